@@ -1,0 +1,60 @@
+# The plug-in's shared-code library (target "Tonefold") holds every subsystem and JUCE's modules;
+# the standalone application, the VST3, the tests, the benchmarks and the tools all link it, so the
+# modules are compiled once per build folder.
+
+juce_add_plugin (Tonefold
+    COMPANY_NAME "Tonefold"
+    PRODUCT_NAME "Tonefold"
+    BUNDLE_ID "app.tonefold.Tonefold"
+    PLUGIN_MANUFACTURER_CODE Tnfd
+    PLUGIN_CODE Tnfl
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    VST3_CATEGORIES Instrument Synth
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    FORMATS Standalone VST3)
+
+juce_generate_juce_header (Tonefold)
+
+target_compile_definitions (Tonefold
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_link_libraries (Tonefold
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_dsp
+        juce::juce_gui_extra
+        juce::juce_cryptography
+    PUBLIC
+        PkgConfig::TONEFOLD_CODECS
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+target_include_directories (Tonefold PUBLIC "${CMAKE_SOURCE_DIR}")
+
+# Console targets (tests, benchmarks, tools) take the library's include directories and
+# definitions as they are, instead of recompiling JUCE's modules.
+function (tonefold_link_shared_code target)
+    target_link_libraries (${target} PRIVATE Tonefold)
+    target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:Tonefold,INCLUDE_DIRECTORIES>)
+    target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:Tonefold,COMPILE_DEFINITIONS>)
+endfunction()
+
+# The application and the VST3 need the processor; they join the default build with it.
+set_target_properties (Tonefold_Standalone Tonefold_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)

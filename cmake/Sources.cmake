@@ -1,0 +1,14 @@
+# Every .cpp in the subsystem folders belongs to the shared-code library.
+set (TONEFOLD_SOURCE_FOLDERS
+    theory engine instruments ui canvas widgets/music widgets/analysis editor options
+    capture diagnostics platform app plugin resources)
+
+set (TONEFOLD_SOURCES)
+foreach (folder IN LISTS TONEFOLD_SOURCE_FOLDERS)
+    file (GLOB_RECURSE folder_sources CONFIGURE_DEPENDS
+        "${CMAKE_SOURCE_DIR}/${folder}/*.cpp"
+        "${CMAKE_SOURCE_DIR}/${folder}/*.h")
+    list (APPEND TONEFOLD_SOURCES ${folder_sources})
+endforeach()
+
+target_sources (Tonefold PRIVATE ${TONEFOLD_SOURCES})

@@ -1,0 +1,44 @@
+# One GoogleTest executable per subsystem folder under tests/, labelled with the folder's name
+# ("ctest -L theory"). Shared helpers and fakes live in tests/support.
+find_package (GTest REQUIRED)
+include (GoogleTest)
+
+file (GLOB_RECURSE TONEFOLD_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
+add_library (tonefold_test_support STATIC ${TONEFOLD_TEST_SUPPORT_SOURCES})
+tonefold_link_shared_code (tonefold_test_support)
+target_include_directories (tonefold_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries (tonefold_test_support PUBLIC GTest::gtest GTest::gmock)
+
+# Sanitizer settings every test process runs with; leaks are reported, odr checks are off because
+# the VST3 tests load a second copy of JUCE into the process on purpose.
+set (TONEFOLD_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_odr_violation=0:abort_on_error=0:detect_leaks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TONEFOLD_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "TONEFOLD_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+set (TONEFOLD_TEST_FOLDERS
+    theory engine instruments ui canvas widgets/music widgets/analysis editor options
+    capture diagnostics platform app plugin)
+
+foreach (folder IN LISTS TONEFOLD_TEST_FOLDERS)
+    file (GLOB_RECURSE suite_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
+    if (NOT suite_sources)
+        continue()
+    endif()
+
+    string (REPLACE "/" "_" label "${folder}")
+    set (target "tonefold_tests_${label}")
+    add_executable (${target} ${suite_sources})
+    tonefold_link_shared_code (${target})
+    target_link_libraries (${target} PRIVATE tonefold_test_support)
+    set_target_properties (${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+
+    gtest_discover_tests (${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES
+            LABELS "${label}"
+            TIMEOUT 600
+            ENVIRONMENT "${TONEFOLD_TEST_ENVIRONMENT}")
+endforeach()
