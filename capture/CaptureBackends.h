@@ -1,0 +1,20 @@
+#pragma once
+
+#include "capture/AlphaVideoCodec.h"
+#include "capture/DesktopAudioCapture.h"
+#include "capture/LiveOutput.h"
+#include "capture/VideoRecorder.h"
+
+#include <functional>
+#include <memory>
+
+/** How the processor makes its capture objects. Each entry left empty means that this build has
+    no such back-end: the processor then reports the feature as unavailable. Tests put fakes here. */
+struct CaptureBackends
+{
+    std::function<bool()> isLiveOutputSupported;
+    std::function<std::unique_ptr<LiveOutput>()> createLiveOutput;
+    std::function<std::unique_ptr<DesktopAudioCapture>()> createDesktopCapture;
+    std::function<std::unique_ptr<VideoRecorder>()> createVideoRecorder;
+    std::function<juce::Array<AlphaVideoCodec>()> alphaVideoCodecs;
+};
