@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "support/ChildRoutines.h"
+
 // Every suite runs with JUCE's message manager in place, so components, timers and
 // asynchronous callbacks behave as they do in the application.
 int main (int argc, char** argv)
 {
+    int childExitCode = 0;
+    if (tonefold::test::runRequestedChildRoutine (childExitCode))
+        return childExitCode;
+
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();

@@ -1,0 +1,313 @@
+#include "platform/CrashSignals.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform
+{
+namespace
+{
+constexpr int handledSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
+constexpr int numHandledSignals = static_cast<int> (sizeof (handledSignals) / sizeof (handledSignals[0]));
+
+std::atomic<CrashSignalCallback> installedCallback { nullptr };
+struct sigaction previousActions[numHandledSignals] {};
+
+// Demangling may grow its buffer with realloc; a buffer made ahead keeps the common case
+// free of allocation inside the handler.
+char* demangleBuffer = nullptr;
+size_t demangleBufferSize = 0;
+
+/** The function symbols of the module that holds this code, read from its ELF symbol table when the
+    handler is installed. Our code is built with hidden visibility, so the dynamic loader cannot name
+    its functions; the full table can, without any work left for the moment of the crash. */
+class OwnModuleSymbols final
+{
+public:
+    struct Entry
+    {
+        std::uintptr_t start;
+        std::uintptr_t size;
+        const char* name;
+    };
+
+    void load()
+    {
+        Dl_info self {};
+        if (dladdr (reinterpret_cast<const void*> (&installCrashSignalHandlers), &self) == 0 || self.dli_fname == nullptr)
+            return;
+
+        const int descriptor = ::open (self.dli_fname, O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            return;
+
+        struct stat status {};
+        if (fstat (descriptor, &status) == 0 && status.st_size > static_cast<off_t> (sizeof (Elf64_Ehdr)))
+        {
+            mappedSize = static_cast<size_t> (status.st_size);
+            void* mapped = mmap (nullptr, mappedSize, PROT_READ, MAP_PRIVATE, descriptor, 0);
+            image = mapped != MAP_FAILED ? static_cast<const char*> (mapped) : nullptr;
+        }
+
+        ::close (descriptor);
+
+        if (image != nullptr)
+            readSymbols (reinterpret_cast<std::uintptr_t> (self.dli_fbase));
+    }
+
+    const Entry* find (std::uintptr_t address) const noexcept
+    {
+        auto after = std::upper_bound (entries.begin(), entries.end(), address,
+                                       [] (std::uintptr_t a, const Entry& e) { return a < e.start; });
+        if (after == entries.begin())
+            return nullptr;
+
+        const auto& candidate = *(after - 1);
+        return address < candidate.start + std::max<std::uintptr_t> (candidate.size, 1) ? &candidate : nullptr;
+    }
+
+private:
+    bool inImage (std::uint64_t offset, std::uint64_t length) const noexcept
+    {
+        return offset <= mappedSize && length <= mappedSize - offset;
+    }
+
+    void readSymbols (std::uintptr_t loadBase)
+    {
+        const auto* header = reinterpret_cast<const Elf64_Ehdr*> (image);
+        if (std::memcmp (header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64
+            || ! inImage (header->e_shoff, std::uint64_t { header->e_shnum } * sizeof (Elf64_Shdr)))
+            return;
+
+        // Position-independent images are relocated by their load base; fixed ones are not.
+        const std::uintptr_t bias = header->e_type == ET_EXEC ? 0 : loadBase;
+        const auto* sections = reinterpret_cast<const Elf64_Shdr*> (image + header->e_shoff);
+
+        for (int i = 0; i < header->e_shnum; ++i)
+        {
+            const auto& table = sections[i];
+            if (table.sh_type != SHT_SYMTAB || table.sh_link >= header->e_shnum || table.sh_entsize != sizeof (Elf64_Sym))
+                continue;
+
+            const auto& names = sections[table.sh_link];
+            if (! inImage (table.sh_offset, table.sh_size) || ! inImage (names.sh_offset, names.sh_size))
+                continue;
+
+            const auto* symbols = reinterpret_cast<const Elf64_Sym*> (image + table.sh_offset);
+            const auto count = table.sh_size / sizeof (Elf64_Sym);
+            entries.reserve (count / 2);
+
+            for (std::uint64_t s = 0; s < count; ++s)
+            {
+                const auto& symbol = symbols[s];
+                if (ELF64_ST_TYPE (symbol.st_info) != STT_FUNC || symbol.st_value == 0 || symbol.st_name >= names.sh_size)
+                    continue;
+
+                entries.push_back ({ bias + symbol.st_value, symbol.st_size, image + names.sh_offset + symbol.st_name });
+            }
+        }
+
+        std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.start < b.start; });
+    }
+
+    const char* image = nullptr;
+    size_t mappedSize = 0;
+    std::vector<Entry> entries;
+};
+
+OwnModuleSymbols ownModuleSymbols;
+
+void demangleInto (const char* mangled, char* target, size_t targetSize) noexcept
+{
+    int status = -1;
+
+    if (demangleBuffer != nullptr)
+    {
+        size_t length = demangleBufferSize;
+        char* demangled = abi::__cxa_demangle (mangled, demangleBuffer, &length, &status);
+
+        if (status == 0 && demangled != nullptr)
+        {
+            demangleBuffer = demangled; // may have been grown
+            demangleBufferSize = std::max (demangleBufferSize, length);
+            mangled = demangled;
+        }
+    }
+
+    std::strncpy (target, mangled, targetSize - 1);
+    target[targetSize - 1] = 0;
+}
+
+int indexOfSignal (int signalNumber)
+{
+    for (int i = 0; i < numHandledSignals; ++i)
+        if (handledSignals[i] == signalNumber)
+            return i;
+
+    return -1;
+}
+
+// A fault within a page or two of the end of the thread's stack is a stack overflow.
+bool isStackOverflowAddress (const void* faultAddress)
+{
+    pthread_attr_t attributes;
+
+    if (pthread_getattr_np (pthread_self(), &attributes) != 0)
+        return false;
+
+    void* stackLow = nullptr;
+    size_t stackSize = 0;
+    size_t guardSize = 0;
+    pthread_attr_getstack (&attributes, &stackLow, &stackSize);
+    pthread_attr_getguardsize (&attributes, &guardSize);
+    pthread_attr_destroy (&attributes);
+
+    const auto fault = reinterpret_cast<std::uintptr_t> (faultAddress);
+    const auto low = reinterpret_cast<std::uintptr_t> (stackLow);
+    const auto margin = static_cast<std::uintptr_t> (guardSize + 2 * 4096);
+    return fault + margin >= low && fault < low + 4096;
+}
+
+void passOn (int signalNumber, siginfo_t* info, void* context)
+{
+    const auto index = indexOfSignal (signalNumber);
+    const auto& previous = previousActions[index];
+
+    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr)
+    {
+        previous.sa_sigaction (signalNumber, info, context);
+        return;
+    }
+
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler != nullptr)
+    {
+        previous.sa_handler (signalNumber);
+        return;
+    }
+
+    // Default action: reinstate it and let the signal take its course. A fault re-executes the
+    // faulting instruction on return; a raised signal is delivered again once unblocked.
+    signal (signalNumber, SIG_DFL);
+    if (info == nullptr || info->si_code <= 0)
+        raise (signalNumber);
+}
+
+void handleSignal (int signalNumber, siginfo_t* info, void* context)
+{
+    if (auto* callback = installedCallback.load())
+    {
+        const auto* address = info != nullptr ? info->si_addr : nullptr;
+        const bool overflow = signalNumber == SIGSEGV && info != nullptr && isStackOverflowAddress (address);
+
+        CrashSignalInfo crash;
+        crash.code = exceptionCodeForSignal (signalNumber, info != nullptr ? info->si_code : 0, overflow);
+        crash.address = address;
+        callback (crash);
+    }
+
+    passOn (signalNumber, info, context);
+}
+} // namespace
+
+std::uint32_t exceptionCodeForSignal (int signalNumber, int signalCode, bool isStackOverflow) noexcept
+{
+    switch (signalNumber)
+    {
+        case SIGSEGV: return isStackOverflow ? 0xC00000FDu : 0xC0000005u; // stack overflow / access violation
+        case SIGBUS:  return 0xC0000006u;                                  // in-page error
+        case SIGILL:  return signalCode == ILL_PRVOPC ? 0xC0000096u       // privileged instruction
+                                                      : 0xC000001Du;      // illegal instruction
+        case SIGABRT: return 0xC0000409u;                                  // fail-fast (abort)
+        case SIGFPE:
+            switch (signalCode)
+            {
+                case FPE_INTOVF: return 0xC0000095u; // integer overflow
+                case FPE_FLTDIV: return 0xC000008Eu; // float divide by zero
+                case FPE_FLTOVF: return 0xC0000091u; // float overflow
+                case FPE_FLTUND: return 0xC0000093u; // float underflow
+                case FPE_FLTRES: return 0xC000008Fu; // float inexact result
+                case FPE_FLTINV: return 0xC0000090u; // float invalid operation
+                default:         return 0xC0000094u; // integer divide by zero
+            }
+        default: return 0;
+    }
+}
+
+void installCrashSignalHandlers (CrashSignalCallback callback)
+{
+    if (installedCallback.exchange (callback) != nullptr)
+        return;
+
+    // Load the unwinder now: its first use allocates, which must not happen inside the handler.
+    void* warmUp[4];
+    backtrace (warmUp, 4);
+
+    demangleBufferSize = 4096;
+    demangleBuffer = static_cast<char*> (std::malloc (demangleBufferSize));
+    ownModuleSymbols.load();
+
+    static constexpr size_t alternateStackSize = 64 * 1024;
+    static char* alternateStack = static_cast<char*> (std::malloc (alternateStackSize));
+    stack_t stack {};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = alternateStackSize;
+    sigaltstack (&stack, nullptr);
+
+    for (int i = 0; i < numHandledSignals; ++i)
+    {
+        struct sigaction action {};
+        action.sa_sigaction = handleSignal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset (&action.sa_mask);
+        sigaction (handledSignals[i], &action, &previousActions[i]);
+    }
+}
+
+int captureStackFrames (void** frames, int maxFrames) noexcept
+{
+    return backtrace (frames, maxFrames);
+}
+
+bool describeAddress (const void* address, AddressInfo& info) noexcept
+{
+    Dl_info loaderInfo {};
+
+    if (address == nullptr || dladdr (address, &loaderInfo) == 0 || loaderInfo.dli_fname == nullptr)
+        return false;
+
+    const char* fileName = loaderInfo.dli_fname;
+    if (const char* slash = std::strrchr (fileName, '/'))
+        fileName = slash + 1;
+
+    std::strncpy (info.moduleName, fileName, sizeof (info.moduleName) - 1);
+    info.moduleBase = reinterpret_cast<std::uintptr_t> (loaderInfo.dli_fbase);
+    info.symbol[0] = 0;
+    info.symbolAddress = 0;
+
+    if (const auto* own = ownModuleSymbols.find (reinterpret_cast<std::uintptr_t> (address)))
+    {
+        demangleInto (own->name, info.symbol, sizeof (info.symbol));
+        info.symbolAddress = own->start;
+    }
+    else if (loaderInfo.dli_sname != nullptr)
+    {
+        demangleInto (loaderInfo.dli_sname, info.symbol, sizeof (info.symbol));
+        info.symbolAddress = reinterpret_cast<std::uintptr_t> (loaderInfo.dli_saddr);
+    }
+
+    return true;
+}
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform
+{
+/** What the fault handler learns about one fault, in the vocabulary of Windows exception codes
+    (0xC0000005 access violation, 0xC00000FD stack overflow, ...), which the crash log records. */
+struct CrashSignalInfo
+{
+    std::uint32_t code = 0;
+    const void* address = nullptr;
+};
+
+/** Called on the faulting thread, on an alternate signal stack. */
+using CrashSignalCallback = void (*) (const CrashSignalInfo&);
+
+/** Installs handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT on an alternate stack. After the
+    callback returns, each signal is passed on to the handler that was installed before (or to the
+    default action), so the process still ends as it would have. Installing twice does nothing. */
+void installCrashSignalHandlers (CrashSignalCallback callback);
+
+/** The Windows exception code that corresponds to a POSIX signal and its si_code. */
+std::uint32_t exceptionCodeForSignal (int signalNumber, int signalCode, bool isStackOverflow) noexcept;
+
+/** Up to maxFrames return addresses of the calling thread's stack, innermost first. */
+int captureStackFrames (void** frames, int maxFrames) noexcept;
+
+/** Module file name (without folders), module base and symbol of an address, as far as the dynamic
+    loader knows them. Returns false when no loaded module contains the address. */
+struct AddressInfo
+{
+    char moduleName[256] {};
+    std::uintptr_t moduleBase = 0;
+    char symbol[1024] {};
+    std::uintptr_t symbolAddress = 0;
+};
+
+bool describeAddress (const void* address, AddressInfo& info) noexcept;
+} // namespace platform

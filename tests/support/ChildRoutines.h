@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace tonefold::test
+{
+/** Lets a test run part of itself in a child process (for crashes and hangs): the test registers a
+    routine by name at static-initialisation time and starts its own executable with runChildRoutine;
+    the test main then runs only that routine, with the given argument, and exits with its result. */
+struct ChildRoutine
+{
+    ChildRoutine (const char* name, std::function<int (const juce::String& argument)> routine);
+};
+
+/** Starts this test executable as a child running the named routine, waits up to timeoutMs and
+    returns the child's exit code (or -1 when it did not finish in time and was killed). */
+int runChildRoutine (const juce::String& name, const juce::String& argument, int timeoutMs = 30000,
+                     juce::String* output = nullptr);
+
+/** Called by the test main: runs the routine the environment asks for, if any. */
+bool runRequestedChildRoutine (int& exitCode);
+} // namespace tonefold::test
