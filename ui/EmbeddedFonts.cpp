@@ -1,0 +1,253 @@
+#include "ui/EmbeddedFonts.h"
+
+#include "EmbeddedFontData.h"
+
+#include <atomic>
+#include <memory>
+
+namespace
+{
+    const juce::String fallbackFamily ("Avenir Next");
+    const juce::String plexSansName ("IBM Plex Sans");
+    const juce::String plexMonoName ("IBM Plex Mono");
+
+    struct FontData
+    {
+        const char* data;
+        int size;
+    };
+
+    const FontData slotData[EmbeddedFonts::numSlots] {
+        { EmbeddedFontData::IBMPlexSansRegular_woff,  EmbeddedFontData::IBMPlexSansRegular_woffSize },
+        { EmbeddedFontData::IBMPlexSansMedium_woff,   EmbeddedFontData::IBMPlexSansMedium_woffSize },
+        { EmbeddedFontData::IBMPlexSansSemiBold_woff, EmbeddedFontData::IBMPlexSansSemiBold_woffSize },
+        { EmbeddedFontData::IBMPlexSansBold_woff,     EmbeddedFontData::IBMPlexSansBold_woffSize },
+        { EmbeddedFontData::IBMPlexMonoRegular_woff,  EmbeddedFontData::IBMPlexMonoRegular_woffSize },
+        { EmbeddedFontData::IBMPlexMonoMedium_woff,   EmbeddedFontData::IBMPlexMonoMedium_woffSize },
+        { EmbeddedFontData::IBMPlexMonoSemiBold_woff, EmbeddedFontData::IBMPlexMonoSemiBold_woffSize },
+        { EmbeddedFontData::bravura_otf,              EmbeddedFontData::bravura_otfSize },
+        { EmbeddedFontData::petaluma_otf,             EmbeddedFontData::petaluma_otfSize }
+    };
+
+    using SharedName = std::shared_ptr<const juce::String>;
+
+    struct FontOverride
+    {
+        std::atomic<SharedName> name { std::make_shared<const juce::String>() };
+
+        juce::String read() const              { return *name.load(); }
+        void write (const juce::String& text)  { name.exchange (std::make_shared<const juce::String> (text)); }
+    };
+
+    FontOverride& uiOverride()
+    {
+        static FontOverride value;
+        return value;
+    }
+
+    FontOverride& widgetOverride()
+    {
+        static FontOverride value;
+        return value;
+    }
+
+    juce::Typeface::Ptr firstLoaded (std::initializer_list<int> slots)
+    {
+        const auto& fonts = EmbeddedFonts::get();
+
+        for (auto slot : slots)
+            if (fonts.typefaces[(size_t) slot] != nullptr)
+                return fonts.typefaces[(size_t) slot];
+
+        return {};
+    }
+
+    juce::String loadedName (int slot)
+    {
+        const auto& typeface = EmbeddedFonts::get().typefaces[(size_t) slot];
+        return typeface != nullptr ? typeface->getName() : juce::String();
+    }
+}
+
+//==============================================================================
+EmbeddedFonts& EmbeddedFonts::get()
+{
+    static auto* instance = new EmbeddedFonts();   // never destroyed: fonts may be drawn until exit
+    return *instance;
+}
+
+void EmbeddedFonts::load()
+{
+    if (loaded)
+        return;
+
+    loaded = true;
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        typefaces[(size_t) slot] = typefaceFromData (slotData[slot].data, (size_t) slotData[slot].size);
+}
+
+juce::Typeface::Ptr EmbeddedFonts::sansForWeight (int weight) const
+{
+    if (weight >= 700)  return firstLoaded ({ sansBold, sansSemiBold, sansMedium, sansRegular });
+    if (weight >= 600)  return firstLoaded ({ sansSemiBold, sansMedium, sansRegular });
+    if (weight >= 500)  return firstLoaded ({ sansMedium, sansRegular });
+    return firstLoaded ({ sansRegular });
+}
+
+juce::Typeface::Ptr EmbeddedFonts::monoForWeight (int weight) const
+{
+    if (weight >= 600)  return firstLoaded ({ monoSemiBold, monoMedium, monoRegular });
+    if (weight >= 500)  return firstLoaded ({ monoMedium, monoRegular });
+    return firstLoaded ({ monoRegular });
+}
+
+void loadEmbeddedFonts()
+{
+    EmbeddedFonts::get().load();
+}
+
+juce::Typeface::Ptr typefaceFromData (const void* data, size_t sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes == 0)
+        return {};
+
+    auto typeface = juce::Typeface::createSystemTypefaceFor (data, sizeInBytes);
+
+    // FreeType hands back a typeface without a family when it cannot read the file.
+    if (typeface == nullptr || typeface->getName().isEmpty())
+        return {};
+
+    return typeface;
+}
+
+//==============================================================================
+juce::Font fontFromTypeface (juce::Typeface::Ptr typeface, float height)
+{
+    if (typeface == nullptr)
+        return juce::Font (fallbackFamily, height, juce::Font::plain);
+
+    juce::Font font (typeface);
+    font.setHeight (height);
+    return font;
+}
+
+juce::String sansFamilyName()
+{
+    const auto name = loadedName (EmbeddedFonts::sansRegular);
+    return name.isNotEmpty() ? name : fallbackFamily;
+}
+
+juce::String monoFamilyName()
+{
+    const auto name = loadedName (EmbeddedFonts::monoRegular);
+    return name.isNotEmpty() ? name : plexMonoName;
+}
+
+juce::Font fontForFamily (const juce::String& family, float height, int weight)
+{
+    auto& fonts = EmbeddedFonts::get();
+
+    if (family.isEmpty() || family == sansFamilyName() || family == plexSansName)
+        return fontFromTypeface (fonts.sansForWeight (weight), height);
+
+    const auto monoName = loadedName (EmbeddedFonts::monoRegular);
+
+    if ((monoName.isNotEmpty() && family == monoName) || family == plexMonoName)
+        return fontFromTypeface (fonts.monoForWeight (weight), height);
+
+    return juce::Font (family, height, weight >= 600 ? juce::Font::bold : juce::Font::plain);
+}
+
+juce::Font uiFont (float height, int weight)
+{
+    const auto family = getUiFontOverride();
+    return family.isNotEmpty() ? fontForFamily (family, height, weight)
+                               : fontFromTypeface (EmbeddedFonts::get().sansForWeight (weight), height);
+}
+
+juce::Font widgetFont (float height, int weight)
+{
+    const auto family = getWidgetFontOverride();
+    return family.isNotEmpty() ? fontForFamily (family, height, weight)
+                               : fontFromTypeface (EmbeddedFonts::get().sansForWeight (weight), height);
+}
+
+juce::Font uiMonoFont (float height, int weight)
+{
+    const auto family = getUiFontOverride();
+    return family.isNotEmpty() ? fontForFamily (family, height, weight)
+                               : fontFromTypeface (EmbeddedFonts::get().monoForWeight (weight), height);
+}
+
+juce::Font widgetMonoFont (float height, int weight)
+{
+    const auto family = getWidgetFontOverride();
+    return family.isNotEmpty() ? fontForFamily (family, height, weight)
+                               : fontFromTypeface (EmbeddedFonts::get().monoForWeight (weight), height);
+}
+
+juce::Font uiSemiboldFont (float height)
+{
+    const auto family = getUiFontOverride();
+
+    if (family.isNotEmpty())
+        return fontForFamily (family, height, 600);
+
+    return fontFromTypeface (firstLoaded ({ EmbeddedFonts::sansSemiBold, EmbeddedFonts::sansMedium,
+                                            EmbeddedFonts::sansRegular }),
+                             height);
+}
+
+juce::Font musicFont (float size, const juce::String& name)
+{
+    const auto slot = name == "Petaluma" ? EmbeddedFonts::petaluma : EmbeddedFonts::bravura;
+    const auto typeface = EmbeddedFonts::get().typefaces[(size_t) slot];
+
+    if (typeface == nullptr)
+        return juce::Font (fallbackFamily, size, juce::Font::plain);
+
+    return juce::Font (typeface).withPointHeight (size);
+}
+
+juce::StringArray musicFontNames()
+{
+    return { "Bravura", "Petaluma" };
+}
+
+juce::StringArray availableFontFamilies()
+{
+    juce::StringArray names { sansFamilyName(), monoFamilyName() };
+
+    for (const auto& family : juce::Font::findAllTypefaceNames())
+        if (! names.contains (family))
+            names.add (family);
+
+    return names;
+}
+
+void setUiFontOverride (const juce::String& family)      { uiOverride().write (family); }
+void setWidgetFontOverride (const juce::String& family)  { widgetOverride().write (family); }
+juce::String getUiFontOverride()                         { return uiOverride().read(); }
+juce::String getWidgetFontOverride()                     { return widgetOverride().read(); }
+
+int textWidth (const juce::Font& font, const juce::String& text)
+{
+    if (text.isEmpty())
+        return 0;
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+
+    juce::Rectangle<float> box;
+
+    for (const auto& glyph : glyphs)
+    {
+        const auto bounds = glyph.getBounds();
+
+        if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
+            box = box.isEmpty() ? bounds : box.getUnion (bounds);
+    }
+
+    return juce::roundToInt (box.getWidth());
+}
