@@ -70,10 +70,22 @@ namespace
 }
 
 //==============================================================================
+EmbeddedFonts* EmbeddedFonts::instance = nullptr;
+
 EmbeddedFonts& EmbeddedFonts::get()
 {
-    static auto* instance = new EmbeddedFonts();   // never destroyed: fonts may be drawn until exit
+    static juce::SpinLock creationLock;
+    const juce::SpinLock::ScopedLockType lock (creationLock);
+
+    if (instance == nullptr)
+        instance = new EmbeddedFonts();
+
     return *instance;
+}
+
+EmbeddedFonts::~EmbeddedFonts()
+{
+    instance = nullptr;
 }
 
 void EmbeddedFonts::load()

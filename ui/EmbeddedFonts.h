@@ -4,9 +4,10 @@
 
 #include <array>
 
-/** The nine typefaces the program carries, loaded once from the data compiled into it. Lives
-    until the process ends, so fonts made from it never outlive their typeface. */
-class EmbeddedFonts final
+/** The nine typefaces the program carries, loaded once from the data compiled into it. It lives
+    until the framework shuts down (the end of the process, or the unload of the last plug-in
+    instance), after which nothing draws any more. */
+class EmbeddedFonts final : private juce::DeletedAtShutdown
 {
 public:
     enum Slot
@@ -36,6 +37,9 @@ public:
 
 private:
     EmbeddedFonts() = default;
+    ~EmbeddedFonts() override;
+
+    static EmbeddedFonts* instance;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmbeddedFonts)
 };
