@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+/** Semitones above a root, reduced to 0..11 and iterated in ascending order. */
+using IntervalSet = std::set<int>;
+
+/** Interval above the root -> the degree label the user wants printed for it ("b2", "6", ...). */
+using SpellingMap = std::map<int, juce::String>;
+
+/** Bits 0..11: the pitch classes of a chord counted in semitones above its lowest note. */
+using PitchClassMask = std::uint16_t;
+
+/** Reduces any integer (MIDI note, interval, negative values too) to a pitch class 0..11. */
+inline constexpr int pitchClassOf (int n) noexcept
+{
+    return ((n % 12) + 12) % 12;
+}
+
+/** The pitch-class mask of the notes relative to their lowest note, in any order, duplicates
+    allowed. 0 when fewer than two distinct pitch classes sound: there is no chord to look up. */
+PitchClassMask pitchClassMaskFromNotes (const std::vector<int>& notes);
+
+/** {0} together with every set bit of the mask counted above the root offset. */
+IntervalSet intervalSetFromMask (PitchClassMask mask, int rootOffset);
