@@ -28,6 +28,46 @@ IntervalSet intervalsFromRoot (const std::set<int>& pitchClasses, int root);
 int countAlterations (ChordQuality quality, const IntervalSet& intervals);
 
 //==============================================================================
+// Recognition
+
+/** Names the chord of the notes (any order, duplicates allowed). Deterministic: the same notes
+    in any order give the same reading. Fewer than two pitch classes name no chord. */
+ChordReading recognise (const std::vector<int>& notes);
+
+/** Up to three readings of the notes for the chord-name popover, the recognised one first;
+    empty when the notes name no chord. */
+std::vector<ChordReading> alternateReadings (const std::vector<int>& notes);
+
+/** The quality the intervals above a root suggest; never Unknown, Major for an empty set. */
+ChordQuality classifyQuality (const IntervalSet& intervals);
+
+/** Whether the quality is a sensible description of the intervals. */
+bool isPlausibleReading (ChordQuality quality, const IntervalSet& intervals);
+
+/** Penalty of a candidate root: missing template tones, awkward bass, length of the name.
+    Lower is better. */
+int scoreReading (ChordQuality quality, const IntervalSet& intervals, int bassInterval);
+
+/** The intervals hold a third and nothing outside the quality's template (a sixth allowed when
+    the quality has no seventh of its own). */
+bool fitsTemplate (ChordQuality quality, const IntervalSet& intervals);
+
+struct UpperTriad
+{
+    bool found = false;
+    int root = -1;
+    bool minor = false;
+};
+
+/** A major or minor triad formed by exactly three pitch classes above a foreign bass. */
+UpperTriad findUpperTriad (const std::vector<int>& sortedNotes, int bassPitchClass);
+
+/** Sets root, intervals and quality with their suffix and English symbol in C; leaves the bass
+    note and the spelling alone. */
+void setReading (ChordReading& reading, int root, const IntervalSet& intervals, ChordQuality quality,
+                 int bassPitchClass);
+
+//==============================================================================
 // Text
 
 /** Numeral form leaves out the "m", "dim" and "aug" base that a roman numeral already shows. */

@@ -114,24 +114,35 @@ int sortKeyOfLabel (const char* label) noexcept
     }
 }
 
-void appendJoined (std::string& out, const char* open, const std::vector<std::string>& items)
+template <size_t capacity>
+struct LabelList
 {
-    if (items.empty())
+    std::array<std::string, capacity> items;
+    size_t count = 0;
+
+    void add (std::string label) { items[count++] = std::move (label); }
+    auto begin() { return items.begin(); }
+    auto end() { return items.begin() + (std::ptrdiff_t)count; }
+};
+
+template <size_t capacity>
+void appendJoined (std::string& out, const char* open, LabelList<capacity>& list)
+{
+    if (list.count == 0)
         return;
 
     out += open;
 
-    for (size_t i = 0; i < items.size(); ++i)
+    for (size_t i = 0; i < list.count; ++i)
     {
         if (i > 0)
             out += ',';
 
-        out += items[i];
+        out += list.items[i];
     }
 
     out += ')';
 }
-
 } // namespace
 
 //==============================================================================
@@ -305,51 +316,53 @@ void appendSuffix (std::string& out, ChordQuality q, Tones tones, ChordNamer::Su
         }
     }
 
-    std::vector<std::string> tensions;
+    // At most six tensions and three added tones exist, so fixed arrays keep the recogniser's
+    // scoring free of allocation (labels without a spelling map fit the small-string buffer).
+    LabelList<6> tensions;
 
     if (has (8) && a5 != 8)
-        tensions.push_back (spelled (8, "#5"));
+        tensions.add (spelled (8, "#5"));
 
     if (has (1))
-        tensions.push_back (spelled (1, "b9"));
+        tensions.add (spelled (1, "b9"));
 
     if (has (3) && has (4))
-        tensions.push_back (spelled (3, "#9"));
+        tensions.add (spelled (3, "#9"));
 
     if (eleven && kind != SeventhKind::none)
-        tensions.push_back (spelled (5, "11"));
+        tensions.add (spelled (5, "11"));
 
     if (has (6) && a5 != 6)
-        tensions.push_back (spelled (6, "#11"));
+        tensions.add (spelled (6, "#11"));
 
     if (powerOrSus && thirteen)
-        tensions.push_back ("add" + spelled (9, "13"));
+        tensions.add ("add" + spelled (9, "13"));
 
     std::stable_sort (tensions.begin(), tensions.end(),
                       [] (const std::string& a, const std::string& b)
                       { return sortKeyOfLabel (a.c_str()) < sortKeyOfLabel (b.c_str()); });
 
-    std::vector<std::string> added;
+    LabelList<3> added;
 
     if (kind == SeventhKind::none)
     {
         if (nine)
-            added.push_back (spelled (2, "9"));
+            added.add (spelled (2, "9"));
 
         if (eleven)
-            added.push_back (spelled (5, "11"));
+            added.add (spelled (5, "11"));
     }
 
     if (map != nullptr)
     {
         if (has (2) && ! nine && q != ChordQuality::Sus2 && spelled.is (2, "2"))
-            added.emplace_back ("2");
+            added.add ("2");
 
         if (has (5) && ! eleven && ! isSusQuality (q) && spelled.is (5, "4"))
-            added.emplace_back ("4");
+            added.add ("4");
 
         if (has (9) && ! thirteen && q != ChordQuality::Diminished7 && spelled.is (9, "6"))
-            added.emplace_back ("6");
+            added.add ("6");
     }
 
     appendJoined (out, "(add", added);
@@ -357,5 +370,144 @@ void appendSuffix (std::string& out, ChordQuality q, Tones tones, ChordNamer::Su
 
     if (hasOwnThird (q) && ! has (3) && ! has (4) && q != ChordQuality::Dominant7)
         out += "(omit 3)";
+}
+} // namespace ChordTones
+
+//==============================================================================
+namespace ChordTones
+{
+namespace
+{
+constexpr unsigned bitsOf (std::initializer_list<int> intervals)
+{
+    unsigned bits = 0;
+
+    for (auto i : intervals)
+        bits |= 1u << i;
+
+    return bits;
+}
+
+constexpr unsigned rootSecondFifth = bitsOf ({0, 2, 7});
+constexpr unsigned rootFourthFifth = bitsOf ({0, 5, 7});
+
+bool isSubsetOf (Tones tones, unsigned allowed) noexcept
+{
+    return tones.outside == 0 && (tones.bits & ~allowed) == 0;
+}
+} // namespace
+
+ChordQuality classify (Tones t) noexcept
+{
+    const auto has = [t] (int k) { return t.has (k); };
+
+    if (has (4))
+    {
+        if (has (10))
+            return ChordQuality::Dominant7;
+        if (has (11))
+            return ChordQuality::Major7;
+        if (has (8) && ! has (7))
+            return ChordQuality::Augmented;
+        return ChordQuality::Major;
+    }
+
+    if (has (3))
+    {
+        if (! has (6) || has (7))
+        {
+            if (has (10))
+                return ChordQuality::Minor7;
+            return has (11) ? ChordQuality::MinorMajor7 : ChordQuality::Minor;
+        }
+
+        if (has (10))
+            return ChordQuality::HalfDiminished7;
+        if (has (11))
+            return ChordQuality::MinorMajor7;
+        return has (9) ? ChordQuality::Diminished7 : ChordQuality::Diminished;
+    }
+
+    if (has (5))
+    {
+        if (has (11))
+            return ChordQuality::Major7Sus4;
+        return has (10) ? ChordQuality::Dominant7Sus4 : ChordQuality::Sus4;
+    }
+
+    if (has (2))
+    {
+        if (has (10))
+            return ChordQuality::Dominant7;
+        if (has (11))
+            return ChordQuality::Major7;
+        if (isSubsetOf (t, rootSecondFifth))
+            return ChordQuality::Sus2;
+        // A second with other tones and no seventh falls through to the power/major rule.
+    }
+    else
+    {
+        if (has (10))
+            return ChordQuality::Dominant7;
+        if (has (11))
+            return ChordQuality::Major7;
+    }
+
+    return (has (7) && t.size() < 3) ? ChordQuality::Power : ChordQuality::Major;
+}
+
+bool isPlausible (ChordQuality q, Tones t) noexcept
+{
+    const auto has = [t] (int k) { return t.has (k); };
+    const auto a5 = ChordNamer::alteredFifth (q);
+    const bool third = has (3) || has (4);
+    const bool seventh = has (10) || has (11);
+
+    const bool rejected = (has (6) && a5 != 6 && ! seventh && ! has (7))                // lone flat fifth
+                          || (has (8) && a5 != 8 && ! seventh)                          // sharp fifth, no seventh
+                          || (has (1) && ! seventh)                                     // flat nine, no seventh
+                          || (has (1) && has (3) && ! has (4))                          // flat nine over minor third
+                          || (has (11) && ! (has (3) || has (4) || has (5) || has (7))) // bare major seventh
+                          || (has (5) && has (6) && a5 != 6)                            // fourth with flat fifth
+                          || (q == ChordQuality::Dominant7 && ! third && (t.bits & rotateBits (t.bits, 6)) == 0) ||
+                          (has (11) && countAlterations (q, t) > 1) ||
+                          (has (5) && has (4) && ! has (10))              // eleven over major third
+                          || (has (3) && has (4) && ! has (10))           // sharp nine, no b7
+                          || (has (3) && ! has (4) && has (8) && a5 != 8) // flat six over minor third
+                          || (has (6) && has (8) && ! has (7) && ! has (4)) ||
+                          (! seventh && has (9) && has (5) && third) // six and eleven on a triad
+                          || (! third && ! seventh && t.size() > 0 && ! isSubsetOf (t, rootSecondFifth) &&
+                              ! isSubsetOf (t, rootFourthFifth));
+
+    return ! rejected;
+}
+
+bool fitsTemplate (ChordQuality q, Tones t) noexcept
+{
+    if (! (t.has (3) || t.has (4)) || t.outside != 0)
+        return false;
+
+    auto allowed = templateBits (q);
+
+    if (ChordNamer::seventhInterval (q) < 0)
+        allowed |= 1u << 9;
+
+    return (t.bits & ~allowed) == 0;
+}
+
+int score (ChordQuality q, Tones t, int bassInterval)
+{
+    const auto has = [t] (int k) { return t.has (k); };
+    const auto a5 = ChordNamer::alteredFifth (q);
+    const auto k = bassInterval;
+
+    const bool bassPenalty = k == 1 || (k == 3 && has (4)) || ((k == 6 || k == 8) && k != a5);
+    const int missing = __builtin_popcount (templateBits (q) & ~t.bits);
+
+    std::string suffix;
+    appendSuffix (suffix, q, t, ChordNamer::SuffixForm::full, nullptr);
+
+    return 5 * missing + 6 * (bassPenalty ? 1 : 0) + ((has (4) && has (10) && has (5)) ? 10 : 0) +
+           ((has (7) && has (8)) ? 4 : 0) + ((! has (10) && ! has (11)) ? 3 : 0) + (int)suffix.size();
 }
 } // namespace ChordTones

@@ -29,6 +29,18 @@ std::vector<int> templateIntervals (ChordQuality quality);
 int extensionSortKey (const char* utf8Label) noexcept;
 int countAlterations (ChordQuality quality, Tones tones) noexcept;
 
+/** Every interval of the tones counted above the new root. */
+inline unsigned rotateBits (unsigned bits, int root) noexcept
+{
+    bits &= 0xfffu;
+    return root == 0 ? bits : ((bits >> root) | (bits << (12 - root))) & 0xfffu;
+}
+
+ChordQuality classify (Tones tones) noexcept;
+bool isPlausible (ChordQuality quality, Tones tones) noexcept;
+bool fitsTemplate (ChordQuality quality, Tones tones) noexcept;
+int score (ChordQuality quality, Tones tones, int bassInterval);
+
 /** Appends the suffix in UTF-8; its byte count is its length in characters when no spelling
     map is given, since every built-in label is ASCII. */
 void appendSuffix (std::string& out, ChordQuality quality, Tones tones, ChordNamer::SuffixForm form,

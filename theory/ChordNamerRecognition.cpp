@@ -1,0 +1,304 @@
+#include "theory/ChordNamer.h"
+
+#include "theory/ChordTones.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace ChordTones;
+
+namespace
+{
+struct PlayedNotes
+{
+    std::vector<int> sorted;
+    unsigned pitchClasses = 0; // bit p: pitch class p sounds
+    int lowest = -1;
+    int bassPitchClass = -1;
+};
+
+PlayedNotes collect (const std::vector<int>& notes)
+{
+    PlayedNotes played;
+    played.sorted = notes;
+    std::sort (played.sorted.begin(), played.sorted.end());
+
+    for (auto note : played.sorted)
+        played.pitchClasses |= 1u << pitchClassOf (note);
+
+    if (! played.sorted.empty())
+    {
+        played.lowest = played.sorted.front();
+        played.bassPitchClass = pitchClassOf (played.lowest);
+    }
+
+    return played;
+}
+
+int countPitchClasses (unsigned bits) noexcept
+{
+    return __builtin_popcount (bits);
+}
+
+void setReadingFromBits (ChordReading& reading, int root, unsigned bits, ChordQuality quality, int bassPitchClass)
+{
+    ChordNamer::setReading (reading, root, intervalSetOf (bits), quality, bassPitchClass);
+}
+
+bool rootIsPlausible (unsigned pitchClasses, int root) noexcept
+{
+    const auto above = tonesFromBits (rotateBits (pitchClasses, root));
+    return isPlausible (classify (above), above);
+}
+
+/** Total rank of a candidate root: the score decides first; on equal scores the root closest
+    above the bass wins, since that distance is below 12 and distinct for every root. */
+int candidateTotal (ChordQuality quality, Tones above, int root, int bassPitchClass)
+{
+    return pitchClassOf (root - bassPitchClass) + 12 * score (quality, above, pitchClassOf (bassPitchClass - root));
+}
+
+constexpr unsigned majorTriad = (1u << 0) | (1u << 4) | (1u << 7);
+constexpr unsigned minorTriad = (1u << 0) | (1u << 3) | (1u << 7);
+} // namespace
+
+namespace ChordNamer
+{
+ChordQuality classifyQuality (const IntervalSet& intervals)
+{
+    return classify (tonesOf (intervals));
+}
+
+bool isPlausibleReading (ChordQuality quality, const IntervalSet& intervals)
+{
+    return isPlausible (quality, tonesOf (intervals));
+}
+
+int scoreReading (ChordQuality quality, const IntervalSet& intervals, int bassInterval)
+{
+    return score (quality, tonesOf (intervals), bassInterval);
+}
+
+bool fitsTemplate (ChordQuality quality, const IntervalSet& intervals)
+{
+    return ChordTones::fitsTemplate (quality, tonesOf (intervals));
+}
+
+UpperTriad findUpperTriad (const std::vector<int>& sortedNotes, int bassPitchClass)
+{
+    std::array<int, 3> upper{};
+    size_t count = 0;
+    unsigned seen = 0;
+
+    for (size_t i = 1; i < sortedNotes.size(); ++i)
+    {
+        const auto pitchClass = pitchClassOf (sortedNotes[i]);
+
+        if (pitchClass == bassPitchClass || ((seen >> pitchClass) & 1u) != 0)
+            continue;
+
+        if (count == upper.size())
+            return {}; // more than three distinct upper pitch classes
+
+        seen |= 1u << pitchClass;
+        upper[count++] = pitchClass;
+    }
+
+    if (count != 3)
+        return {};
+
+    const auto root = upper[0];
+    const auto shape = rotateBits (seen, root);
+
+    if (shape == majorTriad)
+        return {true, root, false};
+
+    if (shape == minorTriad)
+        return {true, root, true};
+
+    return {};
+}
+
+void setReading (ChordReading& reading, int root, const IntervalSet& intervals, ChordQuality quality,
+                 int bassPitchClass)
+{
+    reading.root = root;
+    reading.intervals = intervals;
+    reading.quality = quality;
+    reading.suffix = buildSuffix (quality, intervals);
+    reading.symbol = chordSymbol (root, reading.suffix, bassPitchClass, 0, 0);
+}
+
+ChordReading recognise (const std::vector<int>& notes)
+{
+    ChordReading reading;
+
+    if (notes.size() < 2)
+        return reading;
+
+    const auto played = collect (notes);
+    const auto pitchClasses = played.pitchClasses;
+
+    if (countPitchClasses (pitchClasses) < 2)
+        return reading;
+
+    reading.bass = played.lowest;
+    const auto b = played.bassPitchClass;
+    const auto onBass = tonesFromBits (rotateBits (pitchClasses, b));
+    const auto bassQuality = classify (onBass);
+    const bool ok = isPlausible (bassQuality, onBass);
+
+    // Root position, and sixth chords on the bass.
+    if (ok && ChordTones::fitsTemplate (bassQuality, onBass))
+    {
+        setReadingFromBits (reading, b, onBass.bits, bassQuality, b);
+        return reading;
+    }
+
+    // A plain triad over a foreign bass, such as C/D.
+    if (const auto triad = findUpperTriad (played.sorted, b); triad.found)
+    {
+        const bool takeSlashTriad = ok ? ! onBass.has (7) : ! rootIsPlausible (pitchClasses, triad.root);
+
+        if (takeSlashTriad)
+        {
+            setReadingFromBits (reading, triad.root, triad.minor ? minorTriad : majorTriad,
+                                triad.minor ? ChordQuality::Minor : ChordQuality::Major, b);
+            return reading;
+        }
+    }
+
+    if (ok)
+    {
+        setReadingFromBits (reading, b, onBass.bits, bassQuality, b);
+        return reading;
+    }
+
+    bool found = false;
+    int bestTotal = 0, bestRoot = -1;
+    Tones bestTones;
+    auto bestQuality = ChordQuality::Unknown;
+
+    for (int root = 0; root < 12; ++root)
+    {
+        if (root == b || ((pitchClasses >> root) & 1u) == 0)
+            continue;
+
+        const auto above = tonesFromBits (rotateBits (pitchClasses, root));
+        const auto quality = classify (above);
+
+        if (! isPlausible (quality, above))
+            continue;
+
+        const auto total = candidateTotal (quality, above, root, b);
+
+        // Strictly smaller only: on a tie the earlier root keeps the chord.
+        if (! found || total < bestTotal)
+        {
+            found = true;
+            bestTotal = total;
+            bestRoot = root;
+            bestTones = above;
+            bestQuality = quality;
+        }
+    }
+
+    if (found)
+    {
+        setReadingFromBits (reading, bestRoot, bestTones.bits, bestQuality, b);
+        return reading;
+    }
+
+    // Two notes a tritone apart: the third and seventh of a dominant seventh without its fifth.
+    if (countPitchClasses (pitchClasses) == 2 && (pitchClasses & rotateBits (pitchClasses, 6)) != 0)
+    {
+        setReadingFromBits (reading, pitchClassOf (b - 4), (1u << 0) | (1u << 4) | (1u << 10), ChordQuality::Dominant7,
+                            b);
+        return reading;
+    }
+
+    setReadingFromBits (reading, b, onBass.bits, bassQuality, b);
+    return reading;
+}
+
+std::vector<ChordReading> alternateReadings (const std::vector<int>& notes)
+{
+    std::vector<ChordReading> readings;
+    auto first = recognise (notes);
+
+    if (! first.namesChord())
+        return readings;
+
+    readings.push_back (std::move (first));
+    const auto played = collect (notes);
+    const auto pitchClasses = played.pitchClasses;
+
+    if (countPitchClasses (pitchClasses) < 2)
+        return readings;
+
+    const auto b = played.bassPitchClass;
+
+    struct Candidate
+    {
+        int total, root;
+        Tones above;
+        ChordQuality quality;
+    };
+
+    std::array<Candidate, 12> candidates{};
+    size_t candidateCount = 0;
+
+    for (int root = 0; root < 12; ++root)
+    {
+        if (((pitchClasses >> root) & 1u) == 0)
+            continue;
+
+        const auto above = tonesFromBits (rotateBits (pitchClasses, root));
+        const auto quality = classify (above);
+
+        if (isPlausible (quality, above))
+            candidates[candidateCount++] = {candidateTotal (quality, above, root, b), root, above, quality};
+    }
+
+    std::stable_sort (candidates.begin(), candidates.begin() + (std::ptrdiff_t)candidateCount,
+                      [] (const Candidate& x, const Candidate& y) { return x.total < y.total; });
+
+    const auto makeReading = [&] (int root, unsigned bits, ChordQuality quality)
+    {
+        ChordReading reading;
+        reading.bass = played.lowest;
+        setReadingFromBits (reading, root, bits, quality, b);
+        return reading;
+    };
+
+    if (readings.front().quality == ChordQuality::Dominant7)
+    {
+        const auto substitute = pitchClassOf (readings.front().root + 6);
+        const auto above = tonesFromBits (rotateBits (pitchClasses, substitute) | 1u);
+        const auto quality = classify (above);
+
+        if (isPlausible (quality, above))
+        {
+            auto reading = makeReading (substitute, above.bits, quality);
+
+            if (reading.symbol != readings.front().symbol)
+                readings.push_back (std::move (reading));
+        }
+    }
+
+    for (size_t i = 0; i < candidateCount && readings.size() < 3; ++i)
+    {
+        const auto& candidate = candidates[i];
+        auto reading = makeReading (candidate.root, candidate.above.bits, candidate.quality);
+
+        const bool duplicate =
+            std::any_of (readings.begin(), readings.end(),
+                         [&] (const ChordReading& existing) { return existing.symbol == reading.symbol; });
+
+        if (! duplicate)
+            readings.push_back (std::move (reading));
+    }
+
+    return readings;
+}
+} // namespace ChordNamer
