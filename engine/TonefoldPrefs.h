@@ -1,0 +1,102 @@
+#pragma once
+
+#include "canvas/AccentPaint.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+#include <vector>
+
+/** The user's preferences file: what belongs to the user rather than to a project. One XML file,
+    root "TonefoldPrefs", shared by the application and the plug-in; the processor holds one of
+    these as its preference settings. Message thread only. */
+class TonefoldPrefs final
+{
+public:
+    TonefoldPrefs() = default;
+    TonefoldPrefs (const TonefoldPrefs& other);
+    TonefoldPrefs& operator= (const TonefoldPrefs& other);
+
+    // Attributes, in the order they are written. The first four, noteNames and recordFormat
+    // mirror keys of the processor state; on a state restore the values here win.
+    juce::Array<juce::uint32> savedAccents;
+    bool glowEnabled = true;
+    float glowAmount = 1.0f;
+    juce::String globalFont;
+    juce::String audioOutputDevicePin;
+    juce::String audioOutputDeviceType;
+    double audioOutputRate = 0.0;
+    int audioOutputBuffer = 0;
+    int noteNames = 0;
+    bool holdLastChord = false;
+    bool editSnap = true;
+    int editGridPx = 24;
+    bool holdLabelOnly = false;
+    bool holdFadeHeld = false;
+    bool keepBassNote = false;
+    int recordFormat = 0;
+    juce::String midiBrowsePath;
+    juce::String imageBrowsePath;
+
+    /** Set when a file without "audioOutputDevicePin" was read (one from before the pin existed);
+        never written. */
+    bool adoptAudioOutputPin = false;
+
+    juce::Array<juce::MidiDeviceInfo> silentMidiInputs;
+    juce::Array<juce::MidiDeviceInfo> disabledMidiInputs;
+
+    /** One child per widget type id holding that type's default settings; null when none. */
+    std::unique_ptr<juce::XmlElement> widgetDefaults;
+
+    /** The user's chord definitions, kept as read ("ChordDefinitions"); null when there are none. */
+    std::unique_ptr<juce::XmlElement> chordDefinitions;
+
+    std::vector<SavedGradient> gradients;
+
+    /** Adds or replaces the defaults of one widget type (a copy of the element, re-tagged). */
+    void setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings);
+
+    /** The whole document, every attribute whatever its value, children only when they hold something. */
+    std::unique_ptr<juce::XmlElement> toXml() const;
+
+    /** Reads a "TonefoldPrefs" element: what is absent stays as it is; limits are applied. */
+    void readFrom (const juce::XmlElement& root);
+
+    enum class LoadResult
+    {
+        loaded,
+        missing,     // nothing there (or a folder): the caller writes the file from the current values
+        unreadable   // not a preferences file: nothing read, the file was moved aside
+    };
+
+    /** Reads the file. An unreadable or foreign file is renamed to "prefs.xml.bad" (or a numbered
+        sibling) with a log line, so the next save cannot destroy what it held. */
+    LoadResult load (const juce::File& file);
+
+    /** Writes the whole document through a temporary file that then replaces the target, so no
+        reader sees half a file. A failure is logged once until a write succeeds again. */
+    bool save (const juce::File& file);
+
+    /** prefs.xml in the folder "Tonefold" of the given application data folder (created when missing). */
+    static juce::File prefsFile (const juce::File& applicationDataFolder
+                                     = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+
+    static void setMidiInputListed (juce::Array<juce::MidiDeviceInfo>& list, const juce::MidiDeviceInfo& input, bool listed);
+
+    /** Matches by identifier, or by name when the entry has no identifier or its identifier is
+        not among the available inputs. */
+    static bool isMidiInputListed (const juce::Array<juce::MidiDeviceInfo>& list,
+                                   const juce::String& identifier,
+                                   const juce::String& name,
+                                   const juce::Array<juce::MidiDeviceInfo>& availableInputs);
+
+    /** As above, against the MIDI inputs the framework lists now. */
+    static bool isMidiInputListed (const juce::Array<juce::MidiDeviceInfo>& list,
+                                   const juce::String& identifier,
+                                   const juce::String& name);
+
+private:
+    bool lastWriteFailed = false;
+
+    JUCE_LEAK_DETECTOR (TonefoldPrefs)
+};
