@@ -1,0 +1,45 @@
+# Optional libFuzzer build, kept out of the normal build and CI. It needs clang and its own
+# build folder:
+#   cmake -S . -B build-fuzz -G Ninja -DTONEFOLD_FUZZ=ON \
+#         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+#   cmake --build build-fuzz
+#   build-fuzz/fuzz/<target> -max_total_time=60 build-fuzz/corpus-<target>
+# A fuzz target is one fuzz/<Name>Fuzz.cpp defining LLVMFuzzerTestOneInput, declared in
+# fuzz/CMakeLists.txt with the program sources it exercises:
+#   tonefold_add_fuzzer (<target> <Name>Fuzz.cpp <repo-relative sources...>)
+# The sources are compiled on their own (not through the plug-in library) against
+# tonefold_fuzz_juce, which holds juce_core and juce_audio_basics built with the same
+# instrumentation.
+
+if (NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message (FATAL_ERROR "TONEFOLD_FUZZ needs clang (for example -DCMAKE_CXX_COMPILER=clang++-14)")
+endif()
+
+set (TONEFOLD_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                         -fno-omit-frame-pointer -g -O1)
+
+find_package (Threads REQUIRED)
+
+add_library (tonefold_fuzz_juce STATIC)
+target_link_libraries (tonefold_fuzz_juce PRIVATE juce::juce_core juce::juce_audio_basics)
+target_compile_definitions (tonefold_fuzz_juce
+    PUBLIC
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_USE_CURL=0
+        JUCE_WEB_BROWSER=0
+        JUCE_MODULE_AVAILABLE_juce_core=1
+        JUCE_MODULE_AVAILABLE_juce_audio_basics=1)
+target_include_directories (tonefold_fuzz_juce PUBLIC "${CMAKE_SOURCE_DIR}" $<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options (tonefold_fuzz_juce PUBLIC ${TONEFOLD_FUZZ_FLAGS})
+target_link_libraries (tonefold_fuzz_juce PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+
+function (tonefold_add_fuzzer target harness)
+    set (sources ${ARGN})
+    list (TRANSFORM sources PREPEND "${CMAKE_SOURCE_DIR}/")
+    add_executable (${target} ${harness} ${sources})
+    target_link_libraries (${target} PRIVATE tonefold_fuzz_juce)
+    target_link_options (${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+endfunction()
+
+add_subdirectory (fuzz)
