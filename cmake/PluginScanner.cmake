@@ -1,0 +1,33 @@
+# The plug-in scan worker: a console program that the application starts to look inside plug-in
+# files, so that a plug-in that crashes or hangs takes only the worker down. It lives beside the
+# standalone application, where the application looks for it.
+add_executable (TonefoldPluginScanner "${CMAKE_SOURCE_DIR}/tools/PluginScannerMain.cpp")
+tonefold_link_shared_code (TonefoldPluginScanner)
+set_target_properties (TonefoldPluginScanner PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Tonefold_Standalone,RUNTIME_OUTPUT_DIRECTORY>>")
+
+# A minimal VST3 instrument for the host tests, built once and copied into three bundles whose
+# names pick its behaviour: a sine synthesiser, one that crashes and one that hangs while scanned.
+if (TONEFOLD_BUILD_TESTS AND TARGET tonefold_tests_instruments)
+    set (vst3_sdk "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
+    if (NOT EXISTS "${vst3_sdk}")
+        set (vst3_sdk "/usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK")
+    endif()
+
+    add_library (tonefold_test_synth MODULE "${CMAKE_SOURCE_DIR}/tests/plugins/TestSynthPlugin.cpp")
+    target_include_directories (tonefold_test_synth PRIVATE "${vst3_sdk}")
+    set_target_properties (tonefold_test_synth PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
+
+    set (test_plugin_folder "${CMAKE_BINARY_DIR}/test-plugins")
+    foreach (bundle ToneTestSine ToneTestCrash ToneTestHang)
+        add_custom_command (TARGET tonefold_test_synth POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E make_directory "${test_plugin_folder}/${bundle}.vst3/Contents/x86_64-linux"
+            COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:tonefold_test_synth>"
+                    "${test_plugin_folder}/${bundle}.vst3/Contents/x86_64-linux/${bundle}.so")
+    endforeach()
+
+    add_dependencies (tonefold_tests_instruments tonefold_test_synth TonefoldPluginScanner)
+    target_compile_definitions (tonefold_tests_instruments PRIVATE
+        TONEFOLD_TEST_PLUGIN_FOLDER="${test_plugin_folder}"
+        TONEFOLD_SCANNER_EXECUTABLE="$<TARGET_FILE:TonefoldPluginScanner>")
+endif()

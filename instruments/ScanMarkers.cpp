@@ -1,0 +1,79 @@
+#include "instruments/ScanMarkers.h"
+
+namespace ScanMarkers
+{
+namespace
+{
+void replaceWithText (const juce::File& file, const juce::String& text, bool asUtf16)
+{
+    juce::TemporaryFile temp (file);
+    const auto withCrLf = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+
+        if (! out.openedOk())
+            return;
+
+        if (asUtf16)
+        {
+            // Written unit by unit from a real UTF-16 conversion, so characters outside the basic
+            // plane keep their surrogate pairs.
+            out.writeByte ((char) 0xff);
+            out.writeByte ((char) 0xfe);
+
+            auto units = withCrLf.toUTF16();
+            const auto* raw = reinterpret_cast<const juce::uint16*> (units.getAddress());
+
+            for (size_t i = 0; raw[i] != 0; ++i)
+                out.writeShort ((short) raw[i]); // little-endian
+        }
+        else
+        {
+            out.write (withCrLf.toRawUTF8(), withCrLf.getNumBytesAsUTF8());
+        }
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return;
+    }
+
+    temp.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+void writePedalFile (const juce::File& file, const juce::StringArray& paths)
+{
+    replaceWithText (file, paths.joinIntoString ("\n"), true);
+}
+
+juce::StringArray readPedalFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+    lines.removeEmptyStrings (false);
+    return lines;
+}
+
+void writeLoadingMarker (const juce::File& file, const juce::String& pluginName)
+{
+    replaceWithText (file, pluginName, false);
+}
+
+juce::String readLoadingMarker (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    return file.loadFileAsString().trim();
+}
+
+void moveToEnd (juce::StringArray& paths, const juce::String& path)
+{
+    paths.removeString (path);
+    paths.add (path);
+}
+} // namespace ScanMarkers

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The small files that carry the plug-in host's memory across runs of the program: the dead man's
+    pedal (plug-in files whose scan began but never ended cleanly) and the loading marker (the
+    plug-in whose creation is under way). Writes replace the whole file through a temporary file;
+    a failed write is not reported, the program goes on with what it holds in memory. */
+namespace ScanMarkers
+{
+/** UTF-16 little-endian with a byte-order mark, one path per line, CR LF between lines and none
+    after the last; an empty list is the byte-order mark alone. */
+void writePedalFile (const juce::File& file, const juce::StringArray& paths);
+
+/** The file's non-empty lines, in order; a missing file reads as empty. A file without a
+    byte-order mark is read as UTF-8. */
+juce::StringArray readPedalFile (const juce::File& file);
+
+/** UTF-8 without a byte-order mark or a trailing line end. */
+void writeLoadingMarker (const juce::File& file, const juce::String& pluginName);
+
+/** The marker's text trimmed at both ends; empty when the file is missing or is a folder. */
+juce::String readLoadingMarker (const juce::File& file);
+
+/** Removes every copy of path, then appends it. */
+void moveToEnd (juce::StringArray& paths, const juce::String& path);
+} // namespace ScanMarkers

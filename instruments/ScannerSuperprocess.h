@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+/** What one look at a scan worker's connection found. */
+struct WorkerResponse
+{
+    enum State
+    {
+        nothingYet = 0,
+        replied = 1,
+        connectionLost = 2
+    };
+
+    State state = nothingYet;
+    std::unique_ptr<juce::XmlElement> reply; // set only when replied and the text parsed
+};
+
+/** The program's side of one plug-in scan worker process.
+
+    Replies and the loss of the connection arrive on the framework's connection thread and are
+    handed to the one thread that waits in getResponse. */
+class ScannerSuperprocess final : public juce::ChildProcessCoordinator
+{
+public:
+    ScannerSuperprocess() = default;
+    ~ScannerSuperprocess() override;
+
+    void handleMessageFromWorker (const juce::MemoryBlock& message) override;
+    void handleConnectionLost() override;
+
+    /** Starts the worker; false when it could not be started or connected. */
+    bool launch (const juce::File& executable);
+
+    /** Sends one request; false when the worker has no connection or the send failed. */
+    bool send (const juce::MemoryBlock& message);
+
+    /** Waits at most 50 ms for a reply or the loss of the connection. */
+    WorkerResponse getResponse();
+
+    /** Ends the worker process at once, whatever it is doing (a worker that stays connected but
+        stopped answering is not trusted to quit when asked). */
+    void killWorker();
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::unique_ptr<juce::XmlElement> reply;
+    bool connectionLost = false;
+    bool replyReady = false;
+    bool connected = false;
+    int workerProcessId = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScannerSuperprocess)
+};
+
+/** The connection id that the program and its scan worker agree on. */
+inline constexpr const char* scannerConnectionId = "veltranepluginscan";
+
+/** The scan worker beside the module that holds the program's code (the application, or the
+    plug-in's own library inside its bundle). */
+juce::File scannerExecutablePath();
+
+/** Starts a worker; never null. When the worker cannot be started or connected, the returned
+    coordinator has no connection and every send on it fails. */
+std::unique_ptr<ScannerSuperprocess> launchScannerWorker (const juce::File& executable);
