@@ -1,6 +1,7 @@
 #include "instruments/ExternalInstrument.h"
 
 #include "engine/Log.h"
+#include "engine/ShutdownStepTimer.h"
 #include "instruments/OutOfProcessScanner.h"
 #include "instruments/ScanMarkers.h"
 
@@ -55,22 +56,19 @@ ExternalInstrument::ExternalInstrument (Environment environmentIn) : environment
 
 ExternalInstrument::~ExternalInstrument()
 {
-    const auto stepStart = nowMs();
+    {
+        const ShutdownStepTimer step ("externalInstrument");
 
-    stopTimer();
+        stopTimer();
 
-    const auto wasScanning = scanning;
-    scanJob.reset();
+        const auto wasScanning = scanning;
+        scanJob.reset();
 
-    if (wasScanning)
-        writePluginList (false); // the next start must see that this scan never finished
+        if (wasScanning)
+            writePluginList (false); // the next start must see that this scan never finished
 
-    unloadPlugin();
-
-    const auto took = nowMs() - stepStart;
-
-    if (took >= 100.0)
-        logLine ("shutdown step externalInstrument took " + juce::String (juce::roundToInt (took)) + " ms");
+        unloadPlugin();
+    }
 
     masterReference.clear();
 }
@@ -112,9 +110,10 @@ void ExternalInstrument::readPluginList()
     if (! file.existsAsFile())
         return;
 
-    auto xml = juce::parseXML (file);
+    juce::XmlDocument document (file);
+    auto xml = document.getDocumentElement();
 
-    if (xml == nullptr)
+    if (xml == nullptr || document.getLastParseError().isNotEmpty())
         return;
 
     knownPlugins.recreateFromXml (*xml);
@@ -287,16 +286,7 @@ void ExternalInstrument::completeCreation (const PluginLoadRequest& request,
         if (restoring && ! restoreState->isEmpty())
             created->setStateInformation (restoreState->getData(), (int) restoreState->getSize());
 
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-
-        if (! created->setBusesLayout (layout))
-        {
-            layout.inputBuses.clear();
-            created->setBusesLayout (layout);
-        }
-
+        applyStereoLayout (*created);
         channels = created->getTotalNumOutputChannels();
 
         created->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -328,6 +318,32 @@ void ExternalInstrument::completeCreation (const PluginLoadRequest& request,
 
     if (onPluginLoaded)
         onPluginLoaded();
+}
+
+void ExternalInstrument::applyStereoLayout (juce::AudioPluginInstance& plugin)
+{
+    // The framework expects a layout with one entry per bus the plug-in has, so a request that
+    // cannot fit the plug-in's buses is simply one it refuses.
+    const auto inputBuses = plugin.getBusCount (true);
+    const auto outputBuses = plugin.getBusCount (false);
+
+    juce::AudioProcessor::BusesLayout stereoInOut;
+    stereoInOut.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereoInOut.outputBuses.add (juce::AudioChannelSet::stereo());
+
+    if (inputBuses == 1 && outputBuses == 1 && plugin.setBusesLayout (stereoInOut))
+        return;
+
+    if (outputBuses != 1)
+        return;
+
+    juce::AudioProcessor::BusesLayout stereoOut;
+
+    for (int i = 0; i < inputBuses; ++i)
+        stereoOut.inputBuses.add (juce::AudioChannelSet::disabled());
+
+    stereoOut.outputBuses.add (juce::AudioChannelSet::stereo());
+    plugin.setBusesLayout (stereoOut);
 }
 
 void ExternalInstrument::swapInstance (std::unique_ptr<juce::AudioPluginInstance> newInstance, int channels)

@@ -109,6 +109,7 @@ private:
                            std::unique_ptr<juce::AudioPluginInstance> created,
                            const juce::String& error);
     void deleteMarkerIfItNames (const juce::String& name);
+    static void applyStereoLayout (juce::AudioPluginInstance& plugin);
     void swapInstance (std::unique_ptr<juce::AudioPluginInstance> newInstance, int channels);
     void finishLaneScan();
     void stepInProcessScan();

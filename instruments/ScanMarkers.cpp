@@ -41,6 +41,35 @@ void replaceWithText (const juce::File& file, const juce::String& text, bool asU
 
     temp.overwriteTargetFileWithTemporary();
 }
+// The framework's own reader turns each UTF-16 unit into a character of its own, which breaks
+// surrogate pairs; this one decodes them.
+juce::String readText (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto size = data.getSize();
+    const auto littleEndian = size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe;
+    const auto bigEndian = size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff;
+
+    if (! littleEndian && ! bigEndian)
+        return juce::String::createStringFromData (data.getData(), (int) size);
+
+    const auto units = (size - 2) / 2;
+    juce::HeapBlock<juce::CharPointer_UTF16::CharType> text (units + 1);
+
+    for (size_t i = 0; i < units; ++i)
+    {
+        const auto* p = bytes + 2 + 2 * i;
+        text[i] = (juce::CharPointer_UTF16::CharType) (littleEndian ? (p[0] | (p[1] << 8)) : ((p[0] << 8) | p[1]));
+    }
+
+    text[units] = 0;
+    return juce::String (juce::CharPointer_UTF16 (text.get()));
+}
 } // namespace
 
 void writePedalFile (const juce::File& file, const juce::StringArray& paths)
@@ -53,7 +82,7 @@ juce::StringArray readPedalFile (const juce::File& file)
     if (! file.existsAsFile())
         return {};
 
-    auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+    auto lines = juce::StringArray::fromLines (readText (file));
     lines.removeEmptyStrings (false);
     return lines;
 }

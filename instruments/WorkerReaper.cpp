@@ -1,6 +1,9 @@
 #include "instruments/WorkerReaper.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -13,23 +16,24 @@ void pinThisModule()
     if (dladdr (reinterpret_cast<void*> (&pinThisModule), &info) != 0 && info.dli_fname != nullptr)
         dlopen (info.dli_fname, RTLD_NOW | RTLD_NODELETE | RTLD_NOLOAD);
 }
+
+// The lowest scheduling weight for the calling thread only (on Linux a thread's nice value is its own).
+void lowerThisThreadsPriority()
+{
+    setpriority (PRIO_PROCESS, (id_t) gettid(), 19);
+}
 } // namespace
-
-WorkerReaper::WorkerReaper() : juce::Thread ("Tonefold Scan Worker Reaper") {}
-
-WorkerReaper::~WorkerReaper() = default;
 
 void WorkerReaper::dispose (std::unique_ptr<ScannerSuperprocess> worker)
 {
     if (worker == nullptr)
         return;
 
-    // Never destroyed: threads still running at exit must find it intact.
     static WorkerReaper* reaper = []
     {
         pinThisModule();
         auto* r = new WorkerReaper();
-        r->startThread (juce::Thread::Priority::background);
+        std::thread ([r] { r->run(); }).detach();
         return r;
     }();
 
@@ -43,28 +47,25 @@ void WorkerReaper::push (std::unique_ptr<ScannerSuperprocess> worker)
         workers.push_back (std::move (worker));
     }
 
-    notify();
+    wake.notify_one();
 }
 
 void WorkerReaper::run()
 {
+    juce::Thread::setCurrentThreadName ("Tonefold Scan Worker Reaper");
+    lowerThisThreadsPriority();
+
     for (;;)
     {
         std::unique_ptr<ScannerSuperprocess> next;
 
         {
-            const std::lock_guard<std::mutex> lock (mutex);
-
-            if (! workers.empty())
-            {
-                next = std::move (workers.back());
-                workers.pop_back();
-            }
+            std::unique_lock<std::mutex> lock (mutex);
+            wake.wait (lock, [this] { return ! workers.empty(); });
+            next = std::move (workers.back());
+            workers.pop_back();
         }
 
-        if (next != nullptr)
-            next.reset();
-        else
-            wait (-1);
+        next.reset();
     }
 }

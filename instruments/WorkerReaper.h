@@ -2,29 +2,31 @@
 
 #include "instruments/ScannerSuperprocess.h"
 
-#include <juce_core/juce_core.h>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 /** Destroys abandoned scan workers on a background thread of its own, one at a time, because
-    shutting a worker's connection down can block for a while and the scan lanes must not wait. */
-class WorkerReaper final : private juce::Thread
+    shutting a worker's connection down can block for a while and the scan lanes must not wait.
+
+    One reaper exists per process: created on first use and never destroyed, so a thread still
+    handing over a worker at exit finds it intact. (A plain thread rather than the framework's, whose
+    leak checks would report the deliberately immortal thread at every exit.) */
+class WorkerReaper final
 {
 public:
-    /** Hands a worker over for destruction and returns at once; null does nothing. The first
-        call in the process starts the reaper, which then lives until the process ends. */
+    /** Hands a worker over for destruction and returns at once; null does nothing. */
     static void dispose (std::unique_ptr<ScannerSuperprocess> worker);
 
-    ~WorkerReaper() override;
-
 private:
-    WorkerReaper();
-    void run() override;
+    WorkerReaper() = default;
+    void run();
     void push (std::unique_ptr<ScannerSuperprocess> worker);
 
     std::mutex mutex;
+    std::condition_variable wake;
     std::vector<std::unique_ptr<ScannerSuperprocess>> workers; // last in, first out
 
-    JUCE_DECLARE_NON_COPYABLE (WorkerReaper) // lives until the process ends, on purpose
+    JUCE_DECLARE_NON_COPYABLE (WorkerReaper)
 };

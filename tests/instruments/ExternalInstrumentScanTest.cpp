@@ -1,0 +1,299 @@
+#include "instruments/ExternalInstrument.h"
+#include "instruments/OutOfProcessScanner.h"
+
+#include "instruments/HostTestSupport.h"
+#include "instruments/ScanMarkers.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace tonefold::test;
+
+namespace
+{
+struct ScanFolder
+{
+    TempFolder data, plugins;
+    juce::File sine, crash, hang;
+
+    explicit ScanFolder (bool broken = true)
+    {
+        sine = copyTestPlugin ("ToneTestSine", plugins.get());
+
+        if (broken)
+        {
+            crash = copyTestPlugin ("ToneTestCrash", plugins.get());
+            hang = copyTestPlugin ("ToneTestHang", plugins.get());
+        }
+    }
+};
+
+bool anyLineStartsWith (const juce::StringArray& lines, const juce::String& start, const juce::String& end = {})
+{
+    for (auto& line : lines)
+        if (line.startsWith (start) && line.endsWith (end))
+            return true;
+
+    return false;
+}
+
+// Scan workers still alive as children of this process (exited ones that are not yet collected
+// do not count).
+int liveScanWorkers()
+{
+    int count = 0;
+    const auto target = builtScanner().getFullPathName();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+        if (fields.size() >= 2 && fields[1].getIntValue() == (int) getpid() && fields[0] != "Z"
+            && entry.getFile().getChildFile ("exe").getLinkedTarget().getFullPathName() == target)
+            ++count;
+    }
+
+    return count;
+}
+} // namespace
+
+TEST (ExternalInstrumentScanTest, OutOfProcessScanListsTheGoodPluginAndBlacklistsTheBrokenOnes)
+{
+    ScanFolder folder;
+    LogCapture log;
+    ExternalInstrument host (hostEnvironment (folder.data.get(), folder.plugins.get(), builtScanner()));
+    host.initialise();
+    ASSERT_TRUE (host.isScannerHelperPresent());
+    EXPECT_FALSE (host.isScanCompleted());
+
+    std::vector<int> progressTotals;
+    juce::StringArray inFlightTexts;
+    host.onScanProgress = [&] (int, int total, const juce::String& inFlight)
+    {
+        progressTotals.push_back (total);
+        inFlightTexts.add (inFlight);
+    };
+
+    ASSERT_TRUE (scanAndWait (host, ScanMode::fast));
+    EXPECT_FALSE (host.isScanning());
+
+    // The good one is listed, the two broken ones are blacklisted.
+    const auto types = host.getInstrumentTypes();
+    ASSERT_EQ (types.size(), 1);
+    EXPECT_EQ (types[0].name, "ToneTestSine");
+    EXPECT_TRUE (types[0].isInstrument);
+    EXPECT_EQ (types[0].fileOrIdentifier, folder.sine.getFullPathName());
+
+    const auto blacklist = host.getKnownPlugins().getBlacklistedFiles();
+    EXPECT_TRUE (blacklist.contains (folder.crash.getFullPathName()));
+    EXPECT_TRUE (blacklist.contains (folder.hang.getFullPathName()));
+    EXPECT_FALSE (blacklist.contains (folder.sine.getFullPathName()));
+
+    // The files whose worker died or timed out stay in the pedal file; the answered one left it.
+    auto pedal = ScanMarkers::readPedalFile (host.deadMansPedalFile());
+    pedal.sort (false);
+    EXPECT_EQ (pedal, (juce::StringArray { folder.crash.getFullPathName(), folder.hang.getFullPathName() }));
+
+    // The list file says the scan completed.
+    auto listXml = juce::parseXML (host.pluginListFile());
+    ASSERT_NE (listXml, nullptr);
+    EXPECT_EQ (listXml->getTagName(), "KNOWNPLUGINS");
+    EXPECT_EQ (listXml->getStringAttribute ("tonefoldScanCompleted"), "1");
+    EXPECT_TRUE (host.isScanCompleted());
+
+    const auto lines = log.lines();
+    const auto lanes = scanLaneCount (juce::SystemStats::getNumPhysicalCpus());
+    EXPECT_TRUE (log.contains ("Scan started (fast): 3 to load, 0 cached, 0 skipped as non-instruments, " + juce::String (lanes) + " lanes"))
+        << lines.joinIntoString ("\n");
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan[", ", budget 4 s): " + folder.sine.getFullPathName()));
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan: failed after ", " s (worker died (the plugin crashed it)): " + folder.crash.getFullPathName()))
+        << lines.joinIntoString ("\n");
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan: failed after ", " s (timed out): " + folder.hang.getFullPathName()))
+        << lines.joinIntoString ("\n");
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan finished in ", " s: 3/3 processed, 2 failed, 1 instruments available"))
+        << lines.joinIntoString ("\n");
+
+    // The last progress call reports everything done and nothing in flight.
+    ASSERT_FALSE (progressTotals.empty());
+    EXPECT_EQ (progressTotals.back(), 3);
+    EXPECT_EQ (inFlightTexts[inFlightTexts.size() - 1], "");
+
+    // The hanging worker was ended rather than left behind.
+    EXPECT_TRUE (runMessagesUntil ([] { return liveScanWorkers() == 0; }, 10000)) << liveScanWorkers();
+
+    // A later fast scan has nothing left to do: the list file is written, nothing is logged.
+    log.clear();
+    bool finished = false;
+    host.onScanFinished = [&] { finished = true; };
+    host.startScan (ScanMode::fast);
+    EXPECT_TRUE (finished);
+    EXPECT_FALSE (host.isScanning());
+    EXPECT_EQ (host.getCachedCount(), 1);
+    EXPECT_TRUE (log.lines().isEmpty()) << log.lines().joinIntoString ("\n");
+}
+
+TEST (ExternalInstrumentScanTest, ThoroughScanRetriesEarlierFailuresWithTheLongerBudget)
+{
+    ScanFolder folder;
+    ExternalInstrument host (hostEnvironment (folder.data.get(), folder.plugins.get(), builtScanner()));
+    host.initialise();
+    ASSERT_TRUE (scanAndWait (host, ScanMode::fast));
+
+    LogCapture log;
+    bool blacklistClearedAtStart = false;
+    host.onScanProgress = [&] (int, int, const juce::String&) {};
+    host.onScanFinished = nullptr;
+
+    bool finished = false;
+    host.onScanFinished = [&] { finished = true; };
+    host.startScan (ScanMode::thorough);
+    blacklistClearedAtStart = host.getKnownPlugins().getBlacklistedFiles().isEmpty();
+    ASSERT_TRUE (runMessagesUntil ([&] { return finished; }, 60000));
+    EXPECT_TRUE (blacklistClearedAtStart);
+
+    const auto lines = log.lines();
+    EXPECT_TRUE (log.contains ("Scan: 2 of these failed before -- giving them a longer 6 s budget, since a previous timeout usually "
+                               "means a big sample instrument was starved rather than broken."))
+        << lines.joinIntoString ("\n");
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan[", ", budget 6 s, RETRY of a previously-failed plugin): " + folder.hang.getFullPathName()));
+    EXPECT_TRUE (log.contains ("Scan: RETRY failed again -- re-blacklisting: " + folder.crash.getFullPathName()));
+    EXPECT_TRUE (log.contains ("Scan: RETRY failed again -- re-blacklisting: " + folder.hang.getFullPathName()));
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan finished in ", " s: 2/2 processed, 2 failed, 1 instruments available"))
+        << lines.joinIntoString ("\n");
+    EXPECT_EQ (host.getKnownPlugins().getBlacklistedFiles().size(), 2);
+}
+
+TEST (ExternalInstrumentScanTest, FastScanSkipsNonInstrumentsAndBlacklistedFilesThoroughDoesNot)
+{
+    ScanFolder folder (false);
+    const auto effect = copyTestPlugin ("ToneTestSine", folder.plugins / "effects");
+    effect.getChildFile ("Contents/Resources").createDirectory();
+    effect.getChildFile ("Contents/Resources/moduleinfo.json").replaceWithText ("{ \"Sub Categories\": [\"Fx\"] }");
+    const auto banned = copyTestPlugin ("ToneTestSine", folder.plugins / "banned");
+
+    ExternalInstrument host (hostEnvironment (folder.data.get(), folder.plugins.get(), builtScanner()));
+    host.initialise();
+    host.getKnownPlugins().addToBlacklist (banned.getFullPathName());
+
+    auto paths = [] (const std::vector<ScanCandidate>& candidates)
+    {
+        juce::StringArray result;
+
+        for (auto& c : candidates)
+            result.add (c.fileOrIdentifier);
+
+        result.sort (false);
+        return result;
+    };
+
+    const auto fast = host.collectScanCandidates (ScanMode::fast);
+    EXPECT_EQ (paths (fast), juce::StringArray { folder.sine.getFullPathName() });
+    EXPECT_EQ (host.getSkippedCount(), 1);
+    EXPECT_EQ (host.getCachedCount(), 0);
+
+    auto expectedThorough = juce::StringArray { folder.sine.getFullPathName(), effect.getFullPathName(), banned.getFullPathName() };
+    expectedThorough.sort (false);
+    EXPECT_EQ (paths (host.collectScanCandidates (ScanMode::thorough)), expectedThorough);
+    EXPECT_EQ (host.getSkippedCount(), 0);
+}
+
+TEST (ExternalInstrumentScanTest, WithoutTheWorkerTheScanRunsInProcessOneFilePerTick)
+{
+    ScanFolder folder (false);
+    LogCapture log;
+    ExternalInstrument host (hostEnvironment (folder.data.get(), folder.plugins.get(), folder.data / "TonefoldPluginScanner"));
+    host.initialise();
+    EXPECT_FALSE (host.isScannerHelperPresent());
+
+    std::vector<std::tuple<int, int, juce::String>> progress;
+    host.onScanProgress = [&] (int done, int total, const juce::String& inFlight) { progress.emplace_back (done, total, inFlight); };
+
+    ASSERT_TRUE (scanAndWait (host, ScanMode::fast));
+
+    ASSERT_EQ (host.getInstrumentTypes().size(), 1);
+    EXPECT_EQ (host.getInstrumentTypes()[0].name, "ToneTestSine");
+    EXPECT_TRUE (log.contains ("Scan started (in-process fallback, no helper): 1 to load, 0 cached, 0 skipped as non-instruments"));
+    EXPECT_TRUE (anyLineStartsWith (log.lines(), "Scan finished in ", " s (in-process): 1 instruments available"));
+    ASSERT_EQ (progress.size(), 1u);
+    EXPECT_EQ (progress[0], std::make_tuple (1, 1, juce::String()));
+
+    // The pedal file was written around the file and left empty after it.
+    EXPECT_TRUE (host.deadMansPedalFile().existsAsFile());
+    EXPECT_TRUE (ScanMarkers::readPedalFile (host.deadMansPedalFile()).isEmpty());
+    EXPECT_EQ (juce::parseXML (host.pluginListFile())->getStringAttribute ("tonefoldScanCompleted"), "1");
+}
+
+TEST (ExternalInstrumentScanTest, TheListsOwnScanGoesThroughTheWorker)
+{
+    ScanFolder folder;
+    OutOfProcessScanner scanner (builtScanner(), 4000);
+    juce::VST3PluginFormat format;
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    EXPECT_TRUE (scanner.findPluginTypesFor (format, found, folder.sine.getFullPathName()));
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0]->name, "ToneTestSine");
+
+    found.clear();
+    EXPECT_FALSE (scanner.findPluginTypesFor (format, found, folder.crash.getFullPathName()));
+    EXPECT_FALSE (scanner.findPluginTypesFor (format, found, folder.hang.getFullPathName()));
+    EXPECT_TRUE (found.isEmpty());
+    scanner.scanFinished();
+}
+
+TEST (ExternalInstrumentScanTest, ListFileIsReadBackWithItsCompletedFlag)
+{
+    TempFolder data, plugins;
+    const auto file = data / "pluginList.xml";
+
+    const struct
+    {
+        const char* text;
+        bool completed;
+        int types;
+    } cases[] = {
+        { "<KNOWNPLUGINS><PLUGIN name=\"A\" format=\"VST3\" category=\"Instrument\" manufacturer=\"M\" version=\"1\" "
+          "file=\"/a.vst3\" uniqueId=\"1\" isInstrument=\"1\" fileTime=\"0\" infoUpdateTime=\"0\" numInputs=\"0\" numOutputs=\"2\" "
+          "isShell=\"0\"/></KNOWNPLUGINS>", true, 1 },
+        { "<KNOWNPLUGINS tonefoldScanCompleted=\"0\"/>", false, 0 },
+        { "<KNOWNPLUGINS tonefoldScanCompleted=\"1\"><BLACKLISTED id=\"/x.vst3\"/></KNOWNPLUGINS>", true, 0 },
+        { "not a plug-in list", false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        file.replaceWithText (c.text);
+        ExternalInstrument host (hostEnvironment (data.get(), plugins.get(), {}));
+        host.initialise();
+        EXPECT_EQ (host.isScanCompleted(), c.completed);
+        EXPECT_EQ (host.getKnownPlugins().getNumTypes(), c.types);
+    }
+}
+
+TEST (ExternalInstrumentScanTest, AWorkerThatCannotServeStopsTheScanWithoutBlacklisting)
+{
+    ScanFolder folder (false);
+    const auto broken = folder.data / "TonefoldPluginScanner";
+    broken.replaceWithText ("#!/bin/sh\nexit 0\n");
+    broken.setExecutePermission (true);
+
+    LogCapture log;
+    ExternalInstrument host (hostEnvironment (folder.data.get(), folder.plugins.get(), broken));
+    host.initialise();
+    ASSERT_TRUE (host.isScannerHelperPresent());
+    ASSERT_TRUE (scanAndWait (host, ScanMode::fast));
+
+    EXPECT_TRUE (anyLineStartsWith (log.lines(), "Scan[", "nothing will be blacklisted. Last file: " + folder.sine.getFullPathName()))
+        << log.lines().joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("Scan: scanner helper failed to launch -- aborting scan without blacklisting anything. "
+                               "Check that TonefoldPluginScanner is present next to the app executable and is signed."));
+    EXPECT_TRUE (host.getKnownPlugins().getBlacklistedFiles().isEmpty());
+    EXPECT_TRUE (ScanMarkers::readPedalFile (host.deadMansPedalFile()).isEmpty());
+    EXPECT_FALSE (host.isScanCompleted());
+    EXPECT_EQ (juce::parseXML (host.pluginListFile())->getStringAttribute ("tonefoldScanCompleted"), "0");
+}

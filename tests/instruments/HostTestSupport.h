@@ -1,0 +1,61 @@
+#pragma once
+
+#include "instruments/ExternalInstrument.h"
+
+#include <juce_events/juce_events.h>
+
+namespace tonefold::test
+{
+/** The test plug-in bundles the build lays out: "ToneTestSine" plays, "ToneTestCrash" crashes
+    and "ToneTestHang" hangs while being scanned. */
+inline juce::File copyTestPlugin (const juce::String& name, const juce::File& destinationFolder)
+{
+    const auto source = juce::File (TONEFOLD_TEST_PLUGIN_FOLDER).getChildFile (name + ".vst3");
+    const auto destination = destinationFolder.getChildFile (name + ".vst3");
+    destinationFolder.createDirectory();
+    source.copyDirectoryTo (destination);
+    return destination;
+}
+
+inline juce::File builtScanner() { return juce::File (TONEFOLD_SCANNER_EXECUTABLE); }
+
+/** Serves the message loop until the condition holds or the time runs out; returns the condition. */
+template <typename Condition>
+bool runMessagesUntil (Condition condition, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    return true;
+}
+
+inline ExternalInstrument::Environment hostEnvironment (const juce::File& dataFolder, const juce::File& pluginFolder,
+                                                        const juce::File& scanner)
+{
+    ExternalInstrument::Environment environment;
+    environment.dataFolder = dataFolder;
+    environment.scannerExecutable = scanner;
+    environment.pluginSearchPath = juce::FileSearchPath (pluginFolder.getFullPathName());
+    // Short budgets keep the hanging plug-in from holding the suite up for half a minute.
+    environment.scanBudgets = { 4000, 6000 };
+    return environment;
+}
+
+/** Runs a whole scan and waits for it to end. */
+inline bool scanAndWait (ExternalInstrument& host, ScanMode mode)
+{
+    bool finished = false;
+    host.onScanFinished = [&finished] { finished = true; };
+    host.startScan (mode);
+    const auto ok = runMessagesUntil ([&] { return finished; }, 60000);
+    host.onScanFinished = nullptr;
+    return ok;
+}
+} // namespace tonefold::test

@@ -1,0 +1,94 @@
+#include "instruments/ScanMarkers.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+juce::MemoryBlock utf16le (const char16_t* text, bool withBom = true)
+{
+    juce::MemoryOutputStream out;
+
+    if (withBom)
+    {
+        out.writeByte ((char) 0xff);
+        out.writeByte ((char) 0xfe);
+    }
+
+    for (auto* p = text; *p != 0; ++p)
+        out.writeShort ((short) *p);
+
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (ScanMarkersTest, PedalFileIsUtf16WithBomAndCrLfBetweenLines)
+{
+    tonefold::test::TempFolder temp;
+    const auto file = temp / "deadMansPedal.txt";
+
+    ScanMarkers::writePedalFile (file, { "/a/One.vst3", "/b/Two.vst3" });
+    EXPECT_EQ (fileBytes (file), utf16le (u"/a/One.vst3\r\n/b/Two.vst3"));
+
+    ScanMarkers::writePedalFile (file, {});
+    EXPECT_EQ (fileBytes (file), utf16le (u""));
+}
+
+TEST (ScanMarkersTest, PedalFileKeepsCharactersOutsideTheBasicPlane)
+{
+    tonefold::test::TempFolder temp;
+    const auto file = temp / "deadMansPedal.txt";
+    const auto path = juce::String (juce::CharPointer_UTF8 ("/plugins/\xf0\x9f\x8e\xb9 Keys.vst3"));
+
+    ScanMarkers::writePedalFile (file, { path });
+    EXPECT_EQ (fileBytes (file), utf16le (u"/plugins/\U0001F3B9 Keys.vst3"));
+    EXPECT_EQ (ScanMarkers::readPedalFile (file), juce::StringArray { path });
+}
+
+TEST (ScanMarkersTest, ReadingPedalFileSkipsEmptyLinesAndAcceptsUtf8)
+{
+    tonefold::test::TempFolder temp;
+    const auto file = temp / "deadMansPedal.txt";
+
+    file.replaceWithData (utf16le (u"/a.vst3\r\n\r\n/b.vst3\r\n/a.vst3").getData(), utf16le (u"/a.vst3\r\n\r\n/b.vst3\r\n/a.vst3").getSize());
+    EXPECT_EQ (ScanMarkers::readPedalFile (file), (juce::StringArray { "/a.vst3", "/b.vst3", "/a.vst3" }));
+
+    file.replaceWithText ("/c.vst3\n\n/d.vst3\n");
+    EXPECT_EQ (ScanMarkers::readPedalFile (file), (juce::StringArray { "/c.vst3", "/d.vst3" }));
+
+    EXPECT_TRUE (ScanMarkers::readPedalFile (temp / "missing.txt").isEmpty());
+}
+
+TEST (ScanMarkersTest, LoadingMarkerIsPlainUtf8AndReadTrimmed)
+{
+    tonefold::test::TempFolder temp;
+    const auto file = temp / "loadingPlugin.txt";
+
+    ScanMarkers::writeLoadingMarker (file, "Big Piano");
+    EXPECT_EQ (file.loadFileAsString(), "Big Piano");
+    EXPECT_EQ (file.getSize(), 9);
+
+    ScanMarkers::writeLoadingMarker (file, "Two\nLines");
+    EXPECT_EQ (fileBytes (file).toString(), "Two\r\nLines");
+
+    file.replaceWithText ("  Big Piano\r\n");
+    EXPECT_EQ (ScanMarkers::readLoadingMarker (file), "Big Piano");
+
+    EXPECT_EQ (ScanMarkers::readLoadingMarker (temp / "missing.txt"), "");
+    EXPECT_EQ (ScanMarkers::readLoadingMarker (temp.get()), "");
+}
+
+TEST (ScanMarkersTest, MoveToEndKeepsOneCopyAtTheEnd)
+{
+    juce::StringArray paths { "/a", "/b", "/a", "/c" };
+    ScanMarkers::moveToEnd (paths, "/a");
+    EXPECT_EQ (paths, (juce::StringArray { "/b", "/c", "/a" }));
+}
