@@ -303,19 +303,17 @@ TEST (AudioRingThreads, WriterAndReadersRunWithoutRaces)
 
         while (! stop.load())
         {
-            const auto before = cursor;
             const auto got = ring.readFrom (cursor, dest, 2, 1000);
             const auto first = cursor - got;
-            juce::ignoreUnused (before);
 
             for (int i = 0; i < got; ++i)
             {
-                const auto expected = (float) ((first + i) % counterWrap);
-                const auto overwritten = (float) ((first + i + capacity) % counterWrap);
-                const auto value = left[(size_t) i];
+                // The frame itself or, when the writer lapped this reader while it copied, a
+                // frame a whole number of ring lengths later: never anything from elsewhere.
+                const auto expected = (int) ((first + i) % counterWrap);
+                const auto isForeign = [&] (int value) { return ((value - expected) % capacity + capacity) % capacity != 0; };
 
-                // A frame that the writer overwrote while it was copied is the only other outcome.
-                if (value != expected && value != overwritten)
+                if (isForeign ((int) left[(size_t) i]) || isForeign (-(int) right[(size_t) i]))
                     wrongSamples.fetch_add (1);
             }
 
