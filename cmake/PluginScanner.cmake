@@ -5,6 +5,12 @@ add_executable (TonefoldPluginScanner "${CMAKE_SOURCE_DIR}/tools/PluginScannerMa
 tonefold_link_shared_code (TonefoldPluginScanner)
 set_target_properties (TonefoldPluginScanner PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Tonefold_Standalone,RUNTIME_OUTPUT_DIRECTORY>>")
+add_dependencies (Tonefold_Standalone TonefoldPluginScanner)
+
+# The plug-in looks for the worker beside its own library inside the bundle.
+add_dependencies (Tonefold_VST3 TonefoldPluginScanner)
+add_custom_command (TARGET Tonefold_VST3 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:TonefoldPluginScanner>" "$<TARGET_FILE_DIR:Tonefold_VST3>")
 
 # A minimal VST3 instrument for the host tests, built once and copied into three bundles whose
 # names pick its behaviour: a sine synthesiser, one that crashes and one that hangs while scanned.

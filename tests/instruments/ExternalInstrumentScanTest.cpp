@@ -297,3 +297,23 @@ TEST (ExternalInstrumentScanTest, AWorkerThatCannotServeStopsTheScanWithoutBlack
     EXPECT_FALSE (host.isScanCompleted());
     EXPECT_EQ (juce::parseXML (host.pluginListFile())->getStringAttribute ("tonefoldScanCompleted"), "0");
 }
+
+TEST (ExternalInstrumentScanTest, EndingTheHostDuringAScanLeavesTheScanMarkedUnfinished)
+{
+    ScanFolder folder;
+    auto host = std::make_unique<ExternalInstrument> (hostEnvironment (folder.data.get(), folder.plugins.get(), builtScanner()));
+    host->initialise();
+
+    juce::String inFlight;
+    host->onScanProgress = [&] (int, int, const juce::String& text) { inFlight = text; };
+    host->startScan (ScanMode::fast);
+    ASSERT_TRUE (host->isScanning());
+    ASSERT_TRUE (runMessagesUntil ([&] { return inFlight.contains ("ToneTestHang.vst3"); }, 10000));
+
+    const auto pedal = host->deadMansPedalFile();
+    const auto list = host->pluginListFile();
+    host.reset();
+
+    EXPECT_EQ (juce::parseXML (list)->getStringAttribute ("tonefoldScanCompleted"), "0");
+    EXPECT_TRUE (ScanMarkers::readPedalFile (pedal).contains (folder.hang.getFullPathName()));
+}
