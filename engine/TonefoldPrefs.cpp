@@ -81,7 +81,7 @@ TonefoldPrefs& TonefoldPrefs::operator= (const TonefoldPrefs& other)
     silentMidiInputs = other.silentMidiInputs;
     disabledMidiInputs = other.disabledMidiInputs;
     widgetDefaults = copyOf (other.widgetDefaults);
-    chordDefinitions = copyOf (other.chordDefinitions);
+    chordDefinitions = other.chordDefinitions;
     gradients = other.gradients;
     lastWriteFailed = other.lastWriteFailed;
     return *this;
@@ -134,8 +134,8 @@ std::unique_ptr<juce::XmlElement> TonefoldPrefs::toXml() const
     if (widgetDefaults != nullptr)
         root->addChildElement (new juce::XmlElement (*widgetDefaults));
 
-    if (chordDefinitions != nullptr && chordDefinitions->getNumChildElements() > 0)
-        root->addChildElement (new juce::XmlElement (*chordDefinitions));
+    if (! chordDefinitions.empty())
+        root->addChildElement (writeChordDefinitions (chordDefinitions).release());
 
     if (! gradients.empty())
         root->addChildElement (writeSavedGradients (gradients).release());
@@ -185,7 +185,7 @@ void TonefoldPrefs::readFrom (const juce::XmlElement& root)
         setWidgetDefaults ("keyboard", *keyboard);
 
     if (auto* definitions = root.getChildByName ("ChordDefinitions"))
-        chordDefinitions = std::make_unique<juce::XmlElement> (*definitions);
+        chordDefinitions = readChordDefinitions (*definitions);
 
     if (auto* list = root.getChildByName ("Gradients"))
         gradients = readSavedGradients (*list);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/AccentPaint.h"
+#include "theory/ChordDefinition.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -48,8 +49,7 @@ public:
     /** One child per widget type id holding that type's default settings; null when none. */
     std::unique_ptr<juce::XmlElement> widgetDefaults;
 
-    /** The user's chord definitions, kept as read ("ChordDefinitions"); null when there are none. */
-    std::unique_ptr<juce::XmlElement> chordDefinitions;
+    ChordDefinitionList chordDefinitions;
 
     std::vector<SavedGradient> gradients;
 

@@ -211,7 +211,13 @@ TEST_F (TonefoldPrefsTest, EverythingSurvivesASaveAndALoad)
     prefs.silentMidiInputs.add (input ("Keys", "k"));
     prefs.disabledMidiInputs.add (input ("Pads", "p"));
     prefs.setWidgetDefaults ("keyboard", *parse ("<anything octaves=\"3\"/>"));
-    prefs.chordDefinitions = parse ("<ChordDefinitions><Def id=\"x\"/></ChordDefinitions>");
+    ChordDefinition minorSeventh;
+    minorSeventh.id = "def-1";
+    minorSeventh.mask = 0b10010001001;  // 0, 3, 7, 10
+    minorSeventh.quality = ChordQuality::Minor7;
+    minorSeventh.intervals = IntervalSet { 0, 3, 7, 10 };
+    minorSeventh.normalise();
+    prefs.chordDefinitions.push_back (minorSeventh);
     prefs.gradients.push_back ({ "g1", "Sunset", { { 0.0f, 0xFFFF0000u }, { 1.0f, 0xFF0000FFu } } });
 
     ASSERT_TRUE (prefs.save (file));
@@ -246,8 +252,9 @@ TEST_F (TonefoldPrefsTest, EverythingSurvivesASaveAndALoad)
     EXPECT_FALSE (loaded.adoptAudioOutputPin);
     ASSERT_NE (loaded.widgetDefaults, nullptr);
     EXPECT_EQ (loaded.widgetDefaults->getChildByName ("keyboard")->getIntAttribute ("octaves"), 3);
-    ASSERT_NE (loaded.chordDefinitions, nullptr);
-    EXPECT_TRUE (loaded.chordDefinitions->isEquivalentTo (prefs.chordDefinitions.get(), false));
+    ASSERT_EQ (loaded.chordDefinitions.size(), 1u);
+    EXPECT_TRUE (loaded.chordDefinitions[0].sameContent (minorSeventh));
+    EXPECT_EQ (loaded.chordDefinitions[0].id, "def-1");
     ASSERT_EQ (loaded.gradients.size(), 1u);
     EXPECT_EQ (loaded.gradients[0].name, "Sunset");
     EXPECT_EQ (loaded.gradients[0].stops.size(), 2u);
