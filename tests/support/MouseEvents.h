@@ -1,0 +1,15 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** A mouse event at a point of a component, for driving mouse handlers headless. */
+inline juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y,
+                                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> position (x, y);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1, false);
+}

@@ -1,0 +1,211 @@
+#include "ui/PromptDialog.h"
+#include "ui/EmbeddedFonts.h"
+#include "support/MouseEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::Component& child (PromptDialog& dialog, const char* id)
+    {
+        auto* c = dialog.findChildWithID (id);
+        EXPECT_NE (c, nullptr) << id;
+        return *c;
+    }
+
+    juce::TextEditor& textField (PromptDialog& dialog)
+    {
+        return dynamic_cast<juce::TextEditor&> (child (dialog, "textField"));
+    }
+
+    /** Records which callbacks ran, and whether the dialog was hidden when they did. */
+    struct Log
+    {
+        std::vector<juce::String> events;
+
+        void attach (PromptDialog& dialog)
+        {
+            dialog.onAccept = [this, &dialog] (const juce::String& t) { add (dialog, "accept:" + t); };
+            dialog.onCancel = [this, &dialog] { add (dialog, "cancel"); };
+            dialog.onConfirm = [this, &dialog] { add (dialog, "confirm"); };
+            dialog.onDismiss = [this, &dialog] { add (dialog, "dismiss"); };
+        }
+
+        void add (PromptDialog& dialog, const juce::String& what)
+        {
+            events.push_back (what + (dialog.isVisible() ? " (visible)" : ""));
+        }
+    };
+
+    class PromptDialogTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            loadEmbeddedFonts();
+            dialog.setSize (800, 600);
+            log.attach (dialog);
+        }
+
+        PromptDialog dialog;
+        Log log;
+    };
+}
+
+TEST_F (PromptDialogTest, StartsHidden)
+{
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_TRUE (dialog.getWantsKeyboardFocus());
+}
+
+TEST_F (PromptDialogTest, TextModeGeometry)
+{
+    dialog.showTextEntry ("Save Layout As", "Name this layout", "Mine", "Save");
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getCardBounds(), juce::Rectangle<int> (190, 200, 420, 200));
+    EXPECT_EQ (child (dialog, "title").getBounds(), juce::Rectangle<int> (214, 222, 372, 26));
+    EXPECT_EQ (child (dialog, "message").getBounds(), juce::Rectangle<int> (214, 254, 372, 20));
+    EXPECT_EQ (child (dialog, "textField").getBounds(), juce::Rectangle<int> (214, 290, 372, 38));
+    EXPECT_EQ (child (dialog, "confirm").getBounds(), juce::Rectangle<int> (490, 342, 96, 34));
+    EXPECT_EQ (child (dialog, "cancel").getBounds(), juce::Rectangle<int> (384, 342, 96, 34));
+    EXPECT_EQ (dynamic_cast<juce::Button&> (child (dialog, "cancel")).getButtonText(), "Cancel");
+    EXPECT_EQ (dynamic_cast<juce::Button&> (child (dialog, "confirm")).getButtonText(), "Save");
+}
+
+TEST_F (PromptDialogTest, NarrowEditorsGetTheMinimumCardWidth)
+{
+    dialog.setSize (300, 400);
+    dialog.showTextEntry ("T", "M", {}, "OK");
+    EXPECT_EQ (dialog.getCardBounds(), juce::Rectangle<int> (30, 100, 240, 200));
+
+    dialog.setSize (1000, 400);
+    dialog.showConfirm ("T", "M", "Open Settings", "Not now");
+    EXPECT_EQ (dialog.getCardBounds().getWidth(), 460);
+}
+
+TEST_F (PromptDialogTest, ConfirmModeGrowsWithTheMessage)
+{
+    dialog.showConfirm ("Microphone", "One line.", "Open Settings", "Not now");
+    const auto oneLine = dialog.getCardBounds().getHeight();
+
+    dialog.showConfirm ("Microphone", "First line\nSecond line\nThird line", "Open Settings", "Not now");
+    const auto card = dialog.getCardBounds();
+    EXPECT_GT (card.getHeight(), oneLine + 20);
+    EXPECT_GT (card.getHeight(), 140);
+    EXPECT_FALSE (child (dialog, "textField").isVisible());
+
+    const auto& message = child (dialog, "message");
+    const auto& confirm = child (dialog, "confirm");
+    const auto& cancel = child (dialog, "cancel");
+    const auto th = card.getHeight() - 140;
+    EXPECT_EQ (message.getHeight(), th + 2);
+    EXPECT_EQ (confirm.getY(), message.getBottom() + 22);
+    EXPECT_EQ (confirm.getHeight(), 36);
+    EXPECT_EQ (confirm.getWidth(), 132);
+    EXPECT_EQ (confirm.getRight(), card.getRight() - 24);
+    EXPECT_EQ (cancel.getRight(), confirm.getX() - 10);
+    EXPECT_EQ (cancel.getWidth(), 124);
+    EXPECT_EQ (dynamic_cast<const juce::Button&> (confirm).getButtonText(), "Open Settings");
+    EXPECT_EQ (dynamic_cast<const juce::Button&> (cancel).getButtonText(), "Not now");
+}
+
+TEST_F (PromptDialogTest, ReturnAcceptsTheTrimmedText)
+{
+    struct Case { const char* typed; const char* expected; };
+    const Case cases[] { { "  My Layout  ", "accept:My Layout" }, { "   ", "accept:" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        log.events.clear();
+        dialog.showTextEntry ("Save Layout As", "Name this layout", {}, "Save");
+        textField (dialog).setText (c.typed, false);
+        EXPECT_TRUE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+        EXPECT_EQ (log.events, (std::vector<juce::String> { c.expected }));
+        EXPECT_FALSE (dialog.isVisible());
+    }
+}
+
+TEST_F (PromptDialogTest, KeysByMode)
+{
+    struct Case { bool confirm; juce::KeyPress key; bool used; std::vector<juce::String> events; };
+    const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier), ctrl (juce::ModifierKeys::ctrlModifier);
+    const Case cases[] {
+        { true, juce::KeyPress (juce::KeyPress::returnKey), true, { "confirm" } },
+        { true, juce::KeyPress (juce::KeyPress::escapeKey), true, { "dismiss" } },
+        { false, juce::KeyPress (juce::KeyPress::escapeKey), true, { "cancel" } },
+        { false, juce::KeyPress (juce::KeyPress::returnKey, shift, 0), false, {} },
+        { true, juce::KeyPress (juce::KeyPress::escapeKey, ctrl, 0), false, {} },
+        { true, juce::KeyPress ('a'), false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key.getTextDescription());
+        log.events.clear();
+
+        if (c.confirm)
+            dialog.showConfirm ("T", "M", "OK", "Not now");
+        else
+            dialog.showTextEntry ("T", "M", "x", "OK");
+
+        EXPECT_EQ (dialog.keyPressed (c.key), c.used);
+        EXPECT_EQ (log.events, c.events);
+        EXPECT_EQ (dialog.isVisible(), ! c.used);
+    }
+}
+
+TEST_F (PromptDialogTest, APressOutsideTheCardCancelsOnceAndInsideDoesNothing)
+{
+    dialog.showConfirm ("T", "M", "OK", "Not now");
+    dialog.mouseDown (mouseEventAt (dialog, 400.0f, 300.0f));
+    EXPECT_TRUE (log.events.empty());
+
+    dialog.mouseDown (mouseEventAt (dialog, 5.0f, 5.0f));
+    EXPECT_EQ (log.events, (std::vector<juce::String> { "dismiss" }));
+
+    log.events.clear();
+    dialog.showTextEntry ("T", "M", "x", "OK");
+    dialog.mouseDown (mouseEventAt (dialog, 795.0f, 10.0f));
+    EXPECT_EQ (log.events, (std::vector<juce::String> { "cancel" }));
+}
+
+TEST_F (PromptDialogTest, ButtonsRunTheModeCallbacks)
+{
+    dialog.showConfirm ("T", "M", "OK", "Not now");
+    dynamic_cast<juce::Button&> (child (dialog, "confirm")).triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);   // triggerClick is asynchronous
+    dialog.showTextEntry ("T", "M", "  name ", "OK");
+    dynamic_cast<juce::Button&> (child (dialog, "cancel")).triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (log.events, (std::vector<juce::String> { "confirm", "cancel" }));
+}
+
+TEST_F (PromptDialogTest, ACallbackMayShowTheDialogAgain)
+{
+    int accepted = 0;
+    dialog.onAccept = [&] (const juce::String&)
+    {
+        if (++accepted == 1)
+            dialog.showTextEntry ("Again", "M", {}, "OK");
+    };
+
+    dialog.showTextEntry ("T", "M", "first", "OK");
+    dialog.accept();
+    EXPECT_TRUE (dialog.isVisible());
+    dialog.accept();
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (accepted, 2);
+}
+
+TEST_F (PromptDialogTest, DestroyingRightAfterShowingLeavesThePostedFocusHarmless)
+{
+    {
+        PromptDialog shortLived;
+        shortLived.setSize (500, 400);
+        shortLived.showTextEntry ("T", "M", "x", "OK");
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    SUCCEED();
+}

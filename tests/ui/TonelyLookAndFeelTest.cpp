@@ -1,0 +1,148 @@
+#include "ui/TonelyLookAndFeel.h"
+#include "ui/EmbeddedFonts.h"
+#include "ui/ThemePalette.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    class TonelyLookAndFeelTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override    { applyTheme (0, AccentPaint()); }
+        void TearDown() override
+        {
+            uiScale = 1.0f;
+            setUiFontOverride ({});
+            applyTheme (0, AccentPaint());
+        }
+    };
+
+    juce::Image snapshot (juce::Component& c)
+    {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    }
+}
+
+TEST_F (TonelyLookAndFeelTest, ColourTableFollowsThePalette)
+{
+    TonelyLookAndFeel laf;
+    struct Case { int id; juce::Colour expected; };
+    const Case dark[] {
+        { juce::TextButton::textColourOffId, ThemePalette::textSecondary },
+        { juce::ComboBox::backgroundColourId, ThemePalette::fieldBackground },
+        { juce::TextEditor::focusedOutlineColourId, ThemePalette::accent },
+        { juce::PopupMenu::highlightedBackgroundColourId, ThemePalette::menuHighlight },
+        { juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000u) },
+        { juce::MidiKeyboardComponent::keyDownOverlayColourId, ThemePalette::keyDownOverlay },
+        { juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xFFE0E0E0u) },
+        { juce::ResizableWindow::backgroundColourId, ThemePalette::windowBackground },
+    };
+
+    for (const auto& c : dark)
+        EXPECT_EQ (laf.findColour (c.id), c.expected) << c.id;
+
+    applyThemeSolid (1, juce::Colour (0xFF5B8CFFu));
+    laf.refreshColours();
+    EXPECT_EQ (laf.findColour (juce::ComboBox::backgroundColourId).getARGB(), 0xFFFFFFFFu);
+    EXPECT_EQ (laf.findColour (juce::Slider::trackColourId).getARGB(), 0xFF5B8CFFu);
+    EXPECT_EQ (laf.findColour (juce::Label::textColourId).getARGB(), 0xFF1A1A1Eu);
+}
+
+TEST_F (TonelyLookAndFeelTest, FontsAreInterfaceFontsScaledByUiScale)
+{
+    TonelyLookAndFeel laf;
+    juce::TextButton button;
+    juce::ComboBox box;
+    box.setSize (100, 30);
+    juce::Label label;
+    label.setFont (juce::Font (18.0f));
+
+    EXPECT_FLOAT_EQ (laf.getTextButtonFont (button, 20).getHeight(), 12.0f);
+    EXPECT_FLOAT_EQ (laf.getTextButtonFont (button, 40).getHeight(), 14.0f);
+    EXPECT_FLOAT_EQ (laf.getComboBoxFont (box).getHeight(), 15.0f);
+    EXPECT_FLOAT_EQ (laf.getLabelFont (label).getHeight(), 18.0f);
+    EXPECT_EQ (laf.getLabelFont (label).getTypefacePtr()->getStyle(), "Medium");
+
+    uiScale = 1.5f;
+    EXPECT_FLOAT_EQ (laf.getPopupMenuFont().getHeight(), 21.0f);
+    EXPECT_EQ (laf.getPopupMenuFont().getTypefacePtr()->getName(), "IBM Plex Sans");
+    EXPECT_EQ (laf.getDefaultScrollbarWidth(), 8);
+}
+
+TEST_F (TonelyLookAndFeelTest, DefaultSansFollowsTheInterfaceFont)
+{
+    TonelyLookAndFeel laf;
+    EXPECT_EQ (laf.getTypefaceForFont (juce::Font (14.0f))->getName(), "IBM Plex Sans");
+    EXPECT_EQ (laf.getTypefaceForFont (juce::Font (14.0f, juce::Font::bold))->getStyle(), "Bold");
+
+    setUiFontOverride ("DejaVu Sans");
+    laf.refreshColours();
+    EXPECT_EQ (laf.getTypefaceForFont (juce::Font (14.0f))->getName(), "DejaVu Sans");
+    EXPECT_NE (laf.getTypefaceForFont (juce::Font (14.0f))->getName(), "IBM Plex Sans");
+}
+
+TEST_F (TonelyLookAndFeelTest, TextButtonAtRestIsOnlyAnOutline)
+{
+    TonelyLookAndFeel laf;
+    juce::TextButton button;
+    button.setLookAndFeel (&laf);
+    button.setSize (80, 30);
+
+    const auto image = snapshot (button);
+    EXPECT_EQ (image.getPixelAt (40, 15).getAlpha(), 0);
+    EXPECT_NEAR (image.getPixelAt (40, 0).getAlpha(), 0x16, 1);
+    button.setLookAndFeel (nullptr);
+}
+
+TEST_F (TonelyLookAndFeelTest, DisabledToggleThatIsOnIsDimmed)
+{
+    TonelyLookAndFeel laf;
+    juce::ToggleButton toggle ("Sustain");
+    toggle.setLookAndFeel (&laf);
+    toggle.setToggleState (true, juce::dontSendNotification);
+    toggle.setEnabled (false);
+    toggle.setSize (120, 25);
+
+    const auto image = snapshot (toggle);
+    const auto y0 = 4;   // (25 - 17) / 2
+    const auto track = image.getPixelAt (8, y0 + 8);
+    EXPECT_NEAR (track.getAlpha(), 102, 1);
+    const auto knob = image.getPixelAt (25, y0 + 8);
+    EXPECT_NEAR (knob.getAlpha(), 0xFF * 0.4 + 102 * 0.6, 3);   // white at 0.4 over the dimmed track
+    toggle.setLookAndFeel (nullptr);
+}
+
+TEST_F (TonelyLookAndFeelTest, ScrollbarThumbIsACapsuleAtMostSixWide)
+{
+    TonelyLookAndFeel laf;
+    juce::ScrollBar bar (true);
+
+    for (auto [width, left, right] : { std::tuple { 4, 0, 4 }, std::tuple { 20, 7, 13 } })
+    {
+        SCOPED_TRACE (width);
+        juce::Image image (juce::Image::ARGB, width, 100, true);
+        juce::Graphics g (image);
+        laf.drawScrollbar (g, bar, 0, 0, width, 100, true, 20, 50, false, false);
+
+        EXPECT_GT (image.getPixelAt (left, 45).getAlpha(), 0);
+        EXPECT_GT (image.getPixelAt (right - 1, 45).getAlpha(), 0);
+        if (left > 0)
+        {
+            EXPECT_EQ (image.getPixelAt (left - 1, 45).getAlpha(), 0);
+        }
+        if (right < width)
+        {
+            EXPECT_EQ (image.getPixelAt (right, 45).getAlpha(), 0);
+        }
+    }
+}
+
+TEST_F (TonelyLookAndFeelTest, NoFocusOutlineAndNoCallOutBorder)
+{
+    TonelyLookAndFeel laf;
+    juce::Label label;
+    EXPECT_EQ (laf.createFocusOutlineForComponent (label), nullptr);
+    std::unique_ptr<juce::Button> closeButton (laf.createDocumentWindowButton (juce::DocumentWindow::closeButton));
+    EXPECT_EQ (closeButton->getName(), "titleButton");
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <optional>
+#include <vector>
+
+/** Soft drop shadows (one to three layers) of a filled or stroked path. Each layer keeps its
+    blurred alpha mask: a colour or offset change only redraws the mask, and the blur runs again
+    only when the path, the stroke, the layer's radius or spread, or the display scale changed.
+    Message thread only. */
+class CachedShadow final
+{
+public:
+    struct Layer
+    {
+        juce::Colour colour { 0x00000000u };
+        int radius = 1;                  // blur radius in logical pixels
+        juce::Point<int> offset;         // logical pixels
+        int spread = 0;                  // grows the shape before blurring, logical pixels
+    };
+
+    static constexpr int maxLayers = 3;
+
+    CachedShadow() = default;
+
+    /** One to three layers; extra layers are ignored. */
+    explicit CachedShadow (std::initializer_list<Layer> layers);
+
+    int getNumLayers() const noexcept   { return (int) layers.size(); }
+    const Layer& getLayer (int index) const;
+
+    /** Recolours without blurring again. */
+    void setColour (int layer, juce::Colour colour);
+    /** Moves the shadow without blurring again. */
+    void setOffset (int layer, juce::Point<int> offset);
+    /** Blurs again at the next render when the value changed. */
+    void setRadius (int layer, int radius);
+    /** Blurs again at the next render when the value changed. */
+    void setSpread (int layer, int spread);
+
+    /** Draws every layer of the filled path, behind whatever is drawn next. */
+    void render (juce::Graphics& g, const juce::Path& path);
+    /** Draws every layer of the path stroked with the given stroke. */
+    void render (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke);
+
+    /** How many blurred masks have been made so far (each a full blur of one layer). */
+    int getBlurCount() const noexcept   { return blurCount; }
+
+private:
+    struct CachedLayer
+    {
+        Layer layer;
+        juce::Image mask;                        // single channel, physical pixels
+        juce::Point<int> origin;                 // of the mask, physical pixels
+        bool valid = false;
+    };
+
+    void renderLayers (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);
+    void blurLayer (CachedLayer&, float scale);
+
+    std::vector<CachedLayer> layers;
+    juce::Path cachedPath;
+    std::optional<juce::PathStrokeType> cachedStroke;
+    float cachedScale = 0.0f;
+    int blurCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CachedShadow)
+};

@@ -1,0 +1,248 @@
+#include "ui/PromptDialog.h"
+
+#include "ui/EmbeddedFonts.h"
+#include "ui/ThemePalette.h"
+
+namespace
+{
+    constexpr int textCardHeight = 200;
+    constexpr juce::uint32 dimColour = 0xC8000000;   // black at alpha 200
+}
+
+PromptDialog::PromptDialog()
+{
+    setInterceptsMouseClicks (true, true);
+    setWantsKeyboardFocus (true);
+
+    title.setComponentID ("title");
+    title.setJustificationType (juce::Justification::centred);
+    title.setColour (juce::Label::textColourId, ThemePalette::textPrimary);
+    title.setFont (uiFont (17.0f, 600));
+
+    message.setComponentID ("message");
+    message.setJustificationType (juce::Justification::centred);
+    message.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
+    message.setFont (uiFont (13.0f, 400));
+
+    textField.setComponentID ("textField");
+    textField.setMultiLine (false);
+    textField.setJustification (juce::Justification::centredLeft);
+    textField.setFont (uiFont (14.0f, 400));
+    textField.setIndents (10, 8);
+    textField.setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
+    textField.setColour (juce::TextEditor::outlineColourId, ThemePalette::fieldOutline);
+    textField.setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
+    textField.setColour (juce::TextEditor::textColourId, ThemePalette::textPrimary);
+    textField.onReturnKey = [this] { accept(); };
+    textField.onEscapeKey = [this] { cancel(); };
+
+    cancelButton.setComponentID ("cancel");
+    cancelButton.setStyle (IconTextButton::field);
+    cancelButton.onClick = [this] { cancel(); };
+
+    confirmButton.setComponentID ("confirm");
+    confirmButton.setStyle (IconTextButton::accentFill);
+    confirmButton.onClick = [this] { accept(); };
+
+    for (auto* child : std::initializer_list<juce::Component*> { &title, &message, &textField, &cancelButton, &confirmButton })
+        addAndMakeVisible (child);
+
+    setVisible (false);
+}
+
+void PromptDialog::showConfirm (const juce::String& titleText, const juce::String& messageText,
+                                const juce::String& confirmText, const juce::String& cancelText)
+{
+    confirmMode = true;
+    title.setText (titleText, juce::dontSendNotification);
+    message.setText (messageText, juce::dontSendNotification);
+    message.setJustificationType (juce::Justification::centredTop);
+    confirmButton.setButtonText (confirmText);
+    cancelButton.setButtonText (cancelText);
+    textField.setVisible (false);
+
+    setVisible (true);
+    toFront (true);
+    resized();
+}
+
+void PromptDialog::showTextEntry (const juce::String& titleText, const juce::String& messageText,
+                                  const juce::String& initialText, const juce::String& okText)
+{
+    confirmMode = false;
+    title.setText (titleText, juce::dontSendNotification);
+    message.setText (messageText, juce::dontSendNotification);
+    message.setJustificationType (juce::Justification::centred);
+    confirmButton.setButtonText (okText);
+
+    if (cancelButton.getButtonText() != "Cancel")
+        cancelButton.setButtonText ("Cancel");
+
+    textField.setText (initialText, false);
+    textField.setVisible (true);
+
+    setVisible (true);
+    toFront (true);
+    resized();
+    focusTextField();
+
+    // Bringing the window to the front can move the focus again; select the text once more after
+    // that has settled.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<PromptDialog> (this)]
+    {
+        if (auto* dialog = weak.get())
+            if (dialog->isVisible() && dialog->isShowing() && dialog->textField.isVisible())
+                dialog->focusTextField();
+    });
+}
+
+void PromptDialog::focusTextField()
+{
+    textField.grabKeyboardFocus();
+    textField.selectAll();
+}
+
+void PromptDialog::accept()
+{
+    if (confirmMode)
+    {
+        auto callback = onConfirm;
+        setVisible (false);
+
+        if (callback)
+            callback();
+
+        return;
+    }
+
+    const auto text = textField.getText().trim();
+    auto callback = onAccept;
+    setVisible (false);
+
+    if (callback)
+        callback (text);
+}
+
+void PromptDialog::cancel()
+{
+    auto callback = confirmMode ? onDismiss : onCancel;
+    setVisible (false);
+
+    if (callback)
+        callback();
+}
+
+juce::Rectangle<int> PromptDialog::getCardBounds() const
+{
+    const auto W = getWidth();
+    const auto H = getHeight();
+    const auto cw = juce::jmax (240, juce::jmin (W - 64, confirmMode ? 460 : 420));
+    const auto ch = confirmMode ? confirmCardHeight : textCardHeight;
+    return { (W - cw) / 2, (H - ch) / 2, cw, ch };
+}
+
+void PromptDialog::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (dimColour));
+
+    const auto card = getCardBounds().toFloat();
+    g.setColour (ThemePalette::menuBackground);
+    g.fillRoundedRectangle (card, 10.0f);
+    g.setColour (ThemePalette::panelBorder);
+    g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, card.getWidth() - 1.0f, card.getHeight() - 1.0f,
+                            10.0f, 1.0f);
+}
+
+void PromptDialog::resized()
+{
+    if (confirmMode)
+        layoutConfirmMode();
+    else
+        layoutTextMode();
+}
+
+void PromptDialog::layoutTextMode()
+{
+    const auto card = getCardBounds();
+    const auto x = card.getX() + 24;
+    const auto iw = juce::jmax (card.getWidth() - 48, 0);
+    const auto t = card.getY();
+
+    title.setBounds (x, t + 22, iw, 26);
+    message.setBounds (x, t + 54, iw, 20);
+    textField.setBounds (x, t + 90, iw, 38);
+
+    const auto bw = juce::jmin (iw, 96);
+    confirmButton.setBounds (x + iw - bw, t + 142, bw, 34);
+
+    const auto r = iw - bw - juce::jmin (iw - bw, 10);
+    const auto cancelWidth = juce::jmin (r, 96);
+    cancelButton.setBounds (x + r - cancelWidth, t + 142, cancelWidth, 34);
+}
+
+void PromptDialog::layoutConfirmMode()
+{
+    const auto W = getWidth();
+
+    juce::GlyphArrangement glyphs;
+    const auto boxWidth = juce::jmax (200, juce::jmin (W - 112, 412));
+    glyphs.addFittedText (uiFont (13.0f, 400), message.getText(), 0.0f, 0.0f, (float) boxWidth, 2000.0f,
+                          juce::Justification::centredTop, 12);
+    const auto th = juce::roundToInt (glyphs.getBoundingBox (0, -1, true).getHeight());
+
+    confirmCardHeight = th + 140;
+    const auto card = getCardBounds();
+    const auto c = juce::jmax (th + 96, 0);
+    const auto x = card.getX() + 24;
+    const auto iw = juce::jmax (card.getWidth() - 48, 0);
+    const auto t = card.getY();
+
+    const auto titleHeight = juce::jmin (c, 26);
+    title.setBounds (x, t + 22, iw, titleHeight);
+
+    const auto g1 = juce::jmin (c - titleHeight, 10);
+    const auto rest = c - titleHeight - g1;
+    const auto messageTop = t + 22 + titleHeight + g1;
+    const auto messageHeight = juce::jmin (rest, th + 2);
+    message.setBounds (x, messageTop, iw, messageHeight);
+
+    const auto g2 = juce::jmin (rest - messageHeight, 22);
+    const auto bh = juce::jmin (rest - messageHeight - g2, 36);
+    const auto rowY = messageTop + messageHeight + g2;
+
+    const auto confirmWidth = juce::jmin (iw, 132);
+    confirmButton.setBounds (x + iw - confirmWidth, rowY, confirmWidth, bh);
+
+    const auto left = iw - confirmWidth;
+    const auto gap = juce::jmin (left, 10);
+    const auto cancelWidth = juce::jmin (left - gap, 124);
+    cancelButton.setBounds (confirmButton.getX() - gap - cancelWidth, rowY, cancelWidth, bh);
+}
+
+bool PromptDialog::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
+        return false;
+
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        cancel();
+        return true;
+    }
+
+    if (key.getKeyCode() == juce::KeyPress::returnKey)
+    {
+        accept();
+        return true;
+    }
+
+    return false;
+}
+
+void PromptDialog::mouseDown (const juce::MouseEvent& event)
+{
+    if (! getCardBounds().contains (event.getPosition()))
+        cancel();
+}

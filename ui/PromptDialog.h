@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/IconTextButton.h"
+
+/** The in-window modal card: dims its whole area and asks either a question with two buttons
+    (confirm mode) or for one line of text (text mode). It hides itself before it calls any
+    callback, so a callback may show it again. The owner keeps it hidden over its whole area. */
+class PromptDialog final : public juce::Component
+{
+public:
+    PromptDialog();
+
+    std::function<void (const juce::String&)> onAccept;
+    std::function<void()> onCancel;
+    std::function<void()> onConfirm;
+    std::function<void()> onDismiss;
+
+    void showConfirm (const juce::String& title, const juce::String& message,
+                      const juce::String& confirmText, const juce::String& cancelText);
+    void showTextEntry (const juce::String& title, const juce::String& message,
+                        const juce::String& initialText, const juce::String& okText);
+
+    /** Confirm mode: onConfirm. Text mode: onAccept with the trimmed text (also when empty). */
+    void accept();
+    /** onDismiss or onCancel, by mode. */
+    void cancel();
+
+    juce::Rectangle<int> getCardBounds() const;
+    bool isConfirmMode() const noexcept   { return confirmMode; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+private:
+    void layoutTextMode();
+    void layoutConfirmMode();
+    void focusTextField();
+
+    bool confirmMode = false;
+    int confirmCardHeight = 240;
+
+    juce::Label title, message;
+    juce::TextEditor textField;
+    IconTextButton cancelButton { "Cancel" };
+    IconTextButton confirmButton { "Save" };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PromptDialog)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptDialog)
+};
