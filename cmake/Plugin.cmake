@@ -10,7 +10,7 @@ juce_add_plugin (Tonefold
     PLUGIN_CODE Tnfl
     IS_SYNTH TRUE
     NEEDS_MIDI_INPUT TRUE
-    NEEDS_MIDI_OUTPUT FALSE
+    NEEDS_MIDI_OUTPUT TRUE
     IS_MIDI_EFFECT FALSE
     VST3_CATEGORIES Instrument Synth
     COPY_PLUGIN_AFTER_BUILD FALSE
@@ -55,6 +55,3 @@ function (tonefold_link_shared_code target)
     target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:Tonefold,INCLUDE_DIRECTORIES>)
     target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:Tonefold,COMPILE_DEFINITIONS>)
 endfunction()
-
-# The application and the VST3 need the processor; they join the default build with it.
-set_target_properties (Tonefold_Standalone Tonefold_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)

@@ -11,4 +11,10 @@ foreach (folder IN LISTS TONEFOLD_SOURCE_FOLDERS)
     list (APPEND TONEFOLD_SOURCES ${folder_sources})
 endforeach()
 
+
+# The standalone hooks' installer belongs to the application alone: the plug-in must not contain it.
+set (TONEFOLD_STANDALONE_ONLY_SOURCES "${CMAKE_SOURCE_DIR}/app/StandaloneHooksInstaller.cpp")
+list (REMOVE_ITEM TONEFOLD_SOURCES ${TONEFOLD_STANDALONE_ONLY_SOURCES})
+
 target_sources (Tonefold PRIVATE ${TONEFOLD_SOURCES})
+target_sources (Tonefold_Standalone PRIVATE ${TONEFOLD_STANDALONE_ONLY_SOURCES})

@@ -34,11 +34,23 @@ foreach (folder IN LISTS TONEFOLD_TEST_FOLDERS)
     target_link_libraries (${target} PRIVATE tonefold_test_support)
     set_target_properties (${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 
+    # Discovered tests carry only the first entry of a list-valued ENVIRONMENT property, so every
+    # test process is started through env with the whole environment instead.
+    set_target_properties (${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${TONEFOLD_TEST_ENVIRONMENT}")
+
     gtest_discover_tests (${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES
             LABELS "${label}"
-            TIMEOUT 600
-            ENVIRONMENT "${TONEFOLD_TEST_ENVIRONMENT}")
+            TIMEOUT 600)
 endforeach()
+
+# The application's and the plug-in's own tests start the built deliverables.
+if (TARGET tonefold_tests_app)
+    add_dependencies (tonefold_tests_app Tonefold_Standalone)
+endif()
+
+if (TARGET tonefold_tests_plugin)
+    add_dependencies (tonefold_tests_plugin Tonefold_VST3)
+endif()

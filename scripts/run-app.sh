@@ -8,9 +8,4 @@ source "$(dirname "$0")/common.sh"
 cmake -S "$repo_root" -B "$repo_root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEFOLD_BUILD_TESTS=OFF
 cmake --build "$repo_root/build" -j "$jobs"
 
-app="$repo_root/build/Tonefold_artefacts/RelWithDebInfo/Standalone/Tonefold"
-if [ -x "$app" ]; then
-    exec "$app" "$@"
-else
-    echo "Built everything; the standalone application does not exist yet, so there is nothing to start."
-fi
+exec "$repo_root/build/Tonefold_artefacts/RelWithDebInfo/Standalone/Tonefold" "$@"

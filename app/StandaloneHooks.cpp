@@ -1,0 +1,65 @@
+#include "app/StandaloneHooks.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+juce::AudioDeviceManager* (*standaloneDeviceManagerHook)() = nullptr;
+bool (*hideOptionsButtonHook) (juce::Component*) = nullptr;
+void (*saveStandaloneStateHook)() = nullptr;
+
+namespace standaloneHooks
+{
+juce::TextButton* findOptionsButton (juce::Component* root)
+{
+    if (root == nullptr)
+        return nullptr;
+
+    for (auto* child : root->getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            if (button->getButtonText() == "Options")
+                return button;
+
+        if (auto* found = findOptionsButton (child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+bool hideOptionsButton (juce::Component* root)
+{
+    if (auto* button = findOptionsButton (root))
+    {
+        button->setVisible (false);
+        return true;
+    }
+
+    return false;
+}
+
+void saveStandaloneState (juce::PropertySet* settings,
+                          juce::AudioProcessor* processor,
+                          juce::AudioDeviceManager* deviceManager,
+                          bool shouldMuteInput)
+{
+    if (settings == nullptr)
+        return;
+
+    if (processor != nullptr)
+    {
+        juce::MemoryBlock data;
+        processor->getStateInformation (data);
+        settings->setValue ("filterState", data.toBase64Encoding());
+    }
+
+    if (deviceManager != nullptr)
+    {
+        const auto xml = deviceManager->createStateXml();
+        settings->setValue ("audioSetup", xml.get());
+        settings->setValue ("shouldMuteInput", shouldMuteInput);
+    }
+
+    if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
+        file->saveIfNeeded();
+}
+} // namespace standaloneHooks

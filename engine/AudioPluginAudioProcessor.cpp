@@ -1,0 +1,118 @@
+#include "engine/AudioPluginAudioProcessor.h"
+
+#include "engine/Log.h"
+#include "plugin/ProcessorKeyboardEditor.h"
+
+AudioPluginAudioProcessor::BusesProperties AudioPluginAudioProcessor::createBusesProperties (WrapperType wrapper)
+{
+    auto properties = BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    if (wrapper != wrapperType_Standalone)
+        properties = properties.withInput ("Input", juce::AudioChannelSet::stereo(), true);
+
+    return properties;
+}
+
+juce::File AudioPluginAudioProcessor::defaultAppDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Tonefold");
+}
+
+AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFolder)
+    : juce::AudioProcessor (createBusesProperties (juce::PluginHostType::getPluginLoadedAs())),
+      appDataFolder (dataFolder)
+{
+    for (auto& v : noteVelocity)
+        v.store (0, std::memory_order_relaxed);
+
+    for (auto& word : pressedMask)
+        word.store (0, std::memory_order_relaxed);
+
+    for (auto& word : soundingMask)
+        word.store (0, std::memory_order_relaxed);
+
+    const juce::String wrapperName = wrapperType == wrapperType_Standalone
+                                         ? juce::String ("Standalone")
+                                         : juce::String (getWrapperTypeDescription (wrapperType));
+    logLine ("--- Tonefold starting (format: " + wrapperName + ") ---");
+}
+
+AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
+{
+    logLine ("shutdown: processor teardown begin");
+    aliveFlag->store (false);
+    logLine ("shutdown: processor teardown body done (members destruct after this line)");
+}
+
+//==============================================================================
+const juce::String AudioPluginAudioProcessor::getName() const { return "Tonefold"; }
+double AudioPluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool AudioPluginAudioProcessor::acceptsMidi() const { return true; }
+bool AudioPluginAudioProcessor::producesMidi() const { return true; }
+bool AudioPluginAudioProcessor::isMidiEffect() const { return false; }
+bool AudioPluginAudioProcessor::hasEditor() const { return true; }
+int AudioPluginAudioProcessor::getNumPrograms() { return 1; }
+int AudioPluginAudioProcessor::getCurrentProgram() { return 0; }
+void AudioPluginAudioProcessor::setCurrentProgram (int) {}
+const juce::String AudioPluginAudioProcessor::getProgramName (int) { return {}; }
+void AudioPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
+{
+    return new ProcessorKeyboardEditor (*this);
+}
+
+bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto input = layouts.getMainInputChannelSet();
+
+    return input.isDisabled() || input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void AudioPluginAudioProcessor::setStateInformation (const void*, int)
+{
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    // The first block after a (re)start releases every note that was held.
+    releaseAllNotesRequest.store (true);
+
+    preparedSampleRate = sampleRate;
+    preparedBlockSize = maximumBlockSize;
+
+    const auto scratchSamples = juce::jmax (0, maximumBlockSize);
+    inputCopy.setSize (2, scratchSamples, false, true, false);
+    inputCopy.clear();
+
+    keyboardSyncMidi.ensureSize (2048);
+
+    // A full panic is 16 note-offs for each of 128 notes plus two controllers per channel, about
+    // 18.7 KB of events; with room left for the block's own MIDI.
+    panicMidi.ensureSize (32768);
+
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    prepared = true;
+}
+
+void AudioPluginAudioProcessor::releaseResources()
+{
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new AudioPluginAudioProcessor();
+}

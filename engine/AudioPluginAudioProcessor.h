@@ -1,0 +1,176 @@
+#pragma once
+
+#include "engine/AtomicText.h"
+#include "engine/KeyboardStateBridge.h"
+#include "instruments/TonelySynth.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** The engine object of both the application and the plug-in. It owns every engine component for
+    its whole life, holds the settings that the state and the preferences persist, and runs the block
+    callback that keeps the held-note state the rest of the program reads.
+
+    Settings are plain members named after the key that persists them; the message thread writes
+    them and the block callback reads each once per block. */
+class AudioPluginAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    /** appDataFolder is where the process log lives; the per-user "Tonefold" folder by default. */
+    explicit AudioPluginAudioProcessor (const juce::File& appDataFolder = defaultAppDataFolder());
+    ~AudioPluginAudioProcessor() override;
+
+    static juce::File defaultAppDataFolder();
+
+    /** The bus layout: a stereo "Output" bus, and a stereo "Input" bus unless the wrapper is the
+        standalone one (whose audio input comes through the input meter tap instead). */
+    static BusesProperties createBusesProperties (WrapperType wrapper);
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Services for the message thread.
+
+    /** Keys held, ascending (a snapshot; the two halves may come from consecutive blocks). */
+    std::vector<int> getPressedNotes() const;
+
+    /** Keys held or held by the sustain pedal, ascending. */
+    std::vector<int> getSoundingNotes() const;
+
+    /** Velocity of the latest note-on of a note; 100 for a note outside 0..127. */
+    int getNoteVelocity (int note) const;
+
+    /** Stores the internal-instrument choice. */
+    void setInternalInstrument (const juce::String& id);
+
+    /** Stores a copy of a widget's settings as the default for new widgets of that type. */
+    void setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings);
+
+    bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+    bool isPrepared() const noexcept { return prepared; }
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+    //==============================================================================
+    // Engine components and published state, in construction order.
+
+    juce::MidiKeyboardState keyboardState;
+    KeyboardStateBridge keyboardBridge { keyboardState };
+
+    // 128-bit note masks, two 64-bit words each (notes 0..63, 64..127); each word stored whole.
+    std::array<std::atomic<juce::uint64>, 2> pressedMask {};
+    std::array<std::atomic<juce::uint64>, 2> soundingMask {};
+    std::array<std::atomic<juce::uint8>, 128> noteVelocity {};
+    std::atomic<int> pitchBend { 0 };    // -8192..8191
+    std::atomic<int> modWheel { 0 };     // 0..127
+
+    TonelySynth synth;
+
+    //==============================================================================
+    // Settings, named after the key that persists them.
+
+    std::atomic<int> soundSource { 0 };
+    AtomicText internalInstrument { "cp80" };
+    AtomicText hardwareMidiOutId, hardwareMidiOutName;
+    int themeMode = 0;
+    juce::uint32 accentColour = 0xffff5b5b;
+    juce::String accentPaint;
+    juce::uint32 canvasBgColour = 0;
+    bool canvasTransparent = false;
+    juce::String canvasBgImage;
+    int canvasBgFit = 0;
+    float canvasBgDim = 0.35f;
+    juce::Array<juce::uint32> savedAccents;
+    bool glowEnabled = true;
+    float glowAmount = 1.0f;
+    juce::String globalFont;
+    int noteNames = 0;
+    int vizColorMap = -1;
+    int globalKeyIndex = 0;
+    bool statusBarVisible = true;
+    std::array<bool, 7> statusBarItem { true, true, true, true, true, true, true };
+    int recordFormat = 0;
+    bool sustainEnabled = false;
+    int analysisSource = 0;
+    bool passInputToOutput = false;
+    juce::String inputDevice;
+    bool inputMono = true;
+    int videoRes = 0, videoFps = 60, videoFormat = 0;
+    int videoMaxSizeMB = 0, videoTargetSeconds = 60;
+    bool videoAlpha = false;
+    int videoAlphaCodec = 1;
+    juce::String videoSaveDir;
+    bool syphonEnabled = false;
+    int syphonAlphaMode = 1;
+    bool copyRecordingToClipboard = true;
+    int captureSyncMs = 0;
+    bool playerSyncMetronomeTempo = true, playerSendToPluginOut = false, playerInMidiTakes = false;
+
+    //==============================================================================
+    std::atomic<int> noteOnCount { 0 };
+    juce::int64 midiTakeSamplePosition = 0;
+
+    // Record-track routing: which tracks go to the clip ring and the recorders, as channel pairs.
+    std::array<int, 4> recordTrackIds { 0, 0, 0, 0 };
+    int recordTrackCount = 1;
+    bool recordTracksPending = false;
+
+    /** Shared with every asynchronous callback the processor hands out; false once the processor
+        is being destroyed, so such a callback then does nothing. */
+    std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
+
+    // Panic: set by the message thread; the next block releases every held note and adds their
+    // number to releasedNoteCount.
+    std::atomic<bool> releaseAllNotesRequest { false };
+    std::atomic<int> releasedNoteCount { 0 };
+
+    /** The cached "WidgetDefaults" element of the preferences; null until first needed. */
+    std::unique_ptr<juce::XmlElement> widgetDefaults;
+
+    const juce::File appDataFolder;
+
+private:
+    void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentMidi, int numSamples);
+    void updateNoteState (const juce::MidiBuffer& midi);
+    void echoSustainedNotesOnKeyboard (int numSamples);
+    void publishMasks() noexcept;
+
+    // Scratch buffers, sized in prepareToPlay so the block callback does not allocate.
+    juce::AudioBuffer<float> inputCopy;
+    juce::MidiBuffer keyboardSyncMidi;
+    juce::MidiBuffer panicMidi;   // the panic's messages followed by the block's own
+
+    // Held-note state, written only by the block callback.
+    bool sustainDown = false;
+    std::array<bool, 128> noteDown {}, keyboardEcho {}, sustained {};
+    juce::uint16 inputSustainChannels = 0;
+    std::array<juce::uint64, 2> inputNoteMask {};
+
+    double preparedSampleRate = 44100.0;
+    int preparedBlockSize = 512;
+    bool prepared = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
+};

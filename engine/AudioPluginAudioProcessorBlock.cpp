@@ -1,0 +1,273 @@
+// The block callback: merges the block's MIDI, keeps the held-note state, plays the active sound
+// source. Runs on the audio thread: no allocation, no blocking lock, no I/O.
+
+#include "engine/AudioPluginAudioProcessor.h"
+
+namespace
+{
+/** A MIDI event read from its raw bytes, without building a juce::MidiMessage. */
+struct MidiEvent
+{
+    explicit MidiEvent (const juce::MidiMessageMetadata& metadata) noexcept
+        : data (metadata.data), size (metadata.numBytes)
+    {
+    }
+
+    int type() const noexcept { return size > 0 ? (data[0] & 0xf0) : 0; }
+    int channel() const noexcept { return size > 0 && data[0] < 0xf0 ? (data[0] & 0x0f) + 1 : 0; }
+    int data1() const noexcept { return size > 1 ? data[1] : -1; }
+    int data2() const noexcept { return size > 2 ? data[2] : 0; }
+
+    bool isNoteOn() const noexcept { return type() == 0x90 && size > 2 && data[2] > 0; }
+    bool isNoteOff() const noexcept { return type() == 0x80 || (type() == 0x90 && size > 2 && data[2] == 0); }
+    bool isController (int number) const noexcept { return type() == 0xb0 && data1() == number; }
+    bool isPitchBend() const noexcept { return type() == 0xe0 && size > 2; }
+
+    /** The note number of a note message, or -1 when it cannot index a 128-entry table. */
+    int note() const noexcept
+    {
+        const auto n = data1();
+        return n >= 0 && n < 128 ? n : -1;
+    }
+
+    const juce::uint8* data;
+    int size;
+};
+
+void setBit (std::array<juce::uint64, 2>& mask, int note, bool on) noexcept
+{
+    const auto bit = juce::uint64 { 1 } << (note & 63);
+    auto& word = mask[(size_t) (note >> 6)];
+    word = on ? (word | bit) : (word & ~bit);
+}
+} // namespace
+
+void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto n = juce::jmin (numSamples, preparedBlockSize, inputCopy.getNumSamples());
+    const auto inputs = getTotalNumInputChannels();
+    const auto outputs = getTotalNumOutputChannels();
+
+    // Input copy, taken before the buffer is overwritten by the instrument.
+    if (inputs > 0 && n > 0)
+    {
+        if (buffer.hasBeenCleared())
+            inputCopy.clear();
+        else
+            for (int c = 0; c < juce::jmin (2, inputs, buffer.getNumChannels()); ++c)
+                inputCopy.copyFrom (c, 0, buffer, c, 0, n);
+    }
+
+    // Panic. Its messages go in front of the block's own, so that a note started in this very
+    // block is not silenced by the all-notes-off that follows the releases.
+    if (releaseAllNotesRequest.exchange (false))
+    {
+        panicMidi.clear();
+        int released = 0;
+
+        for (int k = 0; k < 128; ++k)
+        {
+            if (! (noteDown[(size_t) k] || sustained[(size_t) k] || keyboardEcho[(size_t) k]))
+                continue;
+
+            for (int channel = 1; channel <= 16; ++channel)
+                panicMidi.addEvent (juce::MidiMessage::noteOff (channel, k, (juce::uint8) 0), 0);
+
+            ++released;
+        }
+
+        for (int channel = 1; channel <= 16; ++channel)
+        {
+            panicMidi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, 0), 0);
+            panicMidi.addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), 0);
+        }
+
+        panicMidi.addEvents (midi, 0, -1, 0);
+        midi.swapWith (panicMidi);
+
+        sustainDown = false;
+        noteDown.fill (false);
+        sustained.fill (false);
+        keyboardEcho.fill (false);
+        pitchBend.store (0, std::memory_order_relaxed);
+        modWheel.store (0, std::memory_order_relaxed);
+        releasedNoteCount.fetch_add (released);
+    }
+
+    // What arrived from the device or host (before the on-screen keyboard's events).
+    for (const auto metadata : midi)
+    {
+        const MidiEvent event (metadata);
+        const auto note = event.note();
+
+        if (event.isNoteOn() && note >= 0)
+        {
+            noteVelocity[(size_t) note].store ((juce::uint8) event.data2(), std::memory_order_relaxed);
+            noteOnCount.fetch_add (1, std::memory_order_relaxed);
+        }
+
+        if (event.isController (64))
+        {
+            const auto bit = (juce::uint16) (1u << juce::jlimit (0, 15, event.channel() - 1));
+            inputSustainChannels = (juce::uint16) (event.data2() >= 64 ? (inputSustainChannels | bit)
+                                                                        : (inputSustainChannels & ~bit));
+        }
+
+        if (note >= 0 && (event.isNoteOn() || event.isNoteOff()))
+            setBit (inputNoteMask, note, event.isNoteOn());
+    }
+
+    // On-screen keyboard: its clicks join the block and its view follows every note.
+    keyboardBridge.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    // Velocities of everything that plays now, the keyboard's clicks included.
+    for (const auto metadata : midi)
+    {
+        const MidiEvent event (metadata);
+        const auto note = event.note();
+
+        if (event.isNoteOn() && note >= 0)
+            noteVelocity[(size_t) note].store ((juce::uint8) event.data2(), std::memory_order_relaxed);
+    }
+
+    updateNoteState (midi);
+    echoSustainedNotesOnKeyboard (numSamples);
+    publishMasks();
+
+    buffer.clear();
+    renderSoundSource (buffer, midi, numSamples);
+
+    if (inputs > 0 && n > 0 && passInputToOutput)
+        for (int c = 0; c < outputs && c < buffer.getNumChannels(); ++c)
+            buffer.addFrom (c, 0, inputCopy, juce::jmin (c, inputs - 1, 1), 0, n);
+}
+
+void AudioPluginAudioProcessor::updateNoteState (const juce::MidiBuffer& midi)
+{
+    if (! sustainEnabled)
+    {
+        sustainDown = false;
+        sustained.fill (false);
+    }
+
+    for (const auto metadata : midi)
+    {
+        const MidiEvent event (metadata);
+
+        if (event.isPitchBend())
+        {
+            pitchBend.store (((event.data2() << 7) | event.data1()) - 8192, std::memory_order_relaxed);
+        }
+        else if (event.isController (1))
+        {
+            modWheel.store (event.data2(), std::memory_order_relaxed);
+        }
+        else if (event.isController (121))
+        {
+            pitchBend.store (0, std::memory_order_relaxed);
+            modWheel.store (0, std::memory_order_relaxed);
+        }
+        else if (event.isController (64))
+        {
+            if (event.data2() >= 64)
+            {
+                sustainDown = true;
+            }
+            else
+            {
+                sustainDown = false;
+                sustained.fill (false);
+            }
+        }
+        else if (const auto note = event.note(); note >= 0 && event.isNoteOn())
+        {
+            noteDown[(size_t) note] = true;
+            sustained[(size_t) note] = false;
+        }
+        else if (note >= 0 && event.isNoteOff())
+        {
+            noteDown[(size_t) note] = false;
+
+            if (sustainEnabled && sustainDown)
+                sustained[(size_t) note] = true;
+        }
+    }
+}
+
+void AudioPluginAudioProcessor::echoSustainedNotesOnKeyboard (int numSamples)
+{
+    keyboardSyncMidi.clear();
+
+    for (int k = 0; k < 128; ++k)
+    {
+        const auto index = (size_t) k;
+        const auto shown = keyboardBridge.isNoteShown (k);
+
+        if (noteDown[index])
+        {
+            keyboardEcho[index] = false;
+        }
+        else if (sustained[index] && ! shown)
+        {
+            const auto velocity = noteVelocity[index].load (std::memory_order_relaxed);
+            keyboardSyncMidi.addEvent (juce::MidiMessage::noteOn (1, k, (juce::uint8) (velocity == 0 ? 100 : velocity)), 0);
+            keyboardEcho[index] = true;
+        }
+        else if (! sustained[index] && shown && keyboardEcho[index])
+        {
+            keyboardSyncMidi.addEvent (juce::MidiMessage::noteOff (1, k), 0);
+            keyboardEcho[index] = false;
+        }
+    }
+
+    if (! keyboardSyncMidi.isEmpty())
+        keyboardBridge.processNextMidiBuffer (keyboardSyncMidi, 0, numSamples, false);
+}
+
+void AudioPluginAudioProcessor::publishMasks() noexcept
+{
+    std::array<juce::uint64, 2> pressed {}, sounding {};
+
+    for (int k = 0; k < 128; ++k)
+    {
+        const auto bit = juce::uint64 { 1 } << (k & 63);
+        const auto word = (size_t) (k >> 6);
+
+        if (noteDown[(size_t) k])
+            pressed[word] |= bit;
+
+        if (noteDown[(size_t) k] || sustained[(size_t) k])
+            sounding[word] |= bit;
+    }
+
+    // Each word is stored whole; readers may see the two words from consecutive blocks.
+    soundingMask[0].store (sounding[0], std::memory_order_relaxed);
+    soundingMask[1].store (sounding[1], std::memory_order_relaxed);
+    pressedMask[0].store (pressed[0], std::memory_order_relaxed);
+    pressedMask[1].store (pressed[1], std::memory_order_relaxed);
+}
+
+void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentMidi, int numSamples)
+{
+    switch (soundSource.load (std::memory_order_relaxed))
+    {
+        case 0:
+        {
+            // The synthesiser's own lock is only contended by its prepare call, which never overlaps
+            // a block; taking it with a try-lock keeps the audio thread from ever waiting. The
+            // framework's render re-enters the lock this thread already holds.
+            const juce::ScopedTryLock tryLock (synth.getRenderLock());
+
+            if (tryLock.isLocked())
+                synth.renderNextBlock (buffer, instrumentMidi, 0, numSamples);
+
+            break;
+        }
+
+        default:
+            break;
+    }
+}

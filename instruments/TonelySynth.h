@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** The internal instrument that always exists: a small two-operator FM electric piano with an
+    added octave partial, twelve voices, note stealing on. MIDI handling, sustain and voice
+    allocation are the framework synthesiser's own. */
+class TonelySynth final : public juce::Synthesiser
+{
+public:
+    static constexpr int numVoices = 12;
+
+    TonelySynth();
+    ~TonelySynth() override;
+
+    /** The framework synthesiser's own lock, which its rendering and its note calls take. */
+    const juce::CriticalSection& getRenderLock() const noexcept { return lock; }
+
+    /** Overall output level. Written by the message thread, read once per render call by the
+        audio thread; a change is heard from the next block. */
+    float masterGain = 0.7f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonelySynth)
+};

@@ -1,0 +1,111 @@
+#include "instruments/TonelyVoice.h"
+
+#include "instruments/TonelySound.h"
+#include "instruments/TonelySynth.h"
+
+namespace
+{
+// The peak phase-modulation index, in radians, reached at full modulation-envelope level.
+constexpr double modulationIndex = 3.0;
+
+float keyPosition (int midiNoteNumber) noexcept
+{
+    // 0 at the lowest piano key (MIDI 21), 1 at the highest (MIDI 108); not clamped.
+    return static_cast<float> (midiNoteNumber - 21) / 87.0f;
+}
+} // namespace
+
+TonelyVoice::TonelyVoice (TonelySynth& owner)
+    : synth (owner)
+{
+}
+
+TonelyVoice::~TonelyVoice() = default;
+
+bool TonelyVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<TonelySound*> (sound) != nullptr;
+}
+
+double TonelyVoice::decaySecondsForNote (int midiNoteNumber) noexcept
+{
+    return 2.5 - 1.5 * static_cast<double> (keyPosition (midiNoteNumber));
+}
+
+void TonelyVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
+{
+    const auto sampleRate = getSampleRate();
+    const auto frequency = 440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0);
+
+    carrierPhase = octavePhase = modulatorPhase = 0.0;
+    carrierIncrement = frequency / sampleRate;
+    octaveIncrement = 2.0 * frequency / sampleRate;
+    modulatorIncrement = frequency / sampleRate;
+
+    velocityGain = std::sqrt (velocity) * 0.5f;
+
+    const auto key = keyPosition (midiNoteNumber);
+    octaveLevel = 0.15f + 0.2f * key;
+    const auto decay = static_cast<float> (decaySecondsForNote (midiNoteNumber));
+
+    amplitudeEnvelope.setSampleRate (sampleRate);
+    amplitudeEnvelope.setParameters ({ 0.002f, decay, 0.0f, 0.2f });
+    amplitudeEnvelope.noteOn();
+
+    modulationEnvelope.setSampleRate (sampleRate);
+    modulationEnvelope.setParameters ({ 0.001f, 0.35f * decay, 0.08f * velocity, 0.1f });
+    modulationEnvelope.noteOn();
+}
+
+void TonelyVoice::stopNote (float, bool allowTailOff)
+{
+    if (allowTailOff)
+    {
+        amplitudeEnvelope.noteOff();
+        modulationEnvelope.noteOff();
+        return;
+    }
+
+    amplitudeEnvelope.reset();
+    modulationEnvelope.reset();
+    clearCurrentNote();
+}
+
+void TonelyVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (! amplitudeEnvelope.isActive())
+        return;
+
+    const auto gain = synth.masterGain;
+    const auto numChannels = outputBuffer.getNumChannels();
+    auto* const* channels = outputBuffer.getArrayOfWritePointers();
+
+    for (int i = startSample; i < startSample + numSamples; ++i)
+    {
+        const auto m = static_cast<double> (modulationEnvelope.getNextSample());
+        const auto modulator = std::sin (juce::MathConstants<double>::twoPi * modulatorPhase);
+        const auto carrier = std::sin (juce::MathConstants<double>::twoPi * carrierPhase + modulationIndex * m * modulator);
+        const auto octave = std::sin (juce::MathConstants<double>::twoPi * octavePhase);
+        const auto a = amplitudeEnvelope.getNextSample();
+
+        const auto s = static_cast<float> (carrier + static_cast<double> (octaveLevel) * octave) * a * velocityGain * gain;
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] += s;
+
+        carrierPhase += carrierIncrement;
+        if (carrierPhase >= 1.0)
+            carrierPhase -= 1.0;
+
+        octavePhase += octaveIncrement;
+        if (octavePhase >= 1.0)
+            octavePhase -= 1.0;
+
+        modulatorPhase += modulatorIncrement;
+        if (modulatorPhase >= 1.0)
+            modulatorPhase -= 1.0;
+    }
+
+    if (! amplitudeEnvelope.isActive())
+        clearCurrentNote();
+}

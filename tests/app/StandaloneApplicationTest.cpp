@@ -1,0 +1,90 @@
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using tonefold::test::TempFolder;
+
+namespace
+{
+juce::File builtApplication()
+{
+    const auto binaryDir = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_BINARY_DIR", {});
+
+    for (const auto* config : { "Debug", "Release", "RelWithDebInfo", "MinSizeRel" })
+    {
+        const auto app = juce::File (binaryDir).getChildFile ("Tonefold_artefacts").getChildFile (config)
+                             .getChildFile ("Standalone").getChildFile ("Tonefold");
+        if (app.existsAsFile())
+            return app;
+    }
+
+    return {};
+}
+
+/** Waits up to timeoutMs for the child to end; its exit status, or -1 while it still runs. */
+int waitForExit (pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 50)
+    {
+        int status = 0;
+        if (waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+
+        juce::Thread::sleep (50);
+    }
+
+    return -1;
+}
+} // namespace
+
+TEST (StandaloneApplicationTest, StartsWithoutAudioDeviceStaysUpAndClosesCleanly)
+{
+    const auto app = builtApplication();
+    ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
+
+    // A home of its own keeps the application's settings and log out of the real user's folders.
+    TempFolder home;
+    const auto log = home.get().getChildFile (".config/Tonefold/Tonefold.log");
+
+    const auto pid = fork();
+    ASSERT_GE (pid, 0);
+
+    if (pid == 0)
+    {
+        setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
+        setenv ("ASAN_OPTIONS", "detect_leaks=0:detect_odr_violation=0", 1);
+        const auto output = home.get().getChildFile ("output.txt").getFullPathName();
+        freopen (output.toRawUTF8(), "w", stdout);
+        freopen (output.toRawUTF8(), "a", stderr);
+        const auto path = app.getFullPathName();
+        execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
+        _exit (127);
+    }
+
+    const auto earlyExit = waitForExit (pid, 3000);
+    EXPECT_EQ (earlyExit, -1) << "the application ended before three seconds had passed";
+
+    if (earlyExit == -1)
+    {
+        // An interrupt asks the framework's event loop to quit the application normally.
+        kill (pid, SIGINT);
+        const auto status = waitForExit (pid, 20000);
+
+        if (status == -1)
+        {
+            kill (pid, SIGKILL);
+            waitForExit (pid, 5000);
+        }
+
+        EXPECT_EQ (status, 0) << home.get().getChildFile ("output.txt").loadFileAsString();
+    }
+
+    const auto text = home.get().getChildFile ("output.txt").loadFileAsString() + log.loadFileAsString();
+    EXPECT_TRUE (text.contains ("--- Tonefold starting (format: Standalone) ---"));
+    EXPECT_TRUE (text.contains ("shutdown: processor teardown begin"));
+}

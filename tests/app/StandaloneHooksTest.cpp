@@ -1,0 +1,76 @@
+#include "app/StandaloneHooks.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using tonefold::test::TempFolder;
+
+TEST (StandaloneHooksTest, OutsideTheApplicationAllHooksAreNull)
+{
+    EXPECT_EQ (standaloneDeviceManagerHook, nullptr);
+    EXPECT_EQ (hideOptionsButtonHook, nullptr);
+    EXPECT_EQ (saveStandaloneStateHook, nullptr);
+}
+
+TEST (StandaloneHooksTest, HidesAnOptionsButtonTwoLevelsDown)
+{
+    juce::Component root, middle;
+    juce::TextButton other ("Other"), options ("Options");
+    root.addAndMakeVisible (middle);
+    root.addAndMakeVisible (other);
+    middle.addAndMakeVisible (options);
+
+    EXPECT_EQ (standaloneHooks::findOptionsButton (&root), &options);
+    EXPECT_TRUE (standaloneHooks::hideOptionsButton (&root));
+    EXPECT_FALSE (options.isVisible());
+    EXPECT_TRUE (other.isVisible());
+}
+
+TEST (StandaloneHooksTest, ButtonTextMustMatchExactly)
+{
+    juce::Component root;
+    juce::TextButton lower ("options"), label ("Options ");
+    root.addAndMakeVisible (lower);
+    root.addAndMakeVisible (label);
+
+    EXPECT_FALSE (standaloneHooks::hideOptionsButton (&root));
+    EXPECT_FALSE (standaloneHooks::hideOptionsButton (nullptr));
+    EXPECT_TRUE (lower.isVisible());
+}
+
+TEST (StandaloneHooksTest, FirstMatchInChildOrderWins)
+{
+    juce::Component root, first;
+    juce::TextButton deep ("Options"), shallow ("Options");
+    root.addAndMakeVisible (first);
+    first.addAndMakeVisible (deep);
+    root.addAndMakeVisible (shallow);
+
+    EXPECT_EQ (standaloneHooks::findOptionsButton (&root), &deep);
+}
+
+TEST (StandaloneHooksTest, SavesStateDeviceSetupAndMuteFlagIntoTheSettingsFile)
+{
+    TempFolder folder;
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Tonefold";
+    options.filenameSuffix = ".settings";
+    options.folderName = folder.get().getFullPathName();
+    juce::PropertiesFile settings (folder / "Tonefold.settings", options);
+
+    AudioPluginAudioProcessor processor (folder.get());
+    juce::AudioDeviceManager deviceManager;
+
+    standaloneHooks::saveStandaloneState (&settings, &processor, &deviceManager, true);
+
+    EXPECT_TRUE (settings.containsKey ("filterState"));
+    EXPECT_TRUE (settings.getBoolValue ("shouldMuteInput", false));
+    ASSERT_TRUE ((folder / "Tonefold.settings").existsAsFile());
+    EXPECT_FALSE (settings.needsToBeSaved());
+}
+
+TEST (StandaloneHooksTest, SavingWithoutSettingsDoesNothing)
+{
+    standaloneHooks::saveStandaloneState (nullptr, nullptr, nullptr, false);
+    SUCCEED();
+}
