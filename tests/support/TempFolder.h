@@ -11,7 +11,9 @@ class TempFolder final
 public:
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("tonefold-test-", {}, false))
+                      // A random name: test processes run in parallel, and two of them picking
+                      // the same "next free" name would delete each other's files.
+                      .getNonexistentChildFile ("tonefold-test-" + juce::Uuid().toString(), {}, false))
     {
         folder.createDirectory();
     }
