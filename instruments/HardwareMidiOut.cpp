@@ -1,0 +1,252 @@
+#include "instruments/HardwareMidiOut.h"
+
+#include <thread>
+
+namespace
+{
+juce::StringArray identifiersOf (const juce::Array<juce::MidiDeviceInfo>& list)
+{
+    juce::StringArray ids;
+
+    for (const auto& d : list)
+        ids.add (d.identifier);
+
+    return ids;
+}
+
+// The framework's MIDI buffer grows to about 6 KB when asked for 4 KB: room for 512 queued
+// three-byte messages with their headers, so the audio thread never allocates.
+constexpr size_t queueReserveBytes = 4096;
+} // namespace
+
+HardwareMidiOut::HardwareMidiOut (std::unique_ptr<MidiOutputDevices> devicesToUse)
+    : devices (std::move (devicesToUse))
+{
+    knownDevices = identifiersOf (devices->getAvailableDevices());
+    startTimer (1000);
+}
+
+HardwareMidiOut::~HardwareMidiOut()
+{
+    stopTimer();
+    drainer.stopTimer();
+    closeDevice();
+}
+
+void HardwareMidiOut::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    lockQueue();
+    queue.ensureSize (queueReserveBytes);
+    unlockQueue();
+
+    drainBuffer.ensureSize (queueReserveBytes);
+
+    if (! drainer.isTimerRunning())
+        drainer.startTimer (4);
+}
+
+void HardwareMidiOut::release()
+{
+    drainer.stopTimer();
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (port != nullptr)
+            sendAllNotesOff();
+    }
+
+    lockQueue();
+    queue.clear();
+    queuedCount = 0;
+    unlockQueue();
+}
+
+void HardwareMidiOut::openDevice (const juce::String& identifier, const juce::String& name)
+{
+    wantedIdentifier = identifier;
+
+    if (name.isNotEmpty() || identifier.isEmpty())
+        wantedName = name;
+
+    closeDevice();
+
+    if (wantedIdentifier.isEmpty() && wantedName.isEmpty())
+        return;
+
+    const auto available = devices->getAvailableDevices();
+    const juce::MidiDeviceInfo* resolved = nullptr;
+
+    for (const auto& d : available)
+        if (d.identifier == wantedIdentifier)
+            resolved = &d;
+
+    if (resolved == nullptr)
+        for (const auto& d : available)
+            if (resolved == nullptr && d.name == wantedName)
+                resolved = &d;
+
+    if (resolved == nullptr)
+        return; // the device watch opens it once it is listed
+
+    if (resolved->identifier != wantedIdentifier)
+    {
+        wantedIdentifier = resolved->identifier;
+
+        if (onDeviceIdChanged != nullptr)
+            onDeviceIdChanged (wantedIdentifier);
+    }
+
+    auto newPort = devices->openDevice (resolved->identifier);
+
+    if (newPort == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        port = std::move (newPort);
+        port->startBackgroundThread();
+        openIdentifier = resolved->identifier;
+        open = true;
+
+        if (wantedName.isEmpty())
+            wantedName = port->getName();
+    }
+
+    if (! isTimerRunning())
+        startTimer (1000);
+}
+
+void HardwareMidiOut::closeDevice()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (port == nullptr)
+        return;
+
+    // Pedal up and all notes off first, so nothing hangs on the hardware.
+    sendAllNotesOff();
+    port->stopBackgroundThread();
+    port.reset();
+    openIdentifier.clear();
+    open = false;
+}
+
+void HardwareMidiOut::sendAllNotesOff()
+{
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        port->sendMessageNow (juce::MidiMessage::controllerEvent (channel, 64, 0));
+        port->sendMessageNow (juce::MidiMessage::controllerEvent (channel, 123, 0));
+    }
+}
+
+juce::String HardwareMidiOut::getDeviceName() const
+{
+    const juce::ScopedLock sl (lock);
+    return port != nullptr ? port->getName() : juce::String();
+}
+
+void HardwareMidiOut::lockQueue() noexcept
+{
+    auto tryLock = [this]
+    {
+        auto expected = 0;
+        return queueLock.compare_exchange_strong (expected, 1, std::memory_order_acquire);
+    };
+
+    for (int attempt = 0; attempt < 21; ++attempt)
+        if (tryLock())
+            return;
+
+    while (! tryLock())
+        std::this_thread::yield();
+}
+
+void HardwareMidiOut::enqueue (const juce::MidiMessage& message) noexcept
+{
+    if (! open.load (std::memory_order_relaxed))
+        return;
+
+    lockQueue();
+
+    if (queuedCount < maxQueuedMessages)
+    {
+        queue.addEvent (message, 0);
+        ++queuedCount;
+    }
+
+    unlockQueue();
+}
+
+void HardwareMidiOut::drain()
+{
+    const juce::ScopedTryLock sl (lock);
+
+    if (! sl.isLocked() || port == nullptr)
+        return;
+
+    lockQueue();
+
+    if (queuedCount == 0)
+    {
+        unlockQueue();
+        return;
+    }
+
+    drainBuffer.clear();
+    drainBuffer.addEvents (queue, 0, -1, 0);
+    queue.clear();
+    queuedCount = 0;
+    unlockQueue();
+
+    // Every message sits at position 0, so all of them leave 1 ms from now, in queue order.
+    port->sendBlockOfMessages (drainBuffer, juce::Time::getMillisecondCounterHiRes() + 1.0, sampleRate.load());
+}
+
+void HardwareMidiOut::timerCallback()
+{
+    const auto available = devices->getAvailableDevices();
+    const auto ids = identifiersOf (available);
+
+    juce::String currentIdentifier;
+
+    {
+        const juce::ScopedLock sl (lock);
+        currentIdentifier = openIdentifier;
+    }
+
+    if (isOpen() && ! ids.contains (currentIdentifier))
+    {
+        closeDevice();
+
+        if (onDeviceLost != nullptr)
+            onDeviceLost();
+    }
+
+    if (! isOpen())
+    {
+        auto listed = wantedIdentifier.isNotEmpty() && ids.contains (wantedIdentifier);
+
+        for (const auto& d : available)
+            listed = listed || (wantedName.isNotEmpty() && d.name == wantedName);
+
+        if (listed)
+        {
+            openDevice (wantedIdentifier, wantedName);
+
+            if (isOpen() && onDeviceReopened != nullptr)
+                onDeviceReopened();
+        }
+    }
+
+    if (ids != knownDevices)
+    {
+        knownDevices = ids;
+
+        if (onDevicesChanged != nullptr)
+            onDevicesChanged();
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "instruments/MidiOutputPort.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+/** The MIDI output ports the system offers, and a way to open one. */
+class MidiOutputDevices
+{
+public:
+    virtual ~MidiOutputDevices() = default;
+
+    virtual juce::Array<juce::MidiDeviceInfo> getAvailableDevices() = 0;
+
+    /** Returns nullptr when the port cannot be opened. */
+    virtual std::unique_ptr<MidiOutputPort> openDevice (const juce::String& identifier) = 0;
+
+    /** The system's MIDI outputs through the framework. */
+    static std::unique_ptr<MidiOutputDevices> createSystemDevices();
+};

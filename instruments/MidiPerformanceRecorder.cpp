@@ -1,0 +1,172 @@
+#include "instruments/MidiPerformanceRecorder.h"
+
+juce::File MidiPerformanceRecorder::defaultOutputFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tonefold Recordings");
+}
+
+MidiPerformanceRecorder::MidiPerformanceRecorder (const juce::File& folder)
+    : outputFolder (folder)
+{
+}
+
+MidiPerformanceRecorder::~MidiPerformanceRecorder()
+{
+    // The timer thread must be gone before the queue and the sequence it drains.
+    stopTimer();
+}
+
+void MidiPerformanceRecorder::start (double newTempo, double newSampleRate, int newNumerator, int newDenominator)
+{
+    if (recording.load())
+        return;
+
+    readIndex = 0;
+    writeIndex = 0;
+    sequence.clear();
+
+    tempo = newTempo > 0.0 ? newTempo : 120.0;
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    numerator = newNumerator > 0 ? newNumerator : 4;
+    denominator = newDenominator > 0 ? newDenominator : 4;
+
+    recording = true;
+    startTimer (4);
+}
+
+void MidiPerformanceRecorder::push (juce::int64 samplePosition, const juce::MidiMessage& message) noexcept
+{
+    const auto length = message.getRawDataSize();
+
+    if (! recording.load (std::memory_order_relaxed) || length < 1 || length > 3)
+        return;
+
+    const auto write = writeIndex.load (std::memory_order_relaxed);
+    const auto read = readIndex.load (std::memory_order_acquire);
+    const auto freeSlots = ((read - write - 1) % queueCapacity + queueCapacity) % queueCapacity;
+
+    if (freeSlots == 0)
+        return;
+
+    auto& slot = slots[(size_t) write];
+    slot.position = samplePosition;
+    std::copy (message.getRawData(), message.getRawData() + length, slot.bytes);
+    slot.length = (juce::uint8) length;
+
+    writeIndex.store ((write + 1) % queueCapacity, std::memory_order_release);
+}
+
+void MidiPerformanceRecorder::hiResTimerCallback()
+{
+    drain();
+}
+
+void MidiPerformanceRecorder::drain()
+{
+    const auto samplesPerQuarter = sampleRate * 60.0 / tempo;
+    auto read = readIndex.load (std::memory_order_relaxed);
+    const auto write = writeIndex.load (std::memory_order_acquire);
+
+    while (read != write)
+    {
+        const auto& slot = slots[(size_t) read];
+        sequence.addEvent (juce::MidiMessage (slot.bytes, slot.length, (double) slot.position / samplesPerQuarter));
+        read = (read + 1) % queueCapacity;
+    }
+
+    readIndex.store (read, std::memory_order_release);
+}
+
+juce::File MidiPerformanceRecorder::stopAndSave()
+{
+    if (! recording.exchange (false))
+        return {};
+
+    stopTimer();
+    drain();
+    sequence.updateMatchedPairs();
+
+    if (sequence.getNumEvents() == 0)
+    {
+        sequence.clear();
+        return {};
+    }
+
+    // Tempo and meter first, at tick 0, so every reader knows them before the first note.
+    const auto microsecondsPerQuarter = juce::roundToInt (juce::jlimit (1.0, 16777215.0, 60000000.0 / tempo));
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarter), 0.0);
+    track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator), 0.0);
+
+    for (const auto* holder : sequence)
+    {
+        auto message = holder->message;
+        message.setTimeStamp (message.getTimeStamp() * ticksPerQuarterNote);
+        track.addEvent (message);
+    }
+
+    track.sort();
+    track.updateMatchedPairs();
+
+    const auto folder = getOutputFolder();
+    folder.createDirectory();
+
+    const auto name = "Tonefold Performance " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H.%M.%S") + ".mid";
+    auto file = folder.getChildFile (name);
+
+    // A second take within the same second gets its own name instead of replacing the first.
+    if (file.exists())
+        file = file.getNonexistentSibling (true);
+
+    const auto written = writeTake (file, track);
+    sequence.clear();
+
+    if (! written)
+    {
+        file.deleteFile();
+        return {};
+    }
+
+    const juce::ScopedLock sl (lock);
+    lastFile = file;
+    return file;
+}
+
+bool MidiPerformanceRecorder::writeTake (const juce::File& file, const juce::MidiMessageSequence& track) const
+{
+    juce::FileOutputStream out (file, 16384);
+
+    if (! out.openedOk())
+        return false;
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticksPerQuarterNote);
+    midi.addTrack (track);
+
+    if (! midi.writeTo (out, 1))
+        return false;
+
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+void MidiPerformanceRecorder::setOutputFolder (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return;
+
+    const juce::ScopedLock sl (lock);
+    outputFolder = folder;
+}
+
+juce::File MidiPerformanceRecorder::getOutputFolder() const
+{
+    const juce::ScopedLock sl (lock);
+    return outputFolder;
+}
+
+juce::File MidiPerformanceRecorder::getLastFile() const
+{
+    const juce::ScopedLock sl (lock);
+    return lastFile;
+}

@@ -1,0 +1,159 @@
+#include "instruments/MidiPerformanceRecorder.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using juce::MidiMessage;
+
+namespace
+{
+class MidiPerformanceRecorderTest : public ::testing::Test
+{
+protected:
+    tonefold::test::TempFolder folder;
+    MidiPerformanceRecorder recorder { folder.get() };
+
+    static juce::MidiFile readBack (const juce::File& file)
+    {
+        juce::MidiFile midi;
+        juce::FileInputStream in (file);
+        EXPECT_TRUE (in.openedOk());
+        EXPECT_TRUE (midi.readFrom (in));
+        return midi;
+    }
+
+    juce::MidiFile recordOneNote (double tempo, int numerator, int denominator)
+    {
+        recorder.start (tempo, 48000.0, numerator, denominator);
+        recorder.push (24000, MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        recorder.push (48000, MidiMessage::noteOff (1, 60));
+        const auto file = recorder.stopAndSave();
+        EXPECT_TRUE (file.existsAsFile());
+        return readBack (file);
+    }
+
+    static std::vector<juce::uint8> rawBytes (const MidiMessage& m)
+    {
+        return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
+    }
+};
+} // namespace
+
+TEST_F (MidiPerformanceRecorderTest, TakeReadsBackWithTempoAndMeterAtTickZero)
+{
+    const auto midi = recordOneNote (120.0, 4, 4);
+    EXPECT_EQ (midi.getTimeFormat(), 480);
+    ASSERT_EQ (midi.getNumTracks(), 1);
+
+    const auto& track = *midi.getTrack (0);
+    ASSERT_GE (track.getNumEvents(), 4);
+
+    const auto& tempo = track.getEventPointer (0)->message;
+    EXPECT_TRUE (tempo.isTempoMetaEvent());
+    EXPECT_EQ (tempo.getTimeStamp(), 0.0);
+    EXPECT_DOUBLE_EQ (tempo.getTempoSecondsPerQuarterNote(), 0.5);
+
+    const auto& meter = track.getEventPointer (1)->message;
+    EXPECT_TRUE (meter.isTimeSignatureMetaEvent());
+    EXPECT_EQ (meter.getTimeStamp(), 0.0);
+    EXPECT_EQ (rawBytes (meter), (std::vector<juce::uint8> { 0xff, 0x58, 0x04, 4, 2, 1, 96 }));
+
+    const auto& on = track.getEventPointer (2)->message;
+    EXPECT_TRUE (on.isNoteOn());
+    EXPECT_EQ (on.getTimeStamp(), 480.0); // 24000 samples = half a second = one quarter at 120 bpm
+    EXPECT_TRUE (track.getEventPointer (3)->message.isNoteOff());
+    EXPECT_EQ (track.getEventPointer (3)->message.getTimeStamp(), 960.0);
+}
+
+TEST_F (MidiPerformanceRecorderTest, TempoAndMeterEventsFollowTheTake)
+{
+    const struct { double tempo; int numerator, denominator; int microseconds; std::vector<juce::uint8> meter; } cases[] {
+        { 90.0, 4, 4, 666667, { 0xff, 0x58, 0x04, 4, 2, 1, 96 } },
+        { 120.0, 6, 8, 500000, { 0xff, 0x58, 0x04, 6, 3, 1, 96 } },
+        { 120.0, 5, 7, 500000, { 0xff, 0x58, 0x04, 5, 3, 1, 96 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tempo) + " bpm " + juce::String (c.numerator) + "/" + juce::String (c.denominator));
+        const auto midi = recordOneNote (c.tempo, c.numerator, c.denominator);
+        const auto& track = *midi.getTrack (0);
+        EXPECT_EQ (juce::roundToInt (track.getEventPointer (0)->message.getTempoSecondsPerQuarterNote() * 1000000.0), c.microseconds);
+        EXPECT_EQ (rawBytes (track.getEventPointer (1)->message), c.meter);
+    }
+}
+
+TEST_F (MidiPerformanceRecorderTest, StartWhileRecordingChangesNothing)
+{
+    recorder.start (120.0, 48000.0, 4, 4);
+    recorder.push (24000, MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    recorder.start (60.0, 96000.0, 3, 4);
+    recorder.push (48000, MidiMessage::noteOff (1, 60));
+
+    const auto midi = readBack (recorder.stopAndSave());
+    const auto& track = *midi.getTrack (0);
+    EXPECT_DOUBLE_EQ (track.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.5);
+    EXPECT_EQ (track.getEventPointer (2)->message.getTimeStamp(), 480.0);
+    EXPECT_EQ (track.getEventPointer (3)->message.getTimeStamp(), 960.0);
+}
+
+TEST_F (MidiPerformanceRecorderTest, EmptyTakeWritesNothing)
+{
+    EXPECT_EQ (recorder.stopAndSave(), juce::File());
+
+    recorder.start (120.0, 48000.0, 4, 4);
+    recorder.push (0, MidiMessage::createSysExMessage ("\x01\x02\x03", 3));
+    EXPECT_EQ (recorder.stopAndSave(), juce::File());
+    EXPECT_TRUE (folder.get().findChildFiles (juce::File::findFiles, true).isEmpty());
+    EXPECT_FALSE (recorder.isRecording());
+}
+
+TEST_F (MidiPerformanceRecorderTest, TakeIsNamedAfterItsTimeAndNeverReplacesAnEarlierOne)
+{
+    // Earlier takes under every name this take could get within the next seconds.
+    const auto now = juce::Time::getCurrentTime();
+    juce::Array<juce::File> earlier;
+
+    for (int s = 0; s < 3; ++s)
+    {
+        const auto when = now + juce::RelativeTime::seconds (s);
+        auto file = folder / ("Tonefold Performance " + when.formatted ("%Y-%m-%d %H.%M.%S") + ".mid");
+        file.replaceWithText ("earlier take");
+        earlier.add (file);
+    }
+
+    recorder.start (120.0, 48000.0, 4, 4);
+    recorder.push (0, MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    const auto file = recorder.stopAndSave();
+
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.getFileName().startsWith ("Tonefold Performance "));
+    EXPECT_TRUE (file.hasFileExtension ("mid"));
+    EXPECT_EQ (recorder.getLastFile(), file);
+
+    for (const auto& e : earlier)
+    {
+        EXPECT_NE (e, file);
+        EXPECT_EQ (e.loadFileAsString(), "earlier take");
+    }
+}
+
+TEST_F (MidiPerformanceRecorderTest, UnwritableFolderGivesNoFile)
+{
+    auto blocker = folder / "not a folder";
+    blocker.replaceWithText ("x");
+    recorder.setOutputFolder (blocker.getChildFile ("inside"));
+
+    recorder.start (120.0, 48000.0, 4, 4);
+    recorder.push (0, MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    EXPECT_EQ (recorder.stopAndSave(), juce::File());
+    EXPECT_EQ (recorder.getLastFile(), juce::File());
+}
+
+TEST_F (MidiPerformanceRecorderTest, EmptyFolderIsIgnored)
+{
+    recorder.setOutputFolder (juce::File());
+    EXPECT_EQ (recorder.getOutputFolder(), folder.get());
+    EXPECT_EQ (MidiPerformanceRecorder::defaultOutputFolder().getFileName(), "Tonefold Recordings");
+}
