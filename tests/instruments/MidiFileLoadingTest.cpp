@@ -1,5 +1,6 @@
 #include "instruments/LoadedMidiFile.h"
 
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "MidiTestFiles.h"
 
@@ -45,8 +46,15 @@ TEST_F (MidiFileLoadingTest, EventsAtEqualTimesComeOutInTrackOrder)
                                          at (960, MidiMessage::noteOff (1, 60)) }),
                              sequence ({ at (480, MidiMessage::noteOn (2, 64, (juce::uint8) 80)),
                                          at (960, MidiMessage::noteOff (2, 64)) }) });
+    tonefold::test::LogCapture logged;
     auto result = load (file);
     ASSERT_NE (result.file, nullptr) << result.error;
+
+    ASSERT_EQ (logged.lines().size(), 1);
+    EXPECT_TRUE (logged.lines()[0].startsWith (juce::String (juce::CharPointer_UTF8 (
+        "MidiFilePlayer: loaded three.mid \xe2\x80\x94 3 tracks, 4 events, 1.2s, 1 bars, 1 tempo/meter segs, 1 chase points/0 open, type 1, timeFormat 480, parsed in "))))
+        << logged.lines()[0];
+    EXPECT_TRUE (logged.lines()[0].endsWith (" ms"));
 
     const auto& events = result.file->events;
     ASSERT_EQ (events.size(), 4u);
