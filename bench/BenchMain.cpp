@@ -1,4 +1,0 @@
-#include <benchmark/benchmark.h>
-
-// The one entry point of the benchmark executable; every bench/*.cpp only registers benchmarks.
-BENCHMARK_MAIN();
