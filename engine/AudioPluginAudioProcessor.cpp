@@ -20,6 +20,12 @@ juce::File AudioPluginAudioProcessor::defaultAppDataFolder()
 
 AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFolder)
     : juce::AudioProcessor (createBusesProperties (juce::PluginHostType::getPluginLoadedAs())),
+      externalInstrument ([&dataFolder]
+                          {
+                              ExternalInstrument::Environment environment;
+                              environment.dataFolder = dataFolder;
+                              return environment;
+                          }()),
       appDataFolder (dataFolder)
 {
     for (auto& v : noteVelocity)
@@ -35,6 +41,8 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFold
                                          ? juce::String ("Standalone")
                                          : juce::String (getWrapperTypeDescription (wrapperType));
     logLine ("--- Tonefold starting (format: " + wrapperName + ") ---");
+
+    externalInstrument.initialise();
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
@@ -104,11 +112,26 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
+    externalInstrument.prepare (sampleRate, maximumBlockSize);
+
     prepared = true;
+
+    // A hosted plug-in from a restored state is created only now that the sample rate is known.
+    restoreExternalInstrument();
+}
+
+void AudioPluginAudioProcessor::restoreExternalInstrument()
+{
+    if (! prepared || pendingExternalInstrument == nullptr)
+        return;
+
+    externalInstrument.restorePlugin (*pendingExternalInstrument, preparedSampleRate, preparedBlockSize);
+    pendingExternalInstrument.reset();
 }
 
 void AudioPluginAudioProcessor::releaseResources()
 {
+    externalInstrument.releaseResources();
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "engine/AtomicText.h"
 #include "engine/KeyboardStateBridge.h"
+#include "instruments/ExternalInstrument.h"
 #include "instruments/TonelySynth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,6 +88,7 @@ public:
     std::atomic<int> modWheel { 0 };     // 0..127
 
     TonelySynth synth;
+    ExternalInstrument externalInstrument;
 
     //==============================================================================
     // Settings, named after the key that persists them.
@@ -145,6 +147,14 @@ public:
     // number to releasedNoteCount.
     std::atomic<bool> releaseAllNotesRequest { false };
     std::atomic<int> releasedNoteCount { 0 };
+
+    /** A hosted instrument read from a state or a layout, waiting until the processor knows its
+        sample rate; null when none waits. */
+    std::unique_ptr<juce::XmlElement> pendingExternalInstrument;
+
+    /** Recreates the hosted instrument from pendingExternalInstrument once the processor has
+        been prepared (until then the element keeps waiting), then drops the element. */
+    void restoreExternalInstrument();
 
     /** The cached "WidgetDefaults" element of the preferences; null until first needed. */
     std::unique_ptr<juce::XmlElement> widgetDefaults;

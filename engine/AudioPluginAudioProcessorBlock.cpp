@@ -267,6 +267,11 @@ void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buf
             break;
         }
 
+        case 1:
+            // A busy or missing plug-in leaves the block silent.
+            externalInstrument.render (buffer, instrumentMidi);
+            break;
+
         default:
             break;
     }

@@ -28,7 +28,9 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-constexpr ParamID levelParamId = 0;
+// Not 0: the framework's host turns MIDI controllers into changes of parameter 0 for plug-ins
+// without a controller mapping, and the tests send controllers.
+constexpr ParamID levelParamId = 1000;
 constexpr uint32 stateMagic = 0x4e534654; // "TFSN"
 
 std::string moduleStem()
