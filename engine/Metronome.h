@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/PlayerPositionInfo.h"
 #include "engine/TapTempo.h"
+#include "instruments/MidiFilePlayer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
