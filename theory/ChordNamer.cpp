@@ -82,6 +82,11 @@ juce::String buildSuffix (ChordQuality quality, const IntervalSet& intervals, Su
     return fromUtf8 (out);
 }
 
+juce::String buildSuffix (ChordQuality quality, const IntervalSet& intervals, const SpellingMap* spelling)
+{
+    return buildSuffix (quality, intervals, SuffixForm::full, spelling);
+}
+
 juce::String buildSuffix (ChordQuality quality, const IntervalSet& intervals, const SpellingMap& spelling)
 {
     return buildSuffix (quality, intervals, SuffixForm::full, &spelling);
@@ -152,6 +157,11 @@ juce::String degreeLabel (int interval, ChordQuality quality, const IntervalSet&
         default:
             return "7";
     }
+}
+
+juce::String degreeLabel (int interval, ChordQuality quality, const IntervalSet& intervals, const SpellingMap& spelling)
+{
+    return degreeLabel (interval, quality, intervals, &spelling);
 }
 
 juce::StringArray degreeAlternatives (int interval, ChordQuality quality)

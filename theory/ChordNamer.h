@@ -82,6 +82,7 @@ enum class SuffixForm
 juce::String buildSuffix (ChordQuality quality, const IntervalSet& intervals, SuffixForm form = SuffixForm::full,
                           const SpellingMap* spelling = nullptr);
 
+juce::String buildSuffix (ChordQuality quality, const IntervalSet& intervals, const SpellingMap* spelling);
 juce::String buildSuffix (ChordQuality quality, const IntervalSet& intervals, const SpellingMap& spelling);
 
 /** Root name + suffix, then "/" and the bass name when the bass pitch class (>= 0) differs. */
@@ -94,6 +95,8 @@ juce::String readingSymbol (const ChordReading& reading, NoteNamingStyle style, 
 /** The degree label ("b3", "#11", "13" ...) of an interval in the context of a chord. */
 juce::String degreeLabel (int interval, ChordQuality quality, const IntervalSet& intervals,
                           const SpellingMap* spelling = nullptr);
+juce::String degreeLabel (int interval, ChordQuality quality, const IntervalSet& intervals,
+                          const SpellingMap& spelling);
 
 /** The labels a tone may be printed as, the quality's own label first; empty for 0, 4, 7, 10, 11. */
 juce::StringArray degreeAlternatives (int interval, ChordQuality quality);

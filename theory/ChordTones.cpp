@@ -120,7 +120,13 @@ struct LabelList
     std::array<std::string, capacity> items;
     size_t count = 0;
 
-    void add (std::string label) { items[count++] = std::move (label); }
+    void add (std::string label)
+    {
+        jassert (count < capacity);
+
+        if (count < capacity)
+            items[count++] = std::move (label);
+    }
     auto begin() { return items.begin(); }
     auto end() { return items.begin() + (std::ptrdiff_t)count; }
 };

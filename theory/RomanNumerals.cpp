@@ -114,6 +114,12 @@ juce::String degreeLabelFor (int midiNote, int rootPitchClass, ChordQuality qual
     return numeral.isEmpty() ? label : label.substring (0, firstDigit) + numeral;
 }
 
+juce::String degreeLabelFor (int midiNote, int rootPitchClass, ChordQuality quality, const IntervalSet& intervals,
+                             bool plainDigits, const SpellingMap& spelling)
+{
+    return degreeLabelFor (midiNote, rootPitchClass, quality, intervals, plainDigits, &spelling);
+}
+
 juce::String romanNumeralSymbol (const ChordReading& reading, int tonicPitchClass)
 {
     if (! reading.namesChord())

@@ -18,6 +18,8 @@ NumeralQualityMark numeralQualityMark (ChordQuality quality);
     empty when the note or the root is negative. */
 juce::String degreeLabelFor (int midiNote, int rootPitchClass, ChordQuality quality, const IntervalSet& intervals,
                              bool plainDigits, const SpellingMap* spelling = nullptr);
+juce::String degreeLabelFor (int midiNote, int rootPitchClass, ChordQuality quality, const IntervalSet& intervals,
+                             bool plainDigits, const SpellingMap& spelling);
 
 /** The roman-numeral label of a chord relative to the tonic, such as "viiø7" or "I/III";
     empty when the reading names no chord. */

@@ -250,3 +250,18 @@ TEST (ChordNamerSymbols, ExtensionSortKeys)
     EXPECT_EQ (list[1], std::make_pair (9, juce::String ("b9")));
 }
 } // namespace
+
+namespace
+{
+TEST (ChordNamerSymbols, SpellingMapMayBeGivenAsPointerReferenceOrNone)
+{
+    const SpellingMap map{{9, "6"}};
+    const IntervalSet sixth{0, 4, 7, 9};
+    EXPECT_EQ (ChordNamer::buildSuffix (ChordQuality::Major, sixth, nullptr), "6");
+    EXPECT_EQ (ChordNamer::buildSuffix (ChordQuality::Major, sixth, &map), "(add6)");
+    EXPECT_EQ (ChordNamer::buildSuffix (ChordQuality::Major, sixth, map), "(add6)");
+    EXPECT_EQ (ChordNamer::buildSuffix (ChordQuality::Major, sixth, SpellingMap{}), "6")
+        << "an empty map gives what no map gives";
+    EXPECT_EQ (ChordNamer::degreeLabel (9, ChordQuality::Dominant7, {0, 4, 7, 9, 10}, map), "6");
+}
+} // namespace

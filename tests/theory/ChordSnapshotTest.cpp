@@ -1,7 +1,12 @@
 #include "theory/ChordSnapshot.h"
 #include "theory/ActiveChordDefinitions.h"
+#include "theory/HoldSettings.h"
+#include "theory/NoteNames.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -136,5 +141,38 @@ TEST_F (ChordSnapshotTest, AHeldListSurvivesAReplacement)
     setActiveChordDefinitions ({});
     ASSERT_EQ (held->size(), 1u);
     EXPECT_EQ ((*held)[0].id, "am7");
+}
+
+TEST_F (ChordSnapshotTest, ThreadsMayReplaceTheListWhileAnotherReads)
+{
+    std::atomic<bool> done{false};
+    std::thread writer (
+        [&]
+        {
+            for (int i = 0; i < 300; ++i)
+            {
+                auto d = aMinorOverC();
+                d.on = (i % 2) == 0;
+                setActiveChordDefinitions ({d, aMinorOverC()});
+                setHoldFadeHeld ((i % 2) == 0);
+                setAppNoteNaming (i % 3);
+            }
+
+            done = true;
+        });
+
+    const std::vector<int> notes{60, 64, 67, 69};
+    int readings = 0;
+
+    while (! done || readings < 300)
+    {
+        const auto symbol = buildChordSnapshot (notes, notes, 0).reading.symbol;
+        EXPECT_TRUE (symbol == "Am7/C" || symbol == "C6") << symbol;
+        ++readings;
+    }
+
+    writer.join();
+    setHoldFadeHeld (false);
+    setAppNoteNaming (0);
 }
 } // namespace
