@@ -17,6 +17,9 @@ set (TONEFOLD_TEST_ENVIRONMENT
     "TONEFOLD_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "TONEFOLD_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
+# gtest_discover_tests hands property values on through another list, so the separators must survive.
+string (REPLACE ";" "\\;" TONEFOLD_TEST_ENVIRONMENT_ESCAPED "${TONEFOLD_TEST_ENVIRONMENT}")
+
 set (TONEFOLD_TEST_FOLDERS
     theory engine instruments ui canvas widgets/music widgets/analysis editor options
     capture diagnostics platform app plugin)
