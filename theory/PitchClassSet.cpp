@@ -7,11 +7,12 @@ PitchClassMask pitchClassMaskFromNotes (const std::vector<int>& notes)
     if (notes.empty())
         return 0;
 
-    const auto lowest = *std::min_element (notes.begin(), notes.end());
+    const auto lowestPitchClass = pitchClassOf (*std::min_element (notes.begin(), notes.end()));
     unsigned mask = 0;
 
+    // Reducing each note first keeps far-apart integers from overflowing the difference.
     for (auto note : notes)
-        mask |= 1u << pitchClassOf (note - lowest);
+        mask |= 1u << pitchClassOf (pitchClassOf (note) - lowestPitchClass);
 
     // A single pitch class (one note, or octaves of it) is not a chord.
     if ((mask & (mask - 1)) == 0)
