@@ -37,6 +37,9 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFold
     for (auto& word : soundingMask)
         word.store (0, std::memory_order_relaxed);
 
+    // A port found by name, or back under a new identifier, is saved under its current identifier.
+    hardwareMidiOut.onDeviceIdChanged = [this] (const juce::String& identifier) { hardwareMidiOutId = identifier; };
+
     const juce::String wrapperName = wrapperType == wrapperType_Standalone
                                          ? juce::String ("Standalone")
                                          : juce::String (getWrapperTypeDescription (wrapperType));
@@ -96,6 +99,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 {
     // The first block after a (re)start releases every note that was held.
     releaseAllNotesRequest.store (true);
+    player.requestReleaseAll();
 
     preparedSampleRate = sampleRate;
     preparedBlockSize = maximumBlockSize;
@@ -103,6 +107,15 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     const auto scratchSamples = juce::jmax (0, maximumBlockSize);
     inputCopy.setSize (2, scratchSamples, false, true, false);
     inputCopy.clear();
+
+    metronomeOut.setSize (2, scratchSamples, false, true, false);
+    metronomeOut.clear();
+    metronome.prepare (sampleRate);
+    player.prepare (sampleRate);
+
+    // Room for a full block of file events, host MIDI and display-only copies without allocating.
+    for (auto* scratch : { &playerMidi, &hostMidiCopy, &displayOnlyMidi, &instrumentMidi })
+        scratch->ensureSize (8192);
 
     keyboardSyncMidi.ensureSize (2048);
 
@@ -113,6 +126,19 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
     externalInstrument.prepare (sampleRate, maximumBlockSize);
+
+    hardwareMidiOut.prepare (sampleRate);
+
+    const auto outId = hardwareMidiOutId.get();
+    const auto outName = hardwareMidiOutName.get();
+
+    if (outId.isNotEmpty() || outName.isNotEmpty())
+    {
+        hardwareMidiOut.openDevice (outId, outName);
+
+        if (outName.isEmpty() && hardwareMidiOut.isOpen())
+            hardwareMidiOutName = hardwareMidiOut.getDeviceName();
+    }
 
     prepared = true;
 
@@ -132,6 +158,12 @@ void AudioPluginAudioProcessor::restoreExternalInstrument()
 void AudioPluginAudioProcessor::releaseResources()
 {
     externalInstrument.releaseResources();
+
+    // The device is stopping: the player forgets its notes without sending note-offs, the
+    // hardware port gets its all-notes-off.
+    player.playing = false;
+    player.prepare (preparedSampleRate);
+    hardwareMidiOut.release();
 }
 
 //==============================================================================

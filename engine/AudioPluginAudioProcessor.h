@@ -3,6 +3,10 @@
 #include "engine/AtomicText.h"
 #include "engine/KeyboardStateBridge.h"
 #include "instruments/ExternalInstrument.h"
+#include "engine/Metronome.h"
+#include "instruments/HardwareMidiOut.h"
+#include "instruments/MidiFilePlayer.h"
+#include "instruments/MidiPerformanceRecorder.h"
 #include "instruments/TonelySynth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -66,6 +70,16 @@ public:
     /** Stores the internal-instrument choice. */
     void setInternalInstrument (const juce::String& id);
 
+    /** Reads a MIDI file on this thread and, when it loads, hands it to the player in place of the
+        current one. On failure the current file keeps playing and error holds the reason. */
+    bool loadMidiFile (const juce::String& path, juce::String& error);
+
+    /** Stops the player, releases its notes and removes its file. */
+    void ejectMidiFile();
+
+    /** Plays the file at the metronome's tempo: tempo scale = metronome bpm / the file's tempo. */
+    void updatePlayerTempoScale();
+
     /** Stores a copy of a widget's settings as the default for new widgets of that type. */
     void setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings);
 
@@ -89,6 +103,10 @@ public:
 
     TonelySynth synth;
     ExternalInstrument externalInstrument;
+    HardwareMidiOut hardwareMidiOut;
+    MidiPerformanceRecorder midiRecorder;
+    Metronome metronome;
+    MidiFilePlayer player;
 
     //==============================================================================
     // Settings, named after the key that persists them.
@@ -129,6 +147,7 @@ public:
     bool copyRecordingToClipboard = true;
     int captureSyncMs = 0;
     bool playerSyncMetronomeTempo = true, playerSendToPluginOut = false, playerInMidiTakes = false;
+    AtomicText playerFile;
 
     //==============================================================================
     std::atomic<int> noteOnCount { 0 };
@@ -163,6 +182,10 @@ public:
 
 private:
     void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentMidi, int numSamples);
+    void releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi);
+    void recordMidiTake (const juce::MidiBuffer& midi, int numSamples);
+    juce::MidiBuffer& instrumentMidiOf (juce::MidiBuffer& midi);
+    void swapPlayerFile (std::unique_ptr<LoadedMidiFile> newFile);
     void updateNoteState (const juce::MidiBuffer& midi);
     void echoSustainedNotesOnKeyboard (int numSamples);
     void publishMasks() noexcept;
@@ -170,6 +193,8 @@ private:
     // Scratch buffers, sized in prepareToPlay so the block callback does not allocate.
     juce::AudioBuffer<float> inputCopy;
     juce::MidiBuffer keyboardSyncMidi;
+    juce::MidiBuffer playerMidi, hostMidiCopy, displayOnlyMidi, instrumentMidi;
+    juce::AudioBuffer<float> metronomeOut;
     juce::MidiBuffer panicMidi;   // the panic's messages followed by the block's own
 
     // Held-note state, written only by the block callback.

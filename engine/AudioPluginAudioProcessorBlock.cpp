@@ -120,8 +120,30 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
             setBit (inputNoteMask, note, event.isNoteOn());
     }
 
+    // In the plug-in, the host's MIDI goes back out without the file's events unless asked.
+    const auto keepHostMidi = ! playerSendToPluginOut && ! isStandalone();
+
+    if (keepHostMidi)
+    {
+        hostMidiCopy.clear();
+        hostMidiCopy.addEvents (midi, 0, -1, 0);
+    }
+
+    // MIDI file player: its events join the block like live playing.
+    displayOnlyMidi.clear();
+    playerMidi.clear();
+    player.process (playerMidi, displayOnlyMidi, numSamples);
+
+    if (! playerMidi.isEmpty())
+        midi.addEvents (playerMidi, 0, -1, 0);
+
     // On-screen keyboard: its clicks join the block and its view follows every note.
     keyboardBridge.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    releasePlayerNotesOnUserPlay (midi);
+
+    if (midiRecorder.isRecording())
+        recordMidiTake (midi, numSamples);
 
     // Velocities of everything that plays now, the keyboard's clicks included.
     for (const auto metadata : midi)
@@ -138,11 +160,109 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     publishMasks();
 
     buffer.clear();
-    renderSoundSource (buffer, midi, numSamples);
+    renderSoundSource (buffer, instrumentMidiOf (midi), numSamples);
 
     if (inputs > 0 && n > 0 && passInputToOutput)
         for (int c = 0; c < outputs && c < buffer.getNumChannels(); ++c)
             buffer.addFrom (c, 0, inputCopy, juce::jmin (c, inputs - 1, 1), 0, n);
+
+    // Metronome: it follows the playing file when asked to, otherwise the host or its own tempo.
+    const auto position = playerSyncMetronomeTempo ? player.getPositionInfo() : PlayerPositionInfo {};
+
+    if (n > 0)
+    {
+        metronome.process (metronomeOut, isStandalone() ? nullptr : getPlayHead(), n, position);
+
+        if (metronome.audible.load (std::memory_order_relaxed))
+            for (int c = 0; c < outputs && c < buffer.getNumChannels(); ++c)
+                buffer.addFrom (c, 0, metronomeOut, juce::jmin (c, metronomeOut.getNumChannels() - 1), 0, n);
+    }
+
+    // In a block where the file played, the plug-in's MIDI output is the host's own MIDI.
+    if (keepHostMidi && ! playerMidi.isEmpty())
+        midi.swapWith (hostMidiCopy);
+}
+
+void AudioPluginAudioProcessor::releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi)
+{
+    // A note played while the file is idle releases the chord the file left sounding, except the
+    // notes the user holds.
+    if (! playerMidi.isEmpty() || player.playing.load (std::memory_order_relaxed) || ! player.hasSoundingNotes())
+        return;
+
+    auto keep = inputNoteMask;
+    auto anyNoteOn = false;
+
+    for (const auto metadata : midi)
+    {
+        const MidiEvent event (metadata);
+
+        if (event.isNoteOn() && event.note() >= 0)
+        {
+            setBit (keep, event.note(), true);
+            anyNoteOn = true;
+        }
+    }
+
+    if (anyNoteOn)
+        player.requestReleaseExcept (keep[0], keep[1], inputSustainChannels);
+}
+
+void AudioPluginAudioProcessor::recordMidiTake (const juce::MidiBuffer& midi, int numSamples)
+{
+    // The file's own events stay out of the take unless asked for; they are matched in order.
+    const auto skipPlayerEvents = ! playerMidi.isEmpty() && ! playerInMidiTakes;
+    auto nextPlayerEvent = playerMidi.cbegin();
+
+    for (const auto metadata : midi)
+    {
+        if (skipPlayerEvents && nextPlayerEvent != playerMidi.cend())
+        {
+            const auto candidate = *nextPlayerEvent;
+
+            if (candidate.samplePosition == metadata.samplePosition && candidate.numBytes == metadata.numBytes
+                && std::equal (metadata.data, metadata.data + metadata.numBytes, candidate.data))
+            {
+                ++nextPlayerEvent;
+                continue;
+            }
+        }
+
+        if (metadata.numBytes >= 1 && metadata.numBytes <= 3)
+            midiRecorder.push (midiTakeSamplePosition + metadata.samplePosition, metadata.getMessage());
+    }
+
+    midiTakeSamplePosition += numSamples;
+}
+
+juce::MidiBuffer& AudioPluginAudioProcessor::instrumentMidiOf (juce::MidiBuffer& midi)
+{
+    // Display-only events (silenced inputs, a silent chase) are shown but never played: the
+    // instrument gets the block without them, matched in order.
+    if (displayOnlyMidi.isEmpty())
+        return midi;
+
+    instrumentMidi.clear();
+    auto nextHidden = displayOnlyMidi.cbegin();
+
+    for (const auto metadata : midi)
+    {
+        if (nextHidden != displayOnlyMidi.cend())
+        {
+            const auto hidden = *nextHidden;
+
+            if (hidden.samplePosition == metadata.samplePosition && hidden.numBytes == metadata.numBytes
+                && std::equal (metadata.data, metadata.data + metadata.numBytes, hidden.data))
+            {
+                ++nextHidden;
+                continue;
+            }
+        }
+
+        instrumentMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+    }
+
+    return instrumentMidi;
 }
 
 void AudioPluginAudioProcessor::updateNoteState (const juce::MidiBuffer& midi)
@@ -270,6 +390,13 @@ void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buf
         case 1:
             // A busy or missing plug-in leaves the block silent.
             externalInstrument.render (buffer, instrumentMidi);
+
+            break;
+
+        case 2:
+            for (const auto metadata : instrumentMidi)
+                hardwareMidiOut.enqueue (metadata.getMessage());
+
             break;
 
         default:

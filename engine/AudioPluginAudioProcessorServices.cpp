@@ -2,6 +2,9 @@
 
 #include "engine/AudioPluginAudioProcessor.h"
 
+#include "engine/Log.h"
+#include "instruments/LoadedMidiFile.h"
+
 namespace
 {
 std::vector<int> notesOf (const std::array<std::atomic<juce::uint64>, 2>& mask)
@@ -55,4 +58,59 @@ void AudioPluginAudioProcessor::setWidgetDefaults (const juce::String& typeId, c
     auto copy = std::make_unique<juce::XmlElement> (settings);
     copy->setTagName (typeId);
     widgetDefaults->addChildElement (copy.release());
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::swapPlayerFile (std::unique_ptr<LoadedMidiFile> newFile)
+{
+    player.playing = false;
+    player.requestReleaseAll();
+
+    // The block callback reads the file; it is exchanged only while processing is suspended, and
+    // the previous one is freed after processing resumed.
+    suspendProcessing (true);
+    auto previous = player.setFile (std::move (newFile));
+    suspendProcessing (false);
+    previous.reset();
+}
+
+bool AudioPluginAudioProcessor::loadMidiFile (const juce::String& path, juce::String& error)
+{
+    auto result = MidiFilePlayer::loadFile (path);
+
+    if (result.file == nullptr)
+    {
+        error = result.error;
+        logLine ("MidiFilePlayer: load failed " + juce::String::fromUTF8 ("\xe2\x80\x94 ") + result.error);
+        return false;
+    }
+
+    swapPlayerFile (std::move (result.file));
+    playerFile = path;
+
+    if (playerSyncMetronomeTempo)
+    {
+        if (player.tempoHint > 0.0)
+            metronome.bpm = juce::jlimit (Metronome::minimumBpm, Metronome::maximumBpm, player.tempoHint);
+
+        metronome.numerator = juce::jlimit (1, 16, player.numerator);
+        metronome.denominator = juce::jlimit (1, 32, player.denominator);
+    }
+
+    updatePlayerTempoScale();
+    return true;
+}
+
+void AudioPluginAudioProcessor::ejectMidiFile()
+{
+    swapPlayerFile (nullptr);
+    playerFile = juce::String();
+}
+
+void AudioPluginAudioProcessor::updatePlayerTempoScale()
+{
+    if (! player.loaded.load() || ! (player.fileBpm > 0.0))
+        return;
+
+    player.tempoScale = juce::jlimit (0.25, 2.0, metronome.bpm.load() / player.fileBpm);
 }
