@@ -97,6 +97,9 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         releasedNoteCount.fetch_add (released);
     }
 
+    // Events to be shown but not played (silenced inputs, a silent chase) collect here this block.
+    displayOnlyMidi.clear();
+
     // What arrived from the device or host (before the on-screen keyboard's events).
     for (const auto metadata : midi)
     {
@@ -130,7 +133,6 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     }
 
     // MIDI file player: its events join the block like live playing.
-    displayOnlyMidi.clear();
     playerMidi.clear();
     player.process (playerMidi, displayOnlyMidi, numSamples);
 

@@ -339,3 +339,22 @@ TEST_F (MidiFilePlayerTest, SetFilePublishesTheFileAndHandsBackThePreviousOne)
     EXPECT_EQ (player.noteSpans, nullptr);
     EXPECT_EQ (player.jumpCount.load(), jumps + 1);
 }
+
+TEST_F (MidiFilePlayerTest, ChangingTheFileLiftsThePedalTheOldFileHeld)
+{
+    install ({ sequence ({ at (0, MidiMessage::controllerEvent (1, 64, 127)), at (0, MidiMessage::noteOn (1, 60, (juce::uint8) 90)),
+                           at (960, MidiMessage::noteOff (1, 60)) }) });
+    player.setPlaying (true);
+    run (2);
+
+    // What the processor does on load: stop, request the release, then swap the file.
+    player.setPlaying (false);
+    player.requestReleaseAll();
+    install ({ heldNote() });
+
+    auto played = run (1);
+    ASSERT_EQ (played.size(), 2u);
+    EXPECT_TRUE (isSustain (played[0], 1, 0));
+    EXPECT_TRUE (isNoteOff (played[1], 1, 60));
+    EXPECT_FALSE (player.hasSoundingNotes());
+}
