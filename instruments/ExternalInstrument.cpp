@@ -128,8 +128,11 @@ bool ExternalInstrument::isBlockedByLoadingMarker (const juce::String& name)
     if (! marker.existsAsFile())
         return false;
 
-    const auto blocked = ScanMarkers::readLoadingMarker (marker) == name;
-    marker.deleteFile();
+    // A marker that this host wrote for a creation still under way (a selection made again before
+    // the first one finished) is not a sign of a crash: only one left by an earlier run is.
+    const auto text = ScanMarkers::readLoadingMarker (marker);
+    const auto blocked = text == name && text != markerWrittenHere;
+    deleteLoadingMarker();
 
     if (! blocked)
         return false;
@@ -140,6 +143,18 @@ bool ExternalInstrument::isBlockedByLoadingMarker (const juce::String& name)
         onNotice ("Plugin '" + name + "' previously crashed and was blocked. Select it again to retry.");
 
     return true;
+}
+
+void ExternalInstrument::writeLoadingMarker (const juce::String& name)
+{
+    ScanMarkers::writeLoadingMarker (loadingMarkerFile(), name);
+    markerWrittenHere = name;
+}
+
+void ExternalInstrument::deleteLoadingMarker()
+{
+    loadingMarkerFile().deleteFile();
+    markerWrittenHere.clear();
 }
 
 std::optional<juce::PluginDescription> ExternalInstrument::findListedPlugin (const juce::PluginDescription& description) const
@@ -170,7 +185,7 @@ void ExternalInstrument::deleteMarkerIfItNames (const juce::String& name)
     const auto marker = loadingMarkerFile();
 
     if (marker.existsAsFile() && ScanMarkers::readLoadingMarker (marker) == name)
-        marker.deleteFile();
+        deleteLoadingMarker();
 }
 
 void ExternalInstrument::selectPlugin (const juce::PluginDescription& description)
@@ -191,7 +206,8 @@ void ExternalInstrument::selectPlugin (const juce::PluginDescription& descriptio
         return;
 
     const auto generation = ++loadGeneration;
-    ScanMarkers::writeLoadingMarker (loadingMarkerFile(), chosen.name);
+    liveCreationGeneration = generation;
+    writeLoadingMarker (chosen.name);
 
     PluginLoadRequest request { this, this, generation, chosen.name };
 
@@ -242,8 +258,9 @@ void ExternalInstrument::restorePlugin (const juce::XmlElement& element, double 
     request.weakOwner = this;
     request.generation = ++loadGeneration;
     request.pluginName = chosen.name;
+    liveCreationGeneration = request.generation;
 
-    ScanMarkers::writeLoadingMarker (loadingMarkerFile(), chosen.name);
+    writeLoadingMarker (chosen.name);
 
     formatManager.createPluginInstanceAsync (chosen, newSampleRate, newBlockSize,
         [request] (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error)
@@ -264,14 +281,19 @@ void ExternalInstrument::completeCreation (const PluginLoadRequest& request,
 
     if (loadGeneration.load() != request.generation)
     {
-        deleteMarkerIfItNames (request.pluginName);
+        // While a newer creation runs, the marker is that creation's, even under the same name.
+        if (liveCreationGeneration == 0)
+            deleteMarkerIfItNames (request.pluginName);
+
         return;
     }
+
+    liveCreationGeneration = 0;
 
     if (created == nullptr)
     {
         logLine ((restoring ? "Failed to restore plugin: " : "Failed to load plugin: ") + error);
-        loadingMarkerFile().deleteFile();
+        deleteLoadingMarker();
 
         if (onNotice)
             onNotice (error);
@@ -295,7 +317,7 @@ void ExternalInstrument::completeCreation (const PluginLoadRequest& request,
     catch (...)
     {
         logLine (restoring ? "Plugin threw during restore/prepare" : "Plugin threw an exception during prepareToPlay");
-        loadingMarkerFile().deleteFile();
+        deleteLoadingMarker();
 
         if (onNotice)
             onNotice (restoring ? "Plugin crashed during state restoration" : "Plugin crashed during preparation");
@@ -304,7 +326,7 @@ void ExternalInstrument::completeCreation (const PluginLoadRequest& request,
     }
 
     swapInstance (std::move (created), channels);
-    loadingMarkerFile().deleteFile();
+    deleteLoadingMarker();
 
     const auto name = getPluginName();
 
@@ -370,6 +392,7 @@ void ExternalInstrument::unloadPlugin()
         onBeforeUnload();
 
     ++loadGeneration;
+    liveCreationGeneration = 0;
 
     std::unique_ptr<juce::AudioPluginInstance> old;
 

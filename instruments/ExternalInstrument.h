@@ -102,6 +102,8 @@ private:
     struct PluginRestoreRequest;
 
     bool isBlockedByLoadingMarker (const juce::String& name);
+    void writeLoadingMarker (const juce::String& name);
+    void deleteLoadingMarker();
     std::optional<juce::PluginDescription> findListedPlugin (const juce::PluginDescription& description) const;
     void refuseUnlisted (const juce::PluginDescription& description);
     void completeCreation (const PluginLoadRequest& request,
@@ -136,9 +138,11 @@ private:
     int inProcessNext = 0;
 
     std::atomic<int> loadGeneration { 0 };
+    int liveCreationGeneration = 0; // the creation under way, 0 when none
     int hostedOutputChannels = 0;
     juce::AudioBuffer<float> scratch;
     bool scanCompleted = false;
+    juce::String markerWrittenHere; // the name in the marker file while this host's creation runs
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ExternalInstrument)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalInstrument)

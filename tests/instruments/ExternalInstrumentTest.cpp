@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tonefold::test;
 
@@ -262,4 +263,52 @@ TEST_F (ExternalInstrumentTest, UnloadStopsRenderingAndCallsBeforeUnload)
     EXPECT_EQ (beforeUnload, 1);
     EXPECT_FALSE (host->hasPlugin());
     EXPECT_EQ (host->getPluginName(), "");
+}
+
+TEST_F (ExternalInstrumentTest, OnlyTheLatestOfTwoQuickSelectionsIsInstalled)
+{
+    LogCapture log;
+    auto host = makeHost();
+    host->selectPlugin (description);
+    host->selectPlugin (description);
+    ASSERT_TRUE (runMessagesUntil ([&] { return loadedCount > 0; }, 10000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    EXPECT_EQ (loadedCount, 1);
+    EXPECT_EQ (log.count ("Loaded plugin: ToneTestSine"), 1);
+    EXPECT_FALSE (log.contains ("Skipping plugin that previously crashed during loading: ToneTestSine"));
+    EXPECT_TRUE (notices.isEmpty());
+    EXPECT_TRUE (host->hasPlugin());
+    EXPECT_FALSE (host->loadingMarkerFile().exists());
+}
+
+TEST_F (ExternalInstrumentTest, AStaleCompletionLeavesTheMarkerOfTheCreationUnderWay)
+{
+    auto host = makeHost();
+
+    // Completions are posted messages served in order, so the check runs after the first
+    // (by then stale) completion and before the second: the marker must still be there, so that
+    // a crash during the second creation would be remembered.
+    std::optional<bool> markerBetween;
+    host->selectPlugin (description);
+    juce::MessageManager::callAsync ([&] { markerBetween = host->loadingMarkerFile().existsAsFile(); });
+    host->selectPlugin (description);
+
+    ASSERT_TRUE (runMessagesUntil ([&] { return loadedCount > 0; }, 10000));
+    ASSERT_TRUE (markerBetween.has_value());
+    EXPECT_TRUE (*markerBetween);
+    EXPECT_EQ (loadedCount, 1);
+    EXPECT_FALSE (host->loadingMarkerFile().exists());
+}
+
+TEST_F (ExternalInstrumentTest, ACompletionAfterTheHostIsGoneOnlyDropsItsInstance)
+{
+    auto host = makeHost();
+    const auto marker = host->loadingMarkerFile();
+    host->selectPlugin (description);
+    host.reset();
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (loadedCount, 0);
+    EXPECT_TRUE (marker.existsAsFile()); // as after a crash during creation: the next attempt is refused once
 }
