@@ -1,6 +1,8 @@
 #include "engine/AudioPluginAudioProcessor.h"
 
+#include "engine/CrashLog.h"
 #include "engine/Log.h"
+#include "platform/ModulePinning.h"
 #include "plugin/ProcessorKeyboardEditor.h"
 
 AudioPluginAudioProcessor::BusesProperties AudioPluginAudioProcessor::createBusesProperties (WrapperType wrapper)
@@ -36,6 +38,15 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFold
 
     for (auto& word : soundingMask)
         word.store (0, std::memory_order_relaxed);
+
+    sourceBus.setEnabled (SourceBus::appSlot, true);
+    for (const auto slot : { SourceBus::appSlot, SourceBus::desktopSlot, SourceBus::inputSlot })
+        sourceBus.setTrackMask (slot, 1);
+
+    // The log and the crash handler live until the process ends, so the code they run must stay
+    // mapped even when a host unloads the plug-in.
+    pinModuleInMemory();
+    CrashLog::initialiseOnce (appDataFolder);
 
     // A port found by name, or back under a new identifier, is saved under its current identifier.
     hardwareMidiOut.onDeviceIdChanged = [this] (const juce::String& identifier) { hardwareMidiOutId = identifier; };
@@ -101,15 +112,45 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     releaseAllNotesRequest.store (true);
     player.requestReleaseAll();
 
+    // Nothing may write into the source bus while it is re-sized.
+    const auto inputTapWasOpen = inputTap.isOpen();
+    const auto inputTapName = inputTap.getOpenedName();
+    inputTap.close();
+
     preparedSampleRate = sampleRate;
     preparedBlockSize = maximumBlockSize;
+    const auto scratchSamples = juce::jmax (1, maximumBlockSize);
 
-    const auto scratchSamples = juce::jmax (0, maximumBlockSize);
-    inputCopy.setSize (2, scratchSamples, false, true, false);
-    inputCopy.clear();
+    analysisTap.setSampleRate (sampleRate);
+    sourceBus.prepare (sampleRate, scratchSamples);
 
-    metronomeOut.setSize (2, scratchSamples, false, true, false);
-    metronomeOut.clear();
+    // The rings are swapped in without suspension: the framework never runs a block meanwhile.
+    {
+        auto previous = clipRing.swapIn (AudioRing::allocate (sampleRate, 60.0, 2 * juce::jmax (1, recordTrackCount)), sampleRate);
+        juce::ignoreUnused (previous);
+    }
+    {
+        auto previous = videoRing.swapIn (AudioRing::allocate (sampleRate, 2.0, 8), sampleRate);
+        juce::ignoreUnused (previous);
+    }
+
+    for (auto* scratch : { &inputCopy, &sourceMix, &metronomeOut, &appMix })
+    {
+        scratch->setSize (2, scratchSamples, false, true, false);
+        scratch->clear();
+    }
+
+    trackBuffer.setSize (8, scratchSamples, false, true, false);
+    trackBuffer.clear();
+
+    // Room for the longest capture delay (0.4 s) beside one block.
+    const auto delayLength = juce::nextPowerOfTwo (scratchSamples + (int) std::floor (0.4 * sampleRate) + 3);
+    delayLine.setSize (2, delayLength, false, true, false);
+    delayLine.clear();
+    delayMask = delayLength - 1;
+    delayWriteIndex = 0;
+    lastCaptureDelay = -1;
+
     metronome.prepare (sampleRate);
     player.prepare (sampleRate);
 
@@ -122,6 +163,11 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     // A full panic is 16 note-offs for each of 128 notes plus two controllers per channel, about
     // 18.7 KB of events; with room left for the block's own MIDI.
     panicMidi.ensureSize (32768);
+
+    silentInputs.prepare (sampleRate);
+
+    if (inputTapWasOpen && inputTap.open (inputTapName))
+        sourceBus.setEnabled (SourceBus::inputSlot, true);
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
@@ -164,6 +210,7 @@ void AudioPluginAudioProcessor::releaseResources()
     player.playing = false;
     player.prepare (preparedSampleRate);
     hardwareMidiOut.release();
+    silentInputs.release();
 }
 
 //==============================================================================

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "engine/AnalysisTap.h"
 #include "engine/AtomicText.h"
+#include "engine/AudioRing.h"
+#include "engine/InputMeterTap.h"
 #include "engine/KeyboardStateBridge.h"
-#include "instruments/ExternalInstrument.h"
 #include "engine/Metronome.h"
+#include "engine/SilentMidiInputs.h"
+#include "engine/SourceBus.h"
+#include "instruments/ExternalInstrument.h"
 #include "instruments/HardwareMidiOut.h"
 #include "instruments/MidiFilePlayer.h"
 #include "instruments/MidiPerformanceRecorder.h"
@@ -83,6 +88,17 @@ public:
     /** Stores a copy of a widget's settings as the default for new widgets of that type. */
     void setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings);
 
+    /** The delay, in samples, by which the program's own sound reaches the source mix so that it
+        meets sources captured with latency: the sync offset, one block and the extra capture
+        latency, rounded to the nearest sample (ties to even), never below 0 and never more than
+        the delay line (of delayLineLength samples) can hold beside one block. */
+    static int computeCaptureDelay (int captureSyncMs, int blockSize, double sampleRate,
+                                    double extraLatencySeconds, int delayLineLength);
+
+    /** The last capture delay above 0 that the block callback used; -1 after a prepare. */
+    int getLastCaptureDelay() const noexcept { return lastCaptureDelay; }
+    int getDelayLineLength() const noexcept { return delayLine.getNumSamples(); }
+
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
     bool isPrepared() const noexcept { return prepared; }
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
@@ -104,6 +120,9 @@ public:
     TonelySynth synth;
     ExternalInstrument externalInstrument;
     HardwareMidiOut hardwareMidiOut;
+    AnalysisTap analysisTap;
+    SourceBus sourceBus;
+    AudioRing clipRing;
     MidiPerformanceRecorder midiRecorder;
     Metronome metronome;
     MidiFilePlayer player;
@@ -151,12 +170,16 @@ public:
 
     //==============================================================================
     std::atomic<int> noteOnCount { 0 };
+    SilentMidiInputs silentInputs;
     juce::int64 midiTakeSamplePosition = 0;
 
     // Record-track routing: which tracks go to the clip ring and the recorders, as channel pairs.
     std::array<int, 4> recordTrackIds { 0, 0, 0, 0 };
     int recordTrackCount = 1;
     bool recordTracksPending = false;
+
+    InputMeterTap inputTap { sourceBus };
+    AudioRing videoRing;
 
     /** Shared with every asynchronous callback the processor hands out; false once the processor
         is being destroyed, so such a callback then does nothing. */
@@ -181,7 +204,7 @@ public:
     const juce::File appDataFolder;
 
 private:
-    void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentMidi, int numSamples);
+    void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples);
     void releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi);
     void recordMidiTake (const juce::MidiBuffer& midi, int numSamples);
     juce::MidiBuffer& instrumentMidiOf (juce::MidiBuffer& midi);
@@ -189,12 +212,13 @@ private:
     void updateNoteState (const juce::MidiBuffer& midi);
     void echoSustainedNotesOnKeyboard (int numSamples);
     void publishMasks() noexcept;
+    void buildSourceMixAndFeedTaps (juce::AudioBuffer<float>& output, int n, int inputs, int outputs,
+                                    const PlayerPositionInfo& position);
+    int currentCaptureDelay() const noexcept;
 
     // Scratch buffers, sized in prepareToPlay so the block callback does not allocate.
-    juce::AudioBuffer<float> inputCopy;
-    juce::MidiBuffer keyboardSyncMidi;
-    juce::MidiBuffer playerMidi, hostMidiCopy, displayOnlyMidi, instrumentMidi;
-    juce::AudioBuffer<float> metronomeOut;
+    juce::AudioBuffer<float> inputCopy, sourceMix, metronomeOut, appMix, delayLine, trackBuffer;
+    juce::MidiBuffer playerMidi, hostMidiCopy, displayOnlyMidi, instrumentMidi, keyboardSyncMidi;
     juce::MidiBuffer panicMidi;   // the panic's messages followed by the block's own
 
     // Held-note state, written only by the block callback.
@@ -202,6 +226,9 @@ private:
     std::array<bool, 128> noteDown {}, keyboardEcho {}, sustained {};
     juce::uint16 inputSustainChannels = 0;
     std::array<juce::uint64, 2> inputNoteMask {};
+
+    // The own sound's delay line: a power-of-two ring.
+    int delayWriteIndex = 0, delayMask = 0, lastCaptureDelay = -1;
 
     double preparedSampleRate = 44100.0;
     int preparedBlockSize = 512;

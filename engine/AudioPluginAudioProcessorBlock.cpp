@@ -3,6 +3,8 @@
 
 #include "engine/AudioPluginAudioProcessor.h"
 
+#include <cstring>
+
 namespace
 {
 /** A MIDI event read from its raw bytes, without building a juce::MidiMessage. */
@@ -97,8 +99,14 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         releasedNoteCount.fetch_add (released);
     }
 
-    // Events to be shown but not played (silenced inputs, a silent chase) collect here this block.
+    // Silenced inputs: their messages are seen (masks, keyboard, widgets) but never played.
     displayOnlyMidi.clear();
+
+    if (numSamples > 0)
+        silentInputs.drainInto (displayOnlyMidi, numSamples);
+
+    if (! displayOnlyMidi.isEmpty())
+        midi.addEvents (displayOnlyMidi, 0, -1, 0);
 
     // What arrived from the device or host (before the on-screen keyboard's events).
     for (const auto metadata : midi)
@@ -132,7 +140,8 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         hostMidiCopy.addEvents (midi, 0, -1, 0);
     }
 
-    // MIDI file player: its events join the block like live playing.
+    // MIDI file player: its events join the block like live playing; its display-only copies
+    // join those of the silenced inputs.
     playerMidi.clear();
     player.process (playerMidi, displayOnlyMidi, numSamples);
 
@@ -170,15 +179,7 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     // Metronome: it follows the playing file when asked to, otherwise the host or its own tempo.
     const auto position = playerSyncMetronomeTempo ? player.getPositionInfo() : PlayerPositionInfo {};
-
-    if (n > 0)
-    {
-        metronome.process (metronomeOut, isStandalone() ? nullptr : getPlayHead(), n, position);
-
-        if (metronome.audible.load (std::memory_order_relaxed))
-            for (int c = 0; c < outputs && c < buffer.getNumChannels(); ++c)
-                buffer.addFrom (c, 0, metronomeOut, juce::jmin (c, metronomeOut.getNumChannels() - 1), 0, n);
-    }
+    buildSourceMixAndFeedTaps (buffer, n, inputs, outputs, position);
 
     // In a block where the file played, the plug-in's MIDI output is the host's own MIDI.
     if (keepHostMidi && ! playerMidi.isEmpty())
@@ -265,6 +266,126 @@ juce::MidiBuffer& AudioPluginAudioProcessor::instrumentMidiOf (juce::MidiBuffer&
     }
 
     return instrumentMidi;
+}
+
+int AudioPluginAudioProcessor::computeCaptureDelay (int captureSyncMs, int blockSize, double sampleRate,
+                                                    double extraLatencySeconds, int delayLineLength)
+{
+    const auto rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    const auto seconds = captureSyncMs * 0.001 + blockSize / rate + extraLatencySeconds;
+    // std::nearbyint rounds ties to even in the default rounding mode.
+    const auto delay = (juce::int64) std::nearbyint (seconds * rate);
+    const auto longest = juce::jmax (0, delayLineLength - 1 - blockSize - 4);
+    return (int) juce::jlimit ((juce::int64) 0, (juce::int64) longest, delay);
+}
+
+int AudioPluginAudioProcessor::currentCaptureDelay() const noexcept
+{
+    if (! sourceBus.hasActiveSource())
+        return 0;
+
+    double extra = 0.0;
+    const auto tapRate = inputTap.getSampleRate();
+
+    if (inputTap.isOpen() && tapRate > 0.0)
+        extra = juce::jmax (0.0, inputTap.getInputLatency() / tapRate);
+
+    return computeCaptureDelay (captureSyncMs, preparedBlockSize, preparedSampleRate, extra, delayLine.getNumSamples());
+}
+
+void AudioPluginAudioProcessor::buildSourceMixAndFeedTaps (juce::AudioBuffer<float>& output, int n, int inputs, int outputs,
+                                                           const PlayerPositionInfo& position)
+{
+    if (n <= 0)
+        return;
+
+    // The metronome always runs, so its beat lights move even when its clicks are not heard.
+    metronome.process (metronomeOut, isStandalone() ? nullptr : getPlayHead(), n, position);
+
+    // The program's own sound for source-bus slot 0.
+    appMix.clear (0, n);
+
+    if (sourceBus.isEnabled (SourceBus::appSlot))
+    {
+        const auto& source = (analysisSource == 1 && inputs > 0) ? inputCopy : output;
+        const auto sourceChannels = source.getNumChannels();
+        const auto gain = sourceBus.getGain (SourceBus::appSlot);
+
+        if (sourceChannels > 0)
+            for (int c = 0; c < 2; ++c)
+                appMix.addFrom (c, 0, source, juce::jmin (c, sourceChannels - 1), 0, n, gain);
+    }
+
+    if (metronome.inCapture.load (std::memory_order_relaxed))
+        for (int c = 0; c < 2; ++c)
+            appMix.addFrom (c, 0, metronomeOut, juce::jmin (c, metronomeOut.getNumChannels() - 1), 0, n);
+
+    // The own sound is delayed to meet the captured sources, which arrive late by their latency.
+    sourceMix.clear (0, n);
+    const auto delay = currentCaptureDelay();
+
+    if (delay == 0)
+    {
+        for (int c = 0; c < 2; ++c)
+            sourceMix.copyFrom (c, 0, appMix, c, 0, n);
+    }
+    else
+    {
+        if (delay != lastCaptureDelay)
+        {
+            delayLine.clear();
+            lastCaptureDelay = delay;
+        }
+
+        const auto length = delayLine.getNumSamples();
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* line = delayLine.getWritePointer (c);
+            const auto* in = appMix.getReadPointer (c);
+            auto* out = sourceMix.getWritePointer (c);
+
+            for (int i = 0; i < n; ++i)
+            {
+                line[(delayWriteIndex + i) & delayMask] = in[i];
+                out[i] = line[(delayWriteIndex + i - delay + length) & delayMask];
+            }
+        }
+
+        delayWriteIndex = (delayWriteIndex + n) & delayMask;
+    }
+
+    // Record tracks, then every running external source into the mix and its tracks.
+    trackBuffer.clear (0, n);
+    const auto appTracks = sourceBus.getTrackMask (SourceBus::appSlot);
+
+    for (int t = 0; t < 4; ++t)
+        if ((appTracks >> t) & 1)
+            for (int c = 0; c < 2; ++c)
+                trackBuffer.addFrom (2 * t + c, 0, sourceMix, c, 0, n);
+
+    sourceBus.mixInto (sourceMix, &trackBuffer, n);
+
+    // The audible click joins the output only now: it reaches recordings through inCapture alone.
+    if (metronome.audible.load (std::memory_order_relaxed))
+    {
+        for (int c = 0; c < outputs && c < output.getNumChannels(); ++c)
+            output.addFrom (c, 0, metronomeOut, juce::jmin (c, metronomeOut.getNumChannels() - 1), 0, n);
+    }
+
+    analysisTap.write (sourceMix, n);
+
+    std::array<const float*, 8> trackPointers {};
+    const auto tracks = juce::jlimit (0, 4, recordTrackCount);
+
+    for (int i = 0; i < tracks; ++i)
+    {
+        const auto t = juce::jlimit (0, 3, recordTrackIds[(size_t) i]);
+        trackPointers[(size_t) (2 * i)] = trackBuffer.getReadPointer (2 * t);
+        trackPointers[(size_t) (2 * i + 1)] = trackBuffer.getReadPointer (2 * t + 1);
+    }
+
+    clipRing.write (trackPointers.data(), 2 * tracks, n);
 }
 
 void AudioPluginAudioProcessor::updateNoteState (const juce::MidiBuffer& midi)
@@ -372,7 +493,7 @@ void AudioPluginAudioProcessor::publishMasks() noexcept
     pressedMask[1].store (pressed[1], std::memory_order_relaxed);
 }
 
-void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentMidi, int numSamples)
+void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples)
 {
     switch (soundSource.load (std::memory_order_relaxed))
     {
@@ -384,19 +505,18 @@ void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buf
             const juce::ScopedTryLock tryLock (synth.getRenderLock());
 
             if (tryLock.isLocked())
-                synth.renderNextBlock (buffer, instrumentMidi, 0, numSamples);
+                synth.renderNextBlock (buffer, instrumentEvents, 0, numSamples);
 
             break;
         }
 
         case 1:
             // A busy or missing plug-in leaves the block silent.
-            externalInstrument.render (buffer, instrumentMidi);
-
+            externalInstrument.render (buffer, instrumentEvents);
             break;
 
         case 2:
-            for (const auto metadata : instrumentMidi)
+            for (const auto metadata : instrumentEvents)
                 hardwareMidiOut.enqueue (metadata.getMessage());
 
             break;

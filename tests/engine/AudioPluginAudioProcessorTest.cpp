@@ -1,6 +1,8 @@
 #include "support/AudioAnalysis.h"
 #include "support/ProcessorHarness.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace tonefold::test;
@@ -371,4 +373,132 @@ TEST_F (ProcessorBlockTest, NoteStartedInThePanicBlockIsHeard)
     const auto out = render ({}, 48000);
     EXPECT_TRUE (hasToneAt (out.data() + 31000, 16384, midiNoteFrequency (69), sampleRate));
     EXPECT_FALSE (hasToneAt (out.data() + 31000, 16384, midiNoteFrequency (60), sampleRate));
+}
+
+TEST_F (ProcessorBlockTest, SilencedInputIsSeenButNotPlayed)
+{
+    processor.silentInputs.handleIncomingMidiMessage (nullptr, Message::noteOn (1, 72, (juce::uint8) 110));
+    auto out = runBlock();
+
+    EXPECT_EQ (processor.getPressedNotes(), ascending ({ 72 }));
+    EXPECT_EQ (processor.getSoundingNotes(), ascending ({ 72 }));
+    EXPECT_EQ (processor.getNoteVelocity (72), 110);
+    processor.keyboardBridge.syncKeyboardState();
+    EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 72));
+    EXPECT_EQ (peakOf (out), 0.0f);
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (peakOf (runBlock()), 0.0f);
+}
+
+TEST_F (ProcessorBlockTest, SilencedInputDoesNotMuteTheSameNotePlayedForReal)
+{
+    processor.silentInputs.handleIncomingMidiMessage (nullptr, Message::noteOn (1, 69, (juce::uint8) 100));
+    auto midi = midiOf ({ Message::noteOn (1, 64, (juce::uint8) 100) });
+    runBlock (midi);
+    const auto out = render ({}, 48000);
+    EXPECT_TRUE (hasToneAt (out.data() + 31000, 16384, midiNoteFrequency (64), sampleRate));
+    EXPECT_FALSE (hasToneAt (out.data() + 31000, 16384, midiNoteFrequency (69), sampleRate));
+}
+
+TEST (ProcessorCaptureDelayTest, DelayIsSyncPlusOneBlockPlusLatencyWithinTheLine)
+{
+    struct Case { int syncMs; int block; double rate; double extra; int length; int expected; };
+    const Case cases[] = {
+        { 0, 512, 48000.0, 0.0, 32768, 512 },
+        { 10, 512, 48000.0, 0.0, 32768, 992 },
+        { 0, 512, 48000.0, 0.02, 32768, 1472 },
+        { 0, 256, 44100.0, 0.0105, 32768, 719 },      // 256 + 463.05
+        { -50, 512, 48000.0, 0.0, 32768, 0 },          // never below zero
+        { 1000, 512, 48000.0, 0.0, 32768, 32251 },     // at most length - 1 - block - 4
+        { 0, 512, 0.0, 0.0, 32768, 512 },              // an unknown rate counts as 48 kHz
+        { 0, 100, 1000.0, 0.0005, 4096, 100 },          // 100.5 rounds to even
+        { 0, 101, 1000.0, 0.0005, 4096, 102 },          // 101.5 rounds to even
+        { 0, 512, 48000.0, 0.0, 100, 0 },              // a line too short for a block holds nothing
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.syncMs) + " ms, block " + juce::String (c.block) + ", " + juce::String (c.rate) + " Hz");
+        EXPECT_EQ (AudioPluginAudioProcessor::computeCaptureDelay (c.syncMs, c.block, c.rate, c.extra, c.length), c.expected);
+    }
+}
+
+TEST (ProcessorCaptureDelayTest, OwnSoundReachesTheAnalysisTapDelayedOnlyWhileACaptureSourceIsOn)
+{
+    constexpr auto blockSize = ProcessorHarness::blockSize;
+
+    struct Case { bool captureSource; int syncMs; int expectedDelay; };
+    for (const auto& c : { Case { false, 0, 0 }, Case { true, 0, blockSize }, Case { true, 40, blockSize + 1920 } })
+    {
+        SCOPED_TRACE (juce::String (c.captureSource ? "capture" : "none") + " " + juce::String (c.syncMs));
+        ProcessorHarness harness;
+        auto& processor = harness.processor;
+        EXPECT_EQ (processor.getDelayLineLength(), 32768);
+
+        processor.sourceBus.setEnabled (SourceBus::desktopSlot, c.captureSource);
+        processor.captureSyncMs = c.syncMs;
+
+        auto midi = midiOf ({ Message::noteOn (1, 69, (juce::uint8) 127) });
+        const auto out = harness.runBlock (midi);
+        for (int i = 0; i < 7; ++i)
+            harness.runBlock();
+
+        EXPECT_EQ (processor.getLastCaptureDelay(), c.expectedDelay == 0 ? -1 : c.expectedDelay);
+
+        // The note started at the first sample of the last eight blocks; the synthesiser's first
+        // sample is 0 (every phase starts at 0), so sound shows one sample later.
+        std::vector<float> left (8 * blockSize), right (8 * blockSize);
+        ASSERT_TRUE (processor.analysisTap.readLatest (left.data(), right.data(), 8 * blockSize));
+
+        int firstSound = -1;
+        for (int i = 0; i < (int) left.size() && firstSound < 0; ++i)
+            if (std::abs (left[(size_t) i]) > 0.0f)
+                firstSound = i;
+
+        EXPECT_EQ (firstSound, c.expectedDelay + 1);
+        EXPECT_FLOAT_EQ (left[(size_t) c.expectedDelay + 10], out.getSample (0, 10));
+    }
+}
+
+TEST_F (ProcessorBlockTest, MetronomeIsHeardWhenAudibleAndRecordedOnlyInCapture)
+{
+    processor.soundSource = 2;
+    processor.metronome.setRunning (true);
+
+    struct Case { bool audible; bool inCapture; };
+    for (const auto& c : { Case { true, false }, Case { false, true }, Case { false, false } })
+    {
+        SCOPED_TRACE (juce::String ((int) c.audible) + juce::String ((int) c.inCapture));
+        processor.metronome.audible = c.audible;
+        processor.metronome.inCapture = c.inCapture;
+        processor.metronome.setRunning (false);
+        processor.metronome.setRunning (true);
+
+        const auto out = runBlock();
+        std::vector<float> left (blockSize), right (blockSize);
+        processor.analysisTap.readLatest (left.data(), right.data(), blockSize);
+        float tapPeak = 0.0f;
+        for (auto v : left)
+            tapPeak = juce::jmax (tapPeak, std::abs (v));
+
+        EXPECT_EQ (peakOf (out) > 0.0f, c.audible);
+        EXPECT_EQ (tapPeak > 0.0f, c.inCapture);
+    }
+}
+
+TEST_F (ProcessorBlockTest, ClipRingHoldsTheRecordTracks)
+{
+    EXPECT_EQ (processor.clipRing.getNumChannels(), 2);
+    EXPECT_EQ (processor.clipRing.getCapacity(), 4194304);
+    EXPECT_EQ (processor.videoRing.getNumChannels(), 8);
+
+    auto midi = midiOf ({ Message::noteOn (1, 60, (juce::uint8) 100) });
+    const auto out = runBlock (midi);
+    std::vector<float> left (blockSize), right (blockSize);
+    float* dest[] = { left.data(), right.data() };
+    ASSERT_EQ (processor.clipRing.readLatest (dest, 2, blockSize), blockSize);
+
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_FLOAT_EQ (left[(size_t) i], out.getSample (0, i));
 }
