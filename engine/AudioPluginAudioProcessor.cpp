@@ -171,6 +171,9 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
+    sampledInstrument.setPlaybackConfig (sampleRate, maximumBlockSize);
+    applyInternalInstrument();
+
     externalInstrument.prepare (sampleRate, maximumBlockSize);
 
     hardwareMidiOut.prepare (sampleRate);

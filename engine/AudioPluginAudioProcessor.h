@@ -12,6 +12,7 @@
 #include "instruments/HardwareMidiOut.h"
 #include "instruments/MidiFilePlayer.h"
 #include "instruments/MidiPerformanceRecorder.h"
+#include "instruments/SampledInstrument.h"
 #include "instruments/TonelySynth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -72,7 +73,7 @@ public:
     /** Velocity of the latest note-on of a note; 100 for a note outside 0..127. */
     int getNoteVelocity (int note) const;
 
-    /** Stores the internal-instrument choice. */
+    /** Stores the internal-instrument choice and makes the sampled instrument follow it. */
     void setInternalInstrument (const juce::String& id);
 
     /** Reads a MIDI file on this thread and, when it loads, hands it to the player in place of the
@@ -84,6 +85,14 @@ public:
 
     /** Plays the file at the metronome's tempo: tempo scale = metronome bpm / the file's tempo. */
     void updatePlayerTempoScale();
+
+    /** Message thread: loads the sampled instrument named by internalInstrument (unless it is
+        already loaded or loading), or unloads it for "synth" or an instrument not installed. */
+    void applyInternalInstrument();
+
+    /** Where the built-in sampled instruments are looked for: beside the program, then in the
+        data folder. */
+    juce::Array<juce::File> instrumentSearchFolders() const;
 
     /** Stores a copy of a widget's settings as the default for new widgets of that type. */
     void setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings);
@@ -120,6 +129,7 @@ public:
     TonelySynth synth;
     ExternalInstrument externalInstrument;
     HardwareMidiOut hardwareMidiOut;
+    SampledInstrument sampledInstrument;
     AnalysisTap analysisTap;
     SourceBus sourceBus;
     AudioRing clipRing;

@@ -499,6 +499,10 @@ void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buf
     {
         case 0:
         {
+            // The sampled instrument plays when it can; otherwise the FM synthesiser takes the block.
+            if (sampledInstrument.render (buffer, instrumentMidi, synth.masterGain))
+                break;
+
             // The synthesiser's own lock is only contended by its prepare call, which never overlaps
             // a block; taking it with a try-lock keeps the audio thread from ever waiting. The
             // framework's render re-enters the lock this thread already holds.

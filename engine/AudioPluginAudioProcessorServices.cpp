@@ -45,6 +45,31 @@ int AudioPluginAudioProcessor::getNoteVelocity (int note) const
 void AudioPluginAudioProcessor::setInternalInstrument (const juce::String& id)
 {
     internalInstrument = id;
+    applyInternalInstrument();
+}
+
+juce::Array<juce::File> AudioPluginAudioProcessor::instrumentSearchFolders() const
+{
+    return { defaultInstrumentSearchFolders().getFirst(), appDataFolder.getChildFile ("Instruments") };
+}
+
+void AudioPluginAudioProcessor::applyInternalInstrument()
+{
+    const auto id = internalInstrument.get();
+
+    for (auto& entry : listInternalInstruments (instrumentSearchFolders()))
+    {
+        if (entry.id == id && entry.path.isNotEmpty())
+        {
+            if ((sampledInstrument.isLoaded() || sampledInstrument.isLoading()) && sampledInstrument.getCurrentId() == id)
+                return;
+
+            sampledInstrument.load (entry.id, entry.path);
+            return;
+        }
+    }
+
+    sampledInstrument.unload();
 }
 
 void AudioPluginAudioProcessor::setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings)
