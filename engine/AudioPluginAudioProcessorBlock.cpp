@@ -500,7 +500,7 @@ void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buf
         case 0:
         {
             // The sampled instrument plays when it can; otherwise the FM synthesiser takes the block.
-            if (sampledInstrument.render (buffer, instrumentMidi, synth.masterGain))
+            if (sampledInstrument.render (buffer, instrumentEvents, synth.masterGain))
                 break;
 
             // The synthesiser's own lock is only contended by its prepare call, which never overlaps

@@ -25,6 +25,9 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 class ProcessorSampledInstrumentTest : public ::testing::Test, protected ProcessorHarness
 {
 protected:
+    // Only the instruments are heard: the metronome's clicks would reach both channels alike.
+    ProcessorSampledInstrumentTest() { processor.metronome.audible = false; }
+
     /** Installs a "cp80" that plays a sine on the right channel only, so its output is told apart
         from the FM synthesiser's, which is the same on both sides. */
     void installCp80()
@@ -65,7 +68,7 @@ TEST_F (ProcessorSampledInstrumentTest, WithoutInstalledInstrumentsTheSynthesise
     EXPECT_FALSE (processor.sampledInstrument.isLoading());
 
     auto [left, right] = playNote();
-    EXPECT_GT (left, 0.05f);
+    EXPECT_GT (left, 0.1f);
     EXPECT_FLOAT_EQ (left, right);
 }
 
@@ -99,7 +102,7 @@ TEST_F (ProcessorSampledInstrumentTest, TheChosenInstrumentLoadsAndPlays)
         EXPECT_TRUE (processor.sampledInstrument.getCurrentId().isEmpty());
 
         auto [l, r] = playNote();
-        EXPECT_GT (l, 0.05f);
+        EXPECT_GT (l, 0.1f);
         EXPECT_FLOAT_EQ (l, r);
     }
 }
