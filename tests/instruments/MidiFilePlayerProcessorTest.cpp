@@ -252,3 +252,34 @@ TEST_F (MidiFileProcessorTest, MetronomeFollowsThePlayingFile)
     runFor (1);
     EXPECT_EQ (processor.metronome.clockSource.load(), Metronome::ownClock);
 }
+
+TEST_F (MidiFileProcessorTest, SilentChaseShowsTheChordWithoutPlayingIt)
+{
+    load (songFile ("song.mid"));
+    processor.player.silentChase = true;
+    processor.player.requestSeek (0.8);
+
+    std::vector<float> audio;
+    runFor (4, &audio);
+    EXPECT_EQ (processor.getSoundingNotes(), (std::vector<int> { 60, 64 }));
+    EXPECT_EQ (*std::max_element (audio.begin(), audio.end()), 0.0f);
+
+    // Releasing the scrub strikes the chord for real.
+    processor.player.silentChase = false;
+    processor.player.requestRestrike();
+    audio.clear();
+    runFor (4, &audio);
+    EXPECT_GT (*std::max_element (audio.begin(), audio.end()), 0.001f);
+}
+
+TEST_F (MidiFileProcessorTest, HardwareMidiOutputSourceMakesNoSound)
+{
+    processor.soundSource = 2;
+    ASSERT_FALSE (processor.hardwareMidiOut.isOpen());
+
+    std::vector<float> audio;
+    runFor (4, &audio, midiOf ({ MidiMessage::noteOn (1, 60, (juce::uint8) 100) }));
+    EXPECT_EQ (processor.getPressedNotes(), std::vector<int> { 60 });
+    EXPECT_EQ (*std::max_element (audio.begin(), audio.end()), 0.0f);
+    EXPECT_EQ (*std::min_element (audio.begin(), audio.end()), 0.0f);
+}
