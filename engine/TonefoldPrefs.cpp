@@ -196,7 +196,11 @@ TonefoldPrefs::LoadResult TonefoldPrefs::load (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return LoadResult::missing;
 
-    auto document = juce::XmlDocument::parse (file);
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::XmlElement> document;
+
+    if (file.loadFileAsData (bytes))
+        document = settingforms::parseXmlSafely (bytes.getData(), bytes.getSize());
 
     if (document != nullptr && document->hasTagName (rootTag))
     {

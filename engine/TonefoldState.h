@@ -91,6 +91,10 @@ public:
         given, is appended as a copy (only the plug-in passes one). */
     std::unique_ptr<juce::XmlElement> toXml (const juce::XmlElement* externalInstrument = nullptr) const;
 
+    /** Reads a state block in the framework's binary XML form (magic number, length, UTF-8 text),
+        refusing text that is not well-formed UTF-8; null for anything unreadable. */
+    static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+
     /** True for a "TonefoldState" element; anything else is ignored by a restore. */
     static bool isStateElement (const juce::XmlElement* element);
 

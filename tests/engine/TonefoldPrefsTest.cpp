@@ -393,3 +393,25 @@ TEST_F (TonefoldPrefsTest, WidgetDefaultsAreAddedOrReplacedPerType)
     EXPECT_EQ (prefs.widgetDefaults->getNumChildElements(), 2);
     EXPECT_EQ (prefs.widgetDefaults->getChildByName ("keyboard")->getIntAttribute ("v"), 3);
 }
+
+TEST_F (TonefoldPrefsTest, AFileOfMalformedTextIsKeptAsideUnread)
+{
+    const char bytes[] = "<TonefoldPrefs editGridPx=\"30\" globalFont=\"\xc3\"/>";
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
+
+    tonefold::test::LogCapture log;
+    TonefoldPrefs prefs;
+    EXPECT_EQ (prefs.load (file), TonefoldPrefs::LoadResult::unreadable);
+    EXPECT_EQ (prefs.editGridPx, 24);
+    EXPECT_EQ (file.getSiblingFile ("prefs.xml.bad").getSize(), (juce::int64) sizeof (bytes) - 1);
+}
+
+TEST_F (TonefoldPrefsTest, AByteOrderMarkIsAccepted)
+{
+    const char bytes[] = "\xef\xbb\xbf<TonefoldPrefs editGridPx=\"30\"/>";
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
+
+    TonefoldPrefs prefs;
+    EXPECT_EQ (prefs.load (file), TonefoldPrefs::LoadResult::loaded);
+    EXPECT_EQ (prefs.editGridPx, 30);
+}

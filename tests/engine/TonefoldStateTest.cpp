@@ -374,3 +374,30 @@ TEST_F (TonefoldStateTest, TheMidiFileIsRestoredOnlyFromAnExistingAbsoluteFile)
         EXPECT_EQ (log.lines(), c.log);
     }
 }
+
+TEST_F (TonefoldStateTest, StateBlocksAreReadOnlyInTheFrameworksFormWithWellFormedText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*everythingChanged (temp.get()).toXml(), block);
+
+    auto parsed = TonefoldState::parseStateBlock (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (TonefoldState::isStateElement (parsed.get()));
+    EXPECT_EQ (parsed->getIntAttribute ("metroNum"), 7);
+
+    auto malformed = block;
+    malformed[20] = (char) 0xC3;   // a lead byte followed by a plain character
+    malformed[21] = 'A';
+    EXPECT_EQ (TonefoldState::parseStateBlock (malformed.getData(), (int) malformed.getSize()), nullptr);
+
+    auto wrongMagic = block;
+    wrongMagic[0] = 'X';
+    EXPECT_EQ (TonefoldState::parseStateBlock (wrongMagic.getData(), (int) wrongMagic.getSize()), nullptr);
+
+    EXPECT_EQ (TonefoldState::parseStateBlock (block.getData(), 8), nullptr);
+    EXPECT_EQ (TonefoldState::parseStateBlock (nullptr, 100), nullptr);
+
+    // A length field longer than the block reads only what is there.
+    auto shortened = block;
+    shortened.setSize (block.getSize() / 2);
+    EXPECT_EQ (TonefoldState::parseStateBlock (shortened.getData(), (int) shortened.getSize()), nullptr);
+}

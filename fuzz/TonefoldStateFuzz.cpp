@@ -1,0 +1,33 @@
+#include "engine/SettingValueForms.h"
+#include "engine/TonefoldState.h"
+
+// The input is taken as the text of a saved processor state. Whatever it holds, reading it must
+// neither crash nor hang, and every setting must come out inside its limits and finite.
+extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
+{
+    auto element = settingforms::parseXmlSafely (data, size);
+
+    if (! TonefoldState::isStateElement (element.get()))
+        return 0;
+
+    TonefoldState state;
+    TonefoldState::noteSchemaVersion (*element);
+    state.readLeadingKeys (*element);
+    state.readRemainingKeys (*element);
+    TonefoldState::restoreMidiFile (element->getStringAttribute ("playerFile"),
+                                    [] (const juce::File&, juce::String& error)
+                                    {
+                                        error = "not loaded while fuzzing";
+                                        return false;
+                                    });
+
+    if (! std::isfinite (state.metroBpm) || state.metroBpm < 20.0 || state.metroBpm > 400.0
+        || ! std::isfinite (state.synthVolume) || ! std::isfinite (state.glowAmount)
+        || state.metroNum < 1 || state.metroNum > 16 || state.srcAppTracks < 0 || state.srcAppTracks > 15
+        || state.recClipSeconds < 1.0 || state.recClipSeconds > 300.0)
+        __builtin_trap();
+
+    // Writing back what was read must work too.
+    juce::ignoreUnused (state.toXml()->toString());
+    return 0;
+}
