@@ -156,6 +156,17 @@ TEST_F (SfzEngineTest, SamplesAtOtherRatesPlayAtTheirPitch)
     EXPECT_NEAR (frequencyOfNote (69), 440.0, 1.5);
 }
 
+TEST_F (SfzEngineTest, SamplesOfEveryBasicFormatPlay)
+{
+    for (auto name : { "a.wav", "a.aiff", "a.flac", "a.ogg" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (instrument.writeSine (name, 440.0, 1.0, 44100.0, 0.5f, 2).existsAsFile());
+        load (juce::String ("<region> sample=") + name + " pitch_keycenter=69\n");
+        EXPECT_NEAR (frequencyOfNote (69), 440.0, 1.5);
+    }
+}
+
 TEST_F (SfzEngineTest, NoteOffReleasesOverTheReleaseTime)
 {
     instrument.writeSine ("440.wav", 440.0, 3.0);

@@ -13,8 +13,9 @@ namespace tonefold::test
 class SfzTestInstrument final
 {
 public:
-    /** A sine of the given frequency (and amplitude, length in seconds) as a 16-bit WAV file.
-        A loop (start, end frames) is stored in the file's sampler chunk when loopEnd > 0. */
+    /** A sine of the given frequency (and amplitude, length in seconds) as a 16-bit file in the
+        format its extension names (WAV, AIFF, FLAC or Ogg). A loop (start, end frames) is stored
+        in a WAV file's sampler chunk when loopEnd > 0. */
     juce::File writeSine (const juce::String& name, double frequency, double seconds,
                           double rate = 48000.0, float amplitude = 0.5f, int channels = 1,
                           juce::int64 loopStart = 0, juce::int64 loopEnd = 0) const
@@ -33,10 +34,16 @@ public:
             metadata.set ("Loop0Type", "0");
         }
 
-        juce::WavAudioFormat wav;
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+
+        if (format == nullptr)
+            return {};
+
         std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file));
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned int) channels,
-                                                                              16, metadata, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels,
+                                                                                  16, metadata, 0));
         if (writer == nullptr)
             return {};
 
