@@ -1,6 +1,8 @@
 #include "instruments/ScannerSuperprocess.h"
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <csignal>
 #include <set>
 #include <sys/types.h>
@@ -18,11 +20,21 @@ std::mutex& launchMutex()
     return m;
 }
 
+juce::String canonicalPath (const juce::File& file)
+{
+    char resolved[PATH_MAX];
+
+    if (realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return file.getFullPathName();
+
+    return juce::String::fromUTF8 (resolved);
+}
+
 std::set<int> childProcessesRunning (const juce::File& executable)
 {
     std::set<int> result;
     const auto self = (int) getpid();
-    const auto target = executable.getLinkedTarget().getFullPathName();
+    const auto target = canonicalPath (executable);
 
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
@@ -33,12 +45,12 @@ std::set<int> childProcessesRunning (const juce::File& executable)
 
         // /proc/N/stat: "pid (comm) state ppid ..."; comm may hold spaces, so read after the last ')'.
         const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
 
         if (fields.size() < 2 || fields[1].getIntValue() != self)
             continue;
 
-        if (entry.getFile().getChildFile ("exe").getLinkedTarget().getFullPathName() == target)
+        if (canonicalPath (entry.getFile().getChildFile ("exe")) == target)
             result.insert (name.getIntValue());
     }
 
@@ -51,7 +63,11 @@ ScannerSuperprocess::~ScannerSuperprocess()
     // Tells the worker to quit and closes the connection while this object's members still exist.
     killWorkerProcess();
 
-    if (workerProcessId > 0)
+    if (workerProcessId > 0 && killed)
+    {
+        waitpid (workerProcessId, nullptr, 0);
+    }
+    else if (workerProcessId > 0)
     {
         // A worker that obeys leaves within moments; one that does not is ended, and either way
         // its exit status is collected so that no zombie stays behind.
@@ -70,6 +86,11 @@ ScannerSuperprocess::~ScannerSuperprocess()
 
 bool ScannerSuperprocess::launch (const juce::File& executable)
 {
+    // The framework would start a process that fails to run it and then wait out its connection
+    // timeouts; a missing worker is known at once.
+    if (! executable.existsAsFile())
+        return false;
+
     const std::lock_guard<std::mutex> lock (launchMutex());
     const auto before = childProcessesRunning (executable);
 
@@ -89,8 +110,8 @@ bool ScannerSuperprocess::send (const juce::MemoryBlock& message)
 
 void ScannerSuperprocess::killWorker()
 {
-    if (workerProcessId > 0)
-        kill (workerProcessId, SIGKILL);
+    if (workerProcessId > 0 && kill (workerProcessId, SIGKILL) == 0)
+        killed = true;
 }
 
 void ScannerSuperprocess::handleMessageFromWorker (const juce::MemoryBlock& message)

@@ -45,6 +45,9 @@ public:
         stopped answering is not trusted to quit when asked). */
     void killWorker();
 
+    /** The worker's process id, 0 when it could not be told. */
+    int getWorkerProcessId() const noexcept { return workerProcessId; }
+
 private:
     std::mutex mutex;
     std::condition_variable condition;
@@ -53,6 +56,7 @@ private:
     bool replyReady = false;
     bool connected = false;
     int workerProcessId = 0;
+    bool killed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScannerSuperprocess)
 };

@@ -40,25 +40,6 @@ bool anyLineStartsWith (const juce::StringArray& lines, const juce::String& star
     return false;
 }
 
-// Scan workers still alive as children of this process (exited ones that are not yet collected
-// do not count).
-int liveScanWorkers()
-{
-    int count = 0;
-    const auto target = builtScanner().getFullPathName();
-
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
-
-        if (fields.size() >= 2 && fields[1].getIntValue() == (int) getpid() && fields[0] != "Z"
-            && entry.getFile().getChildFile ("exe").getLinkedTarget().getFullPathName() == target)
-            ++count;
-    }
-
-    return count;
-}
 } // namespace
 
 TEST (ExternalInstrumentScanTest, OutOfProcessScanListsTheGoodPluginAndBlacklistsTheBrokenOnes)

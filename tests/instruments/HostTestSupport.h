@@ -3,6 +3,7 @@
 #include "instruments/ExternalInstrument.h"
 
 #include <juce_events/juce_events.h>
+#include <unistd.h>
 
 namespace tonefold::test
 {
@@ -34,6 +35,28 @@ bool runMessagesUntil (Condition condition, int timeoutMs = 20000)
     }
 
     return true;
+}
+
+/** Scan workers still alive as children of this process (ended ones whose exit status is not yet
+    collected do not count). */
+inline int liveScanWorkers()
+{
+    int count = 0;
+    const auto target = builtScanner().getFullPathName();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+
+
+        if (fields.size() >= 2 && fields[1].getIntValue() == (int) getpid() && fields[0] != "Z"
+            && entry.getFile().getChildFile ("exe").getLinkedTarget().getFullPathName() == target)
+            ++count;
+    }
+
+    return count;
 }
 
 inline ExternalInstrument::Environment hostEnvironment (const juce::File& dataFolder, const juce::File& pluginFolder,
