@@ -87,8 +87,10 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
             panicMidi.addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), 0);
         }
 
+        // Copied back rather than swapped, so each buffer keeps the room reserved for it.
         panicMidi.addEvents (midi, 0, -1, 0);
-        midi.swapWith (panicMidi);
+        midi.clear();
+        midi.addEvents (panicMidi, 0, -1, 0);
 
         sustainDown = false;
         noteDown.fill (false);
@@ -183,7 +185,11 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     // In a block where the file played, the plug-in's MIDI output is the host's own MIDI.
     if (keepHostMidi && ! playerMidi.isEmpty())
-        midi.swapWith (hostMidiCopy);
+    {
+        // Copied rather than swapped, so each buffer keeps the room reserved for it.
+        midi.clear();
+        midi.addEvents (hostMidiCopy, 0, -1, 0);
+    }
 }
 
 void AudioPluginAudioProcessor::releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi)

@@ -16,6 +16,12 @@ public:
     /** The framework synthesiser's own lock, which its rendering and its note calls take. */
     const juce::CriticalSection& getRenderLock() const noexcept { return lock; }
 
+    /** The framework's stealing rule (the oldest voice, protecting the lowest and highest held
+        notes), without the framework's allocation and lock: its list of candidates lives on the
+        stack, so a thirteenth note on the audio thread neither allocates nor waits. */
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                              int midiNoteNumber) const override;
+
     /** Overall output level. Written by the message thread, read once per render call by the
         audio thread; a change is heard from the next block. */
     float masterGain = 0.7f;

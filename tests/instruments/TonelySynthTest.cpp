@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using tonefold::test::hasToneAt;
 using tonefold::test::midiNoteFrequency;
 
@@ -200,4 +202,43 @@ TEST_F (TonelySynthTest, MasterGainChangeIsHeardFromTheNextBlock)
 
     for (int i = 0; i < 512; ++i)
         ASSERT_NEAR (first.getSample (0, i), twinFirst.getSample (0, i) * 0.5f, 1.0e-6f);
+}
+
+TEST_F (TonelySynthTest, StealingTakesTheOldestUnprotectedVoiceAndSparesTheOuterHeldNotes)
+{
+    // Twelve notes started one block apart, so their ages are distinct; the lowest (40) and the
+    // highest (90) are held, the oldest in between (50) goes first.
+    const int notes[] = { 50, 40, 90, 52, 53, 55, 57, 59, 60, 62, 64, 65 };
+    for (auto note : notes)
+        render (notesOn ({ note }), 64);
+
+    render (notesOn ({ 70 }), 64);
+
+    std::vector<int> playing;
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        playing.push_back (synth.getVoice (i)->getCurrentlyPlayingNote());
+
+    EXPECT_EQ (std::count (playing.begin(), playing.end(), 50), 0);
+    EXPECT_EQ (std::count (playing.begin(), playing.end(), 40), 1);
+    EXPECT_EQ (std::count (playing.begin(), playing.end(), 90), 1);
+    EXPECT_EQ (std::count (playing.begin(), playing.end(), 70), 1);
+}
+
+TEST_F (TonelySynthTest, StealingPrefersAReleasedVoice)
+{
+    for (auto note : { 50, 40, 90, 52, 53, 55, 57, 59, 60, 62, 64, 65 })
+        render (notesOn ({ note }), 64);
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    render (off, 64);
+    render (notesOn ({ 71 }), 64);
+
+    std::vector<int> playing;
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        playing.push_back (synth.getVoice (i)->getCurrentlyPlayingNote());
+
+    EXPECT_EQ (std::count (playing.begin(), playing.end(), 60), 0);
+    EXPECT_EQ (std::count (playing.begin(), playing.end(), 50), 1);
+    EXPECT_EQ (std::count (playing.begin(), playing.end(), 71), 1);
 }
