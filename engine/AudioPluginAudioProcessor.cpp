@@ -57,12 +57,19 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFold
     logLine ("--- Tonefold starting (format: " + wrapperName + ") ---");
 
     externalInstrument.initialise();
+    loadPrefs();
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 {
     logLine ("shutdown: processor teardown begin");
     aliveFlag->store (false);
+
+    if (videoRecorder != nullptr)
+    {
+        logLine ("shutdown: stopping video recorder");
+        videoRecorder->stop();
+    }
     logLine ("shutdown: processor teardown body done (members destruct after this line)");
 }
 
@@ -97,13 +104,6 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 }
 
 //==============================================================================
-void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void AudioPluginAudioProcessor::setStateInformation (const void*, int)
-{
-}
 
 //==============================================================================
 void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -117,6 +117,44 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     const auto inputTapName = inputTap.getOpenedName();
     inputTap.close();
 
+    const auto desktopCaptureWasEnabled = desktopCaptureEnabled;
+    setDesktopCaptureEnabled (false);
+
+    // A device restart tears down a running video take. Its recorder may still be pulling from
+    // the video ring, so the ring is rebuilt later, once the recorder has been stopped.
+    auto videoRingDeferred = false;
+
+    if (videoTakeActive.exchange (false))
+    {
+        reportVideoFailure ("Recording stopped mid-take: the audio device restarted, which tears down the capture. "
+                            "Nothing was lost before that point.");
+
+        if (videoRecorder != nullptr)
+        {
+            videoRingDeferred = true;
+            std::weak_ptr<std::atomic<bool>> alive = aliveFlag;
+
+            juce::MessageManager::callAsync ([this, alive]
+            {
+                auto flag = alive.lock();
+
+                if (flag == nullptr || ! flag->load())
+                    return;
+
+                videoRecorder->stop();
+
+                if (preparedSampleRate > 0.0)
+                {
+                    auto fresh = AudioRing::allocate (preparedSampleRate, 2.0, 8);
+                    suspendProcessing (true);
+                    auto previous = videoRing.swapIn (std::move (fresh), preparedSampleRate);
+                    suspendProcessing (false);
+                    juce::ignoreUnused (previous);
+                }
+            });
+        }
+    }
+
     preparedSampleRate = sampleRate;
     preparedBlockSize = maximumBlockSize;
     const auto scratchSamples = juce::jmax (1, maximumBlockSize);
@@ -129,6 +167,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
         auto previous = clipRing.swapIn (AudioRing::allocate (sampleRate, 60.0, 2 * juce::jmax (1, recordTrackCount)), sampleRate);
         juce::ignoreUnused (previous);
     }
+    if (! videoRingDeferred)
     {
         auto previous = videoRing.swapIn (AudioRing::allocate (sampleRate, 2.0, 8), sampleRate);
         juce::ignoreUnused (previous);
@@ -168,6 +207,9 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
     if (inputTapWasOpen && inputTap.open (inputTapName))
         sourceBus.setEnabled (SourceBus::inputSlot, true);
+
+    if (desktopCaptureWasEnabled)
+        setDesktopCaptureEnabled (true);
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/AudioRecorder.h"
+#include "capture/CaptureBackends.h"
 #include "engine/AnalysisTap.h"
 #include "engine/AtomicText.h"
 #include "engine/AudioRing.h"
@@ -8,6 +10,7 @@
 #include "engine/Metronome.h"
 #include "engine/SilentMidiInputs.h"
 #include "engine/SourceBus.h"
+#include "engine/TonefoldPrefs.h"
 #include "instruments/ExternalInstrument.h"
 #include "instruments/HardwareMidiOut.h"
 #include "instruments/MidiFilePlayer.h"
@@ -133,6 +136,7 @@ public:
     AnalysisTap analysisTap;
     SourceBus sourceBus;
     AudioRing clipRing;
+    AudioRecorder recorder { &clipRing };
     MidiPerformanceRecorder midiRecorder;
     Metronome metronome;
     MidiFilePlayer player;
@@ -213,6 +217,68 @@ public:
 
     const juce::File appDataFolder;
 
+    //==============================================================================
+    // Preferences file (AudioPluginAudioProcessorState.cpp). The preference-only settings live in
+    // prefs; the six app-wide ones (savedAccents, glowEnabled, glowAmount, globalFont, noteNames,
+    // recordFormat) and widgetDefaults are the members above and are copied in and out.
+
+    TonefoldPrefs prefs;
+
+    /** prefs.xml in the data folder (which is created when missing). */
+    juce::File prefsFile() const;
+    void loadPrefs();
+    void savePrefs();
+
+    void setMidiInputSilent (const juce::MidiDeviceInfo& input, bool silent);
+    void setMidiInputDisabled (const juce::MidiDeviceInfo& input, bool disabled);
+    bool isMidiInputSilent (const juce::String& identifier, const juce::String& name) const;
+    bool isMidiInputDisabled (const juce::String& identifier, const juce::String& name) const;
+
+    //==============================================================================
+    // Record tracks, takes and the capture features (AudioPluginAudioProcessorCapture.cpp).
+
+    /** How capture objects are made; empty entries mean this build has no such back-end. */
+    CaptureBackends captureBackends;
+
+    /** Free bytes on the volume of a folder; 0 or less when unknown. Replaceable for tests. */
+    std::function<juce::int64 (const juce::File&)> freeDiskSpace = [] (const juce::File& folder) { return folder.getBytesFreeOnVolume(); };
+
+    void updateRecordTracks();
+    juce::Array<int> getRecordTracks() const;
+    /** False, changing nothing, while a WAV or video take runs. */
+    bool setSourceTracks (int slot, int mask);
+    /** Ends the WAV take and applies a routing change that waited for it. */
+    void stopAudioTake();
+
+    bool startVideoRecording (juce::ComponentPeer* window, int topInset);
+    void stopVideoRecording();
+    bool isVideoTakeActive() const noexcept { return videoTakeActive.load(); }
+    bool isAlphaVideoAvailable() const;
+    int effectiveAlphaCodec() const;
+    juce::File videoFileName() const;
+    juce::File getVideoFolder() const;
+    int videoBitrate() const;
+    double estimateVideoByteRate() const;
+    void reportVideoFailure (const juce::String& text);
+    bool takeVideoError (juce::String& text);
+    juce::File getLastVideoFile() const;
+    /** Set when the last take stopped at its size limit; the editor exchanges it with false. */
+    std::atomic<bool> videoStoppedAtLimit { false };
+
+    bool isLiveOutputAvailable() const;
+    bool startLiveOutput (juce::ComponentPeer* window, int topInset, juce::String& error);
+    void stopLiveOutput();
+    void setDesktopCaptureEnabled (bool on);
+    bool isDesktopCaptureEnabled() const noexcept { return desktopCaptureEnabled; }
+    void setAudioInputDevice (const juce::String& name);
+    void openAudioInput (bool on);
+
+    /** Stores a permission prompt code (1 microphone, 2 desktop audio) unless one waits already;
+        returns the code that was waiting. */
+    int requestPermission (int code);
+    bool takePermissionRequest (int& code);
+    bool takeInputNotice (juce::String& text);
+
 private:
     void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples);
     void releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi);
@@ -243,6 +309,27 @@ private:
     double preparedSampleRate = 44100.0;
     int preparedBlockSize = 512;
     bool prepared = false;
+
+    // Window video take state, and the capture objects made on first use. They come last so that
+    // they go first: before the rings, the source bus and the input tap their threads use.
+    int videoPull (float* destination, int frames);
+    std::atomic<bool> videoTakeActive { false };
+    std::atomic<bool> videoErrorPending { false };
+    std::atomic<int> videoTakeId { 0 };
+    int64_t videoReadCursor = 0;
+    int videoChannels = 1;
+    std::vector<std::vector<float>> videoPullScratch;
+    std::vector<float*> videoPullPointers;
+    juce::String videoError;
+    juce::File lastVideoFile;
+    juce::CriticalSection videoLock;
+    bool desktopCaptureEnabled = false;
+    std::atomic<int> permissionRequest { 0 };
+    std::atomic<bool> inputNoticePending { false };
+    juce::String inputNotice;
+    std::unique_ptr<VideoRecorder> videoRecorder;
+    std::unique_ptr<LiveOutput> liveOutput;
+    std::unique_ptr<DesktopAudioCapture> desktopCapture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
 };

@@ -392,6 +392,14 @@ void AudioPluginAudioProcessor::buildSourceMixAndFeedTaps (juce::AudioBuffer<flo
     }
 
     clipRing.write (trackPointers.data(), 2 * tracks, n);
+
+    // The WAV take's writers buffer the block for their disk thread; the recorder counts a block
+    // that does not fit as a gap in the take.
+    if (recorder.isTakeRunning())
+        recorder.pushTracks (trackPointers.data(), 2 * tracks, n);
+
+    if (videoTakeActive.load (std::memory_order_relaxed))
+        videoRing.write (trackPointers.data(), 2 * tracks, n);
 }
 
 void AudioPluginAudioProcessor::updateNoteState (const juce::MidiBuffer& midi)

@@ -1,5 +1,7 @@
 #include "engine/TonefoldPrefs.h"
 
+#include "canvas/AccentPaint.h"
+
 #include "engine/Log.h"
 #include "engine/SettingValueForms.h"
 
@@ -48,6 +50,9 @@ void readInputList (const juce::XmlElement& root, const char* tag, juce::Array<j
     }
 }
 } // namespace
+
+TonefoldPrefs::TonefoldPrefs() = default;
+TonefoldPrefs::~TonefoldPrefs() = default;
 
 TonefoldPrefs::TonefoldPrefs (const TonefoldPrefs& other)
 {

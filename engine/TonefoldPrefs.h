@@ -1,6 +1,5 @@
 #pragma once
 
-#include "canvas/AccentPaint.h"
 #include "theory/ChordDefinition.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -8,13 +7,18 @@
 #include <memory>
 #include <vector>
 
+// Declared only: the accent paint header brings the whole framework namespace into scope, which
+// this header must not do to everything that includes the processor.
+struct SavedGradient;
+
 /** The user's preferences file: what belongs to the user rather than to a project. One XML file,
     root "TonefoldPrefs", shared by the application and the plug-in; the processor holds one of
     these as its preference settings. Message thread only. */
 class TonefoldPrefs final
 {
 public:
-    TonefoldPrefs() = default;
+    TonefoldPrefs();
+    ~TonefoldPrefs();
     TonefoldPrefs (const TonefoldPrefs& other);
     TonefoldPrefs& operator= (const TonefoldPrefs& other);
 

@@ -1,4 +1,5 @@
 #include "engine/SettingValueForms.h"
+#include "canvas/AccentPaint.h"
 #include "engine/TonefoldPrefs.h"
 #include "engine/TonefoldState.h"
 #include "support/LogCapture.h"

@@ -1,3 +1,4 @@
+#include "canvas/AccentPaint.h"
 #include "engine/TonefoldPrefs.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
