@@ -8,6 +8,25 @@ namespace
 // The peak phase-modulation index, in radians, reached at full modulation-envelope level.
 constexpr double modulationIndex = 3.0;
 
+/** sin (2 pi x) for x in cycles. The argument is folded into a quarter wave and evaluated with an
+    odd polynomial (Taylor terms to x^15), accurate to about 1e-9 (-180 dB): several times cheaper
+    than std::sin, whose general argument reduction is wasted on phases that are already small. */
+inline double sinCycles (double x) noexcept
+{
+    x -= std::floor (x + 0.5);                 // now in [-0.5, 0.5)
+
+    if (x > 0.25)
+        x = 0.5 - x;                           // sin (pi - y) = sin (y)
+    else if (x < -0.25)
+        x = -0.5 - x;
+
+    const auto y = juce::MathConstants<double>::twoPi * x;   // in [-pi/2, pi/2]
+    const auto y2 = y * y;
+
+    return y * (1.0 + y2 * (-1.0 / 6.0 + y2 * (1.0 / 120.0 + y2 * (-1.0 / 5040.0 + y2 * (1.0 / 362880.0
+             + y2 * (-1.0 / 39916800.0 + y2 * (1.0 / 6227020800.0 + y2 * (-1.0 / 1307674368000.0))))))));
+}
+
 float keyPosition (int midiNoteNumber) noexcept
 {
     // 0 at the lowest piano key (MIDI 21), 1 at the highest (MIDI 108); not clamped.
@@ -83,9 +102,10 @@ void TonelyVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     for (int i = startSample; i < startSample + numSamples; ++i)
     {
         const auto m = static_cast<double> (modulationEnvelope.getNextSample());
-        const auto modulator = std::sin (juce::MathConstants<double>::twoPi * modulatorPhase);
-        const auto carrier = std::sin (juce::MathConstants<double>::twoPi * carrierPhase + modulationIndex * m * modulator);
-        const auto octave = std::sin (juce::MathConstants<double>::twoPi * octavePhase);
+        const auto modulator = sinCycles (modulatorPhase);
+        // The modulation (radians) is added to the carrier's phase in cycles.
+        const auto carrier = sinCycles (carrierPhase + modulationIndex * m * modulator / juce::MathConstants<double>::twoPi);
+        const auto octave = sinCycles (octavePhase);
         const auto a = amplitudeEnvelope.getNextSample();
 
         const auto s = static_cast<float> (carrier + static_cast<double> (octaveLevel) * octave) * a * velocityGain * gain;

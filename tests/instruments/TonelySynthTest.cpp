@@ -242,3 +242,45 @@ TEST_F (TonelySynthTest, StealingPrefersAReleasedVoice)
     EXPECT_EQ (std::count (playing.begin(), playing.end(), 50), 1);
     EXPECT_EQ (std::count (playing.begin(), playing.end(), 71), 1);
 }
+
+TEST_F (TonelySynthTest, VoiceFollowsTheTwoOperatorFormulaSampleBySample)
+{
+    // A direct transcription of the voice: carrier phase-modulated by a 1:1 modulator (peak index
+    // 3 radians), plus the octave partial, under the two envelopes.
+    const int note = 64;
+    const float velocity = 100.0f / 127.0f;
+    const auto f = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+    const auto key = (note - 21) / 87.0f;
+    const auto decay = 2.5f - 1.5f * key;
+
+    juce::ADSR amplitude, modulation;
+    amplitude.setSampleRate (sampleRate);
+    amplitude.setParameters ({ 0.002f, decay, 0.0f, 0.2f });
+    amplitude.noteOn();
+    modulation.setSampleRate (sampleRate);
+    modulation.setParameters ({ 0.001f, 0.35f * decay, 0.08f * velocity, 0.1f });
+    modulation.noteOn();
+
+    const auto out = render (notesOn ({ note }, 100), 2048, 1);
+    double phase = 0.0, octavePhase = 0.0;
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+
+    for (int i = 0; i < 2048; ++i)
+    {
+        const auto m = (double) modulation.getNextSample();
+        const auto modulator = std::sin (twoPi * phase);
+        const auto carrier = std::sin (twoPi * phase + 3.0 * m * modulator);
+        const auto octave = std::sin (twoPi * octavePhase);
+        const auto a = amplitude.getNextSample();
+        const auto expected = (float) (carrier + (double) (0.15f + 0.2f * key) * octave) * a * std::sqrt (velocity) * 0.5f * 0.7f;
+
+        ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-5f) << "sample " << i;
+
+        phase += f / sampleRate;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        octavePhase += 2.0 * f / sampleRate;
+        if (octavePhase >= 1.0)
+            octavePhase -= 1.0;
+    }
+}
