@@ -12,6 +12,7 @@ ProcessorKeyboardEditor::ProcessorKeyboardEditor (AudioPluginAudioProcessor& own
     addAndMakeVisible (title);
 
     keyboard.setAvailableRange (21, 108);
+    keyboard.setScrollButtonsVisible (false);
     addAndMakeVisible (keyboard);
 
     setResizable (true, true);
@@ -31,4 +32,7 @@ void ProcessorKeyboardEditor::resized()
     auto area = getLocalBounds().reduced (12);
     title.setBounds (area.removeFromTop (48));
     keyboard.setBounds (area);
+
+    // The whole piano range fits the width: 52 white keys from MIDI 21 to 108.
+    keyboard.setKeyWidth ((float) area.getWidth() / 52.0f);
 }
