@@ -1,3 +1,4 @@
+#include "engine/AudioPluginAudioProcessor.h"
 #include "engine/SettingValueForms.h"
 #include "canvas/AccentPaint.h"
 #include "engine/TonefoldPrefs.h"
@@ -215,4 +216,32 @@ TEST (SettingsFilesFuzz, AProcessingInstructionInsideAnElementIsRefusedInsteadOf
     auto parsed = settingforms::parseXmlSafely (declared, sizeof (declared) - 1);
     ASSERT_NE (parsed, nullptr);
     EXPECT_EQ (parsed->getIntAttribute ("metroNum"), 3);
+}
+
+TEST (SettingsFilesFuzz, ArbitraryStateBlocksLeaveTheProcessorWithinItsLimits)
+{
+    tonefold::test::TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+    tonefold::test::LogCapture quiet;
+
+    juce::MemoryBlock seed;
+    processor.getStateInformation (seed);
+    juce::Random random (0xabcd);
+
+    for (int i = 0; i < 300; ++i)
+    {
+        auto data = (i % 4 == 3) ? noise (random) : mutate (seed, random);
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+
+        const auto bpm = processor.metronome.bpm.load();
+        EXPECT_TRUE (bpm >= 20.0 && bpm <= 400.0);
+        EXPECT_TRUE (std::isfinite (processor.synth.masterGain));
+        EXPECT_TRUE (processor.recordTrackCount >= 1 && processor.recordTrackCount <= 4);
+        EXPECT_TRUE (processor.recorder.getClipSeconds() >= 1.0 && processor.recorder.getClipSeconds() <= 300.0);
+    }
+
+    // Whatever it read, it still writes a state that reads back.
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    EXPECT_TRUE (TonefoldState::isStateElement (TonefoldState::parseStateBlock (block.getData(), (int) block.getSize()).get()));
 }
