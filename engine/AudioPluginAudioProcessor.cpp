@@ -104,8 +104,6 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 }
 
 //==============================================================================
-
-//==============================================================================
 void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     // The first block after a (re)start releases every note that was held.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -368,4 +370,40 @@ TEST_F (AudioRecorderTest, AnEmptyFolderIsIgnored)
     recorder.setOutputFolder ({});
     EXPECT_EQ (recorder.getOutputFolder(), temp.get());
     EXPECT_EQ (AudioRecorder::defaultFolder().getFileName(), "Tonefold Recordings");
+}
+
+TEST_F (AudioRecorderTest, TakesStartAndStopWhileAudioThreadsPush)
+{
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([this, &running, &blocks]
+    {
+        TrackBlock block (4, 256);
+
+        while (running.load())
+        {
+            if (recorder.isTakeRunning())
+                recorder.pushTracks (block.audio.getArrayOfReadPointers(), 8, 256);
+
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int take = 0; take < 10; ++take)
+    {
+        ASSERT_TRUE (recorder.startTake (rate, { 0, 1, 2, 3 }, 1 + take % 4));
+        juce::Thread::sleep (5);
+        recorder.stopTake();
+    }
+
+    running = false;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (recorder.lastSavedFiles().size(), 2);   // the tenth take had two tracks
+
+    for (auto& file : recorder.lastSavedFiles())
+        EXPECT_EQ (readWav (file).length % 256, 0) << "only whole blocks reach a file";
 }
