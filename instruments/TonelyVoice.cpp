@@ -8,12 +8,14 @@ namespace
 // The peak phase-modulation index, in radians, reached at full modulation-envelope level.
 constexpr double modulationIndex = 3.0;
 
-/** sin (2 pi x) for x in cycles. The argument is folded into a quarter wave and evaluated with an
-    odd polynomial (Taylor terms to x^15), accurate to about 1e-9 (-180 dB): several times cheaper
-    than std::sin, whose general argument reduction is wasted on phases that are already small. */
+/** sin (2 pi x) for x in cycles, x > -4 (the voice's phases and modulated phases stay within
+    -1..2). The argument is folded into a quarter wave and evaluated with an odd polynomial (Taylor
+    terms to x^11), accurate to 6e-8 (-144 dB): several times cheaper than std::sin, whose general
+    argument reduction is wasted here. */
 inline double sinCycles (double x) noexcept
 {
-    x -= std::floor (x + 0.5);                 // now in [-0.5, 0.5)
+    // Truncation equals floor for the positive value, which keeps this free of a library call.
+    x -= (double) ((int) (x + 4.5) - 4);       // now in [-0.5, 0.5)
 
     if (x > 0.25)
         x = 0.5 - x;                           // sin (pi - y) = sin (y)
@@ -24,7 +26,7 @@ inline double sinCycles (double x) noexcept
     const auto y2 = y * y;
 
     return y * (1.0 + y2 * (-1.0 / 6.0 + y2 * (1.0 / 120.0 + y2 * (-1.0 / 5040.0 + y2 * (1.0 / 362880.0
-             + y2 * (-1.0 / 39916800.0 + y2 * (1.0 / 6227020800.0 + y2 * (-1.0 / 1307674368000.0))))))));
+             + y2 * (-1.0 / 39916800.0))))));
 }
 
 float keyPosition (int midiNoteNumber) noexcept
