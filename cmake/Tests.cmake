@@ -9,16 +9,17 @@ tonefold_link_shared_code (tonefold_test_support)
 target_include_directories (tonefold_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries (tonefold_test_support PUBLIC GTest::gtest GTest::gmock)
 
-# Sanitizer settings every test process runs with; leaks are reported, odr checks are off because
-# the VST3 tests load a second copy of JUCE into the process on purpose.
+# What every test process runs with: leaks are reported, odr checks are off because the VST3 tests
+# load a second copy of JUCE into the process on purpose.
 set (TONEFOLD_TEST_ENVIRONMENT
     "ASAN_OPTIONS=detect_odr_violation=0:abort_on_error=0:detect_leaks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TONEFOLD_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    "TONEFOLD_BINARY_DIR=${CMAKE_BINARY_DIR}")
-
-# gtest_discover_tests hands property values on through another list, so the separators must survive.
-string (REPLACE ";" "\\;" TONEFOLD_TEST_ENVIRONMENT_ESCAPED "${TONEFOLD_TEST_ENVIRONMENT}")
+    "TONEFOLD_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    # Anything that falls back on the per-user folders (the application and plug-in tests) writes
+    # into the build folder, never into the real ones.
+    "HOME=${CMAKE_BINARY_DIR}/test-home"
+    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config")
 
 set (TONEFOLD_TEST_FOLDERS
     theory engine instruments ui canvas widgets/music widgets/analysis editor options
