@@ -28,11 +28,11 @@ juce::MidiBuffer cMajorChord()
 }
 } // namespace
 
-TEST (HostedInstrumentProcessorTest, HostedPluginPlaysAsTheSoundSourceAndComesBackFromItsElement)
+TEST (HostedInstrumentProcessorTest, HostedPluginPlaysAsTheSoundSourceAndComesBackWithTheState)
 {
     TempFolder data, plugins;
     writeListKnowingTheSinePlugin (data.get(), plugins.get());
-    std::unique_ptr<juce::XmlElement> saved;
+    juce::MemoryBlock savedState;
 
     {
         AudioPluginAudioProcessor processor (data.get());
@@ -53,16 +53,23 @@ TEST (HostedInstrumentProcessorTest, HostedPluginPlaysAsTheSoundSourceAndComesBa
         EXPECT_GT (buffer.getMagnitude (1, 0, 512), 0.05f);
 
         processor.externalInstrument.getHostedInstance()->getParameters()[0]->setValueNotifyingHost (0.3f);
-        saved = processor.externalInstrument.createStateXml();
+        processor.getStateInformation (savedState);
         processor.releaseResources();
     }
 
-    AudioPluginAudioProcessor fresh (data.get());
-    fresh.pendingExternalInstrument = std::make_unique<juce::XmlElement> (*saved);
+    // The plug-in's state block carries the hosted instrument with its own state.
+    const auto element = juce::AudioProcessor::getXmlFromBinary (savedState.getData(), (int) savedState.getSize());
+    ASSERT_NE (element, nullptr);
+    const auto* child = element->getChildByName ("ExternalInstrument");
+    ASSERT_NE (child, nullptr);
+    EXPECT_NE (child->getChildByName ("PLUGIN"), nullptr);
+    EXPECT_TRUE (child->getStringAttribute ("pluginState").isNotEmpty());
 
-    // Not prepared yet: the element waits for the sample rate.
-    fresh.restoreExternalInstrument();
+    // Restored into a processor that is not prepared yet, the element waits for the sample rate.
+    AudioPluginAudioProcessor fresh (data.get());
+    fresh.setStateInformation (savedState.getData(), (int) savedState.getSize());
     ASSERT_NE (fresh.pendingExternalInstrument, nullptr);
+    EXPECT_FALSE (fresh.externalInstrument.hasPlugin());
 
     fresh.prepareToPlay (44100.0, 256);
     EXPECT_EQ (fresh.pendingExternalInstrument, nullptr);
