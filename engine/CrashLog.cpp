@@ -1,6 +1,7 @@
 #include "engine/CrashLog.h"
 
 #include "engine/Log.h"
+#include "engine/ProcessLogFile.h"
 
 #include <atomic>
 #include <cstring>
@@ -9,10 +10,13 @@
 #include <mutex>
 #include <sys/time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
-std::unique_ptr<juce::FileLogger> processLogger;
+// Never destroyed: lines written while the process shuts down (static destructors included) must
+// still find a logger. Only moving the log to another folder replaces it.
+ProcessLogFile* processLogger = nullptr;
 std::mutex loggerMutex;
 
 // The crash handler cannot take the file logger's lock (the faulting thread may hold it), so it
@@ -181,9 +185,9 @@ void CrashLog::initialise (const juce::File& logFolder)
 
     {
         const std::lock_guard<std::mutex> lock (loggerMutex);
-        auto logger = std::make_unique<juce::FileLogger> (file, welcomeLine(), maxInitialLogBytes);
-        juce::Logger::setCurrentLogger (logger.get());
-        processLogger = std::move (logger);
+        auto* logger = new ProcessLogFile (file, welcomeLine(), maxInitialLogBytes);
+        juce::Logger::setCurrentLogger (logger);
+        delete std::exchange (processLogger, logger);
     }
 
     const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
