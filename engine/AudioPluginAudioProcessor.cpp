@@ -115,7 +115,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     const auto inputTapName = inputTap.getOpenedName();
     inputTap.close();
 
-    const auto desktopCaptureWasEnabled = desktopCaptureEnabled;
+    const auto desktopCaptureWasEnabled = desktopCaptureEnabled.load();
     setDesktopCaptureEnabled (false);
 
     // A device restart tears down a running video take. Its recorder may still be pulling from

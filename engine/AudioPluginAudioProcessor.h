@@ -269,7 +269,7 @@ public:
     bool startLiveOutput (juce::ComponentPeer* window, int topInset, juce::String& error);
     void stopLiveOutput();
     void setDesktopCaptureEnabled (bool on);
-    bool isDesktopCaptureEnabled() const noexcept { return desktopCaptureEnabled; }
+    bool isDesktopCaptureEnabled() const noexcept { return desktopCaptureEnabled.load(); }
     void setAudioInputDevice (const juce::String& name);
     void openAudioInput (bool on);
 
@@ -323,7 +323,7 @@ private:
     juce::String videoError;
     juce::File lastVideoFile;
     juce::CriticalSection videoLock;
-    bool desktopCaptureEnabled = false;
+    std::atomic<bool> desktopCaptureEnabled { false };   // read by the block callback for the capture delay
     std::atomic<int> permissionRequest { 0 };
     std::atomic<bool> inputNoticePending { false };
     juce::String inputNotice;

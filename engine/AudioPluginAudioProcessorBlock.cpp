@@ -296,6 +296,10 @@ int AudioPluginAudioProcessor::currentCaptureDelay() const noexcept
     if (inputTap.isOpen() && tapRate > 0.0)
         extra = juce::jmax (0.0, inputTap.getInputLatency() / tapRate);
 
+    // Desktop audio arrives through the system's loopback, at least 20 ms late.
+    if (desktopCaptureEnabled.load (std::memory_order_relaxed))
+        extra = juce::jmax (extra, 0.02);
+
     return computeCaptureDelay (captureSyncMs, preparedBlockSize, preparedSampleRate, extra, delayLine.getNumSamples());
 }
 

@@ -475,6 +475,34 @@ TEST (ProcessorCaptureTest, DesktopCaptureFeedsSlotOneAndAsksForPermissionWhenRe
     EXPECT_FALSE (p.isDesktopCaptureEnabled());
 }
 
+TEST (ProcessorCaptureTest, RunningDesktopCaptureDelaysTheOwnSoundByAtLeastTwentyMilliseconds)
+{
+    Rig rig (true);
+    rig.useFakes();
+    auto& p = *rig.processor;
+    const auto length = p.getDelayLineLength();
+
+    struct Case { int syncMs; int expected; };
+    for (const auto& c : { Case { 0, 512 + 960 }, Case { 10, 512 + 960 + 480 } })
+    {
+        SCOPED_TRACE (c.syncMs);
+        p.captureSyncMs = c.syncMs;
+        p.setDesktopCaptureEnabled (true);
+        ASSERT_TRUE (p.isDesktopCaptureEnabled());
+        rig.runBlocks (2);
+        EXPECT_EQ (p.getLastCaptureDelay(), c.expected);
+        EXPECT_EQ (c.expected, AudioPluginAudioProcessor::computeCaptureDelay (c.syncMs, blockSize, rate, 0.02, length));
+    }
+
+    // A capture source without the desktop capture gets one block and the sync offset only.
+    p.setDesktopCaptureEnabled (false);
+    p.captureSyncMs = 0;
+    p.sourceBus.setEnabled (SourceBus::desktopSlot, true);
+    rig.runBlocks (1);
+    EXPECT_EQ (p.getLastCaptureDelay(), blockSize);
+    p.sourceBus.setEnabled (SourceBus::desktopSlot, false);
+}
+
 TEST (ProcessorCaptureTest, ADeviceRestartRestartsTheDesktopCapture)
 {
     Rig rig (true);
