@@ -111,12 +111,10 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     player.requestReleaseAll();
 
     // Nothing may write into the source bus while it is re-sized.
-    const auto inputTapWasOpen = inputTap.isOpen();
-    const auto inputTapName = inputTap.getOpenedName();
-    inputTap.close();
-
     const auto desktopCaptureWasEnabled = desktopCaptureEnabled.load();
+    const auto inputTapWasOpen = inputTap.isOpen();
     setDesktopCaptureEnabled (false);
+    inputTap.close();
 
     // A device restart tears down a running video take. Its recorder may still be pulling from
     // the video ring, so the ring is rebuilt later, once the recorder has been stopped.
@@ -203,11 +201,13 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
     silentInputs.prepare (sampleRate);
 
-    if (inputTapWasOpen && inputTap.open (inputTapName))
-        sourceBus.setEnabled (SourceBus::inputSlot, true);
-
     if (desktopCaptureWasEnabled)
         setDesktopCaptureEnabled (true);
+
+    // Reopened from the saved choice, so an input that was replaced by the default while it was
+    // unplugged comes back once it is there again.
+    if (inputTapWasOpen)
+        openAudioInput (true);
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
 

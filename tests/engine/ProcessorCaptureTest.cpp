@@ -1,4 +1,5 @@
 #include "engine/AudioPluginAudioProcessor.h"
+#include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -515,6 +516,32 @@ TEST (ProcessorCaptureTest, ADeviceRestartRestartsTheDesktopCapture)
     EXPECT_EQ (rig.desktop->starts, 2);
     EXPECT_TRUE (p.isDesktopCaptureEnabled());
     EXPECT_TRUE (p.sourceBus.isEnabled (SourceBus::desktopSlot));
+}
+
+TEST (ProcessorCaptureTest, ADeviceRestartReopensTheSavedAudioInputOnceItIsBack)
+{
+    Rig rig (true);
+    auto& p = *rig.processor;
+    auto type = std::make_unique<FakeAudioDeviceType> ("Fake", juce::StringArray { "Mic A" });
+    auto* fakeType = type.get();
+    p.inputTap.getDeviceManager().addAudioDeviceType (std::move (type));
+
+    // The saved microphone is unplugged: the default input stands in for it.
+    p.setAudioInputDevice ("Mic B");
+    p.openAudioInput (true);
+    ASSERT_TRUE (p.inputTap.isOpen());
+    ASSERT_NE (p.inputTap.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (p.inputTap.getDeviceManager().getCurrentAudioDevice()->getName(), "Mic A");
+    juce::String notice;
+    EXPECT_TRUE (p.takeInputNotice (notice));
+
+    // It is plugged in again; the next device restart opens it.
+    fakeType->inputNames.add ("Mic B");
+    p.prepareToPlay (44100.0, 256);
+    ASSERT_TRUE (p.inputTap.isOpen());
+    EXPECT_EQ (p.inputTap.getDeviceManager().getCurrentAudioDevice()->getName(), "Mic B");
+    EXPECT_TRUE (p.sourceBus.isEnabled (SourceBus::inputSlot));
+    EXPECT_FALSE (p.takeInputNotice (notice));
 }
 
 TEST (ProcessorCaptureTest, TheAudioInputIsLeftAloneInThePlugin)
