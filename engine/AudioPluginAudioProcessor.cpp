@@ -48,15 +48,15 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFold
     pinModuleInMemory();
     CrashLog::initialiseOnce (appDataFolder);
 
-    // A port found by name, or back under a new identifier, is saved under its current identifier.
-    hardwareMidiOut.onDeviceIdChanged = [this] (const juce::String& identifier) { hardwareMidiOutId = identifier; };
-
     const juce::String wrapperName = wrapperType == wrapperType_Standalone
                                          ? juce::String ("Standalone")
                                          : juce::String (getWrapperTypeDescription (wrapperType));
     logLine ("--- Tonefold starting (format: " + wrapperName + ") ---");
 
     externalInstrument.initialise();
+
+    // A port found by name, or back under a new identifier, is saved under its current identifier.
+    hardwareMidiOut.onDeviceIdChanged = [this] (const juce::String& identifier) { hardwareMidiOutId = identifier; };
     loadPrefs();
 }
 
@@ -218,6 +218,11 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
     hardwareMidiOut.prepare (sampleRate);
 
+    prepared = true;
+
+    // A hosted plug-in from a restored state is created only now that the sample rate is known.
+    restoreExternalInstrument();
+
     const auto outId = hardwareMidiOutId.get();
     const auto outName = hardwareMidiOutName.get();
 
@@ -228,11 +233,6 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
         if (outName.isEmpty() && hardwareMidiOut.isOpen())
             hardwareMidiOutName = hardwareMidiOut.getDeviceName();
     }
-
-    prepared = true;
-
-    // A hosted plug-in from a restored state is created only now that the sample rate is known.
-    restoreExternalInstrument();
 }
 
 void AudioPluginAudioProcessor::restoreExternalInstrument()
@@ -246,12 +246,11 @@ void AudioPluginAudioProcessor::restoreExternalInstrument()
 
 void AudioPluginAudioProcessor::releaseResources()
 {
-    externalInstrument.releaseResources();
-
     // The device is stopping: the player forgets its notes without sending note-offs, the
     // hardware port gets its all-notes-off.
     player.playing = false;
     player.prepare (preparedSampleRate);
+    externalInstrument.releaseResources();
     hardwareMidiOut.release();
     silentInputs.release();
 }
