@@ -24,13 +24,8 @@ namespace
 
 Metronome::Metronome() = default;
 
-void Metronome::prepare (double newSampleRate)
+void Metronome::resetCounters() noexcept
 {
-    if (newSampleRate > 0.0)
-        sampleRate = newSampleRate;
-
-    computeSamplesPerBeat (bpm.load (std::memory_order_relaxed),
-                           juce::jlimit (1, 32, denominator.load (std::memory_order_relaxed)));
     samplesSinceBeat = 0.0;
     samplesSinceSubdivision = 0.0;
     subdivisionClicksGiven = 0;
@@ -38,6 +33,16 @@ void Metronome::prepare (double newSampleRate)
     barCount = 0;
     click.remaining = 0;
     click.startOffset = 0;
+}
+
+void Metronome::prepare (double newSampleRate)
+{
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    computeSamplesPerBeat (bpm.load (std::memory_order_relaxed),
+                           juce::jlimit (1, 32, denominator.load (std::memory_order_relaxed)));
+    resetCounters();
 }
 
 void Metronome::computeSamplesPerBeat (double tempo, int beatDenominator) noexcept
@@ -154,13 +159,7 @@ void Metronome::process (juce::AudioBuffer<float>& clickBuffer, juce::AudioPlayH
 
     if (resetRequested.exchange (false))
     {
-        samplesSinceBeat = 0.0;
-        samplesSinceSubdivision = 0.0;
-        subdivisionClicksGiven = 0;
-        beatCount = 0;
-        barCount = 0;
-        click.remaining = 0;
-        click.startOffset = 0;
+        resetCounters();
         beatIndex.store (0, std::memory_order_relaxed);
         barIndex.store (0, std::memory_order_relaxed);
         beatPhase.store (0.0f, std::memory_order_relaxed);

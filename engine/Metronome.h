@@ -119,6 +119,9 @@ private:
     void startClickAt (juce::AudioBuffer<float>&, int offset, bool accented, bool subdivisionClick) noexcept;
     void computeSamplesPerBeat (double tempo, int beatDenominator) noexcept;
 
+    /** Back to the start of a bar with no click sounding (audio thread, or before playback). */
+    void resetCounters() noexcept;
+
     std::atomic<bool> running { false };
     std::atomic<bool> resetRequested { false };
 

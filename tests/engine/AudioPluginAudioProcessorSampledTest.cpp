@@ -1,26 +1,14 @@
 #include "support/ProcessorHarness.h"
 #include "tests/instruments/SfzTestInstrument.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 using namespace tonefold::test;
 
 namespace
 {
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
 
 class ProcessorSampledInstrumentTest : public ::testing::Test, protected ProcessorHarness
 {
@@ -77,7 +65,7 @@ TEST_F (ProcessorSampledInstrumentTest, TheChosenInstrumentLoadsAndPlays)
     installCp80();
     processor.setInternalInstrument ("cp80");
     EXPECT_TRUE (processor.sampledInstrument.isLoading());
-    ASSERT_TRUE (pumpUntil ([this] { return processor.sampledInstrument.isLoaded(); }));
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([this] { return processor.sampledInstrument.isLoaded(); }));
     EXPECT_EQ (processor.sampledInstrument.getCurrentId(), "cp80");
 
     auto [left, right] = playNote();
@@ -96,7 +84,7 @@ TEST_F (ProcessorSampledInstrumentTest, TheChosenInstrumentLoadsAndPlays)
     {
         SCOPED_TRACE (id);
         processor.setInternalInstrument ("cp80");
-        ASSERT_TRUE (pumpUntil ([this] { return processor.sampledInstrument.isLoaded(); }));
+        ASSERT_TRUE (tonefold::test::runMessagesUntil ([this] { return processor.sampledInstrument.isLoaded(); }));
         processor.setInternalInstrument (id);
         EXPECT_FALSE (processor.sampledInstrument.isLoaded());
         EXPECT_TRUE (processor.sampledInstrument.getCurrentId().isEmpty());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/ExternalInstrument.h"
+#include "support/MessagePump.h"
 
 #include <juce_events/juce_events.h>
 #include <unistd.h>
@@ -19,23 +20,6 @@ inline juce::File copyTestPlugin (const juce::String& name, const juce::File& de
 }
 
 inline juce::File builtScanner() { return juce::File (TONEFOLD_SCANNER_EXECUTABLE); }
-
-/** Serves the message loop until the condition holds or the time runs out; returns the condition. */
-template <typename Condition>
-bool runMessagesUntil (Condition condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
 
 /** Scan workers still alive as children of this process (ended ones whose exit status is not yet
     collected do not count). */

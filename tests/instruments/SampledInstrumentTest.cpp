@@ -1,6 +1,8 @@
 #include "instruments/SampledInstrument.h"
 #include "tests/instruments/SfzTestInstrument.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 using tonefold::test::SfzTestInstrument;
@@ -9,20 +11,6 @@ namespace
 {
 constexpr int blockSize = 512;
 
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
 
 void pumpFor (int ms)
 {
@@ -57,7 +45,7 @@ protected:
     {
         sampled.setPlaybackConfig (48000.0, blockSize);
         sampled.load (id, sfzPath);
-        ASSERT_TRUE (pumpUntil ([&] { return ! sampled.isLoading(); }));
+        ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return ! sampled.isLoading(); }));
         pumpFor (20);
         ASSERT_TRUE (sampled.isLoaded());
     }
@@ -136,7 +124,7 @@ TEST_F (SampledInstrumentTest, AFailedLoadIsReported)
     watch (sampled);
     sampled.load ("broken", instrument.writeText ("broken.sfz", "<region> sample=nothing.wav\n").getFullPathName());
 
-    ASSERT_TRUE (pumpUntil ([&] { return finished.ids.size() == 1; }));
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return finished.ids.size() == 1; }));
     EXPECT_EQ (finished.ids[0], "broken");
     EXPECT_FALSE (finished.results[0]);
     EXPECT_FALSE (sampled.isLoaded());
@@ -151,7 +139,7 @@ TEST_F (SampledInstrumentTest, OnlyTheNewestLoadCounts)
 
     sampled.load ("first", other);
     sampled.load ("second", sfzPath);
-    ASSERT_TRUE (pumpUntil ([&] { return ! sampled.isLoading(); }));
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return ! sampled.isLoading(); }));
     pumpFor (50);
 
     EXPECT_EQ (finished.ids, juce::StringArray ("second"));
