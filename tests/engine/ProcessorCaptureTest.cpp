@@ -37,7 +37,10 @@ struct Rig
     ~Rig()
     {
         log.reset();
-        processor->releaseResources();
+
+        if (processor != nullptr)
+            processor->releaseResources();
+
         processor.reset();
     }
 
@@ -350,6 +353,34 @@ TEST (ProcessorCaptureTest, ADeviceRestartEndsTheTakeAndStopsTheRecorderLater)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (rig.video->stops, 1);
     EXPECT_EQ (p.videoRing.getSampleRate(), 44100.0);
+}
+
+TEST (ProcessorCaptureTest, TeardownStopsARunningVideoTakeAndOutlivesAPendingRestartMessage)
+{
+    Rig rig (true);
+    rig.useFakes();
+    TestWindow window;
+
+    ASSERT_TRUE (rig.processor->startVideoRecording (window.peer(), 0));
+    rig.processor->prepareToPlay (44100.0, 256);   // posts the message that stops the recorder later
+    ASSERT_TRUE (rig.processor->startVideoRecording (window.peer(), 0));
+
+    rig.processor->releaseResources();
+    rig.processor.reset();
+
+    const juce::StringArray expected { "shutdown: processor teardown begin",
+                                       "shutdown: stopping video recorder",
+                                       "shutdown: processor teardown body done (members destruct after this line)" };
+    juce::StringArray teardown;
+
+    for (auto& line : rig.log->lines())
+        if (line.startsWith ("shutdown: processor") || line.startsWith ("shutdown: stopping"))
+            teardown.add (line);
+
+    EXPECT_EQ (teardown, expected);
+
+    // The device-restart message finds the processor gone and does nothing.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 TEST (ProcessorCaptureTest, AlphaVideoNeedsAnOfferedCodec)
