@@ -150,6 +150,7 @@ TEST (ProcessorStateTest, EverySettingSurvivesAStateRoundTripAndTheAppWideKeysFo
     EXPECT_EQ (restored.recorder.getOutputFolder(), source / "takes");
     EXPECT_EQ (restored.metronome.numerator.load(), 7);
     EXPECT_EQ (restored.metronome.denominator.load(), 8);
+    EXPECT_FALSE (restored.inputTap.isMono()) << "the audio input takes the restored channel choice";
 }
 
 TEST (ProcessorStateTest, RestoringItsOwnStateChangesNothing)
