@@ -168,7 +168,7 @@ public:
     bool sustainEnabled = false;
     int analysisSource = 0;
     bool passInputToOutput = false;
-    juce::String inputDevice;
+    AtomicText inputDevice;   // the state writer may read it on a host thread
     bool inputMono = true;
     int videoRes = 0, videoFps = 60, videoFormat = 0;
     int videoMaxSizeMB = 0, videoTargetSeconds = 60;

@@ -454,22 +454,24 @@ void AudioPluginAudioProcessor::openAudioInput (bool on)
     if (! isStandalone())
         return;
 
-    if (inputDevice.isNotEmpty() && ! inputTap.isDeviceAvailable (inputDevice))
+    const auto wanted = inputDevice.get();
+
+    if (wanted.isNotEmpty() && ! inputTap.isDeviceAvailable (wanted))
     {
-        logLine ("Audio input: " + quoted (inputDevice)
+        logLine ("Audio input: " + quoted (wanted)
                  + " is not connected -- falling back to the system default for now (the saved choice is kept).");
 
         if (inputTap.open ({}))
         {
             sourceBus.setEnabled (SourceBus::inputSlot, true);
             const auto opened = inputTap.getOpenedName();
-            inputNotice = inputDevice + " isn't connected. Using " + (opened.isNotEmpty() ? opened : juce::String ("the system default"));
+            inputNotice = wanted + " isn't connected. Using " + (opened.isNotEmpty() ? opened : juce::String ("the system default"));
             inputNoticePending = true;
             return;
         }
     }
 
-    if (inputTap.open (inputDevice))
+    if (inputTap.open (wanted))
     {
         sourceBus.setEnabled (SourceBus::inputSlot, true);
         return;
@@ -482,10 +484,10 @@ void AudioPluginAudioProcessor::openAudioInput (bool on)
             if (auto* device = manager->getCurrentAudioDevice())
                 output = device->getName();
 
-    logLine ("Audio input: could not open device " + quoted (inputDevice.isNotEmpty() ? inputDevice : juce::String ("<system default>"))
+    logLine ("Audio input: could not open device " + quoted (wanted.isNotEmpty() ? wanted : juce::String ("<system default>"))
              + ": " + inputTap.getLastError() + " [output device currently open: " + quoted (output) + "]");
 
-    if (output.isNotEmpty() && output == inputDevice)
+    if (output.isNotEmpty() && output == wanted)
         logLine ("Audio input: that is the SAME device the synth is playing through. A duplex driver (ASIO) cannot be "
                  "opened twice in one process, so this is a device conflict, NOT a microphone permission problem.");
     else

@@ -46,7 +46,7 @@ TonefoldState captureState (const Processor& p)
     s.srcAppTracks = p.sourceBus.getTrackMask (SourceBus::appSlot);
     s.srcDesktopTracks = p.sourceBus.getTrackMask (SourceBus::desktopSlot);
     s.srcInputTracks = p.sourceBus.getTrackMask (SourceBus::inputSlot);
-    s.inputDevice = p.inputDevice;
+    s.inputDevice = p.inputDevice.get();
     s.inputMono = p.inputMono;
     s.recClipSeconds = p.recorder.getClipSeconds();
     s.recBitDepth = p.recorder.getBitDepth();

@@ -596,7 +596,7 @@ TEST (ProcessorCaptureTest, AMissingInputFallsBackOrAsksForTheMicrophone)
 
     EXPECT_TRUE (rig.log->contains ("Audio input: \"Tonefold Test Mic That Is Not There\" is not connected -- falling back to the "
                                     "system default for now (the saved choice is kept)."));
-    EXPECT_EQ (p.inputDevice, "Tonefold Test Mic That Is Not There");
+    EXPECT_EQ (p.inputDevice.get(), "Tonefold Test Mic That Is Not There");
 
     // Which branch follows depends on whether this machine has a default input at all.
     juce::String notice;
