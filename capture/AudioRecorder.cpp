@@ -79,13 +79,20 @@ juce::File AudioRecorder::defaultFolder()
 
 juce::File AudioRecorder::getOutputFolder() const
 {
+    const juce::SpinLock::ScopedLockType sl (folderLock);
     return outputFolder;
 }
 
 void AudioRecorder::setOutputFolder (const juce::File& folder)
 {
-    if (folder != juce::File())
-        outputFolder = folder;
+    if (folder == juce::File())
+        return;
+
+    juce::File previous (folder);
+    {
+        const juce::SpinLock::ScopedLockType sl (folderLock);
+        std::swap (outputFolder, previous);
+    }
 }
 
 std::unique_ptr<juce::AudioFormatWriter> AudioRecorder::createWavWriter (const juce::File& file,
@@ -133,6 +140,8 @@ juce::Array<juce::File> AudioRecorder::makeFileSet (const juce::String& base,
 
     // Every name ends in a digit, so a taken name gets "_2", "_3", ... as the framework's
     // non-bracketed rule would add; one number serves the whole set.
+    const auto folder = getOutputFolder();
+
     for (int attempt = 1;; ++attempt)
     {
         juce::Array<juce::File> files;
@@ -140,7 +149,7 @@ juce::Array<juce::File> AudioRecorder::makeFileSet (const juce::String& base,
 
         for (auto& name : names)
         {
-            auto file = outputFolder.getChildFile (name + (attempt == 1 ? juce::String() : "_" + juce::String (attempt)) + ".wav");
+            auto file = folder.getChildFile (name + (attempt == 1 ? juce::String() : "_" + juce::String (attempt)) + ".wav");
             anyTaken = anyTaken || file.exists();
             files.add (file);
         }

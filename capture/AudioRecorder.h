@@ -83,6 +83,7 @@ private:
 
     AudioRing* clipRing;
     juce::File outputFolder;
+    mutable juce::SpinLock folderLock;   // the state writer reads the folder on a host thread
     int bitDepth = 32;
     double clipSeconds = 15.0;
     juce::TimeSliceThread writerThread { "Tonefold Recorder" };

@@ -174,7 +174,7 @@ public:
     int videoMaxSizeMB = 0, videoTargetSeconds = 60;
     bool videoAlpha = false;
     int videoAlphaCodec = 1;
-    juce::String videoSaveDir;
+    AtomicText videoSaveDir;   // the state writer may read it on a host thread
     bool syphonEnabled = false;
     int syphonAlphaMode = 1;
     bool copyRecordingToClipboard = true;

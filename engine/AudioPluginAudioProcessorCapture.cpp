@@ -129,8 +129,10 @@ int AudioPluginAudioProcessor::effectiveAlphaCodec() const
 
 juce::File AudioPluginAudioProcessor::getVideoFolder() const
 {
-    if (videoSaveDir.isNotEmpty() && juce::File::isAbsolutePath (videoSaveDir))
-        return juce::File (videoSaveDir);
+    const auto chosen = videoSaveDir.get();
+
+    if (chosen.isNotEmpty() && juce::File::isAbsolutePath (chosen))
+        return juce::File (chosen);
 
     return juce::File::getSpecialLocation (juce::File::userMoviesDirectory).getChildFile ("Tonefold");
 }

@@ -62,7 +62,7 @@ TonefoldState captureState (const Processor& p)
     s.videoTargetSeconds = p.videoTargetSeconds;
     s.videoAlpha = p.videoAlpha;
     s.videoAlphaCodec = p.videoAlphaCodec;
-    s.videoSaveDir = p.videoSaveDir;
+    s.videoSaveDir = p.videoSaveDir.get();
     s.syphonEnabled = p.syphonEnabled;
     s.syphonAlphaMode = p.syphonAlphaMode;
     s.copyRecordingToClipboard = p.copyRecordingToClipboard;
