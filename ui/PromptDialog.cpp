@@ -219,11 +219,26 @@ void PromptDialog::layoutConfirmMode()
     cancelButton.setBounds (confirmButton.getX() - gap - cancelWidth, rowY, cancelWidth, bh);
 }
 
+namespace
+{
+    bool hasShiftCtrlOrAlt (const juce::KeyPress& key)
+    {
+        const auto mods = key.getModifiers();
+        return mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown();
+    }
+}
+
+bool PromptDialog::TextField::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::escapeKey) && hasShiftCtrlOrAlt (key))
+        return false;
+
+    return juce::TextEditor::keyPressed (key);
+}
+
 bool PromptDialog::keyPressed (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers();
-
-    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
+    if (hasShiftCtrlOrAlt (key))
         return false;
 
     if (key.getKeyCode() == juce::KeyPress::escapeKey)

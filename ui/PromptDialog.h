@@ -41,8 +41,15 @@ private:
     bool confirmMode = false;
     int confirmCardHeight = 240;
 
+    /** The framework's editor takes Escape with any modifier as its own; this one leaves a
+        modified Escape unused, so only a plain Escape cancels. */
+    struct TextField final : public juce::TextEditor
+    {
+        bool keyPressed (const juce::KeyPress&) override;
+    };
+
     juce::Label title, message;
-    juce::TextEditor textField;
+    TextField textField;
     IconTextButton cancelButton { "Cancel" };
     IconTextButton confirmButton { "Save" };
 

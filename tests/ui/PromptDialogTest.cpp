@@ -1,5 +1,6 @@
 #include "ui/PromptDialog.h"
 #include "ui/EmbeddedFonts.h"
+#include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,43 @@ TEST_F (PromptDialogTest, KeysByMode)
         EXPECT_EQ (dialog.keyPressed (c.key), c.used);
         EXPECT_EQ (log.events, c.events);
         EXPECT_EQ (dialog.isVisible(), ! c.used);
+    }
+}
+
+TEST_F (PromptDialogTest, KeysInTheTextFieldFollowTheSameModifierRule)
+{
+    struct Case { juce::KeyPress key; bool used; std::vector<juce::String> events; };
+    const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier), ctrl (juce::ModifierKeys::ctrlModifier),
+                             alt (juce::ModifierKeys::altModifier);
+    const Case cases[] {
+        { juce::KeyPress (juce::KeyPress::returnKey), true, { "accept:x" } },
+        { juce::KeyPress (juce::KeyPress::escapeKey), true, { "cancel" } },
+        { juce::KeyPress (juce::KeyPress::escapeKey, ctrl, 0), false, {} },
+        { juce::KeyPress (juce::KeyPress::escapeKey, shift, 0), false, {} },
+        { juce::KeyPress (juce::KeyPress::escapeKey, alt, 0), false, {} },
+        { juce::KeyPress (juce::KeyPress::returnKey, shift, 0), false, {} },
+        { juce::KeyPress (juce::KeyPress::returnKey, ctrl, 0), false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key.getTextDescription());
+        log.events.clear();
+        dialog.showTextEntry ("T", "M", "x", "OK");
+
+        // The field has the focus in text mode, so it sees the key first; a key it leaves
+        // unused goes on to the dialog.
+        auto used = textField (dialog).keyPressed (c.key);
+        if (! used)
+            used = dialog.keyPressed (c.key);
+
+        // The field reports Return and Escape through a posted message.
+        tonefold::test::runMessagesUntil ([this] { return ! log.events.empty(); }, c.used ? 20000 : 50);
+
+        EXPECT_EQ (used, c.used);
+        EXPECT_EQ (log.events, c.events);
+        EXPECT_EQ (dialog.isVisible(), ! c.used);
+        EXPECT_EQ (textField (dialog).getText(), "x");
     }
 }
 
