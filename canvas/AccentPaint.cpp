@@ -122,7 +122,7 @@ juce::String toHexString (juce::uint32 value)
 void sortColourStops (std::vector<ColourStop>& stops)
 {
     stops.erase (std::remove_if (stops.begin(), stops.end(),
-                                 [] (const ColourStop& s) { return ! std::isfinite (s.position); }),
+                                 [] (const ColourStop& s) { return std::isnan (s.position); }),
                  stops.end());
 
     for (auto& stop : stops)
@@ -167,14 +167,15 @@ AccentPaint parseAccentPaint (const juce::String& text, const AccentPaint& fallb
         if (! parseHexColour (piece.substring (colon + 1), colour))
             continue;
 
-        // A position that reads as infinite or NaN would poison the ordering; such a stop is
-        // unusable, like one whose colour cannot be read.
-        const auto position = (float) piece.substring (0, colon).getDoubleValue();
+        // A NaN position would poison the ordering; such a stop is unusable, like one whose
+        // colour cannot be read. Any other number, infinities included, is clamped like every
+        // position outside 0..1 (clamping before the narrowing keeps huge values defined).
+        const auto position = piece.substring (0, colon).getDoubleValue();
 
-        if (! std::isfinite (position))
+        if (std::isnan (position))
             continue;
 
-        stops.push_back ({ position, colour });
+        stops.push_back ({ (float) juce::jlimit (0.0, 1.0, position), colour });
     }
 
     if (stops.size() >= 2)
