@@ -115,15 +115,23 @@ void TonelyLookAndFeel::refreshColours()
 
 juce::Typeface::Ptr TonelyLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
-    const auto name = font.getTypefaceName();
-    const auto isDefaultSans = name == juce::Font::getDefaultSansSerifFontName();
+    // A font that names no typeface stands for the interface font; the chosen interface font
+    // may itself be one of the embedded families, which the system cannot find by name.
+    auto name = font.getTypefaceName();
+
+    if (name == juce::Font::getDefaultSansSerifFontName())
+    {
+        const auto chosen = getUiFontOverride();
+        name = chosen.isNotEmpty() ? chosen : sansFamilyName();
+    }
+
     const auto weight = font.isBold() ? 700 : 400;
 
-    if ((isDefaultSans && getUiFontOverride().isEmpty()) || name == "IBM Plex Sans")
+    if (name == sansFamilyName() || name == "IBM Plex Sans")
         if (auto typeface = EmbeddedFonts::get().sansForWeight (weight))
             return typeface;
 
-    if (name == "IBM Plex Mono")
+    if (name == monoFamilyName() || name == "IBM Plex Mono")
         if (auto typeface = EmbeddedFonts::get().monoForWeight (weight))
             return typeface;
 

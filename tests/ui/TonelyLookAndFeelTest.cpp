@@ -82,6 +82,32 @@ TEST_F (TonelyLookAndFeelTest, DefaultSansFollowsTheInterfaceFont)
     EXPECT_NE (laf.getTypefaceForFont (juce::Font (14.0f))->getName(), "IBM Plex Sans");
 }
 
+TEST_F (TonelyLookAndFeelTest, EmbeddedFamiliesChosenAsInterfaceFontReachUnnamedFonts)
+{
+    // The font menus offer the embedded sans and mono first; choosing either must reach toggle
+    // and tab labels, which draw in fonts that name no typeface.
+    TonelyLookAndFeel laf;
+    struct Case { const char* chosen; bool bold; const char* family; const char* style; };
+    const Case cases[] {
+        { "", false, "IBM Plex Sans", "Regular" },
+        { "IBM Plex Sans", false, "IBM Plex Sans", "Regular" },
+        { "IBM Plex Sans", true, "IBM Plex Sans", "Bold" },
+        { "IBM Plex Mono", false, "IBM Plex Mono", "Regular" },
+        { "IBM Plex Mono", true, "IBM Plex Mono", "SemiBold" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.chosen) + (c.bold ? " bold" : ""));
+        setUiFontOverride (c.chosen);
+        laf.refreshColours();
+        const auto typeface = laf.getTypefaceForFont (juce::Font (14.0f, c.bold ? juce::Font::bold : juce::Font::plain));
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_EQ (typeface->getName(), c.family);
+        EXPECT_EQ (typeface->getStyle(), c.style);
+    }
+}
+
 TEST_F (TonelyLookAndFeelTest, TextButtonAtRestIsOnlyAnOutline)
 {
     TonelyLookAndFeel laf;
