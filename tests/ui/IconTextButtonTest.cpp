@@ -74,6 +74,41 @@ TEST_F (IconTextButtonTest, IdealWidths)
     EXPECT_EQ (withCaption.getIdealWidth(), 40 + juce::roundToInt (24.0f + 16.0f + (float) tw ("Settings")));
 }
 
+TEST_F (IconTextButtonTest, IdealWidthRoundsTheExactCaptionWidth)
+{
+    // At a fractional scale the margin and the content are each rounded once, from the exact
+    // caption width: rounding the caption first can add or lose a pixel.
+    const auto exactWidth = [] (const juce::String& text)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (uiFont (14.0f * uiScale, 500), text, 0.0f, 0.0f);
+        return glyphs.getBoundingBox (0, -1, true).getWidth();
+    };
+
+    int differing = 0;
+
+    for (auto scale : { 1.0f, 1.25f, 1.5f, 1.75f })
+    {
+        uiScale = scale;
+
+        for (auto caption : { "Record", "Settings", "Layouts", "Add widget", "Sustain", "Format", "Go" })
+        {
+            SCOPED_TRACE (juce::String (caption) + " at " + juce::String (scale));
+            IconTextButton button (caption);
+            button.setDotColour (0xFF3DDC8A);
+
+            const auto content = 14.0f * scale + exactWidth (caption);
+            const auto expected = juce::roundToInt (26.0f * scale) + juce::roundToInt (content);
+            EXPECT_EQ (button.getIdealWidth(), expected);
+
+            if (expected != juce::roundToInt (26.0f * scale) + juce::roundToInt (14.0f * scale + (float) textWidth (uiFont (14.0f * scale, 500), caption)))
+                ++differing;
+        }
+    }
+
+    EXPECT_GT (differing, 0) << "no case tells exact from rounded caption widths";
+}
+
 TEST_F (IconTextButtonTest, AccentFillContentDependsOnTheAccentBrightness)
 {
     struct Case { juce::uint32 accent; juce::uint32 content; };
