@@ -172,3 +172,69 @@ TEST_F (TonelyLookAndFeelTest, NoFocusOutlineAndNoCallOutBorder)
     std::unique_ptr<juce::Button> closeButton (laf.createDocumentWindowButton (juce::DocumentWindow::closeButton));
     EXPECT_EQ (closeButton->getName(), "titleButton");
 }
+
+TEST_F (TonelyLookAndFeelTest, PopupItemsDrawTheTickDotButNoSubMenuArrow)
+{
+    TonelyLookAndFeel laf;
+    const juce::Rectangle<int> area (0, 0, 200, 24);
+
+    // Ticked, no text, with a sub-menu: the dot sits in the square at the right end, and
+    // nothing is drawn where an arrow would go.
+    juce::Image ticked (juce::Image::ARGB, 200, 24, true);
+    {
+        juce::Graphics g (ticked);
+        laf.drawPopupMenuItem (g, area, false, true, false, true, true, {}, {}, nullptr, nullptr);
+    }
+    EXPECT_EQ (ticked.getPixelAt (188, 12), ThemePalette::accent);
+    EXPECT_EQ (ticked.getPixelAt (100, 12), ThemePalette::menuBackground);
+    EXPECT_EQ (ticked.getPixelAt (179, 12), ThemePalette::menuBackground);
+
+    juce::Image highlighted (juce::Image::ARGB, 200, 24, true);
+    {
+        juce::Graphics g (highlighted);
+        laf.drawPopupMenuItem (g, area, false, true, true, false, true, {}, {}, nullptr, nullptr);
+    }
+    for (auto x : { 100, 185, 192, 198 })
+        EXPECT_EQ (highlighted.getPixelAt (x, 12), ThemePalette::menuHighlight) << x;
+
+    // A separator is a one-pixel bar inset by 4, one pixel above the middle.
+    juce::Image separator (juce::Image::ARGB, 200, 10, true);
+    {
+        juce::Graphics g (separator);
+        laf.drawPopupMenuItem (g, { 0, 0, 200, 10 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+    }
+    EXPECT_EQ (separator.getPixelAt (100, 4), ThemePalette::outline);
+    EXPECT_EQ (separator.getPixelAt (3, 4).getAlpha(), 0);
+    EXPECT_EQ (separator.getPixelAt (195, 4), ThemePalette::outline);
+    EXPECT_EQ (separator.getPixelAt (196, 4).getAlpha(), 0);
+    EXPECT_EQ (separator.getPixelAt (100, 5).getAlpha(), 0);
+    EXPECT_EQ (separator.getPixelAt (100, 3).getAlpha(), 0);
+}
+
+TEST_F (TonelyLookAndFeelTest, TitleBarButtonsHoverInTheirOwnColours)
+{
+    TonelyLookAndFeel laf;
+    struct Case { int type; juce::Colour hover; };
+    const Case cases[] {
+        { juce::DocumentWindow::closeButton, ThemePalette::alert },
+        { juce::DocumentWindow::minimiseButton, ThemePalette::hoverBackground },
+        { juce::DocumentWindow::maximiseButton, ThemePalette::hoverBackground },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        std::unique_ptr<juce::Button> button (laf.createDocumentWindowButton (c.type));
+        button->setSize (50, 50);
+
+        const auto atRest = snapshot (*button);
+        EXPECT_EQ (atRest.getPixelAt (10, 10).getAlpha(), 0);
+
+        button->setState (juce::Button::buttonOver);
+        const auto hovered = snapshot (*button);
+        // The fill is the button inset by 0.16 of its width (8 pixels here).
+        EXPECT_EQ (hovered.getPixelAt (10, 10), c.hover);
+        EXPECT_EQ (hovered.getPixelAt (6, 25).getAlpha(), 0);
+        EXPECT_EQ (hovered.getPixelAt (43, 25).getAlpha(), 0);
+    }
+}
