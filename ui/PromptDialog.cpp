@@ -14,6 +14,10 @@ PromptDialog::PromptDialog()
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
 
+    // Return and Escape belong to the dialog: a focused button would take Return as its own
+    // click, and Tab must not carry the focus out of the card to the controls behind it.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
     title.setComponentID ("title");
     title.setJustificationType (juce::Justification::centred);
     title.setColour (juce::Label::textColourId, ThemePalette::textPrimary);
@@ -37,10 +41,12 @@ PromptDialog::PromptDialog()
     textField.onEscapeKey = [this] { cancel(); };
 
     cancelButton.setComponentID ("cancel");
+    cancelButton.setWantsKeyboardFocus (false);
     cancelButton.setStyle (IconTextButton::field);
     cancelButton.onClick = [this] { cancel(); };
 
     confirmButton.setComponentID ("confirm");
+    confirmButton.setWantsKeyboardFocus (false);
     confirmButton.setStyle (IconTextButton::accentFill);
     confirmButton.onClick = [this] { accept(); };
 

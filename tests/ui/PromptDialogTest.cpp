@@ -247,3 +247,33 @@ TEST_F (PromptDialogTest, DestroyingRightAfterShowingLeavesThePostedFocusHarmles
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     SUCCEED();
 }
+
+TEST_F (PromptDialogTest, TabFromTheTextFieldStaysOnItSoReturnStillAccepts)
+{
+    // Were the buttons focusable, Tab would move onto Cancel and the next Return would press
+    // it; were the card open to the window, Tab would leave for a control behind it.
+    juce::Component window;
+    juce::TextEditor behind;
+    window.setSize (800, 600);
+    behind.setBounds (10, 10, 200, 30);
+    window.addAndMakeVisible (behind);
+    window.addAndMakeVisible (dialog);
+    dialog.showTextEntry ("Save Layout As", "Name this layout", "x", "Save");
+
+    auto* field = &textField (dialog);
+    juce::KeyboardFocusTraverser traverser;
+
+    // The same choice the framework makes for Tab and Shift+Tab.
+    const auto tabTarget = [&] (bool forwards)
+    {
+        if (auto* next = forwards ? traverser.getNextComponent (field) : traverser.getPreviousComponent (field))
+            return next;
+
+        const auto all = traverser.getAllComponents (field->findKeyboardFocusContainer());
+        return all.empty() ? nullptr : (forwards ? all.front() : all.back());
+    };
+
+    EXPECT_EQ (tabTarget (true), field);
+    EXPECT_EQ (tabTarget (false), field);
+    window.removeChildComponent (&dialog);
+}
