@@ -49,6 +49,56 @@ TEST_F (TonelyLookAndFeelTest, ColourTableFollowsThePalette)
     EXPECT_EQ (laf.findColour (juce::Label::textColourId).getARGB(), 0xFF1A1A1Eu);
 }
 
+TEST_F (TonelyLookAndFeelTest, EveryColourIdInTheLightThemeWithABlueAccent)
+{
+    applyThemeSolid (1, juce::Colour (0xFF5B8CFFu));
+    TonelyLookAndFeel laf;
+    struct Case { int id; const char* name; juce::uint32 argb; };
+    const Case cases[] {
+        { juce::TextButton::buttonColourId, "TextButton::buttonColourId", 0xFFF7F7F9u },
+        { juce::TextButton::textColourOffId, "TextButton::textColourOffId", 0xFF5C5C66u },
+        { juce::TextButton::textColourOnId, "TextButton::textColourOnId", 0xFF5C5C66u },
+        { juce::ToggleButton::textColourId, "ToggleButton::textColourId", 0xFF5C5C66u },
+        { juce::ToggleButton::tickColourId, "ToggleButton::tickColourId", 0xFF5B8CFFu },
+        { juce::ToggleButton::tickDisabledColourId, "ToggleButton::tickDisabledColourId", 0x55000000u },
+        { juce::Slider::backgroundColourId, "Slider::backgroundColourId", 0x2E000000u },
+        { juce::Slider::trackColourId, "Slider::trackColourId", 0xFF5B8CFFu },
+        { juce::Slider::thumbColourId, "Slider::thumbColourId", 0xFF1A1A1Eu },
+        { juce::Slider::textBoxTextColourId, "Slider::textBoxTextColourId", 0xFF5C5C66u },
+        { juce::Slider::textBoxBackgroundColourId, "Slider::textBoxBackgroundColourId", 0x00000000u },
+        { juce::Slider::textBoxOutlineColourId, "Slider::textBoxOutlineColourId", 0x00000000u },
+        { juce::ComboBox::backgroundColourId, "ComboBox::backgroundColourId", 0xFFFFFFFFu },
+        { juce::ComboBox::outlineColourId, "ComboBox::outlineColourId", 0x3D000000u },
+        { juce::ComboBox::textColourId, "ComboBox::textColourId", 0xFF1A1A1Eu },
+        { juce::ComboBox::arrowColourId, "ComboBox::arrowColourId", 0xFF7C7C84u },
+        { juce::ListBox::backgroundColourId, "ListBox::backgroundColourId", 0xFFFFFFFFu },
+        { juce::ListBox::outlineColourId, "ListBox::outlineColourId", 0x2E000000u },
+        { juce::TextEditor::backgroundColourId, "TextEditor::backgroundColourId", 0xFFF7F7F9u },
+        { juce::TextEditor::outlineColourId, "TextEditor::outlineColourId", 0x2E000000u },
+        { juce::TextEditor::focusedOutlineColourId, "TextEditor::focusedOutlineColourId", 0xFF5B8CFFu },
+        { juce::TextEditor::textColourId, "TextEditor::textColourId", 0xFF1A1A1Eu },
+        { juce::PopupMenu::backgroundColourId, "PopupMenu::backgroundColourId", 0xFFFFFFFFu },
+        { juce::PopupMenu::highlightedBackgroundColourId, "PopupMenu::highlightedBackgroundColourId", 0xFFE0E0E6u },
+        { juce::PopupMenu::textColourId, "PopupMenu::textColourId", 0xFF1A1A1Eu },
+        { juce::PopupMenu::highlightedTextColourId, "PopupMenu::highlightedTextColourId", 0xFF1A1A1Eu },
+        { juce::Label::textColourId, "Label::textColourId", 0xFF1A1A1Eu },
+        { juce::TabbedButtonBar::tabOutlineColourId, "TabbedButtonBar::tabOutlineColourId", 0x00000000u },
+        { juce::TabbedComponent::outlineColourId, "TabbedComponent::outlineColourId", 0x00000000u },
+        { juce::ScrollBar::thumbColourId, "ScrollBar::thumbColourId", 0xFF87878Fu },
+        { juce::MidiKeyboardComponent::keyDownOverlayColourId, "MidiKeyboardComponent::keyDownOverlayColourId", 0xBB5B8CFFu },
+        { juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, "MidiKeyboardComponent::mouseOverKeyOverlayColourId", 0x335B8CFFu },
+        { juce::MidiKeyboardComponent::whiteNoteColourId, "MidiKeyboardComponent::whiteNoteColourId", 0xFFE0E0E0u },
+        { juce::MidiKeyboardComponent::blackNoteColourId, "MidiKeyboardComponent::blackNoteColourId", 0xFF1A1A1Au },
+        { juce::MidiKeyboardComponent::keySeparatorLineColourId, "MidiKeyboardComponent::keySeparatorLineColourId", 0xFF8A8A8Cu },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (laf.findColour (c.id).getARGB(), c.argb);
+    }
+}
+
 TEST_F (TonelyLookAndFeelTest, FontsAreInterfaceFontsScaledByUiScale)
 {
     TonelyLookAndFeel laf;
