@@ -1,4 +1,5 @@
 #include "ui/SegmentedControl.h"
+#include "ui/ThemePalette.h"
 #include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -77,5 +78,40 @@ TEST (SegmentedControlTest, ReleasePositionPicksTheSegment)
         // Releasing on the selected segment changes nothing.
         control.mouseUp (mouseEventAt (control, c.x, 12.0f));
         EXPECT_EQ (recorder.calls.size(), 1u);
+    }
+}
+
+TEST (SegmentedControlTest, SelectedSegmentFillByLook)
+{
+    applyTheme (0, AccentPaint());
+
+    enum Look { well, field, fieldJoined, fieldJoinedAccent };
+    struct Case { Look look; const char* name; juce::uint32 selected, other; };
+    const Case cases[] {
+        { well, "well", 0xFF1D1D21, 0xFF0A0A0C },                 // controlBackground on wellBackground
+        { field, "field", 0xFF26262C, 0xFF000000 },               // controlSelected on fieldBackground
+        { fieldJoined, "joined", 0xFF26262C, 0xFF000000 },
+        { fieldJoinedAccent, "joined accent", 0xFFFF5B5B, 0xFF000000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SegmentedControl control;
+        control.setSize (200, 30);
+        control.addItem ({});
+        control.addItem ({});
+        control.addItem ({});
+        control.addItem ({});
+        control.setSelectedIndex (1, false);
+
+        if (c.look != well)              control.setFieldStyle (false);
+        if (c.look >= fieldJoined)       control.setJoined();
+        if (c.look == fieldJoinedAccent) control.setAccentSelection();
+
+        const auto image = control.createComponentSnapshot (control.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (image.getPixelAt (75, 15).getARGB(), c.selected);
+        EXPECT_EQ (image.getPixelAt (25, 15).getARGB(), c.other);
+        EXPECT_EQ (image.getPixelAt (125, 15).getARGB(), c.other);
     }
 }
