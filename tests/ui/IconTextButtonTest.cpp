@@ -178,3 +178,31 @@ TEST_F (IconTextButtonTest, DotColourAndSetters)
     EXPECT_EQ (button.getDotColour(), 0u);
     EXPECT_EQ (button.getButtonText(), "Rec");
 }
+
+TEST_F (IconTextButtonTest, GlyphBoxScalesButItsLinesDoNot)
+{
+    // The plus glyph: a bar across 0.84 of the box, 1.7 pixels thick at every scale.
+    struct Case { float scale; int insideX; };
+    const Case cases[] { { 1.0f, 26 }, { 2.0f, 21 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        uiScale = c.scale;
+        IconTextButton button ("Add");
+        button.setStyle (IconTextButton::field);
+        button.setIcon (IconTextButton::plus);
+        button.setIconOnly (true);
+        button.setSize (60, 40);
+
+        const auto image = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+        const auto background = image.getPixelAt (5, 20);
+        const auto box = 12.0f * c.scale;
+        const auto barStart = 30.0f - 0.42f * box;
+
+        EXPECT_NE (image.getPixelAt (c.insideX, 20), background);
+        EXPECT_EQ (image.getPixelAt ((int) barStart - 2, 20), background);
+        EXPECT_EQ (image.getPixelAt (c.insideX, 17), background);
+        EXPECT_EQ (image.getPixelAt (c.insideX, 22), background);
+    }
+}
