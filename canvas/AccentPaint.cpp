@@ -122,7 +122,7 @@ juce::String toHexString (juce::uint32 value)
 void sortColourStops (std::vector<ColourStop>& stops)
 {
     stops.erase (std::remove_if (stops.begin(), stops.end(),
-                                 [] (const ColourStop& s) { return std::isnan (s.position); }),
+                                 [] (const ColourStop& s) { return ! std::isfinite (s.position); }),
                  stops.end());
 
     for (auto& stop : stops)
@@ -167,12 +167,12 @@ AccentPaint parseAccentPaint (const juce::String& text, const AccentPaint& fallb
         if (! parseHexColour (piece.substring (colon + 1), colour))
             continue;
 
-        // A NaN position would poison the ordering; such a stop is unusable, like one whose
-        // colour cannot be read. Any other number, infinities included, is clamped like every
-        // position outside 0..1 (clamping before the narrowing keeps huge values defined).
+        // A position that is not a finite number (nan, inf) has no place on the gradient; such a
+        // stop is unusable, like one whose colour cannot be read. Finite positions outside 0..1
+        // are clamped, before narrowing to float so that huge values stay defined.
         const auto position = piece.substring (0, colon).getDoubleValue();
 
-        if (std::isnan (position))
+        if (! std::isfinite (position))
             continue;
 
         stops.push_back ({ (float) juce::jlimit (0.0, 1.0, position), colour });

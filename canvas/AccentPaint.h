@@ -54,7 +54,7 @@ bool parseHexColour (const juce::String& text, juce::uint32& out);
 /** Eight upper-case hex digits, alpha first. */
 juce::String toHexString (juce::uint32 value);
 
-/** Drops stops whose position is NaN, clamps the rest into 0..1 and sorts them stably. */
+/** Drops stops whose position is not finite, clamps the rest into 0..1 and sorts them stably. */
 void sortColourStops (std::vector<ColourStop>& stops);
 
 const std::vector<SavedGradient>& builtinGradients();

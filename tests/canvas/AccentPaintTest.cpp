@@ -85,8 +85,8 @@ TEST (AccentPaintTest, StopsAreClampedAndSorted)
         { "0.5:FF111111,0.5:FF222222", { 0.5f, 0.5f }, { 0xFF111111, 0xFF222222 } },
         { " 0.25 : 00FF00 ,, :FF0000, 1:nothex, 0.75:0000FF", { 0.25f, 0.75f }, { 0xFF00FF00, 0xFF0000FF } },
         { "nan:FF0000,0:00FF00,1:0000FF", { 0.0f, 1.0f }, { 0xFF00FF00, 0xFF0000FF } },
-        { "inf:FF0000,0:00FF00,1:0000FF", { 0.0f, 1.0f, 1.0f }, { 0xFF00FF00, 0xFFFF0000, 0xFF0000FF } },
-        { "-inf:FF0000,1:0000FF", { 0.0f, 1.0f }, { 0xFFFF0000, 0xFF0000FF } },
+        { "inf:FF0000,0:00FF00,1:0000FF", { 0.0f, 1.0f }, { 0xFF00FF00, 0xFF0000FF } },
+        { "-inf:FF0000,0:00FF00,1:0000FF", { 0.0f, 1.0f }, { 0xFF00FF00, 0xFF0000FF } },
         { "1e39:FF0000,0:00FF00", { 0.0f, 1.0f }, { 0xFF00FF00, 0xFFFF0000 } },
     };
 
@@ -113,7 +113,7 @@ TEST (AccentPaintTest, FewerThanTwoUsableStops)
     EXPECT_EQ (none.colour, 0xFF445566u);
     EXPECT_TRUE (none.stops.empty());
 
-    // One readable stop beside one whose position is not a number is a plain colour.
+    // One usable stop beside one whose position is not finite is a plain colour.
     const auto oneLeft = parseAccentPaint ("nan:FF0000,0.2:00FF00", defaultPaint);
     EXPECT_EQ (oneLeft.colour, 0xFF00FF00u);
     EXPECT_TRUE (oneLeft.stops.empty());
