@@ -53,6 +53,7 @@ TEST (NoteNames, PitchClassNamesAreSpelledInTheKey)
     expectNames ({
         {pitchClassName (1, 0, 0), "Db"},
         {pitchClassName (1, 0, 2), "C#"},
+        {pitchClassName (1, 0, 8), "Db"}, // the same black key in A flat major
         {pitchClassName (6, 1, 6), "Fa#"},
         {pitchClassName (5, 0, 6), "E#"},
         {pitchClassName (11, 0, -1), "B"},

@@ -52,11 +52,17 @@ TEST (SpelledNote, SpellsInTheKey)
         {61, 2, {C, 1, 4, -2}}, // D major: C sharp from the signature
         {61, 14, {C, 1, 4, 1}}, // D minor: raised leading note
         {63, 0, {E, -1, 4, -1}},  {66, 0, {G, -1, 4, -1}},
-        {70, 14, {B, -1, 4, -2}},                         // D minor: B flat from the signature
-        {71, 14, {B, 0, 4, 0}},                           // D minor: B natural needs a sign
-        {66, 19, {F, 1, 4, 1}},                           // G minor: F sharp
-        {68, 21, {G, 1, 4, 1}},                           // A minor: G sharp
-        {70, 21, {B, -1, 4, -1}}, {65, 6, {E, 1, 4, -2}}, // F sharp major: E sharp
+        {70, 14, {B, -1, 4, -2}},                          // D minor: B flat from the signature
+        {71, 14, {B, 0, 4, 0}},                            // D minor: B natural needs a sign
+        {66, 19, {F, 1, 4, 1}},                            // G minor: F sharp
+        {68, 21, {G, 1, 4, 1}},                            // A minor: G sharp
+        {70, 21, {B, -1, 4, -1}}, {65, 6, {E, 1, 4, -2}},  // F sharp major: E sharp
+        {68, 0, {A, -1, 4, -1}},  {70, 0, {B, -1, 4, -1}}, // C major: the other black keys flat
+        {63, 14, {E, -1, 4, -1}}, {66, 14, {G, -1, 4, -1}},
+        {68, 14, {A, -1, 4, -1}}, // D minor: only the leading note is sharp
+        {61, 21, {D, -1, 4, -1}}, {63, 21, {E, -1, 4, -1}},
+        {66, 21, {G, -1, 4, -1}}, // A minor: flats beside the G sharp
+        {-1, 0, {B, 0, -2, -2}},  // below note 0 the octave keeps counting down
     };
 
     for (const auto& c : cases)
