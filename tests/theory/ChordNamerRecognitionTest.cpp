@@ -184,10 +184,12 @@ TEST (ChordNamerRecognition, PlausibilityRejections)
         {Q::Major7, {0, 1, 4, 6, 7, 11}, false}, // major seventh with two alterations
         {Q::Major, {0, 4, 5, 7}, false},         // eleven over a major third
         {Q::Dominant7, {0, 4, 5, 7, 10}, true},
-        {Q::Major, {0, 3, 4, 7}, false}, // sharp nine without b7
-        {Q::Minor, {0, 3, 7, 8}, false}, // flat six over minor third
+        {Q::Major, {0, 3, 4, 7}, false},      // sharp nine without b7
+        {Q::Minor, {0, 3, 7, 8}, false},      // flat six over minor third
+        {Q::Minor7, {0, 3, 7, 8, 10}, false}, // the same with a seventh, so only that rule applies
         {Q::Major, {0, 6, 8}, false},
-        {Q::Minor, {0, 3, 5, 7, 9}, false}, // six and eleven on a triad
+        {Q::Dominant7, {0, 6, 8, 10}, false}, // flat fifth and sharp fifth with neither 5 nor 3
+        {Q::Minor, {0, 3, 5, 7, 9}, false},   // six and eleven on a triad
         {Q::Sus2, {0, 2, 7}, true},
         {Q::Sus4, {0, 5, 7}, true},
         {Q::Major, {0, 2, 5}, false}, // neither sus shape
@@ -209,6 +211,11 @@ TEST (ChordNamerRecognition, ScoresOfTheTiedRootsInGmAdd11OverC)
     EXPECT_EQ (ChordNamer::scoreReading (Q::Dominant7Sus4, {0, 5, 8, 10}, 10), 14);
     EXPECT_EQ (ChordNamer::scoreReading (Q::Major, {0, 4, 7}, 1), 3 + 6);
     EXPECT_EQ (ChordNamer::scoreReading (Q::Augmented, {0, 4, 8}, 8), 3 + 3) << "the own altered fifth costs nothing";
+    EXPECT_EQ (ChordNamer::scoreReading (Q::Diminished, {0, 3, 6}, 6), 3 + 3) << "a bass on the own flat fifth too";
+    EXPECT_EQ (ChordNamer::scoreReading (Q::Major, {0, 4, 7}, 3), 6 + 3) << "a minor third under a major chord";
+    EXPECT_EQ (ChordNamer::scoreReading (Q::Dominant7, {0, 4, 5, 7, 10}, 0), 10 + 5) << "eleven over 3 and b7: 7(11)";
+    EXPECT_EQ (ChordNamer::scoreReading (Q::Dominant7, {0, 4, 7, 8, 10}, 8), 6 + 4 + 5) << "5 and #5, #5 in the bass";
+    EXPECT_EQ (ChordNamer::scoreReading (Q::Minor7, {0, 3, 10}, 0), 5 + 2) << "a missing fifth";
 }
 
 TEST (ChordNamerRecognition, HelpersOfTheSteps)
