@@ -243,10 +243,10 @@ void setWidgetFontOverride (const juce::String& family)  { widgetOverride().writ
 juce::String getUiFontOverride()                         { return uiOverride().read(); }
 juce::String getWidgetFontOverride()                     { return widgetOverride().read(); }
 
-int textWidth (const juce::Font& font, const juce::String& text)
+float exactTextWidth (const juce::Font& font, const juce::String& text)
 {
     if (text.isEmpty())
-        return 0;
+        return 0.0f;
 
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
@@ -261,5 +261,10 @@ int textWidth (const juce::Font& font, const juce::String& text)
             box = box.isEmpty() ? bounds : box.getUnion (bounds);
     }
 
-    return juce::roundToInt (box.getWidth());
+    return box.getWidth();
+}
+
+int textWidth (const juce::Font& font, const juce::String& text)
+{
+    return juce::roundToInt (exactTextWidth (font, text));
 }

@@ -81,3 +81,6 @@ juce::String getWidgetFontOverride();
 
 /** Width of the text on one line in the font: the union of its glyph boxes, rounded. */
 int textWidth (const juce::Font& font, const juce::String& text);
+
+/** The same width unrounded, for layouts that round only their final result. */
+float exactTextWidth (const juce::Font& font, const juce::String& text);

@@ -17,29 +17,6 @@ namespace
     }
 
     constexpr juce::uint8 disabledContentAlpha = 0x66;
-
-    /** Width of the union of the caption's glyph boxes, unrounded: the group is laid out and the
-        ideal width rounded from exact widths, so fractional scales do not drift by a pixel. */
-    float captionWidth (const juce::Font& font, const juce::String& text)
-    {
-        if (text.isEmpty())
-            return 0.0f;
-
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-
-        juce::Rectangle<float> box;
-
-        for (const auto& glyph : glyphs)
-        {
-            const auto bounds = glyph.getBounds();
-
-            if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
-                box = box.isEmpty() ? bounds : box.getUnion (bounds);
-        }
-
-        return box.getWidth();
-    }
 }
 
 IconTextButton::IconTextButton (const juce::String& caption)
@@ -101,7 +78,9 @@ int IconTextButton::getIdealWidth() const
     const auto s = uiScale;
     const auto caption = captionText();
     const auto hasCaption = caption.isNotEmpty();
-    const auto tw = captionWidth (captionFont(), caption);
+    // Exact widths: the group is laid out and the ideal width rounded from them, so fractional
+    // scales do not drift by a pixel.
+    const auto tw = exactTextWidth (captionFont(), caption);
 
     const auto margin = style == field ? (hasCaption ? 20.0f : 16.0f) * s : 26.0f * s;
 
@@ -200,7 +179,7 @@ void IconTextButton::paintButton (juce::Graphics& g, bool highlighted, bool down
     const auto caption = captionText();
     const auto hasCaption = caption.isNotEmpty();
     const auto font = captionFont();
-    const auto tw = captionWidth (font, caption);
+    const auto tw = exactTextWidth (font, caption);
 
     auto groupWidth = tw;
     if (dotColour != 0)           groupWidth += 6.0f * s + 8.0f * s;
