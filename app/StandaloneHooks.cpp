@@ -2,10 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-juce::AudioDeviceManager* (*standaloneDeviceManagerHook)() = nullptr;
-bool (*hideOptionsButtonHook) (juce::Component*) = nullptr;
-void (*saveStandaloneStateHook)() = nullptr;
-
 namespace standaloneHooks
 {
 juce::TextButton* findOptionsButton (juce::Component* root)

@@ -1,4 +1,4 @@
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #include "capture/AudioRecorder.h"
 
 #include "engine/AudioRing.h"
-#include "engine/Log.h"
-#include "engine/ShutdownStepTimer.h"
+#include "log/Log.h"
+#include "log/ShutdownStepTimer.h"
 
 namespace
 {

@@ -1,16 +1,17 @@
-# Every .cpp in the subsystem folders belongs to the shared-code library.
-set (TONEFOLD_SOURCE_FOLDERS
-    theory engine instruments ui canvas widgets/music widgets/analysis editor options
-    capture diagnostics platform app plugin resources)
+# Every .cpp in the layer folders belongs to the shared-code library, except the tools, which are
+# programs of their own that link it.
+set (TONEFOLD_LIBRARY_FOLDERS ${TONEFOLD_LAYER_FOLDERS})
+list (REMOVE_ITEM TONEFOLD_LIBRARY_FOLDERS tools)
 
 set (TONEFOLD_SOURCES)
-foreach (folder IN LISTS TONEFOLD_SOURCE_FOLDERS)
+foreach (folder IN LISTS TONEFOLD_LIBRARY_FOLDERS)
     file (GLOB_RECURSE folder_sources CONFIGURE_DEPENDS
         "${CMAKE_SOURCE_DIR}/${folder}/*.cpp"
         "${CMAKE_SOURCE_DIR}/${folder}/*.h")
     list (APPEND TONEFOLD_SOURCES ${folder_sources})
 endforeach()
-
+# widgets/ holds widgets/music and widgets/analysis.
+list (REMOVE_DUPLICATES TONEFOLD_SOURCES)
 
 # The standalone hooks' installer belongs to the application alone: the plug-in must not contain it.
 set (TONEFOLD_STANDALONE_ONLY_SOURCES "${CMAKE_SOURCE_DIR}/app/StandaloneHooksInstaller.cpp")

@@ -21,12 +21,8 @@ set (TONEFOLD_TEST_ENVIRONMENT
     "HOME=${CMAKE_BINARY_DIR}/test-home"
     "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config")
 
-set (TONEFOLD_TEST_FOLDERS
-    theory engine instruments ui canvas widgets/music widgets/analysis editor options
-    capture diagnostics platform app plugin)
-
-foreach (folder IN LISTS TONEFOLD_TEST_FOLDERS)
-    file (GLOB_RECURSE suite_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
+foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
+    file (GLOB suite_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
     if (NOT suite_sources)
         continue()
     endif()
@@ -58,3 +54,8 @@ endif()
 if (TARGET tonefold_tests_plugin)
     add_dependencies (tonefold_tests_plugin Tonefold_VST3)
 endif()
+
+# No file includes a header of a higher layer.
+add_test (NAME IncludesStayInTheirLayers
+    COMMAND ${CMAKE_COMMAND} -DTONEFOLD_SOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
+set_tests_properties (IncludesStayInTheirLayers PROPERTIES LABELS layers)

@@ -1,6 +1,6 @@
 #include "engine/InputMeterTap.h"
 
-#include "engine/ShutdownStepTimer.h"
+#include "log/ShutdownStepTimer.h"
 
 InputMeterTap::InputMeterTap (SourceBus& bus, std::unique_ptr<juce::AudioDeviceManager> manager)
     : sourceBus (bus),

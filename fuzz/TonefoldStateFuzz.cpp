@@ -1,5 +1,5 @@
-#include "engine/SettingValueForms.h"
-#include "engine/TonefoldState.h"
+#include "processor/SettingValueForms.h"
+#include "processor/TonefoldState.h"
 
 // The input is taken as the text of a saved processor state. Whatever it holds, reading it must
 // neither crash nor hang, and every setting must come out inside its limits and finite.

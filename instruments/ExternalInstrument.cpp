@@ -1,7 +1,7 @@
 #include "instruments/ExternalInstrument.h"
 
-#include "engine/Log.h"
-#include "engine/ShutdownStepTimer.h"
+#include "log/Log.h"
+#include "log/ShutdownStepTimer.h"
 #include "instruments/OutOfProcessScanner.h"
 #include "instruments/ScanMarkers.h"
 

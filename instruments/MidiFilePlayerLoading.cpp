@@ -2,7 +2,7 @@
 
 #include "instruments/LoadedMidiFile.h"
 
-#include "engine/Log.h"
+#include "log/Log.h"
 
 #include <algorithm>
 #include <cmath>

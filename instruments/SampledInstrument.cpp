@@ -1,6 +1,6 @@
 #include "instruments/SampledInstrument.h"
 
-#include "engine/ShutdownStepTimer.h"
+#include "log/ShutdownStepTimer.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "instruments/ScanJob.h"
 
-#include "engine/Log.h"
+#include "log/Log.h"
 #include "instruments/PluginScanRequest.h"
 #include "instruments/ScanMarkers.h"
 #include "instruments/WorkerReaper.h"

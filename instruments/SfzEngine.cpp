@@ -1,6 +1,6 @@
 #include "instruments/SfzEngine.h"
 
-#include "engine/Log.h"
+#include "log/Log.h"
 #include "instruments/SfzParser.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "plugin/ProcessorKeyboardEditor.h"
 
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 
 ProcessorKeyboardEditor::ProcessorKeyboardEditor (AudioPluginAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),

@@ -1,6 +1,6 @@
 #include "ui/ThemePalette.h"
 
-#include "canvas/WidgetPaintStyle.h"
+#include "ui/WidgetPaintStyle.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/AccentPaint.h"
+#include "ui/AccentPaint.h"
 
 /** The process-wide colour roles every paint reads at paint time (never cached, so a theme or
     accent change needs only a repaint). Written only by applyTheme, on the message thread. */

@@ -1,7 +1,7 @@
 #include "instruments/ExternalInstrument.h"
 #include "instruments/OutOfProcessScanner.h"
 
-#include "instruments/HostTestSupport.h"
+#include "tests/instruments/HostTestSupport.h"
 #include "instruments/ScanMarkers.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"

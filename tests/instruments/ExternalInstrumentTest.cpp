@@ -1,6 +1,6 @@
 #include "instruments/ExternalInstrument.h"
 
-#include "instruments/HostTestSupport.h"
+#include "tests/instruments/HostTestSupport.h"
 #include "instruments/ScanMarkers.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"

@@ -1,6 +1,6 @@
 #include "instruments/HardwareMidiOut.h"
 
-#include "FakeMidiOutputDevices.h"
+#include "tests/instruments/FakeMidiOutputDevices.h"
 
 #include <gtest/gtest.h>
 

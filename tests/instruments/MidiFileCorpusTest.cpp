@@ -3,7 +3,7 @@
 #include "instruments/LoadedMidiFile.h"
 
 #include "support/TempFolder.h"
-#include "MidiTestFiles.h"
+#include "tests/instruments/MidiTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
-#include "MidiTestFiles.h"
+#include "tests/instruments/MidiTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "instruments/MidiPerformanceRecorder.h"
 
 #include "support/TempFolder.h"
-#include "FakeMidiOutputDevices.h"
+#include "tests/instruments/FakeMidiOutputDevices.h"
 
 #include <gtest/gtest.h>
 

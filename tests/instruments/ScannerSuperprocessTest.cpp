@@ -1,6 +1,6 @@
 #include "instruments/ScannerSuperprocess.h"
 
-#include "instruments/HostTestSupport.h"
+#include "tests/instruments/HostTestSupport.h"
 #include "instruments/PluginScanRequest.h"
 #include "support/TempFolder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "support/TempFolder.h"
 
 namespace tonefold::test

@@ -1,5 +1,5 @@
 #include "ui/ThemePalette.h"
-#include "canvas/WidgetPaintStyle.h"
+#include "ui/WidgetPaintStyle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,16 @@
+// The framework's two entry points into the program: the processor that both the application and
+// the plug-in run, and its editor. They live here, above every other folder, so the processor never
+// depends on the window that shows it.
+
+#include "plugin/ProcessorKeyboardEditor.h"
+#include "processor/AudioPluginAudioProcessor.h"
+
+juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
+{
+    return new ProcessorKeyboardEditor (*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new AudioPluginAudioProcessor();
+}

@@ -1,0 +1,250 @@
+#include "processor/AudioPluginAudioProcessor.h"
+
+#include "log/CrashLog.h"
+#include "log/Log.h"
+#include "platform/ModulePinning.h"
+
+AudioPluginAudioProcessor::BusesProperties AudioPluginAudioProcessor::createBusesProperties (WrapperType wrapper)
+{
+    auto properties = BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    if (wrapper != wrapperType_Standalone)
+        properties = properties.withInput ("Input", juce::AudioChannelSet::stereo(), true);
+
+    return properties;
+}
+
+juce::File AudioPluginAudioProcessor::defaultAppDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Tonefold");
+}
+
+AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFolder)
+    : juce::AudioProcessor (createBusesProperties (juce::PluginHostType::getPluginLoadedAs())),
+      externalInstrument ([&dataFolder]
+                          {
+                              ExternalInstrument::Environment environment;
+                              environment.dataFolder = dataFolder;
+                              return environment;
+                          }()),
+      appDataFolder (dataFolder)
+{
+    for (auto& v : noteVelocity)
+        v.store (0, std::memory_order_relaxed);
+
+    for (auto& word : pressedMask)
+        word.store (0, std::memory_order_relaxed);
+
+    for (auto& word : soundingMask)
+        word.store (0, std::memory_order_relaxed);
+
+    sourceBus.setEnabled (SourceBus::appSlot, true);
+    for (const auto slot : { SourceBus::appSlot, SourceBus::desktopSlot, SourceBus::inputSlot })
+        sourceBus.setTrackMask (slot, 1);
+
+    // The log and the crash handler live until the process ends, so the code they run must stay
+    // mapped even when a host unloads the plug-in.
+    pinModuleInMemory();
+    CrashLog::initialiseOnce (appDataFolder);
+
+    const juce::String wrapperName = wrapperType == wrapperType_Standalone
+                                         ? juce::String ("Standalone")
+                                         : juce::String (getWrapperTypeDescription (wrapperType));
+    logLine ("--- Tonefold starting (format: " + wrapperName + ") ---");
+
+    externalInstrument.initialise();
+
+    // A port found by name, or back under a new identifier, is saved under its current identifier.
+    hardwareMidiOut.onDeviceIdChanged = [this] (const juce::String& identifier) { hardwareMidiOutId = identifier; };
+    loadPrefs();
+}
+
+AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
+{
+    logLine ("shutdown: processor teardown begin");
+    aliveFlag->store (false);
+
+    if (videoRecorder != nullptr)
+    {
+        logLine ("shutdown: stopping video recorder");
+        videoRecorder->stop();
+    }
+    logLine ("shutdown: processor teardown body done (members destruct after this line)");
+}
+
+//==============================================================================
+const juce::String AudioPluginAudioProcessor::getName() const { return "Tonefold"; }
+double AudioPluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool AudioPluginAudioProcessor::acceptsMidi() const { return true; }
+bool AudioPluginAudioProcessor::producesMidi() const { return true; }
+bool AudioPluginAudioProcessor::isMidiEffect() const { return false; }
+bool AudioPluginAudioProcessor::hasEditor() const { return true; }
+int AudioPluginAudioProcessor::getNumPrograms() { return 1; }
+int AudioPluginAudioProcessor::getCurrentProgram() { return 0; }
+void AudioPluginAudioProcessor::setCurrentProgram (int) {}
+const juce::String AudioPluginAudioProcessor::getProgramName (int) { return {}; }
+void AudioPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto input = layouts.getMainInputChannelSet();
+
+    return input.isDisabled() || input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    // The first block after a (re)start releases every note that was held.
+    releaseAllNotesRequest.store (true);
+    player.requestReleaseAll();
+
+    // Nothing may write into the source bus while it is re-sized.
+    const auto desktopCaptureWasEnabled = desktopCaptureEnabled.load();
+    const auto inputTapWasOpen = inputTap.isOpen();
+    setDesktopCaptureEnabled (false);
+    inputTap.close();
+
+    // A device restart tears down a running video take. Its recorder may still be pulling from
+    // the video ring, so the ring is rebuilt later, once the recorder has been stopped.
+    auto videoRingDeferred = false;
+
+    if (videoTakeActive.exchange (false))
+    {
+        reportVideoFailure ("Recording stopped mid-take: the audio device restarted, which tears down the capture. "
+                            "Nothing was lost before that point.");
+
+        if (videoRecorder != nullptr)
+        {
+            videoRingDeferred = true;
+            std::weak_ptr<std::atomic<bool>> alive = aliveFlag;
+
+            juce::MessageManager::callAsync ([this, alive]
+            {
+                auto flag = alive.lock();
+
+                if (flag == nullptr || ! flag->load())
+                    return;
+
+                videoRecorder->stop();
+
+                if (preparedSampleRate > 0.0)
+                {
+                    auto fresh = AudioRing::allocate (preparedSampleRate, 2.0, 8);
+                    suspendProcessing (true);
+                    auto previous = videoRing.swapIn (std::move (fresh), preparedSampleRate);
+                    suspendProcessing (false);
+                    juce::ignoreUnused (previous);
+                }
+            });
+        }
+    }
+
+    preparedSampleRate = sampleRate;
+    preparedBlockSize = maximumBlockSize;
+    const auto scratchSamples = juce::jmax (1, maximumBlockSize);
+
+    analysisTap.setSampleRate (sampleRate);
+    sourceBus.prepare (sampleRate, scratchSamples);
+
+    // The rings are swapped in without suspension: the framework never runs a block meanwhile.
+    {
+        auto previous = clipRing.swapIn (AudioRing::allocate (sampleRate, 60.0, 2 * juce::jmax (1, recordTrackCount)), sampleRate);
+        juce::ignoreUnused (previous);
+    }
+    if (! videoRingDeferred)
+    {
+        auto previous = videoRing.swapIn (AudioRing::allocate (sampleRate, 2.0, 8), sampleRate);
+        juce::ignoreUnused (previous);
+    }
+
+    for (auto* scratch : { &inputCopy, &sourceMix, &metronomeOut, &appMix })
+    {
+        scratch->setSize (2, scratchSamples, false, true, false);
+        scratch->clear();
+    }
+
+    trackBuffer.setSize (8, scratchSamples, false, true, false);
+    trackBuffer.clear();
+
+    // Room for the longest capture delay (0.4 s) beside one block.
+    const auto delayLength = juce::nextPowerOfTwo (scratchSamples + (int) std::floor (0.4 * sampleRate) + 3);
+    delayLine.setSize (2, delayLength, false, true, false);
+    delayLine.clear();
+    delayMask = delayLength - 1;
+    delayWriteIndex = 0;
+    lastCaptureDelay = -1;
+
+    metronome.prepare (sampleRate);
+    player.prepare (sampleRate);
+
+    // Room for a full block of file events, host MIDI and display-only copies without allocating.
+    for (auto* scratch : { &playerMidi, &hostMidiCopy, &displayOnlyMidi, &instrumentMidi })
+        scratch->ensureSize (8192);
+
+    keyboardSyncMidi.ensureSize (2048);
+
+    // A full panic is 16 note-offs for each of 128 notes plus two controllers per channel, about
+    // 18.7 KB of events; with room left for the block's own MIDI.
+    panicMidi.ensureSize (32768);
+
+    silentInputs.prepare (sampleRate);
+
+    if (desktopCaptureWasEnabled)
+        setDesktopCaptureEnabled (true);
+
+    // Reopened from the saved choice, so an input that was replaced by the default while it was
+    // unplugged comes back once it is there again.
+    if (inputTapWasOpen)
+        openAudioInput (true);
+
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    sampledInstrument.setPlaybackConfig (sampleRate, maximumBlockSize);
+    applyInternalInstrument();
+
+    externalInstrument.prepare (sampleRate, maximumBlockSize);
+
+    hardwareMidiOut.prepare (sampleRate);
+
+    prepared = true;
+
+    // A hosted plug-in from a restored state is created only now that the sample rate is known.
+    restoreExternalInstrument();
+
+    const auto outId = hardwareMidiOutId.get();
+    const auto outName = hardwareMidiOutName.get();
+
+    if (outId.isNotEmpty() || outName.isNotEmpty())
+    {
+        hardwareMidiOut.openDevice (outId, outName);
+
+        if (outName.isEmpty() && hardwareMidiOut.isOpen())
+            hardwareMidiOutName = hardwareMidiOut.getDeviceName();
+    }
+}
+
+void AudioPluginAudioProcessor::restoreExternalInstrument()
+{
+    if (! prepared || pendingExternalInstrument == nullptr)
+        return;
+
+    externalInstrument.restorePlugin (*pendingExternalInstrument, preparedSampleRate, preparedBlockSize);
+    pendingExternalInstrument.reset();
+}
+
+void AudioPluginAudioProcessor::releaseResources()
+{
+    // The device is stopping: the player forgets its notes without sending note-offs, the
+    // hardware port gets its all-notes-off.
+    player.playing = false;
+    player.prepare (preparedSampleRate);
+    externalInstrument.releaseResources();
+    hardwareMidiOut.release();
+    silentInputs.release();
+}

@@ -1,0 +1,524 @@
+#include "processor/AudioPluginAudioProcessor.h"
+
+#include "processor/StandaloneHooks.h"
+#include "log/Log.h"
+#include "processor/VideoTakeRules.h"
+
+namespace
+{
+juce::Array<AlphaVideoCodec> availableAlphaCodecs (const CaptureBackends& backends)
+{
+    return backends.alphaVideoCodecs != nullptr ? backends.alphaVideoCodecs() : juce::Array<AlphaVideoCodec>();
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+} // namespace
+
+//==============================================================================
+// Record tracks
+
+juce::Array<int> AudioPluginAudioProcessor::getRecordTracks() const
+{
+    auto mask = 0;
+
+    for (int slot = 0; slot < SourceBus::numSlots; ++slot)
+        mask |= sourceBus.getTrackMask (slot);
+
+    juce::Array<int> ids;
+
+    for (int t = 0; t < 4; ++t)
+        if ((mask >> t) & 1)
+            ids.add (t);
+
+    return ids;
+}
+
+void AudioPluginAudioProcessor::updateRecordTracks()
+{
+    // The routing must not change under a running take; it is applied when the take ends.
+    if (recorder.isTakeRunning() || videoTakeActive.load())
+    {
+        recordTracksPending = true;
+        return;
+    }
+
+    recordTracksPending = false;
+
+    const auto ids = getRecordTracks();
+    const auto count = juce::jmax (1, ids.size());
+
+    auto unchanged = count == recordTrackCount;
+
+    for (int i = 0; i < ids.size() && unchanged; ++i)
+        unchanged = ids[i] == recordTrackIds[(size_t) i];
+
+    if (unchanged)
+        return;
+
+    AudioRingStorage fresh;
+    const auto reallocate = clipRing.getNumChannels() < 2 * count && preparedSampleRate > 0.0;
+
+    if (reallocate)
+        fresh = AudioRing::allocate (preparedSampleRate, 60.0, 2 * count);
+
+    AudioRingStorage previous;
+    suspendProcessing (true);
+
+    if (reallocate)
+        previous = clipRing.swapIn (std::move (fresh), preparedSampleRate);
+    else
+        clipRing.reset();
+
+    for (int i = 0; i < 4; ++i)
+        recordTrackIds[(size_t) i] = i < ids.size() ? ids[i] : 0;
+
+    recordTrackCount = count;
+    suspendProcessing (false);
+
+    juce::StringArray names;
+
+    for (auto id : ids)
+        names.add ("T" + juce::String (id + 1));
+
+    logLine ("Record tracks: " + juce::String (count) + " active ("
+             + (names.isEmpty() ? juce::String ("none routed") : names.joinIntoString (", ")) + "), ring "
+             + juce::String (clipRing.getNumChannels()) + " ch" + (reallocate ? " (reallocated)" : ""));
+}
+
+bool AudioPluginAudioProcessor::setSourceTracks (int slot, int mask)
+{
+    if (recorder.isTakeRunning() || videoTakeActive.load())
+        return false;
+
+    if (juce::isPositiveAndBelow (slot, SourceBus::numSlots) && sourceBus.getTrackMask (slot) != (mask & 0xF))
+        sourceBus.setTrackMask (slot, mask & 0xF);
+
+    updateRecordTracks();
+    return true;
+}
+
+void AudioPluginAudioProcessor::stopAudioTake()
+{
+    recorder.stopTake();
+
+    if (recordTracksPending && ! recorder.isTakeRunning() && ! videoTakeActive.load())
+        updateRecordTracks();
+}
+
+//==============================================================================
+// Window video
+
+bool AudioPluginAudioProcessor::isAlphaVideoAvailable() const
+{
+    return videoAlpha && ! availableAlphaCodecs (captureBackends).isEmpty();
+}
+
+int AudioPluginAudioProcessor::effectiveAlphaCodec() const
+{
+    const auto codecs = availableAlphaCodecs (captureBackends);
+
+    for (auto& codec : codecs)
+        if (codec.id == videoAlphaCodec)
+            return videoAlphaCodec;
+
+    return codecs.isEmpty() ? videoAlphaCodec : codecs.getReference (0).id;
+}
+
+juce::File AudioPluginAudioProcessor::getVideoFolder() const
+{
+    const auto chosen = videoSaveDir.get();
+
+    if (chosen.isNotEmpty() && juce::File::isAbsolutePath (chosen))
+        return juce::File (chosen);
+
+    return juce::File::getSpecialLocation (juce::File::userMoviesDirectory).getChildFile ("Tonefold");
+}
+
+juce::File AudioPluginAudioProcessor::videoFileName() const
+{
+    return videotake::videoFileName (getVideoFolder(), isAlphaVideoAvailable());
+}
+
+int AudioPluginAudioProcessor::videoBitrate() const
+{
+    return videotake::videoBitrate (videoMaxSizeMB, videoTargetSeconds, recordTrackCount, isAlphaVideoAvailable());
+}
+
+double AudioPluginAudioProcessor::estimateVideoByteRate() const
+{
+    return videotake::estimateVideoByteRate (videoRes, videoFps, isAlphaVideoAvailable(), videoBitrate());
+}
+
+void AudioPluginAudioProcessor::reportVideoFailure (const juce::String& text)
+{
+    logLine ("Video capture failed: " + text);
+
+    {
+        const juce::ScopedLock sl (videoLock);
+        videoError = text;
+    }
+
+    videoErrorPending = true;
+}
+
+bool AudioPluginAudioProcessor::takeVideoError (juce::String& text)
+{
+    if (! videoErrorPending.exchange (false))
+        return false;
+
+    const juce::ScopedLock sl (videoLock);
+    text = videoError;
+    return true;
+}
+
+juce::File AudioPluginAudioProcessor::getLastVideoFile() const
+{
+    const juce::ScopedLock sl (videoLock);
+    return lastVideoFile;
+}
+
+bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window, int topInset)
+{
+    if (! isStandalone())
+        return false;
+
+    if (videoTakeActive.load())
+        return true;
+
+    if (window == nullptr)
+    {
+        reportVideoFailure ("No window to record. Try again once the Tonefold window is on screen.");
+        return false;
+    }
+
+    if (videoRecorder == nullptr && captureBackends.createVideoRecorder != nullptr)
+        videoRecorder = captureBackends.createVideoRecorder();
+
+    if (videoRecorder == nullptr)
+    {
+        reportVideoFailure ("Video recording isn't available on this system.");
+        return false;
+    }
+
+    const auto alpha = isAlphaVideoAvailable();
+    const auto budget = videoMaxSizeMB > 0 && ! alpha;
+
+    VideoTakeSettings settings;
+    settings.targetHeight = videoRes == 1 ? 1080 : videoRes == 2 ? 720 : 0;
+    settings.topInset = juce::jmax (0, topInset);
+    settings.fps = videoFps == 30 ? 30 : 60;
+    settings.withAudio = true;
+    settings.sampleRate = preparedSampleRate;
+    settings.audioTracks = juce::jmax (1, recordTrackCount);
+    settings.outputPath = videoFileName();
+    settings.alpha = alpha;
+    settings.alphaCodec = effectiveAlphaCodec();
+    settings.sizeLimitBytes = budget ? videotake::sizeLimitBytes (videoMaxSizeMB, alpha) : 0;
+    settings.videoBitrate = budget ? videoBitrate() : 0;
+    settings.audioBitrate = budget ? 128'000 : 0;
+
+    videoChannels = juce::jmax (1, recordTrackCount);
+    videoStoppedAtLimit = false;
+
+    const auto folder = settings.outputPath.getParentDirectory();
+    const auto bitsPerSecond = budget ? (double) videoBitrate() : estimateVideoByteRate() * 8.0;
+    const auto gate = videotake::checkDiskSpace (freeDiskSpace != nullptr ? freeDiskSpace (folder) : 0,
+                                                 folder.getFullPathName(), bitsPerSecond);
+
+    if (gate.refused)
+    {
+        reportVideoFailure (gate.userText);
+        logLine (gate.logText);
+        return false;
+    }
+
+    if (gate.logText.isNotEmpty())
+        logLine (gate.logText);
+
+    // The take's audio starts now.
+    videoReadCursor = videoRing.getTotalWritten();
+    videoErrorPending = false;
+    videoTakeActive = true;
+    const auto takeId = ++videoTakeId;
+    std::weak_ptr<std::atomic<bool>> alive = aliveFlag;
+
+    auto onError = [this, alive, takeId] (const juce::String& text)
+    {
+        auto flag = alive.lock();
+
+        if (flag == nullptr || ! flag->load() || takeId != videoTakeId.load())
+            return;
+
+        logLine ("Video capture failed: " + text);
+
+        {
+            const juce::ScopedLock sl (videoLock);
+            videoError = text;
+        }
+
+        videoErrorPending = true;
+        videoTakeActive = false;
+    };
+
+    auto onFinished = [this, alive, takeId] (const juce::File& file, bool saved, bool stoppedAtLimit)
+    {
+        auto flag = alive.lock();
+
+        if (flag == nullptr || ! flag->load() || takeId != videoTakeId.load())
+            return;
+
+        {
+            const juce::ScopedLock sl (videoLock);
+
+            if (saved)
+                lastVideoFile = file;
+        }
+
+        if (saved && stoppedAtLimit)
+            videoStoppedAtLimit = true;
+
+        videoTakeActive = false;
+    };
+
+    const auto started = videoRecorder->start (window, settings,
+                                               [this] (float* destination, int frames) { return videoPull (destination, frames); },
+                                               std::move (onError), std::move (onFinished));
+    videoTakeActive = started;
+    return started;
+}
+
+void AudioPluginAudioProcessor::stopVideoRecording()
+{
+    if (videoRecorder != nullptr)
+        videoRecorder->stop();
+    else
+        videoTakeActive = false;
+
+    if (recordTracksPending && ! recorder.isTakeRunning() && ! videoTakeActive.load())
+        updateRecordTracks();
+}
+
+int AudioPluginAudioProcessor::videoPull (float* destination, int frames)
+{
+    // The video recorder's audio thread; it is the ring's only cursor reader.
+    if (destination == nullptr || frames <= 0)
+        return 0;
+
+    const auto channels = 2 * juce::jmax (1, videoChannels);
+
+    if ((int) videoPullScratch.size() < channels)
+        videoPullScratch.resize ((size_t) channels);
+
+    videoPullPointers.resize ((size_t) channels);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& scratch = videoPullScratch[(size_t) c];
+
+        if ((int) scratch.size() < frames)
+            scratch.resize ((size_t) frames);
+
+        videoPullPointers[(size_t) c] = scratch.data();
+    }
+
+    const auto before = videoReadCursor;
+    const auto read = videoRing.readFrom (videoReadCursor, videoPullPointers.data(), channels, frames);
+    const auto skipped = (videoReadCursor - before) - read;
+
+    if (skipped > 0)
+        logLine ("Video: audio ring overran -- dropped " + juce::String ((juce::int64) skipped)
+                 + " frames; this take's audio will drift early.");
+
+    for (int i = 0; i < read; ++i)
+        for (int c = 0; c < channels; ++c)
+            destination[i * channels + c] = videoPullScratch[(size_t) c][(size_t) i];
+
+    return read;
+}
+
+//==============================================================================
+// Live output, desktop audio and the audio input
+
+bool AudioPluginAudioProcessor::isLiveOutputAvailable() const
+{
+    return isStandalone() && captureBackends.isLiveOutputSupported != nullptr && captureBackends.isLiveOutputSupported();
+}
+
+bool AudioPluginAudioProcessor::startLiveOutput (juce::ComponentPeer* window, int topInset, juce::String& error)
+{
+    if (! isLiveOutputAvailable())
+    {
+        error = "Live output is not available in this build.";
+        return false;
+    }
+
+    if (liveOutput == nullptr && captureBackends.createLiveOutput != nullptr)
+        liveOutput = captureBackends.createLiveOutput();
+
+    if (liveOutput == nullptr)
+    {
+        error = "Could not create the " + juce::String (LiveOutput::backendName) + " output.";
+        return false;
+    }
+
+    if (liveOutput->isRunning())
+        return true;
+
+    return liveOutput->start (window, topInset, "Tonefold", juce::jlimit (0, 2, syphonAlphaMode), error);
+}
+
+void AudioPluginAudioProcessor::stopLiveOutput()
+{
+    if (liveOutput != nullptr)
+        liveOutput->stop();
+}
+
+void AudioPluginAudioProcessor::setDesktopCaptureEnabled (bool on)
+{
+    if (! on)
+    {
+        sourceBus.setEnabled (SourceBus::desktopSlot, false);
+
+        if (desktopCapture != nullptr)
+            desktopCapture->stop();
+
+        desktopCaptureEnabled = false;
+        return;
+    }
+
+    if (! isStandalone())
+    {
+        logLine ("Desktop capture unavailable (not Standalone, or the OS backend reports unsupported).");
+        return;
+    }
+
+    if (desktopCapture == nullptr && captureBackends.createDesktopCapture != nullptr)
+        desktopCapture = captureBackends.createDesktopCapture();
+
+    if (desktopCapture == nullptr)
+    {
+        logLine ("Desktop capture: backend could not be created.");
+        return;
+    }
+
+    if (! desktopCapture->isRunning())
+    {
+        sourceBus.resetSlot (SourceBus::desktopSlot);
+
+        // The callbacks run on the capture thread, which the capture object joins before the
+        // source bus goes.
+        const auto started = desktopCapture->start (
+            [this] (const float* const* channels, int numChannels, int numFrames, double sampleRate)
+            {
+                sourceBus.write (SourceBus::desktopSlot, channels, numChannels, numFrames, sampleRate);
+            },
+            [] (double, int) {},
+            [this] (const juce::String& text)
+            {
+                logLine ("Desktop capture failed: " + text);
+                requestPermission (2);
+            });
+
+        if (! started)
+        {
+            desktopCaptureEnabled = false;
+            sourceBus.setEnabled (SourceBus::desktopSlot, false);
+            logLine ("Desktop capture: start() refused (permission denied, or no capturable output device).");
+            requestPermission (2);
+            return;
+        }
+    }
+
+    desktopCaptureEnabled = true;
+    sourceBus.setEnabled (SourceBus::desktopSlot, true);
+}
+
+void AudioPluginAudioProcessor::setAudioInputDevice (const juce::String& name)
+{
+    inputDevice = name;
+
+    if (inputTap.isOpen())
+        openAudioInput (true);
+}
+
+void AudioPluginAudioProcessor::openAudioInput (bool on)
+{
+    if (! on)
+    {
+        sourceBus.setEnabled (SourceBus::inputSlot, false);
+        inputTap.close();
+        return;
+    }
+
+    if (! isStandalone())
+        return;
+
+    const auto wanted = inputDevice.get();
+
+    if (wanted.isNotEmpty() && ! inputTap.isDeviceAvailable (wanted))
+    {
+        logLine ("Audio input: " + quoted (wanted)
+                 + " is not connected -- falling back to the system default for now (the saved choice is kept).");
+
+        if (inputTap.open ({}))
+        {
+            sourceBus.setEnabled (SourceBus::inputSlot, true);
+            const auto opened = inputTap.getOpenedName();
+            inputNotice = wanted + " isn't connected. Using " + (opened.isNotEmpty() ? opened : juce::String ("the system default"));
+            inputNoticePending = true;
+            return;
+        }
+    }
+
+    if (inputTap.open (wanted))
+    {
+        sourceBus.setEnabled (SourceBus::inputSlot, true);
+        return;
+    }
+
+    juce::String output;
+
+    if (standaloneDeviceManagerHook != nullptr)
+        if (auto* manager = standaloneDeviceManagerHook())
+            if (auto* device = manager->getCurrentAudioDevice())
+                output = device->getName();
+
+    logLine ("Audio input: could not open device " + quoted (wanted.isNotEmpty() ? wanted : juce::String ("<system default>"))
+             + ": " + inputTap.getLastError() + " [output device currently open: " + quoted (output) + "]");
+
+    if (output.isNotEmpty() && output == wanted)
+        logLine ("Audio input: that is the SAME device the synth is playing through. A duplex driver (ASIO) cannot be "
+                 "opened twice in one process, so this is a device conflict, NOT a microphone permission problem.");
+    else
+        requestPermission (1);
+}
+
+int AudioPluginAudioProcessor::requestPermission (int code)
+{
+    auto expected = 0;
+    permissionRequest.compare_exchange_strong (expected, code);
+    return expected;
+}
+
+bool AudioPluginAudioProcessor::takePermissionRequest (int& code)
+{
+    const auto waiting = permissionRequest.exchange (0);
+
+    if (waiting == 0)
+        return false;
+
+    code = waiting;
+    return true;
+}
+
+bool AudioPluginAudioProcessor::takeInputNotice (juce::String& text)
+{
+    if (! inputNoticePending.exchange (false))
+        return false;
+
+    text = inputNotice;
+    return true;
+}

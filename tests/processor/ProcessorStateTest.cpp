@@ -1,0 +1,304 @@
+#include "processor/AudioPluginAudioProcessor.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using tonefold::test::LogCapture;
+using tonefold::test::TempFolder;
+
+namespace
+{
+const juce::StringArray appWideKeys { "savedAccents", "glowEnabled", "glowAmount", "globalFont", "noteNames", "recordFormat" };
+
+std::unique_ptr<juce::XmlElement> stateOf (AudioPluginAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+void restore (AudioPluginAudioProcessor& p, const juce::XmlElement& e)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (e, block);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** Changes every setting the state holds away from what a new processor has. */
+void changeEverything (AudioPluginAudioProcessor& p, const juce::File& folder)
+{
+    p.soundSource = 1;
+    p.synth.masterGain = 0.25f;
+    p.internalInstrument = "synth";
+    p.hardwareMidiOutId = "out-id";
+    p.hardwareMidiOutName = "Out Port";
+    p.themeMode = 1;
+    p.accentColour = 0xFF123456;
+    p.accentPaint = "0.0000:FFFF0000,1.0000:FF0000FF";
+    p.canvasBgColour = 0x80102030;
+    p.canvasTransparent = true;
+    p.canvasBgImage = "/pictures/back.png";
+    p.canvasBgFit = 2;
+    p.canvasBgDim = 0.5f;
+    p.savedAccents = { 1u, 2u };
+    p.glowEnabled = false;
+    p.glowAmount = 0.5f;
+    p.globalFont = "Serif";
+    p.vizColorMap = 3;
+    p.noteNames = 1;
+    p.globalKeyIndex = 9;
+    p.statusBarVisible = false;
+    p.statusBarItem = { false, true, false, true, false, true, false };
+    p.recordFormat = 2;
+    p.sustainEnabled = true;
+    p.analysisSource = 1;
+    p.passInputToOutput = true;
+    p.sourceBus.setGain (SourceBus::appSlot, 0.5f);
+    p.sourceBus.setGain (SourceBus::desktopSlot, 0.25f);
+    p.sourceBus.setGain (SourceBus::inputSlot, 2.0f);
+    p.sourceBus.setTrackMask (SourceBus::appSlot, 1);
+    p.sourceBus.setTrackMask (SourceBus::desktopSlot, 2);
+    p.sourceBus.setTrackMask (SourceBus::inputSlot, 4);
+    p.inputDevice = "USB Mic";
+    p.inputMono = false;
+    p.recorder.setClipSeconds (30.0);
+    p.recorder.setBitDepth (24);
+    p.recorder.setOutputFolder (folder.getChildFile ("takes"));
+    p.videoRes = 2;
+    p.videoFps = 30;
+    p.videoFormat = 1;
+    p.videoMaxSizeMB = 250;
+    p.videoTargetSeconds = 90;
+    p.videoAlpha = true;
+    p.videoAlphaCodec = 3;
+    p.videoSaveDir = folder.getChildFile ("videos").getFullPathName();
+    p.syphonEnabled = true;
+    p.syphonAlphaMode = 2;
+    p.copyRecordingToClipboard = false;
+    p.captureSyncMs = -40;
+    p.metronome.bpm = 97.5;
+    p.metronome.setTimeSignature (7, 8);
+    p.metronome.subdivision = 3;
+    p.metronome.volume = 0.4f;
+    p.metronome.sound = 2;
+    p.metronome.accent = false;
+    p.metronome.audible = false;
+    p.metronome.inCapture = true;
+    p.metronome.hostSync = false;
+    p.player.tempoScale = 0.5;
+    p.player.loop = true;
+    p.player.trackMuteMask = 5u;
+    p.player.trackSoloMask = 2u;
+    p.player.muteChannel10 = false;
+    p.player.sendProgramChanges = true;
+    p.playerSyncMetronomeTempo = false;
+    p.playerSendToPluginOut = true;
+    p.playerInMidiTakes = true;
+}
+} // namespace
+
+TEST (ProcessorStateTest, TheFirstStartWritesThePreferencesFileWithEveryAttribute)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+
+    auto prefs = juce::parseXML (folder / "prefs.xml");
+    ASSERT_NE (prefs, nullptr);
+    EXPECT_TRUE (prefs->hasTagName ("TonefoldPrefs"));
+    EXPECT_EQ (prefs->getNumAttributes(), 18);
+    EXPECT_EQ (prefs->getIntAttribute ("editGridPx"), 24);
+    EXPECT_EQ (prefs->getDoubleAttribute ("glowAmount"), 1.0);
+    EXPECT_EQ (prefs->getNumChildElements(), 0);
+}
+
+TEST (ProcessorStateTest, EverySettingSurvivesAStateRoundTripAndTheAppWideKeysFollowThePreferences)
+{
+    TempFolder source, target;
+    auto original = std::make_unique<AudioPluginAudioProcessor> (source.get());
+    changeEverything (*original, source.get());
+    auto saved = stateOf (*original);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getNumAttributes(), 76);
+
+    // A processor elsewhere, whose preferences file holds its own app-wide choices.
+    AudioPluginAudioProcessor restored (target.get());
+    restored.glowAmount = 1.75f;
+    restored.globalFont = "Mono";
+    restored.savePrefs();
+
+    restore (restored, *saved);
+    auto again = stateOf (restored);
+
+    for (int i = 0; i < saved->getNumAttributes(); ++i)
+    {
+        const auto key = saved->getAttributeName (i);
+        SCOPED_TRACE (key);
+
+        if (! appWideKeys.contains (key))
+        {
+            EXPECT_EQ (again->getStringAttribute (key), saved->getStringAttribute (key));
+        }
+    }
+
+    EXPECT_FLOAT_EQ (restored.glowAmount, 1.75f);
+    EXPECT_EQ (restored.globalFont, "Mono");
+    EXPECT_TRUE (restored.glowEnabled);
+    EXPECT_TRUE (restored.savedAccents.isEmpty());
+    EXPECT_EQ (restored.noteNames, 0);
+    EXPECT_EQ (restored.recordFormat, 0);
+    EXPECT_EQ (restored.recorder.getOutputFolder(), source / "takes");
+    EXPECT_EQ (restored.metronome.numerator.load(), 7);
+    EXPECT_EQ (restored.metronome.denominator.load(), 8);
+    EXPECT_FALSE (restored.inputTap.isMono()) << "the audio input takes the restored channel choice";
+}
+
+TEST (ProcessorStateTest, RestoringItsOwnStateChangesNothing)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+    changeEverything (processor, folder.get());
+    processor.savePrefs();
+
+    auto before = stateOf (processor);
+    restore (processor, *before);
+    auto after = stateOf (processor);
+    EXPECT_TRUE (after->isEquivalentTo (before.get(), false)) << after->toString() << "\n" << before->toString();
+}
+
+TEST (ProcessorStateTest, UnreadableBlocksChangeNothingAndLeaveThePreferencesAlone)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+    processor.metronome.bpm = 90.0;
+    auto prefsFile = folder / "prefs.xml";
+    prefsFile.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0));
+    const auto modified = prefsFile.getLastModificationTime();
+
+    const char text[] = "not a state";
+    juce::MemoryBlock other;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), other);
+
+    LogCapture log;
+    processor.setStateInformation (text, (int) sizeof (text));
+    processor.setStateInformation (other.getData(), (int) other.getSize());
+    processor.setStateInformation (nullptr, 0);
+
+    EXPECT_EQ (processor.metronome.bpm.load(), 90.0);
+    EXPECT_EQ (prefsFile.getLastModificationTime(), modified);
+    EXPECT_TRUE (log.lines().isEmpty());
+}
+
+TEST (ProcessorStateTest, ANewerSchemaIsLoggedOnceAndItsKnownKeysAreRead)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+
+    juce::XmlElement state ("TonefoldState");
+    state.setAttribute ("schemaVersion", 2);
+    state.setAttribute ("metroNum", 3);
+
+    LogCapture log;
+    restore (processor, state);
+    EXPECT_EQ (processor.metronome.numerator.load(), 3);
+    EXPECT_EQ (log.count ("Processor state was written by a newer Tonefold (schema 2 > 1); reading what is understood and ignoring the rest."), 1);
+}
+
+TEST (ProcessorStateTest, ARelativeRecordingsFolderIsRefused)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+    processor.recorder.setOutputFolder (folder / "mine");
+
+    juce::XmlElement state ("TonefoldState");
+    state.setAttribute ("recSaveDir", "Music/Takes");
+    state.setAttribute ("playerFile", "songs/a.mid");
+
+    LogCapture log;
+    restore (processor, state);
+    EXPECT_EQ (processor.recorder.getOutputFolder(), folder / "mine");
+    EXPECT_TRUE (log.contains ("State: ignoring a non-absolute saved path 'Music/Takes' (written on another platform?)"));
+    EXPECT_TRUE (log.contains ("MidiFilePlayer: could not restore songs/a.mid" + juce::String::fromUTF8 (" \xe2\x80\x94 ") + "file missing"));
+}
+
+TEST (ProcessorStateTest, TrackMasksRebuildTheRecordTracks)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+
+    juce::XmlElement state ("TonefoldState");
+    state.setAttribute ("srcAppTracks", 31);   // low four bits: every track
+    state.setAttribute ("srcDesktopTracks", 0);
+    state.setAttribute ("srcInputTracks", 0);
+    restore (processor, state);
+
+    EXPECT_EQ (processor.sourceBus.getTrackMask (SourceBus::appSlot), 15);
+    EXPECT_EQ (processor.recordTrackCount, 4);
+    EXPECT_EQ (processor.getRecordTracks(), (juce::Array<int> { 0, 1, 2, 3 }));
+}
+
+TEST (ProcessorStateTest, MidiInputListsAreSavedInThePreferences)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+
+    processor.setMidiInputSilent ({ "Keys", "keys-1" }, true);
+    processor.setMidiInputDisabled ({ "Pads", "" }, true);
+    processor.setMidiInputSilent ({ "", "" }, true);   // neither name nor identifier: ignored
+
+    EXPECT_TRUE (processor.isMidiInputSilent ("keys-1", "Keys"));
+    EXPECT_TRUE (processor.isMidiInputDisabled ("pads-9", "Pads"));
+    EXPECT_FALSE (processor.isMidiInputSilent ("other", "Other"));
+
+    auto prefs = juce::parseXML (folder / "prefs.xml");
+    ASSERT_NE (prefs->getChildByName ("silentMidiInputs"), nullptr);
+    EXPECT_EQ (prefs->getChildByName ("silentMidiInputs")->getNumChildElements(), 1);
+    EXPECT_EQ (prefs->getChildByName ("disabledMidiInputs")->getChildElement (0)->getStringAttribute ("name"), "Pads");
+
+    processor.setMidiInputSilent ({ "Keys", "keys-1" }, false);
+    EXPECT_EQ (juce::parseXML (folder / "prefs.xml")->getChildByName ("silentMidiInputs"), nullptr);
+}
+
+TEST (ProcessorStateTest, ACorruptPreferencesFileIsKeptAsideAtStart)
+{
+    TempFolder first, folder;
+
+    // The first processor of a process installs the process log; capture what follows it.
+    std::make_unique<AudioPluginAudioProcessor> (first.get()).reset();
+    (folder / "prefs.xml").replaceWithText ("<TonefoldPrefs glowAmount=\"0.2");
+
+    LogCapture log;
+    AudioPluginAudioProcessor processor (folder.get());
+
+    EXPECT_EQ ((folder / "prefs.xml.bad").loadFileAsString(), "<TonefoldPrefs glowAmount=\"0.2");
+    EXPECT_FLOAT_EQ (processor.glowAmount, 1.0f);
+
+    processor.glowAmount = 0.5f;
+    processor.savePrefs();
+    EXPECT_EQ ((folder / "prefs.xml.bad").loadFileAsString(), "<TonefoldPrefs glowAmount=\"0.2");
+    EXPECT_DOUBLE_EQ (juce::parseXML (folder / "prefs.xml")->getDoubleAttribute ("glowAmount"), 0.5);
+
+    auto keptAside = false;
+
+    for (auto& line : log.lines())
+        keptAside = keptAside || line.contains ("prefs.xml.bad");
+
+    EXPECT_TRUE (keptAside);
+}
+
+TEST (ProcessorStateTest, WidgetDefaultsTravelThroughThePreferences)
+{
+    TempFolder folder;
+
+    {
+        AudioPluginAudioProcessor processor (folder.get());
+        juce::XmlElement settings ("anything");
+        settings.setAttribute ("octaves", 3);
+        processor.setWidgetDefaults ("keyboard", settings);
+        processor.savePrefs();
+    }
+
+    AudioPluginAudioProcessor processor (folder.get());
+    ASSERT_NE (processor.widgetDefaults, nullptr);
+    EXPECT_EQ (processor.widgetDefaults->getChildByName ("keyboard")->getIntAttribute ("octaves"), 3);
+}
