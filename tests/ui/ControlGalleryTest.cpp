@@ -8,7 +8,12 @@
 #include "ui/ToggleSwitch.h"
 #include "ui/TonelyLookAndFeel.h"
 
+#include "support/Gallery.h"
+
 #include <gtest/gtest.h>
+
+using tonefold::test::galleryFolder;
+using tonefold::test::saveGalleryPng;
 
 namespace
 {
@@ -164,28 +169,6 @@ namespace
         juce::TextEditor editor;
         CachedShadow shadow { { juce::Colour (0x66000000u), 12, { 0, 4 }, 0 } };
     };
-
-    juce::File galleryFolder()
-    {
-        // The test executables live in the "tests" folder of the build folder.
-        const auto binaryDir = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_BINARY_DIR", {});
-        const auto base = binaryDir.isNotEmpty()
-            ? juce::File (binaryDir)
-            : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
-        return base.getChildFile ("gallery");
-    }
-
-    void savePng (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = galleryFolder().getChildFile (name);
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        file.deleteFile();
-
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        juce::PNGImageFormat png;
-        ASSERT_TRUE (png.writeImageToStream (image, stream));
-    }
 }
 
 TEST (ControlGalleryTest, RendersEveryControlInBothThemes)
@@ -199,7 +182,7 @@ TEST (ControlGalleryTest, RendersEveryControlInBothThemes)
         {
             Board board (laf);
             const auto image = board.createComponentSnapshot (board.getLocalBounds(), true, 2.0f);
-            savePng (image, juce::String ("controls-") + (mode == 0 ? "dark" : "light") + ".png");
+            saveGalleryPng (image, juce::String ("controls-") + (mode == 0 ? "dark" : "light") + ".png");
             EXPECT_EQ (image.getWidth(), 1360);
 
             PromptDialog prompt;
@@ -207,11 +190,11 @@ TEST (ControlGalleryTest, RendersEveryControlInBothThemes)
             board.addChildComponent (prompt);
             prompt.showConfirm ("Microphone access", "Tonefold needs the microphone to hear your instrument.\nOpen the settings to allow it.",
                                 "Open Settings", "Not now");
-            savePng (board.createComponentSnapshot ({ 0, 0, 560, 320 }, true, 2.0f),
+            saveGalleryPng (board.createComponentSnapshot ({ 0, 0, 560, 320 }, true, 2.0f),
                      juce::String ("prompt-confirm-") + (mode == 0 ? "dark" : "light") + ".png");
 
             prompt.showTextEntry ("Save Layout As", "Name this layout", "My Layout", "Save");
-            savePng (board.createComponentSnapshot ({ 0, 0, 560, 320 }, true, 2.0f),
+            saveGalleryPng (board.createComponentSnapshot ({ 0, 0, 560, 320 }, true, 2.0f),
                      juce::String ("prompt-text-") + (mode == 0 ? "dark" : "light") + ".png");
 
             board.removeChildComponent (&prompt);
