@@ -390,6 +390,8 @@ TEST (ProcessorCaptureTest, AlphaVideoNeedsAnOfferedCodec)
     p.videoAlpha = true;
     p.videoAlphaCodec = 1;
 
+    // Without an ffmpeg that offers a codec.
+    p.captureBackends.alphaVideoCodecs = [] { return juce::Array<AlphaVideoCodec>(); };
     EXPECT_FALSE (p.isAlphaVideoAvailable());
     EXPECT_EQ (p.effectiveAlphaCodec(), 1);
 
