@@ -63,11 +63,19 @@ FfmpegInfo AlphaVideoEncoder::findFfmpeg()
                                            [] (const juce::File& executable, const juce::StringArray& args, juce::String& output)
                                            { return ffmpegsearch::runForOutput (executable, args, output); });
 
+        juce::StringArray encoders;
+
+        for (auto [has, name] : { std::pair { found.hasQtrle, "qtrle" }, std::pair { found.hasProres, "prores_ks" },
+                                  std::pair { found.hasLibx264, "libx264" }, std::pair { found.hasAac, "aac" } })
+            if (has)
+                encoders.add (name);
+
         if (found.path != juce::File())
-            logLine ("Alpha video: using ffmpeg at " + found.path.getFullPathName());
+            logLine ("Video: using ffmpeg at " + found.path.getFullPathName() + " (encoders: "
+                     + (encoders.isEmpty() ? juce::String ("none of those needed") : encoders.joinIntoString (", ")) + ")");
 
         if (found.problem.isNotEmpty())
-            logLine ("Alpha video: " + found.problem);
+            logLine ("Video: " + found.problem);
 
         return found;
     }();
