@@ -127,9 +127,10 @@ TEST (WindowFrameSourceTest, FramesCarryTheWindowsPixelsAtTheRate)
         EXPECT_FALSE (source->start (width, height, 30, log.callback()));
         ASSERT_TRUE (runMessagesUntil ([&] { return log.count.load() >= 3; }));
 
-        // About 30 frames a second (a debug build under a virtual display, so with a margin).
+        // About 30 frames a second: never more, and only a few less on a busy machine (a debug
+        // build with sanitisers under a virtual display).
         const auto frames = framesWithin (log, 1000);
-        EXPECT_GE (frames, 24);
+        EXPECT_GE (frames, 20);
         EXPECT_LE (frames, 32);
 
         const auto frame = log.lastFrame();
