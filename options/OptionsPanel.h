@@ -211,5 +211,9 @@ private:
     void revealLogClicked();
     bool isFramePart (const juce::Component* child) const;
 
+    // The open selector's address: while it is being deleted the safe pointer can no longer
+    // name it (its type is gone by then).
+    const juce::Component* watchedSelector = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionsPanel)
 };

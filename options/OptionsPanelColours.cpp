@@ -27,6 +27,7 @@ void OptionsPanel::openColourSelector()
     selector->addChangeListener (this);
     selector->addComponentListener (this);
     colourSelector = selector.get();
+    watchedSelector = selector.get();
 
     // The call-out owns the selector and deletes it when it is dismissed.
     juce::CallOutBox::launchAsynchronously (std::move (selector), addSwatchBounds, &content);
@@ -79,8 +80,11 @@ void OptionsPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 void OptionsPanel::componentBeingDeleted (juce::Component& component)
 {
     // Called from the selector's base destructor, so only its address can identify it.
-    if (&component == colourSelector.getComponent())
-        saveSelectorColour();
+    if (&component != watchedSelector)
+        return;
+
+    watchedSelector = nullptr;
+    saveSelectorColour();
 }
 
 void OptionsPanel::drawSwatch (juce::Graphics& g, juce::Rectangle<float> bounds, juce::uint32 colour,

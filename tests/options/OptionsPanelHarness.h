@@ -30,6 +30,20 @@ protected:
     }
 };
 
+/** A panel whose current page is laid out by a function the test gives. */
+class ScriptedPagePanel final : public OptionsPanel
+{
+public:
+    std::function<void (OptionsPanel&, CardBuilder&)> pageLayout;
+
+protected:
+    void layoutPageContents (CardBuilder& builder) override
+    {
+        if (pageLayout != nullptr)
+            pageLayout (*this, builder);
+    }
+};
+
 /** Types text into a text editor key by key, as the keyboard would, and lets its change
     notifications arrive. */
 inline void typeInto (juce::TextEditor& editor, const juce::String& text)
