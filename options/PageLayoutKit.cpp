@@ -56,9 +56,20 @@ int measureWrappedTextHeight (const juce::String& text, const juce::Font& font, 
     return juce::jmax (lines, 1) * lineHeight (font);
 }
 
-juce::Font toggleTitleFont()   { return uiFont (13.5f, 500); }
-juce::Font descriptionFont()   { return uiFont (12.0f, 400); }
-juce::Font smallTextFont()     { return uiFont (11.0f, 400); }
+juce::Font toggleTitleFont()
+{
+    return uiFont (13.5f, 500);
+}
+
+juce::Font descriptionFont()
+{
+    return uiFont (12.0f, 400);
+}
+
+juce::Font smallTextFont()
+{
+    return uiFont (11.0f, 400);
+}
 
 int optionsContentWidth (int contentWidth)
 {

@@ -132,6 +132,9 @@ TEST (OptionsFrameTest, RefreshAndThemeChangesKeepTheViewSelectPageGoesToTheTop)
     applyTheme (1, AccentPaint());
     panel.sendLookAndFeelChange();
     EXPECT_EQ (panel.viewport.getViewPositionY(), 420);
+    EXPECT_EQ (panel.searchBox.findColour (juce::TextEditor::backgroundColourId), ThemePalette::fieldBackground);
+    EXPECT_EQ (panel.searchBox.findColour (juce::TextEditor::outlineColourId), ThemePalette::fieldOutline);
+    EXPECT_EQ (panel.searchBox.getTextToShowWhenEmpty(), "Search settings");
 
     // A resize lays the page out again without moving the view.
     panel.setSize (900, 700);

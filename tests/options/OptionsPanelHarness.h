@@ -63,14 +63,26 @@ inline void deliverMessages()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 }
 
-/** The dark theme, the embedded fonts and the shared look and feel on a panel of a given size. */
+/** Applies a theme for its lifetime and the dark one afterwards. */
+struct ThemeScope
+{
+    explicit ThemeScope (int themeMode)
+    {
+        applyTheme (themeMode, AccentPaint());
+        loadEmbeddedFonts();
+    }
+
+    ~ThemeScope() { applyTheme (0, AccentPaint()); }
+};
+
+/** A theme, the embedded fonts and the shared look and feel (made in that order, so it takes the
+    theme's colours) on a panel of a given size. */
 template <typename Panel = OptionsPanel>
 struct PanelSetUp
 {
     explicit PanelSetUp (int width = 820, int height = 640, int themeMode = 0)
+        : theme (themeMode)
     {
-        applyTheme (themeMode, AccentPaint());
-        loadEmbeddedFonts();
         panel.setLookAndFeel (&lookAndFeel);
         panel.setSize (width, height);
     }
@@ -78,9 +90,9 @@ struct PanelSetUp
     ~PanelSetUp()
     {
         panel.setLookAndFeel (nullptr);
-        applyTheme (0, AccentPaint());
     }
 
+    ThemeScope theme;
     TonelyLookAndFeel lookAndFeel;
     Panel panel;
 };
