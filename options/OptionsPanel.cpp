@@ -3,6 +3,8 @@
 #include "options/SavedColours.h"
 #include "ui/EmbeddedFonts.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int scrollBarThickness = 10;
@@ -81,13 +83,7 @@ OptionsPanel::~OptionsPanel()
 
 bool OptionsPanel::isFramePart (const juce::Component* child) const
 {
-    for (const juce::Component* part : { (const juce::Component*) &viewport, (const juce::Component*) &searchBox,
-                                          (const juce::Component*) &checkForUpdatesButton,
-                                          (const juce::Component*) &revealLogButton,
-                                          (const juce::Component*) &footerReportBugButton,
-                                          (const juce::Component*) &cancelButton, (const juce::Component*) &doneButton })
-        if (child == part)
-            return true;
-
-    return false;
+    const juce::Component* const parts[] { &viewport, &searchBox, &checkForUpdatesButton, &revealLogButton,
+                                           &footerReportBugButton, &cancelButton, &doneButton };
+    return std::find (std::begin (parts), std::end (parts), child) != std::end (parts);
 }

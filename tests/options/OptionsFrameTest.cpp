@@ -79,9 +79,13 @@ TEST (OptionsFrameTest, FooterBreakPoints)
         EXPECT_EQ (footer.cancel.getX(), c.width - 206);
 
         if (c.reportShown)
+        {
             EXPECT_EQ (footer.reportBug.getX(), footer.revealLog.getRight() + 8);
+        }
         else
+        {
             EXPECT_TRUE (footer.reportBug.isEmpty());
+        }
     }
 }
 

@@ -66,9 +66,9 @@ inline void deliverMessages()
 /** Applies a theme for its lifetime and the dark one afterwards. */
 struct ThemeScope
 {
-    explicit ThemeScope (int themeMode)
+    explicit ThemeScope (int mode)
     {
-        applyTheme (themeMode, AccentPaint());
+        applyTheme (mode, AccentPaint());
         loadEmbeddedFonts();
     }
 
@@ -80,8 +80,8 @@ struct ThemeScope
 template <typename Panel = OptionsPanel>
 struct PanelSetUp
 {
-    explicit PanelSetUp (int width = 820, int height = 640, int themeMode = 0)
-        : theme (themeMode)
+    explicit PanelSetUp (int width = 820, int height = 640, int mode = 0)
+        : theme (mode)
     {
         panel.setLookAndFeel (&lookAndFeel);
         panel.setSize (width, height);

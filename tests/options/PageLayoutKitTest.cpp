@@ -309,8 +309,12 @@ TEST (PageLayoutKitTest, CardAndSwatchGrids)
         EXPECT_EQ (cells[0].getX(), 10);
         EXPECT_EQ (cells[(size_t) w.columns - 1].getRight(), 10 + w.width);
         if (w.columns > 1)
+        {
             EXPECT_EQ (cells[1].getX(), cells[0].getRight() + 10);
-        EXPECT_EQ (cells[(size_t) w.columns % 7].getY(), w.columns < 7 ? 20 + 70 : 20);
+        }
+
+        // The next row starts 10 px below the first.
+        EXPECT_EQ (cells[(size_t) w.columns].getY(), 20 + 70);
     }
 
     EXPECT_EQ (makeCardGrid (3, { 0, 0, 400, 100 }, 50)[1], juce::Rectangle<int> (136, 0, 127, 50));
