@@ -151,13 +151,15 @@ void BugReportDialog::show (const juce::String& emailPreFill, const juce::String
         emailEditor.setText (emailPreFill.substring (0, maxEmailLength), false);
 
     setVisible (true);
-    toFront (true);
+    // Focus is only given to what is on the screen; an owner not yet on it gets it later.
+    toFront (isShowing());
     resized();
 
     if (state != editing)
         return;
 
-    descriptionEditor.grabKeyboardFocus();
+    if (isShowing())
+        descriptionEditor.grabKeyboardFocus();
 
     // Bringing the window to the front can move the focus again once it has settled.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<BugReportDialog> (this)]
