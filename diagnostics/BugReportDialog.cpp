@@ -1,6 +1,7 @@
 #include "diagnostics/BugReportDialog.h"
 
 #include "log/CrashLog.h"
+#include "platform/DesktopFiles.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 
@@ -23,8 +24,6 @@ bool hasShiftCtrlOrAlt (const juce::KeyPress& key)
 
 BugReportDialog::BugReportDialog()
 {
-    revealFile = [] (const juce::File& file) { file.revealToUser(); };
-
     titleLabel.setComponentID ("title");
     titleLabel.setText ("Report a bug", juce::dontSendNotification);
     titleLabel.setJustificationType (juce::Justification::centredLeft);
@@ -292,10 +291,10 @@ void BugReportDialog::revealLog()
 {
     const auto file = CrashLog::logFile();
 
-    if (file == juce::File() || revealFile == nullptr)
+    if (file == juce::File())
         return;
 
-    revealFile (file.existsAsFile() ? file : file.getParentDirectory());
+    handFileToDesktop (DesktopFileAction::reveal, file.existsAsFile() ? file : file.getParentDirectory());
 }
 
 juce::Rectangle<int> BugReportDialog::cardBoundsFor (int width, int height, int forState)

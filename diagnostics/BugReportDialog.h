@@ -25,9 +25,6 @@ public:
     /** Called once per send for the report's diagnostics; may be empty (then none are sent). */
     std::function<juce::DynamicObject::Ptr()> systemInfoProvider;
 
-    /** Shows a file in the file manager ("Reveal log"); tests replace it to record the call. */
-    std::function<void (const juce::File&)> revealFile;
-
     /** Fills the fields that are empty with the pre-fills, shows the dialog and focuses it. */
     void show (const juce::String& emailPreFill, const juce::String& descriptionPreFill);
 

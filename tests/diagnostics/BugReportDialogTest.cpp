@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
+#include "support/RecordingDesktopFiles.h"
 #include "support/StringArrayPrinter.h"
 #include "support/TempFolder.h"
 #include "support/TestDesktop.h"
@@ -54,7 +55,6 @@ protected:
         owner.setSize (800, 600);
         owner.addChildComponent (dialog);
         dialog.setBounds (owner.getLocalBounds());
-        dialog.revealFile = [this] (const juce::File& file) { revealed.add (file.getFullPathName()); };
     }
 
     void TearDown() override
@@ -127,7 +127,7 @@ protected:
     BackendSettings previousSettings;
     juce::Component owner;
     BugReportDialog dialog;
-    juce::StringArray revealed;
+    tonefold::test::RecordingDesktopFiles desktop;
 };
 } // namespace
 
@@ -709,7 +709,7 @@ TEST_F (BugReportDialogTest, RevealLogShowsTheFileOrItsFolder)
     if (CrashLog::logFile() == juce::File())
     {
         dialog.revealLog();
-        EXPECT_TRUE (revealed.isEmpty());
+        EXPECT_TRUE (desktop.calls.empty());
     }
 
     TempFolder folder;
@@ -719,12 +719,15 @@ TEST_F (BugReportDialogTest, RevealLogShowsTheFileOrItsFolder)
 
     child<juce::Button> ("revealLog").triggerClick();
     pump();
-    EXPECT_EQ (revealed, juce::StringArray (logFile.getFullPathName()));
+    ASSERT_EQ (desktop.calls.size(), 1u);
+    EXPECT_EQ (desktop.calls[0].first, DesktopFileAction::reveal);
+    EXPECT_EQ (desktop.calls[0].second, logFile);
 
     ASSERT_TRUE (logFile.deleteFile());
     dialog.revealLog();
-    EXPECT_EQ (revealed.size(), 2);
-    EXPECT_EQ (revealed[1], folder.get().getFullPathName());
+    ASSERT_EQ (desktop.calls.size(), 2u);
+    EXPECT_EQ (desktop.calls[1].first, DesktopFileAction::reveal);
+    EXPECT_EQ (desktop.calls[1].second, folder.get());
 }
 
 TEST_F (BugReportDialogTest, ADialogDestroyedDuringTheReportIsNeverCalledBack)
