@@ -10,7 +10,7 @@
 #include "support/RecordingDesktopFiles.h"
 #include "support/StringArrayPrinter.h"
 #include "support/TempFolder.h"
-#include "support/TestDesktop.h"
+#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,6 @@ using tonefold::test::TempFolder;
 
 namespace
 {
-// Before the framework opens its own display connection, which reads the atoms once.
-const bool desktopPrepared = tonefold::test::prepareDesktopForTestWindows();
-
 constexpr const char* testKey = "eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.ZGlhbG9nLXRlc3Q";
 constexpr const char* describeFirst = "Please describe the problem first.";
 constexpr const char* badEmail = "That email address doesn't look right.";
@@ -605,7 +602,7 @@ TEST_F (BugReportDialogTest, PreFillsOnlyEmptyFields)
 
 TEST_F (BugReportDialogTest, OpeningFocusesTheDescription)
 {
-    ASSERT_TRUE (desktopPrepared);
+    ASSERT_TRUE (tonefold::test::prepareVirtualDisplayForWindows());
     owner.setVisible (true);
     owner.addToDesktop (0);
     ASSERT_NE (owner.getPeer(), nullptr);
