@@ -1,0 +1,340 @@
+#include "ui/GlowPainter.h"
+
+#include "ui/WidgetPaintStyle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    constexpr std::array<GlowLayerFactors, 3> defaultFactors { { { 0.20f, 0.60f }, { 0.42f, 0.40f }, { 0.88f, 0.18f } } };
+
+    constexpr std::array<std::array<GlowLayerFactors, 3>, 6> styleFactors { {
+        { { { 0.24f, 1.25f }, { 0.48f, 0.75f }, { 0.90f, 0.35f } } },   // keyboard key glow
+        { { { 0.20f, 0.65f }, { 0.44f, 0.42f }, { 0.90f, 0.20f } } },   // circle of fifths
+        { { { 0.18f, 0.55f }, { 0.40f, 0.35f }, { 0.85f, 0.15f } } },   // keyboard, second painter
+        { { { 0.20f, 0.62f }, { 0.42f, 0.40f }, { 0.88f, 0.18f } } },   // chromatic strip, pad grid
+        { { { 0.22f, 0.70f }, { 0.44f, 0.45f }, { 0.90f, 0.20f } } },   // metronome bar
+        { { { 0.22f, 0.30f }, { 0.42f, 0.18f }, { 0.80f, 0.08f } } },   // beat bar, audio meters
+    } };
+
+    juce::uint8 alphaByte (double alpha)
+    {
+        if (! (alpha > 0.0))
+            return 0;
+
+        if (alpha >= 1.0)
+            return 255;
+
+        return (juce::uint8) std::lround (alpha * 255.0);
+    }
+
+    /** Boost's hash_combine step on 64 bits. */
+    juce::uint64 fold (juce::uint64 h, juce::uint64 value) noexcept
+    {
+        return h ^ (value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    }
+
+    juce::uint64 packInts (juce::int64 upper, juce::int64 lower) noexcept
+    {
+        return ((juce::uint64) (juce::uint32) upper << 32) | (juce::uint64) (juce::uint32) lower;
+    }
+}
+
+std::array<GlowLayerFactors, 3> glowFactors (int style)
+{
+    if (juce::isPositiveAndBelow (style, (int) styleFactors.size()))
+        return styleFactors[(size_t) style];
+
+    return defaultFactors;
+}
+
+GlowPainter::GlowPainter (int styleToUse)
+    : style (styleToUse),
+      shadow { { juce::Colour (0x00000000u), 1, {}, 0 },
+               { juce::Colour (0x00000000u), 1, {}, 0 },
+               { juce::Colour (0x00000000u), 1, {}, 0 } }
+{
+}
+
+GlowPainter::~GlowPainter() = default;
+
+void GlowPainter::setArea (juce::Rectangle<int> bounds, int newFadeRadius)
+{
+    area = bounds;
+    fadeRadius = juce::jmax (0, newFadeRadius);
+}
+
+void GlowPainter::setGlow (juce::Colour colour, float radius, float newIntensity)
+{
+    const auto amount = (double) WidgetPaintStyle::glowAmount();
+    const auto factors = glowFactors (style);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& f = factors[(size_t) k];
+        const auto layerColour = colour.withAlpha (alphaByte ((double) f.alpha * amount * (double) newIntensity));
+        const auto layerRadius = glowLayerRadius (f.radius, radius);
+        const auto& current = shadow.getLayer (k);
+
+        if (current.colour != layerColour)
+            shadow.setColour (k, layerColour);
+
+        if (current.radius != layerRadius)
+            shadow.setRadius (k, layerRadius);
+    }
+}
+
+void GlowPainter::setShapeSource (ShapeSource source, juce::uint64 hash)
+{
+    shapeSource = std::move (source);
+    shapeHash = hash;
+
+    if (shapeSource == nullptr)
+        lastKey = 0;
+}
+
+void GlowPainter::drawShadow (juce::Graphics& g, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke)
+{
+    if (stroke.has_value())
+        shadow.render (g, path, *stroke);
+    else
+        shadow.render (g, path);
+}
+
+void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke)
+{
+    const auto withSource = shapeSource != nullptr;
+
+    if ((fadeRadius <= 0 && ! withSource) || area.getWidth() < 1 || area.getHeight() < 1)
+    {
+        drawShadow (g, path, stroke);
+        return;
+    }
+
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto width = juce::roundToInt ((float) area.getWidth() * scale);
+    const auto height = juce::roundToInt ((float) area.getHeight() * scale);
+
+    if (width < 1 || height < 1)
+        return;
+
+    juce::uint64 key = 0;
+
+    if (withSource)
+    {
+        key = cacheKey (path, stroke, width, height, scale);
+
+        if (key == lastKey && cachedImage.isValid())
+        {
+            drawCached (g, scale);
+            return;
+        }
+    }
+
+    if (cachedImage.isValid() && cachedImage.getWidth() == width && cachedImage.getHeight() == height)
+        cachedImage.clear (cachedImage.getBounds());
+    else
+        cachedImage = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+
+    {
+        juce::Graphics ig (cachedImage);
+        ig.addTransform (juce::AffineTransform::scale (scale)
+                             .translated (-(float) area.getX() * scale, -(float) area.getY() * scale));
+        drawShadow (ig, path, stroke);
+    }
+
+    fadeEdges (cachedImage, juce::roundToInt ((float) fadeRadius * scale));
+
+    // Without a source the image is made again every time; the shadow's own cache keeps the blur.
+    if (withSource)
+    {
+        recolourFromSource (cachedImage, shapeSource, area.getPosition(), scale);
+        lastKey = key;
+    }
+
+    drawCached (g, scale);
+}
+
+void GlowPainter::drawCached (juce::Graphics& g, float scale)
+{
+    if (! cachedImage.isValid() || ! (scale > 0.0f))
+        return;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+
+    if (! g.isClipEmpty())
+        g.drawImageTransformed (cachedImage, juce::AffineTransform (1.0f / scale, 0.0f, (float) area.getX(),
+                                                                    0.0f, 1.0f / scale, (float) area.getY()));
+}
+
+void GlowPainter::glowPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float radius, float newIntensity)
+{
+    if (! WidgetPaintStyle::glowEnabled() || path.isEmpty() || ! (radius > 0.0f) || ! (newIntensity > 0.0f))
+        return;
+
+    intensity = newIntensity;
+    setGlow (shapeSource != nullptr ? juce::Colour (0xFFFFFFFFu) : colour, radius, newIntensity);
+    render (g, path);
+}
+
+void GlowPainter::glowPathUnit (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float radius,
+                                const std::optional<juce::PathStrokeType>& stroke)
+{
+    if (! WidgetPaintStyle::glowEnabled() || path.isEmpty() || ! (radius > 0.0f))
+        return;
+
+    intensity = 1.0f;
+    setGlow (shapeSource != nullptr ? juce::Colour (0xFFFFFFFFu) : colour, radius, 1.0f);
+    render (g, path, stroke);
+}
+
+juce::int64 GlowPainter::hashRound (double value) noexcept
+{
+    if (! std::isfinite (value))
+        return 0;
+
+    return (juce::int64) std::llround (juce::jlimit (-4.0e18, 4.0e18, value));
+}
+
+juce::uint64 GlowPainter::hashPoint (float x, float y) noexcept
+{
+    return packInts (hashRound ((double) x * 8.0), hashRound ((double) y * 8.0));
+}
+
+juce::uint64 GlowPainter::cacheKey (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                    int width, int height, float scale) const
+{
+    auto h = shapeHash;
+
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        h = fold (h, (juce::uint64) it.elementType);
+        h = fold (h, hashPoint (it.x1, it.y1));
+        h = fold (h, hashPoint (it.x2, it.y2));
+        h = fold (h, hashPoint (it.x3, it.y3));
+    }
+
+    if (stroke.has_value())
+        h = fold (h, (juce::uint64) hashRound ((double) stroke->getStrokeThickness() * 64.0));
+
+    h = fold (h, packInts (width, height));
+    h = fold (h, packInts (area.getX(), area.getY()));
+    h = fold (h, (juce::uint64) hashRound ((double) scale * 1000.0));
+    h = fold (h, (juce::uint64) hashRound ((double) WidgetPaintStyle::glowAmount() * 1000.0));
+    h = fold (h, (juce::uint64) (juce::int64) fadeRadius);
+    h = fold (h, (juce::uint64) hashRound ((double) intensity * 1000.0));
+
+    return h == 0 ? 1 : h;
+}
+
+void GlowPainter::fadeEdges (juce::Image& image, int fadePixels)
+{
+    if (! image.isValid() || image.getFormat() != juce::Image::ARGB)
+        return;
+
+    const auto width = image.getWidth();
+    const auto height = image.getHeight();
+    const auto band = std::min ({ fadePixels, width / 2, height / 2 });
+
+    if (band < 1)
+        return;
+
+    // Multiplier (1..256) per distance from the edge: smoothstep, so the fade starts and ends flat.
+    std::vector<int> factor ((size_t) band);
+
+    for (int d = 0; d < band; ++d)
+    {
+        const auto t = (double) d / (double) band;
+        const auto s = t * t * (3.0 - 2.0 * t);
+        factor[(size_t) d] = 1 + (int) std::floor (255.0 * s);
+    }
+
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+    auto fadePixel = [&] (int i, int j, int d)
+    {
+        auto* p = data.getPixelPointer (i, j);
+        const auto n = (unsigned) factor[(size_t) d];
+
+        for (int c = 0; c < 4; ++c)
+            p[c] = (juce::uint8) (((unsigned) p[c] * n) >> 8);
+    };
+
+    for (int j = 0; j < height; ++j)
+    {
+        const auto rowDistance = std::min (j, height - 1 - j);
+
+        if (rowDistance < band)
+        {
+            for (int i = 0; i < width; ++i)
+                fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
+
+            continue;
+        }
+
+        // Only the side bands of an inner row fade.
+        for (int i = 0; i < band; ++i)
+        {
+            fadePixel (i, j, i);
+            fadePixel (width - 1 - i, j, i);
+        }
+    }
+}
+
+void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& source, juce::Point<int> areaOrigin, float scale)
+{
+    if (! image.isValid() || image.getFormat() != juce::Image::ARGB || source == nullptr || ! (scale > 0.0f))
+        return;
+
+    const auto width = image.getWidth();
+    const auto height = image.getHeight();
+    const auto columns = width / 4 + 2;
+    const auto rows = height / 4 + 2;
+
+    struct Rgb { float r, g, b; };
+    std::vector<Rgb> samples ((size_t) (columns * rows));
+
+    for (int b = 0; b < rows; ++b)
+    {
+        for (int a = 0; a < columns; ++a)
+        {
+            const auto c = source ({ (float) (a * 4) / scale + (float) areaOrigin.x,
+                                     (float) (b * 4) / scale + (float) areaOrigin.y });
+            samples[(size_t) (b * columns + a)] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
+        }
+    }
+
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+    for (int j = 0; j < height; ++j)
+    {
+        const auto* row0 = samples.data() + (size_t) ((j / 4) * columns);
+        const auto* row1 = row0 + columns;
+        const auto fy = (float) (j % 4) * 0.25f;
+
+        for (int i = 0; i < width; ++i)
+        {
+            auto* p = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (i, j));
+            const auto alpha = p->getAlpha();
+
+            if (alpha == 0)
+                continue;
+
+            const auto a = (size_t) (i / 4);
+            const auto fx = (float) (i % 4) * 0.25f;
+
+            auto blend = [&] (float Rgb::* channel)
+            {
+                const auto top = row0[a].*channel + (row0[a + 1].*channel - row0[a].*channel) * fx;
+                const auto bottom = row1[a].*channel + (row1[a + 1].*channel - row1[a].*channel) * fx;
+                const auto value = (top + (bottom - top) * fy) * (float) alpha / 255.0f;
+                return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (value));
+            };
+
+            p->setARGB (alpha, blend (&Rgb::r), blend (&Rgb::g), blend (&Rgb::b));
+        }
+    }
+}
