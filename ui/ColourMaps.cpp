@@ -71,10 +71,13 @@ juce::Colour accentRamp (float level)
     const auto x = clampedLevel (level);
     const auto accent = juce::Colour (colourAtPosition (WidgetPaintStyle::effectivePaint(), x));
 
-    if (x < 0.6f)
-        return ThemePalette::wellBackground.interpolatedWith (accent, x / 0.6f);
+    // In double, so that 1 lands exactly on white and 0.6 exactly on the accent.
+    const auto level64 = (double) x;
 
-    return accent.interpolatedWith (juce::Colour (0xFFFFFFFFu), (x - 0.6f) / 0.4f);
+    if (level64 < 0.6)
+        return ThemePalette::wellBackground.interpolatedWith (accent, (float) (level64 / 0.6));
+
+    return accent.interpolatedWith (juce::Colour (0xFFFFFFFFu), (float) ((level64 - 0.6) / 0.4));
 }
 
 juce::Colour colourMapColour (int index, float level)
