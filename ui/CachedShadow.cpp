@@ -1,5 +1,6 @@
 #include "ui/CachedShadow.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -66,7 +67,7 @@ CachedShadow::CachedShadow (std::initializer_list<Layer> newLayers)
 {
     for (const auto& layer : newLayers)
         if ((int) layers.size() < maxLayers)
-            layers.push_back ({ layer, {}, {}, false });
+            layers.push_back ({ layer, {}, {}, false, {}, {}, false });
 }
 
 const CachedShadow::Layer& CachedShadow::getLayer (int index) const
@@ -124,14 +125,8 @@ void CachedShadow::render (juce::Graphics& g, const juce::Path& path, const juce
     renderLayers (g, path, stroke);
 }
 
-void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
-                               const std::optional<juce::PathStrokeType>& stroke)
+void CachedShadow::updateMasks (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale)
 {
-    if (path.isEmpty() || layers.empty())
-        return;
-
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-
     if (! (path == cachedPath) || stroke != cachedStroke || scale != cachedScale)
     {
         cachedPath = path;
@@ -143,20 +138,113 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
     }
 
     for (auto& cached : layers)
-    {
         if (! cached.valid)
             blurLayer (cached, scale);
+}
 
+void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
+                               const std::optional<juce::PathStrokeType>& stroke)
+{
+    if (path.isEmpty() || layers.empty())
+        return;
+
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    updateMasks (path, stroke, scale);
+
+    for (auto& cached : layers)
+    {
         if (cached.mask.isNull() || cached.layer.colour.isTransparent())
             continue;
 
+        // A tinted image is drawn as a plain image; filling through the mask as a clip would
+        // turn it into an edge table on every draw, which costs far more.
         const juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-        g.setColour (cached.layer.colour);
-        g.drawImageAt (cached.mask,
+        g.setOpacity (1.0f);
+        g.drawImageAt (tintedMask (cached),
                        cached.origin.x + juce::roundToInt ((float) cached.layer.offset.x * scale),
-                       cached.origin.y + juce::roundToInt ((float) cached.layer.offset.y * scale),
-                       true);
+                       cached.origin.y + juce::roundToInt ((float) cached.layer.offset.y * scale));
+    }
+}
+
+const juce::Image& CachedShadow::tintedMask (CachedLayer& cached)
+{
+    if (cached.tintValid && cached.tintedColour == cached.layer.colour)
+        return cached.tinted;
+
+    const auto width = cached.mask.getWidth();
+    const auto height = cached.mask.getHeight();
+
+    if (! (cached.tinted.isValid() && cached.tinted.getBounds() == cached.mask.getBounds()))
+        cached.tinted = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+
+    cached.tintedColour = cached.layer.colour;
+    cached.tintValid = true;
+    const auto colour = cached.layer.colour.getPixelARGB(); // premultiplied
+    const juce::uint32 a = colour.getAlpha(), r = colour.getRed(), gr = colour.getGreen(), b = colour.getBlue();
+
+    const juce::Image::BitmapData maskData (cached.mask, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData tintData (cached.tinted, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* m = maskData.getLinePointer (y);
+        auto* out = reinterpret_cast<juce::PixelARGB*> (tintData.getLinePointer (y));
+
+        for (int x = 0; x < width; ++x)
+        {
+            const juce::uint32 level = m[x * maskData.pixelStride];
+            out[x].setARGB ((juce::uint8) ((a * level + 127) / 255), (juce::uint8) ((r * level + 127) / 255),
+                            (juce::uint8) ((gr * level + 127) / 255), (juce::uint8) ((b * level + 127) / 255));
+        }
+    }
+
+    return cached.tinted;
+}
+
+void CachedShadow::renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                               float scale, juce::Point<int> targetOrigin)
+{
+    if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::ARGB)
+        return;
+
+    updateMasks (path, stroke, juce::jmax (1.0f, scale));
+    const auto maskScale = cachedScale;
+    juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
+
+    for (auto& cached : layers)
+    {
+        if (cached.mask.isNull() || cached.layer.colour.isTransparent())
+            continue;
+
+        const auto left = cached.origin.x + juce::roundToInt ((float) cached.layer.offset.x * maskScale) + targetOrigin.x;
+        const auto top = cached.origin.y + juce::roundToInt ((float) cached.layer.offset.y * maskScale) + targetOrigin.y;
+        const auto area = juce::Rectangle<int> (left, top, cached.mask.getWidth(), cached.mask.getHeight())
+                              .getIntersection (target.getBounds());
+
+        if (area.isEmpty())
+            continue;
+
+        // The layer's colour at every mask level, premultiplied.
+        const auto colour = cached.layer.colour.getPixelARGB();
+        const juce::uint32 ca = colour.getAlpha(), cr = colour.getRed(), cg = colour.getGreen(), cb = colour.getBlue();
+        std::array<juce::PixelARGB, 256> atLevel;
+
+        for (juce::uint32 level = 0; level < 256; ++level)
+            atLevel[level].setARGB ((juce::uint8) ((ca * level + 127) / 255), (juce::uint8) ((cr * level + 127) / 255),
+                                    (juce::uint8) ((cg * level + 127) / 255), (juce::uint8) ((cb * level + 127) / 255));
+
+        const juce::Image::BitmapData mask (cached.mask, juce::Image::BitmapData::readOnly);
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto* m = mask.getPixelPointer (area.getX() - left, y - top);
+            auto* d = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (area.getX(), y));
+
+            for (int x = 0; x < area.getWidth(); ++x, m += mask.pixelStride, ++d)
+                if (*m != 0)
+                    d->blend (atLevel[*m]);
+        }
     }
 }
 
@@ -164,6 +252,7 @@ void CachedShadow::blurLayer (CachedLayer& cached, float scale)
 {
     cached.valid = true;
     cached.mask = {};
+    cached.tintValid = false;
     ++blurCount;
 
     const auto radius = (float) juce::jmax (0, cached.layer.radius) * scale;

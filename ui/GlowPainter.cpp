@@ -138,12 +138,9 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
     else
         cachedImage = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 
-    {
-        juce::Graphics ig (cachedImage);
-        ig.addTransform (juce::AffineTransform::scale (scale)
-                             .translated (-(float) area.getX() * scale, -(float) area.getY() * scale));
-        drawShadow (ig, path, stroke);
-    }
+    // The image's pixel (0, 0) is the area's origin at the display's scale.
+    shadow.renderInto (cachedImage, path, stroke, scale,
+                       { -juce::roundToInt ((float) area.getX() * scale), -juce::roundToInt ((float) area.getY() * scale) });
 
     fadeEdges (cachedImage, juce::roundToInt ((float) fadeRadius * scale));
 
@@ -309,32 +306,41 @@ void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& sou
 
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
 
+    // One row at a time: the samples blended down to the row first, then across to each visible
+    // pixel, in floats; only the product with the pixel's alpha is rounded.
+    std::vector<float> reds ((size_t) columns), greens ((size_t) columns), blues ((size_t) columns);
+
     for (int j = 0; j < height; ++j)
     {
         const auto* row0 = samples.data() + (size_t) ((j / 4) * columns);
         const auto* row1 = row0 + columns;
         const auto fy = (float) (j % 4) * 0.25f;
 
+        for (size_t a = 0; a < (size_t) columns; ++a)
+        {
+            reds[a] = row0[a].r + (row1[a].r - row0[a].r) * fy;
+            greens[a] = row0[a].g + (row1[a].g - row0[a].g) * fy;
+            blues[a] = row0[a].b + (row1[a].b - row0[a].b) * fy;
+        }
+
+        auto* p = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (j));
+
         for (int i = 0; i < width; ++i)
         {
-            auto* p = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (i, j));
-            const auto alpha = p->getAlpha();
+            const auto alpha = p[i].getAlpha();
 
             if (alpha == 0)
                 continue;
 
-            const auto a = (size_t) (i / 4);
-            const auto fx = (float) (i % 4) * 0.25f;
+            const auto a = (size_t) (i >> 2);
+            const auto fx = (float) (i & 3) * 0.25f;
+            const auto k = (float) alpha * (1.0f / 255.0f);
 
-            auto blend = [&] (float Rgb::* channel)
-            {
-                const auto top = row0[a].*channel + (row0[a + 1].*channel - row0[a].*channel) * fx;
-                const auto bottom = row1[a].*channel + (row1[a + 1].*channel - row1[a].*channel) * fx;
-                const auto value = (top + (bottom - top) * fy) * (float) alpha / 255.0f;
-                return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (value));
-            };
-
-            p->setARGB (alpha, blend (&Rgb::r), blend (&Rgb::g), blend (&Rgb::b));
+            // Samples are 0..255, so each product stays within 0..alpha; adding a half rounds.
+            const auto r = (reds[a] + (reds[a + 1] - reds[a]) * fx) * k + 0.5f;
+            const auto g = (greens[a] + (greens[a + 1] - greens[a]) * fx) * k + 0.5f;
+            const auto b = (blues[a] + (blues[a + 1] - blues[a]) * fx) * k + 0.5f;
+            p[i].setARGB (alpha, (juce::uint8) r, (juce::uint8) g, (juce::uint8) b);
         }
     }
 }

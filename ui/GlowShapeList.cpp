@@ -69,67 +69,108 @@ void GlowShapeList::addLine (juce::Point<float> from, juce::Point<float> to, juc
 
 juce::Colour GlowShapeList::colourAt (juce::Point<float> point) const
 {
-    return blend (shapes, radius, point);
+    return blend (prepare (shapes), radius, point);
 }
 
-juce::Colour GlowShapeList::blend (const std::vector<GlowShape>& shapes, float radius, juce::Point<float> p)
+std::vector<GlowShapeList::PreparedShape> GlowShapeList::prepare (const std::vector<GlowShape>& shapes)
 {
     const auto count = std::min (shapes.size(), (size_t) maxBlendedShapes);
-
-    if (count == 0)
-        return juce::Colour (0xFF000000u);
-
-    struct Candidate { float distance; juce::Colour colour; };
-    Candidate candidates[maxBlendedShapes];
-    auto nearest = std::numeric_limits<float>::max();
+    std::vector<PreparedShape> prepared (count);
 
     for (size_t i = 0; i < count; ++i)
     {
         const auto& s = shapes[i];
-        Candidate c;
+        auto& p = prepared[i];
+        p.isRect = s.rect.getWidth() > 0.0f && s.rect.getHeight() > 0.0f;
+        p.rect = s.rect;
+        p.from = s.from;
+        p.along = s.to - s.from;
 
-        if (s.rect.getWidth() > 0.0f && s.rect.getHeight() > 0.0f)
-        {
-            const auto dx = std::max ({ s.rect.getX() - p.x, 0.0f, p.x - s.rect.getRight() });
-            const auto dy = std::max ({ s.rect.getY() - p.y, 0.0f, p.y - s.rect.getBottom() });
-            c = { std::hypot (dx, dy), juce::Colour (s.fromColour) };
-        }
-        else
-        {
-            const auto along = s.to - s.from;
-            const auto lengthSquared = along.x * along.x + along.y * along.y;
-            auto t = 0.0f;
-
-            if (lengthSquared > 0.0f)
-                t = juce::jlimit (0.0f, 1.0f, ((p - s.from).x * along.x + (p - s.from).y * along.y) / lengthSquared);
-
-            const auto onLine = s.from + along * t;
-            c = { std::max (0.0f, p.getDistanceFrom (onLine) - s.halfWidth),
-                  juce::Colour (s.fromColour).interpolatedWith (juce::Colour (s.toColour), t) };
-        }
-
-        candidates[i] = c;
-        nearest = std::min (nearest, c.distance);
+        const auto lengthSquared = p.along.x * p.along.x + p.along.y * p.along.y;
+        p.inverseLengthSquared = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+        p.halfWidth = s.halfWidth;
+        p.fromColour = juce::Colour (s.fromColour);
+        p.toColour = juce::Colour (s.toColour);
+        p.red = p.fromColour.getFloatRed();
+        p.green = p.fromColour.getFloatGreen();
+        p.blue = p.fromColour.getFloatBlue();
+        p.blends = ! p.isRect && s.fromColour != s.toColour;
     }
 
-    // The owner promises a radius of at least 1; a smaller one would divide by nothing.
-    const auto falloff = 0.15 * (double) std::max (radius, 1.0f);
-    double r = 0.0, g = 0.0, b = 0.0, total = 0.0;
+    return prepared;
+}
+
+juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, float radius, juce::Point<float> point)
+{
+    if (shapes.empty())
+        return juce::Colour (0xFF000000u);
+
+    float distances[maxBlendedShapes];
+    float along[maxBlendedShapes];
+    auto nearest = std::numeric_limits<float>::max();
+    const auto count = shapes.size();
 
     for (size_t i = 0; i < count; ++i)
     {
-        const auto w = std::exp (-((double) candidates[i].distance - (double) nearest) / falloff);
-        r += w * candidates[i].colour.getFloatRed();
-        g += w * candidates[i].colour.getFloatGreen();
-        b += w * candidates[i].colour.getFloatBlue();
+        const auto& s = shapes[i];
+
+        if (s.isRect)
+        {
+            const auto dx = std::max ({ s.rect.getX() - point.x, 0.0f, point.x - s.rect.getRight() });
+            const auto dy = std::max ({ s.rect.getY() - point.y, 0.0f, point.y - s.rect.getBottom() });
+            distances[i] = std::sqrt (dx * dx + dy * dy);
+        }
+        else
+        {
+            const auto rel = point - s.from;
+            const auto t = juce::jlimit (0.0f, 1.0f, (rel.x * s.along.x + rel.y * s.along.y) * s.inverseLengthSquared);
+            const auto off = rel - s.along * t;
+            distances[i] = std::max (0.0f, std::sqrt (off.x * off.x + off.y * off.y) - s.halfWidth);
+            along[i] = t;
+        }
+
+        nearest = std::min (nearest, distances[i]);
+    }
+
+    // The owner promises a radius of at least 1; a smaller one would divide by nothing.
+    const auto falloff = 0.15f * std::max (radius, 1.0f);
+
+    // Beyond 20 falloffs a shape weighs below 2e-9 of the nearest: nothing an 8-bit colour shows.
+    const auto reach = 20.0f * falloff;
+    float r = 0.0f, g = 0.0f, b = 0.0f, total = 0.0f;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto beyondNearest = distances[i] - nearest;
+
+        if (! (beyondNearest <= reach))
+            continue;
+
+        const auto w = std::exp (-beyondNearest / falloff);
+        const auto& s = shapes[i];
+
+        if (s.blends)
+        {
+            const auto c = s.fromColour.interpolatedWith (s.toColour, along[i]);
+            r += w * c.getFloatRed();
+            g += w * c.getFloatGreen();
+            b += w * c.getFloatBlue();
+        }
+        else
+        {
+            r += w * s.red;
+            g += w * s.green;
+            b += w * s.blue;
+        }
+
         total += w;
     }
 
     // Only a point that is not a number leaves nothing to weigh.
-    if (! (total > 0.0))
-        return juce::Colour (shapes.front().fromColour).withAlpha ((juce::uint8) 255);
+    if (! (total > 0.0f))
+        return shapes.front().fromColour.withAlpha ((juce::uint8) 255);
 
-    return juce::Colour::fromFloatRGBA ((float) (r / total), (float) (g / total), (float) (b / total), 1.0f);
+    return juce::Colour::fromFloatRGBA (r / total, g / total, b / total, 1.0f);
 }
 
 void GlowShapeList::applyTo (GlowPainter& painter) const
@@ -140,9 +181,7 @@ void GlowShapeList::applyTo (GlowPainter& painter) const
         return;
     }
 
-    std::vector<GlowShape> copy (shapes.begin(), shapes.begin() + (std::ptrdiff_t) std::min (shapes.size(), (size_t) maxBlendedShapes));
-
-    painter.setShapeSource ([copy = std::move (copy), r = radius] (juce::Point<float> p) { return blend (copy, r, p); },
+    painter.setShapeSource ([prepared = prepare (shapes), r = radius] (juce::Point<float> p) { return blend (prepared, r, p); },
                             hash);
 }
 

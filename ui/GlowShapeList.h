@@ -55,7 +55,21 @@ public:
     static constexpr int maxBlendedShapes = 64;
 
 private:
-    static juce::Colour blend (const std::vector<GlowShape>& shapes, float radius, juce::Point<float> point);
+    /** A shape ready for many colour look-ups: its colours as fractions, its line as a direction. */
+    struct PreparedShape
+    {
+        bool isRect = false;
+        juce::Rectangle<float> rect;
+        juce::Point<float> from, along;
+        float inverseLengthSquared = 0.0f;  // 0 for a point
+        float halfWidth = 0.0f;
+        juce::Colour fromColour, toColour;
+        float red = 0.0f, green = 0.0f, blue = 0.0f; // fromColour's
+        bool blends = false;                // a line whose two colours differ
+    };
+
+    static std::vector<PreparedShape> prepare (const std::vector<GlowShape>& shapes);
+    static juce::Colour blend (const std::vector<PreparedShape>& shapes, float radius, juce::Point<float> point);
     void mix (juce::uint64 value) noexcept;
 
     std::vector<GlowShape> shapes;
