@@ -127,3 +127,21 @@ BENCHMARK (glowUnchangedKey)->Unit (benchmark::kMillisecond);
 BENCHMARK (glowUnchangedKeyWithoutComposite)->Unit (benchmark::kMillisecond);
 BENCHMARK (glowFullRender)->Unit (benchmark::kMillisecond);
 BENCHMARK (glowFullRenderWithBlur)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+// What compositing a 1200 x 400 premultiplied image costs the framework's software renderer on
+// its own: the floor under any glow that covers the whole widget.
+void compositeFullImageReference (benchmark::State& state)
+{
+    juce::Image target (juce::Image::ARGB, 1200, 400, true, juce::SoftwareImageType());
+    juce::Image glow (juce::Image::ARGB, 1200, 400, true, juce::SoftwareImageType());
+    glow.clear (glow.getBounds(), juce::Colour (0x40FF8020u));
+    juce::Graphics g (target);
+
+    for (auto _ : state)
+        g.drawImageAt (glow, 0, 0);
+}
+} // namespace
+
+BENCHMARK (compositeFullImageReference)->Unit (benchmark::kMillisecond);

@@ -47,9 +47,16 @@ public:
     /** Composites every layer of the path (stroked when a stroke is given) over a software ARGB
         image, blurred at scale physical pixels per logical pixel: the path's point p lands on
         image pixel p x scale + targetOrigin. Faster than a Graphics for a caller that owns the
-        image, and with no transform there is no resampling. */
-    void renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+        image, and with no transform there is no resampling. Returns the part of the image it
+        touched. */
+    juce::Rectangle<int> renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
                      float scale, juce::Point<int> targetOrigin);
+
+    /** As renderInto, but only the layers' coverage: composites each layer's alpha (its colour's
+        alpha times the mask) over a single-channel image, for a caller that colours the result
+        itself. Returns the part of the image it touched. */
+    juce::Rectangle<int> renderAlphaInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                          float scale, juce::Point<int> targetOrigin);
 
     /** How many blurred masks have been made so far (each a full blur of one layer). */
     int getBlurCount() const noexcept   { return blurCount; }
@@ -67,6 +74,7 @@ private:
     };
 
     void renderLayers (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);
+    juce::Rectangle<int> placeInTarget (const CachedLayer&, juce::Point<int> targetOrigin) const;
     void updateMasks (const juce::Path&, const std::optional<juce::PathStrokeType>&, float scale);
     void blurLayer (CachedLayer&, float scale);
     static const juce::Image& tintedMask (CachedLayer&);

@@ -133,22 +133,42 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
         }
     }
 
-    if (cachedImage.isValid() && cachedImage.getWidth() == width && cachedImage.getHeight() == height)
-        cachedImage.clear (cachedImage.getBounds());
-    else
-        cachedImage = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-
     // The image's pixel (0, 0) is the area's origin at the display's scale.
-    shadow.renderInto (cachedImage, path, stroke, scale,
-                       { -juce::roundToInt ((float) area.getX() * scale), -juce::roundToInt ((float) area.getY() * scale) });
+    const juce::Point<int> imageOrigin (-juce::roundToInt ((float) area.getX() * scale), -juce::roundToInt ((float) area.getY() * scale));
+    const auto fadePixels = juce::roundToInt ((float) fadeRadius * scale);
+    const auto sizeMatches = [width, height] (const juce::Image& image)
+    {
+        return image.isValid() && image.getWidth() == width && image.getHeight() == height;
+    };
 
-    fadeEdges (cachedImage, juce::roundToInt ((float) fadeRadius * scale));
-
-    // Without a source the image is made again every time; the shadow's own cache keeps the blur.
     if (withSource)
     {
-        recolourFromSource (cachedImage, shapeSource, area.getPosition(), scale);
+        // The source gives every pixel its colour, so the shadow's colour does not matter (it is
+        // white): only its coverage is composited, faded, then coloured into the image.
+        if (sizeMatches (coverage))
+            coverage.clear (coverage.getBounds());
+        else
+            coverage = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+
+        if (! sizeMatches (cachedImage))
+            cachedImage = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+
+        drawnBounds = shadow.renderAlphaInto (coverage, path, stroke, scale, imageOrigin);
+        fadeEdges (coverage, fadePixels);
+        colourFromSource (coverage, cachedImage, shapeSource, area.getPosition(), scale);
         lastKey = key;
+    }
+    else
+    {
+        // Made again every time; the shadow's own cache keeps the blur.
+        if (sizeMatches (cachedImage))
+            cachedImage.clear (cachedImage.getBounds());
+        else
+            cachedImage = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+
+        coverage = {};
+        drawnBounds = shadow.renderInto (cachedImage, path, stroke, scale, imageOrigin);
+        fadeEdges (cachedImage, fadePixels);
     }
 
     drawCached (g, scale);
@@ -156,15 +176,19 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
 
 void GlowPainter::drawCached (juce::Graphics& g, float scale)
 {
-    if (! cachedImage.isValid() || ! (scale > 0.0f))
+    const auto part = drawnBounds.getIntersection (cachedImage.getBounds());
+
+    if (! cachedImage.isValid() || part.isEmpty() || ! (scale > 0.0f))
         return;
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
 
+    // The clipped image shares the cached pixels; it starts part's offset further in.
     if (! g.isClipEmpty())
-        g.drawImageTransformed (cachedImage, juce::AffineTransform (1.0f / scale, 0.0f, (float) area.getX(),
-                                                                    0.0f, 1.0f / scale, (float) area.getY()));
+        g.drawImageTransformed (cachedImage.getClippedImage (part),
+                                juce::AffineTransform (1.0f / scale, 0.0f, (float) area.getX() + (float) part.getX() / scale,
+                                                       0.0f, 1.0f / scale, (float) area.getY() + (float) part.getY() / scale));
 }
 
 void GlowPainter::glowPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float radius, float newIntensity)
@@ -229,7 +253,7 @@ juce::uint64 GlowPainter::cacheKey (const juce::Path& path, const std::optional<
 
 void GlowPainter::fadeEdges (juce::Image& image, int fadePixels)
 {
-    if (! image.isValid() || image.getFormat() != juce::Image::ARGB)
+    if (! image.isValid() || (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::SingleChannel))
         return;
 
     const auto width = image.getWidth();
@@ -251,12 +275,15 @@ void GlowPainter::fadeEdges (juce::Image& image, int fadePixels)
 
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
 
+    // Premultiplied, so every byte of a pixel fades alike.
+    const auto bytesPerPixel = data.pixelStride;
+
     auto fadePixel = [&] (int i, int j, int d)
     {
         auto* p = data.getPixelPointer (i, j);
         const auto n = (unsigned) factor[(size_t) d];
 
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < bytesPerPixel; ++c)
             p[c] = (juce::uint8) (((unsigned) p[c] * n) >> 8);
     };
 
@@ -281,66 +308,106 @@ void GlowPainter::fadeEdges (juce::Image& image, int fadePixels)
     }
 }
 
+namespace
+{
+    struct Rgb
+    {
+        float r, g, b;
+    };
+
+    /** The source's colour every 4 image pixels: columns 0..width/4 + 1, rows 0..height/4 + 1. */
+    std::vector<Rgb> sampleSource (const GlowPainter::ShapeSource& source, int columns, int rows,
+                                   juce::Point<int> areaOrigin, float scale)
+    {
+        std::vector<Rgb> samples ((size_t) (columns * rows));
+
+        for (int b = 0; b < rows; ++b)
+        {
+            for (int a = 0; a < columns; ++a)
+            {
+                const auto c = source ({ (float) (a * 4) / scale + (float) areaOrigin.x,
+                                         (float) (b * 4) / scale + (float) areaOrigin.y });
+                samples[(size_t) (b * columns + a)] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
+            }
+        }
+
+        return samples;
+    }
+
+    /** Colours each pixel of out from the samples at the alpha read from alphaSource (alphaByte
+        is the alpha's byte within a pixel there); pixels without alpha are written transparent
+        when clearTransparent is set, else left alone. */
+    void colourRows (const juce::Image::BitmapData& alphaSource, int alphaByte, juce::Image::BitmapData& out,
+                     const std::vector<Rgb>& samples, int columns, bool clearTransparent)
+    {
+        // One row at a time: the samples blended down to the row first, then across to each
+        // visible pixel, in floats; only the product with the pixel's alpha is rounded.
+        std::vector<float> reds ((size_t) columns), greens ((size_t) columns), blues ((size_t) columns);
+
+        for (int j = 0; j < out.height; ++j)
+        {
+            const auto* row0 = samples.data() + (size_t) ((j / 4) * columns);
+            const auto* row1 = row0 + columns;
+            const auto fy = (float) (j % 4) * 0.25f;
+
+            for (size_t a = 0; a < (size_t) columns; ++a)
+            {
+                reds[a] = row0[a].r + (row1[a].r - row0[a].r) * fy;
+                greens[a] = row0[a].g + (row1[a].g - row0[a].g) * fy;
+                blues[a] = row0[a].b + (row1[a].b - row0[a].b) * fy;
+            }
+
+            const auto* alphas = alphaSource.getLinePointer (j) + alphaByte;
+            auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
+
+            for (int i = 0; i < out.width; ++i)
+            {
+                const auto alpha = alphas[i * alphaSource.pixelStride];
+
+                if (alpha == 0)
+                {
+                    if (clearTransparent)
+                        p[i].setARGB (0, 0, 0, 0);
+
+                    continue;
+                }
+
+                const auto a = (size_t) (i >> 2);
+                const auto fx = (float) (i & 3) * 0.25f;
+                const auto k = (float) alpha * (1.0f / 255.0f);
+
+                // Samples are 0..255, so each product stays within 0..alpha; adding a half rounds.
+                const auto r = (reds[a] + (reds[a + 1] - reds[a]) * fx) * k + 0.5f;
+                const auto g = (greens[a] + (greens[a + 1] - greens[a]) * fx) * k + 0.5f;
+                const auto b = (blues[a] + (blues[a + 1] - blues[a]) * fx) * k + 0.5f;
+                p[i].setARGB (alpha, (juce::uint8) r, (juce::uint8) g, (juce::uint8) b);
+            }
+        }
+    }
+}
+
 void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& source, juce::Point<int> areaOrigin, float scale)
 {
     if (! image.isValid() || image.getFormat() != juce::Image::ARGB || source == nullptr || ! (scale > 0.0f))
         return;
 
-    const auto width = image.getWidth();
-    const auto height = image.getHeight();
-    const auto columns = width / 4 + 2;
-    const auto rows = height / 4 + 2;
-
-    struct Rgb { float r, g, b; };
-    std::vector<Rgb> samples ((size_t) (columns * rows));
-
-    for (int b = 0; b < rows; ++b)
-    {
-        for (int a = 0; a < columns; ++a)
-        {
-            const auto c = source ({ (float) (a * 4) / scale + (float) areaOrigin.x,
-                                     (float) (b * 4) / scale + (float) areaOrigin.y });
-            samples[(size_t) (b * columns + a)] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
-        }
-    }
-
+    const auto columns = image.getWidth() / 4 + 2;
+    const auto samples = sampleSource (source, columns, image.getHeight() / 4 + 2, areaOrigin, scale);
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    colourRows (data, juce::PixelARGB::indexA, data, samples, columns, false);
+}
 
-    // One row at a time: the samples blended down to the row first, then across to each visible
-    // pixel, in floats; only the product with the pixel's alpha is rounded.
-    std::vector<float> reds ((size_t) columns), greens ((size_t) columns), blues ((size_t) columns);
+void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Image& target, const ShapeSource& source,
+                                    juce::Point<int> areaOrigin, float scale)
+{
+    if (! coverageImage.isValid() || coverageImage.getFormat() != juce::Image::SingleChannel
+        || ! target.isValid() || target.getFormat() != juce::Image::ARGB || target.getBounds() != coverageImage.getBounds()
+        || source == nullptr || ! (scale > 0.0f))
+        return;
 
-    for (int j = 0; j < height; ++j)
-    {
-        const auto* row0 = samples.data() + (size_t) ((j / 4) * columns);
-        const auto* row1 = row0 + columns;
-        const auto fy = (float) (j % 4) * 0.25f;
-
-        for (size_t a = 0; a < (size_t) columns; ++a)
-        {
-            reds[a] = row0[a].r + (row1[a].r - row0[a].r) * fy;
-            greens[a] = row0[a].g + (row1[a].g - row0[a].g) * fy;
-            blues[a] = row0[a].b + (row1[a].b - row0[a].b) * fy;
-        }
-
-        auto* p = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (j));
-
-        for (int i = 0; i < width; ++i)
-        {
-            const auto alpha = p[i].getAlpha();
-
-            if (alpha == 0)
-                continue;
-
-            const auto a = (size_t) (i >> 2);
-            const auto fx = (float) (i & 3) * 0.25f;
-            const auto k = (float) alpha * (1.0f / 255.0f);
-
-            // Samples are 0..255, so each product stays within 0..alpha; adding a half rounds.
-            const auto r = (reds[a] + (reds[a + 1] - reds[a]) * fx) * k + 0.5f;
-            const auto g = (greens[a] + (greens[a + 1] - greens[a]) * fx) * k + 0.5f;
-            const auto b = (blues[a] + (blues[a + 1] - blues[a]) * fx) * k + 0.5f;
-            p[i].setARGB (alpha, (juce::uint8) r, (juce::uint8) g, (juce::uint8) b);
-        }
-    }
+    const auto columns = target.getWidth() / 4 + 2;
+    const auto samples = sampleSource (source, columns, target.getHeight() / 4 + 2, areaOrigin, scale);
+    const juce::Image::BitmapData alphas (coverageImage, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out (target, juce::Image::BitmapData::writeOnly);
+    colourRows (alphas, 0, out, samples, columns, true);
 }

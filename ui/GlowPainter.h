@@ -49,7 +49,8 @@ public:
     /** Draws the glow of the filled path, or of the path stroked with stroke. */
     void render (juce::Graphics& g, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke = std::nullopt);
 
-    /** Draws the cached image at the area's origin, scaled down by the scale it was made at. */
+    /** Draws the cached image at the area's origin, scaled down by the scale it was made at; only
+        its part that the glow reaches, the rest being transparent. */
     void drawCached (juce::Graphics& g, float scale);
 
     /** Glows the filled path when the glow is enabled, the path is not empty and radius and
@@ -60,14 +61,21 @@ public:
     void glowPathUnit (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float radius,
                        const std::optional<juce::PathStrokeType>& stroke = std::nullopt);
 
-    /** Fades the premultiplied ARGB image out over fadePixels along its edges (smoothstep): a pixel
-        on the edge becomes transparent, pixels that far inside or more stay as they are. */
+    /** Fades the premultiplied ARGB (or single-channel) image out over fadePixels along its
+        edges (smoothstep): a pixel on the edge becomes transparent, pixels that far inside or more
+        stay as they are. */
     static void fadeEdges (juce::Image& image, int fadePixels);
 
     /** Gives every visible pixel of the premultiplied ARGB image the source's colour, sampled
         every 4 image pixels and blended bilinearly, keeping the pixel's alpha. The image covers
         logical pixels from areaOrigin at scale image pixels per logical pixel. */
     static void recolourFromSource (juce::Image& image, const ShapeSource& source, juce::Point<int> areaOrigin, float scale);
+
+    /** The same colours for a glow whose coverage (a single-channel image of the target's size)
+        was composited apart: writes every pixel of the ARGB target, transparent where nothing
+        covers it. */
+    static void colourFromSource (const juce::Image& coverage, juce::Image& target, const ShapeSource& source,
+                                  juce::Point<int> areaOrigin, float scale);
 
     /** A point for the cache hashes: x and y at 1/8 pixel, x in the upper 32 bits. */
     static juce::uint64 hashPoint (float x, float y) noexcept;
@@ -93,6 +101,8 @@ private:
     juce::Rectangle<int> area;
     int fadeRadius = 0;
     juce::Image cachedImage;
+    juce::Image coverage;       // with a source: the glow's alpha alone, before it is coloured
+    juce::Rectangle<int> drawnBounds; // the part of cachedImage the glow reaches, image pixels
     ShapeSource shapeSource;
     juce::uint64 shapeHash = 0;
     juce::uint64 lastKey = 0;   // 0: nothing rendered with a source yet

@@ -343,6 +343,14 @@ TEST_F (GlowPainterTest, EdgeFadeClearsTheEdgeAndLeavesTheInside)
     EXPECT_LT (small.getPixelAt (5, 2).getAlpha(), 255);
     EXPECT_LT (small.getPixelAt (5, 3).getAlpha(), 255); // the band is 3 rows, so even the middle fades a little
 
+    // A coverage image (one channel) fades the same way.
+    juce::Image coverage (juce::Image::SingleChannel, 40, 30, false, juce::SoftwareImageType());
+    coverage.clear (coverage.getBounds(), juce::Colours::white);
+    GlowPainter::fadeEdges (coverage, 8);
+
+    for (const auto& p : probes)
+        EXPECT_EQ (coverage.getPixelAt (p.x, p.y).getAlpha(), p.alpha) << p.x << ", " << p.y;
+
     juce::Image untouched (juce::Image::ARGB, 10, 10, false, juce::SoftwareImageType());
     untouched.clear (untouched.getBounds(), juce::Colours::white);
     GlowPainter::fadeEdges (untouched, 0);
@@ -510,4 +518,72 @@ TEST_F (GlowPainterTest, AreaAndSourceBookkeeping)
     painter.setShapeSource ([] (juce::Point<float>) { return juce::Colours::red; }, 99);
     EXPECT_TRUE (painter.hasShapeSource());
     EXPECT_EQ (painter.getShapeHash(), 99u);
+}
+
+TEST_F (GlowPainterTest, ColouringTheCoverageMatchesRecolouringAWhiteGlow)
+{
+    TwoColourSource source;
+    const juce::Rectangle<int> area (0, 0, 120, 60);
+
+    // A white glow made as an image of its own (fade, no source), recoloured afterwards...
+    GlowPainter white (3);
+    white.setArea (area, 6);
+    juce::Image first (juce::Image::ARGB, 240, 120, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (first);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        white.glowPath (g, box (20.0f, 15.0f, 80.0f, 30.0f), juce::Colours::white, 10.0f, 1.0f);
+    }
+    auto expected = white.getCachedImage().createCopy();
+    GlowPainter::recolourFromSource (expected, source.make(), area.getPosition(), 2.0f);
+
+    // ... and the same glow with the source installed, coloured from its coverage.
+    GlowPainter coloured (3);
+    coloured.setArea (area, 6);
+    coloured.setShapeSource (source.make(), 7);
+    juce::Image second (juce::Image::ARGB, 240, 120, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (second);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        coloured.glowPath (g, box (20.0f, 15.0f, 80.0f, 30.0f), juce::Colours::green, 10.0f, 1.0f);
+    }
+
+    const auto& actual = coloured.getCachedImage();
+    ASSERT_EQ (actual.getBounds(), expected.getBounds());
+    int worst = 0;
+
+    for (int y = 0; y < actual.getHeight(); ++y)
+    {
+        for (int x = 0; x < actual.getWidth(); ++x)
+        {
+            const auto a = actual.getPixelAt (x, y).getPixelARGB();
+            const auto b = expected.getPixelAt (x, y).getPixelARGB();
+            worst = juce::jmax (worst, std::abs ((int) a.getAlpha() - (int) b.getAlpha()),
+                                std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getBlue() - (int) b.getBlue()));
+        }
+    }
+
+    EXPECT_LE (worst, 3);
+
+    // What the glow does not reach stays transparent in the image and in the picture.
+    EXPECT_EQ (actual.getPixelAt (0, 0).getARGB(), 0u);
+    EXPECT_EQ (second.getPixelAt (2, 2).getAlpha(), 0);
+    EXPECT_GT (second.getPixelAt (60, 60).getAlpha(), 100);
+}
+
+TEST_F (GlowPainterTest, ColouringNeedsMatchingImages)
+{
+    juce::Image coverage (juce::Image::SingleChannel, 8, 8, true, juce::SoftwareImageType());
+    coverage.clear ({ 0, 0, 4, 8 }, juce::Colours::white);
+    juce::Image target (juce::Image::ARGB, 8, 8, false, juce::SoftwareImageType());
+    target.clear (target.getBounds(), juce::Colours::green);
+
+    const GlowPainter::ShapeSource red = [] (juce::Point<float>) { return juce::Colours::red; };
+    juce::Image wrongSize (juce::Image::ARGB, 9, 8, true, juce::SoftwareImageType());
+    GlowPainter::colourFromSource (coverage, wrongSize, red, {}, 1.0f);
+    EXPECT_EQ (wrongSize.getPixelAt (0, 0).getAlpha(), 0);
+
+    GlowPainter::colourFromSource (coverage, target, red, {}, 1.0f);
+    EXPECT_EQ (target.getPixelAt (1, 1), juce::Colours::red);
+    EXPECT_EQ (target.getPixelAt (6, 1).getARGB(), 0u); // uncovered: written transparent
 }
