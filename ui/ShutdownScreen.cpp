@@ -1,6 +1,7 @@
 #include "ui/ShutdownScreen.h"
 
 #include "platform/ForegroundProcess.h"
+#include "ui/EmbeddedFonts.h"
 
 namespace
 {
@@ -26,7 +27,8 @@ void ShutdownScreen::Panel::paint (juce::Graphics& g)
     // Fixed colours: the theme may already be gone while the program shuts down.
     g.fillAll (juce::Colour (0xFF1A1A1Eu));
     g.setColour (juce::Colour (0xFF8A8A93u));
-    g.setFont (juce::Font (15.0f));
+    // The plain interface font, as the look and feel installs it.
+    g.setFont (uiFont (15.0f, 400));
     g.drawText ("Shutting down...", getLocalBounds(), juce::Justification::centred, false);
 }
 
