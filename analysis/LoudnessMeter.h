@@ -6,7 +6,7 @@
 
 #include <array>
 
-/** Loudness of a stereo signal: both channels go through the K-weighting of ITU-R BS.1770 (a high
+/** Loudness of a stereo signal in LUFS: both channels go through the standard K-weighting (a high
     shelf, then a high-pass), the signal is cut into 100 ms blocks, and the last 30 block energies
     are kept, K-weighted and plain. Momentary loudness is the mean of 4 blocks (400 ms), short-term
     of 30 (3 s); the RMS modes average plain blocks. Message thread; process allocates nothing. */

@@ -43,7 +43,7 @@ public:
     std::vector<float> levelDb;     // N/2, this frame
     std::vector<float> smoothedDb;  // N/2, rises at once, falls at fallRate
     std::vector<float> peakDb;      // N/2
-    std::vector<float> peakHoldLeft;// N/2, seconds
+    std::vector<float> peakHoldLeft; // N/2, seconds
     double lastFrameMs = 0.0;       // 0: no frame yet
 
 private:

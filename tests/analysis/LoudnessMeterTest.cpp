@@ -24,7 +24,7 @@ namespace
     }
 }
 
-TEST (LoudnessMeterTest, At48kHzTheFiltersAreThoseOfTheStandard)
+TEST (LoudnessMeterTest, At48kHzTheFiltersHaveThePublishedKWeightingCoefficients)
 {
     LoudnessMeter meter;
     meter.prepare (48000.0);
@@ -111,7 +111,8 @@ TEST (LoudnessMeterTest, MeansAverageOnlyTheBlocksThereAre)
     EXPECT_NEAR (meter.meanPlain (100), 0.25, 1.0e-7);
 }
 
-// EBU Tech 3341 cases 1 and 2: a stereo 1 kHz sine at -23 and at -33 dBFS reads -23 and -33 LUFS.
+// The reference cases every loudness meter must meet: a stereo 1 kHz sine at -23 and at -33 dBFS
+// reads -23 and -33 LUFS.
 TEST (LoudnessMeterTest, StereoSinesReadTheirReferenceLoudness)
 {
     struct Case { double rate; double dbfs; };
