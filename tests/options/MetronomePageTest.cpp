@@ -424,7 +424,19 @@ TEST (MetronomePageTest, ComboItemsAndTheVolumeRange)
     // A wheel over the slider scrolls the page instead.
     EXPECT_FALSE (volume.isScrollWheelEnabled());
     EXPECT_EQ (volume.getParentComponent(), &panel.content);
+    // Row labels take the theme's secondary text colour, also after a theme change.
     EXPECT_EQ (panel.metronomeSoundLabel.findColour (juce::Label::textColourId), ThemePalette::textSecondary);
+    {
+        ThemeScope light (1);
+        panel.sendLookAndFeelChange();
+
+        for (auto* label : { &panel.metronomeSoundLabel, &panel.metronomeVolumeLabel, &panel.metronomeSubdivisionLabel })
+        {
+            EXPECT_EQ (label->findColour (juce::Label::textColourId), ThemePalette::textSecondary);
+            EXPECT_EQ (label->getJustificationType(), juce::Justification::centredLeft);
+        }
+    }
+    EXPECT_NE (ThemePalette::textSecondary, panel.metronomeSoundLabel.findColour (juce::Label::textColourId));
 }
 
 TEST (MetronomePageTest, SettersFireNothingAndRepaintASwitchOnlyWhenItChanges)
