@@ -60,6 +60,16 @@ int candidateTotal (ChordQuality quality, Tones above, int root, int bassPitchCl
 
 constexpr unsigned majorTriad = (1u << 0) | (1u << 4) | (1u << 7);
 constexpr unsigned minorTriad = (1u << 0) | (1u << 3) | (1u << 7);
+
+/** A bass with its third and major sixth and nothing else: a minor (E flat G C) or diminished
+    (E flat G flat C) triad over its third. Read as a sixth chord on the bass it would lack its
+    fifth, so the bass reading is not taken and the other roots decide. */
+bool isTriadOverItsThird (Tones onBass) noexcept
+{
+    constexpr unsigned sixth = 1u << 9;
+    return onBass.outside == 0 &&
+           (onBass.bits == ((1u << 0) | (1u << 4) | sixth) || onBass.bits == ((1u << 0) | (1u << 3) | sixth));
+}
 } // namespace
 
 namespace ChordNamer
@@ -147,9 +157,10 @@ ChordReading recognise (const std::vector<int>& notes)
     const auto onBass = tonesFromBits (rotateBits (pitchClasses, b));
     const auto bassQuality = classify (onBass);
     const bool ok = isPlausible (bassQuality, onBass);
+    const bool bassMayBeRoot = ok && ! isTriadOverItsThird (onBass);
 
     // Root position, and sixth chords on the bass.
-    if (ok && ChordTones::fitsTemplate (bassQuality, onBass))
+    if (bassMayBeRoot && ChordTones::fitsTemplate (bassQuality, onBass))
     {
         setReadingFromBits (reading, b, onBass.bits, bassQuality, b);
         return reading;
@@ -168,7 +179,7 @@ ChordReading recognise (const std::vector<int>& notes)
         }
     }
 
-    if (ok)
+    if (bassMayBeRoot)
     {
         setReadingFromBits (reading, b, onBass.bits, bassQuality, b);
         return reading;

@@ -4,7 +4,8 @@
 // A shape is a set of 2 to 6 pitch classes over one of its members as the bass. Each line of the
 // file holds one voicing of a shape and what the recogniser made of it. Only sets with exactly
 // three upper pitch classes depend on which of them sounds lowest (the slash-triad test looks at
-// it), so those are recorded once per lowest upper pitch class; every other shape once.
+// it), so those are recorded once per lowest upper pitch class; every other shape once. Minor and
+// diminished triads over their third are left to their own table in ChordNamerRecognitionTest.
 //
 // To rewrite the file from the recogniser as it stands:
 //   TONEFOLD_SOURCE_DIR=<repository> tonefold_tests_theory --gtest_also_run_disabled_tests
@@ -20,14 +21,18 @@ namespace
 {
 constexpr int bassOctave = 48; // the canonical voicing puts its bass in the octave above C3
 
+/** In the repository named by the test environment, else found from this source file's path as
+    the compiler saw it (relative to the build folder, which a run from there resolves). */
 juce::File goldenFile()
 {
-    auto source = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_SOURCE_DIR", {});
-    const auto root = source.isNotEmpty()
-                          ? juce::File (source)
-                          : juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+    const auto source = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_SOURCE_DIR", {});
+    const auto data =
+        source.isNotEmpty()
+            ? juce::File (source).getChildFile ("tests/data")
+            : juce::File::getCurrentWorkingDirectory().getChildFile (__FILE__).getParentDirectory().getSiblingFile (
+                  "data");
 
-    return root.getChildFile ("tests/data/theory/recognise-golden.txt");
+    return data.getChildFile ("theory/recognise-golden.txt");
 }
 
 /** One voicing of a shape: the bass's pitch class first, then the upper pitch classes in the
@@ -58,6 +63,23 @@ struct Shape
     }
 
     int bass() const { return pitchClasses.front(); }
+
+    /** A minor or diminished triad over its third: the bass, its third and its major sixth.
+        These are named over the bass by their own table test, not by the recorded readings. */
+    bool isTriadOverItsThird() const
+    {
+        if (pitchClasses.size() != 3)
+            return false;
+
+        std::vector<int> above;
+
+        for (auto pitchClass : pitchClasses)
+            above.push_back (pitchClassOf (pitchClass - bass()));
+
+        std::sort (above.begin(), above.end());
+        return above == std::vector<int>{0, 3, 9} || above == std::vector<int>{0, 4, 9};
+    }
+
     size_t size() const { return pitchClasses.size(); }
 
     /** The upper pitch classes from the given one on, each placed at the nearest note above the
@@ -208,12 +230,19 @@ std::vector<GoldenLine> readGoldenLines()
 TEST (ChordNamerGolden, EveryShapeReadsAsRecorded)
 {
     const auto golden = readGoldenLines();
-    ASSERT_EQ (golden.size(), allShapes().size()) << goldenFile().getFullPathName();
+    ASSERT_EQ (golden.size(), allShapes().size())
+        << goldenFile().getFullPathName() << " (set TONEFOLD_SOURCE_DIR to the repository)";
 
-    int mismatches = 0;
+    int mismatches = 0, triadsOverTheirThird = 0;
 
     for (const auto& [shape, expected] : golden)
     {
+        if (shape.isTriadOverItsThird())
+        {
+            ++triadsOverTheirThird;
+            continue;
+        }
+
         std::vector<std::vector<int>> voicings{shape.closeVoicing (bassOctave + shape.bass()), shape.spreadVoicing()};
 
         // Without exactly three upper pitch classes their order does not matter either.
@@ -242,5 +271,6 @@ TEST (ChordNamerGolden, EveryShapeReadsAsRecorded)
     }
 
     EXPECT_EQ (mismatches, 0);
+    EXPECT_EQ (triadsOverTheirThird, 2 * 12) << "minor and diminished over each bass";
 }
 } // namespace
