@@ -156,28 +156,12 @@ namespace ChordTones
 {
 Tones tonesOf (const IntervalSet& intervals) noexcept
 {
-    Tones tones;
-
-    for (auto interval : intervals)
-    {
-        if (interval >= 0 && interval <= 11)
-            tones.bits |= 1u << interval;
-        else
-            ++tones.outside;
-    }
-
-    return tones;
+    return {intervals.getBits(), (int)intervals.countOutside()};
 }
 
 IntervalSet intervalSetOf (unsigned bits)
 {
-    IntervalSet result;
-
-    for (int i = 0; i < 12; ++i)
-        if ((bits >> i) & 1u)
-            result.insert (result.end(), i);
-
-    return result;
+    return IntervalSet::fromBits (bits);
 }
 
 int extensionSortKey (const char* label) noexcept

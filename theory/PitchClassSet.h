@@ -1,14 +1,13 @@
 #pragma once
 
+#include "theory/IntervalSet.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
-
-/** Semitones above a root, reduced to 0..11 and iterated in ascending order. */
-using IntervalSet = std::set<int>;
 
 /** Interval above the root -> the degree label the user wants printed for it ("b2", "6", ...). */
 using SpellingMap = std::map<int, juce::String>;
