@@ -310,9 +310,17 @@ std::vector<ChordReading> alternateReadings (const std::vector<int>& notes)
             candidates[candidateCount++] = {candidateTotal (quality, above, root, b), root, above, quality};
     }
 
-    // The totals differ for every root, so any sort gives the same order; this one sorts in place.
-    std::sort (candidates.begin(), candidates.begin() + (std::ptrdiff_t)candidateCount,
-               [] (const Candidate& x, const Candidate& y) { return x.total < y.total; });
+    // At most twelve candidates, whose totals all differ: an insertion sort, in place.
+    for (size_t i = 1; i < candidateCount; ++i)
+    {
+        const auto moving = candidates[i];
+        auto j = i;
+
+        for (; j > 0 && candidates[j - 1].total > moving.total; --j)
+            candidates[j] = candidates[j - 1];
+
+        candidates[j] = moving;
+    }
 
     const auto makeReading = [&] (int root, unsigned bits, ChordQuality quality)
     {
