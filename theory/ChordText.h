@@ -18,7 +18,7 @@ public:
     /** Bytes held without allocating; the longest recognised chord symbol has under thirty. */
     static constexpr std::size_t inlineCapacity = 47;
 
-    ChordText() noexcept = default;
+    ChordText() noexcept { characters[0] = 0; }
     ChordText (const char* utf8);
     explicit ChordText (const juce::String& text);
 
@@ -62,7 +62,9 @@ public:
 private:
     void appendBeyondBuffer (std::string_view utf8);
 
-    std::array<char, inlineCapacity + 1> characters{};
+    // Only the first size bytes and the terminator after them are ever set or read, so the
+    // buffer is not cleared up front: readings are made on every change of the held notes.
+    std::array<char, inlineCapacity + 1> characters;
     std::size_t size = 0;
     juce::String longText; // the whole text, once it has outgrown the buffer
 };
