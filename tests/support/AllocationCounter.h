@@ -10,7 +10,8 @@ namespace tonefold::test
     A test executable that links the allocation counter replaces the global operator new and
     operator delete in all their forms, so every allocation of C++ code is seen, in Release and
     Debug builds alike and under any sanitizer (the replacements allocate with malloc, which the
-    sanitizers still watch). Memory taken with malloc directly is not counted.
+    sanitizers still watch). Memory taken with malloc directly is not counted, and nothing is
+    counted under Valgrind, which puts its own operators in place of these.
 
     Make it on the thread to watch, around the code under test, and destroy it on that thread;
     its counts may be read from any thread. Counters nest: an outer one also counts what happens
