@@ -25,9 +25,10 @@ PlayedNotes collect (const std::vector<int>& notes) noexcept
     if (notes.empty())
         return played;
 
-    played.lowest = *std::min_element (notes.begin(), notes.end());
-    played.bassPitchClass = pitchClassOf (played.lowest);
-
+    // One pass: the lowest note, and the lowest one of another pitch class. A new lowest note of
+    // another pitch class than the previous lowest makes that one the lowest of the others.
+    auto lowest = notes.front();
+    auto bassPitchClass = pitchClassOf (lowest);
     bool foundUpper = false;
     int lowestUpper = 0;
 
@@ -36,12 +37,26 @@ PlayedNotes collect (const std::vector<int>& notes) noexcept
         const auto pitchClass = pitchClassOf (note);
         played.pitchClasses |= 1u << pitchClass;
 
-        if (pitchClass != played.bassPitchClass && (! foundUpper || note < lowestUpper))
+        if (note < lowest)
+        {
+            if (pitchClass != bassPitchClass)
+            {
+                foundUpper = true;
+                lowestUpper = lowest;
+            }
+
+            lowest = note;
+            bassPitchClass = pitchClass;
+        }
+        else if (pitchClass != bassPitchClass && (! foundUpper || note < lowestUpper))
         {
             foundUpper = true;
             lowestUpper = note;
         }
     }
+
+    played.lowest = lowest;
+    played.bassPitchClass = bassPitchClass;
 
     if (foundUpper)
         played.lowestUpperPitchClass = pitchClassOf (lowestUpper);

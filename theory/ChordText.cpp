@@ -1,6 +1,7 @@
 #include "theory/ChordText.h"
 
 #include <ostream>
+#include <string>
 
 ChordText::ChordText (const char* utf8)
 {
@@ -33,7 +34,7 @@ void ChordText::clear() noexcept
 {
     // Only a text that outgrew the buffer has anything in longText.
     if (size > inlineCapacity)
-        longText = {};
+        longText.clear();
 
     size = 0;
     characters[0] = 0;
@@ -42,20 +43,20 @@ void ChordText::clear() noexcept
 void ChordText::appendBeyondBuffer (std::string_view utf8)
 {
     if (size <= inlineCapacity)
-        longText = juce::String::fromUTF8 (characters.data(), (int)size);
+        longText.assign (characters.data(), size);
 
-    longText += juce::String::fromUTF8 (utf8.data(), (int)utf8.size());
+    longText.append (utf8);
     size += utf8.size();
 }
 
 const char* ChordText::toRawUTF8() const noexcept
 {
-    return size <= inlineCapacity ? characters.data() : longText.toRawUTF8();
+    return size <= inlineCapacity ? characters.data() : longText.c_str();
 }
 
 juce::String ChordText::toString() const
 {
-    return size <= inlineCapacity ? juce::String::fromUTF8 (characters.data(), (int)size) : longText;
+    return juce::String::fromUTF8 (toRawUTF8(), (int)size);
 }
 
 bool operator== (const ChordText& a, const char* b) noexcept

@@ -4,13 +4,14 @@
 
 #include <array>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 /** The text of a chord symbol or suffix, such as "Cm7/G" or "m7(b9)", in UTF-8.
 
     Chord texts are short, so they are kept in a buffer inside the object and naming a chord
-    never allocates; a text too long for it (only user labels could make one) is kept in a
-    juce::String instead, so nothing is ever cut off. Converts to juce::String wherever one is
+    never allocates; a text too long for it (only user labels could make one) is kept on the
+    heap instead, so nothing is ever cut off. Converts to juce::String wherever one is
     wanted. */
 class ChordText final
 {
@@ -66,7 +67,7 @@ private:
     // buffer is not cleared up front: readings are made on every change of the held notes.
     std::array<char, inlineCapacity + 1> characters;
     std::size_t size = 0;
-    juce::String longText; // the whole text, once it has outgrown the buffer
+    std::string longText; // the whole text, once it has outgrown the buffer
 };
 
 std::ostream& operator<< (std::ostream& stream, const ChordText& text);
