@@ -13,6 +13,29 @@ ChordText::ChordText (const juce::String& text)
     *this = text;
 }
 
+ChordText::ChordText (ChordText&& other) noexcept
+    : characters (other.characters)
+    , size (other.size)
+    , longText (std::move (other.longText))
+{
+    other.size = 0;
+    other.characters[0] = 0;
+}
+
+ChordText& ChordText::operator= (ChordText&& other) noexcept
+{
+    if (this != &other)
+    {
+        characters = other.characters;
+        size = other.size;
+        longText = std::move (other.longText);
+        other.size = 0;
+        other.characters[0] = 0;
+    }
+
+    return *this;
+}
+
 ChordText& ChordText::operator= (const char* utf8)
 {
     clear();

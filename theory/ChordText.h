@@ -23,6 +23,13 @@ public:
     ChordText (const char* utf8);
     explicit ChordText (const juce::String& text);
 
+    ChordText (const ChordText&) = default;
+    ChordText& operator= (const ChordText&) = default;
+
+    /** Leaves the other text empty. */
+    ChordText (ChordText&& other) noexcept;
+    ChordText& operator= (ChordText&& other) noexcept;
+
     ChordText& operator= (const char* utf8);
     ChordText& operator= (const juce::String& text);
 

@@ -53,6 +53,11 @@ TEST (ChordText, TextLongerThanTheBufferIsKeptWhole)
     copy = "C";
     EXPECT_EQ (copy, "C");
     EXPECT_EQ (grown.toString(), label);
+
+    const auto moved = std::move (grown);
+    EXPECT_EQ (moved.toString(), label);
+    EXPECT_TRUE (grown.isEmpty()) << "a moved-from text is empty, not a length without its text";
+    EXPECT_EQ (grown, "");
 }
 
 TEST (ChordText, KeepsUtf8)
