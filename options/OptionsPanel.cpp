@@ -17,6 +17,7 @@ OptionsPanel::OptionsPanel()
     accentPresets = defaultAccentPresets();
     buildDetectionPage();
     buildMetronomePage();
+    buildChordDefinitionsPage();
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, false, false);

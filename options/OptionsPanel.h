@@ -2,6 +2,8 @@
 
 #include "engine/Metronome.h"
 #include "options/CardBuilder.h"
+#include "options/ChordDefListModel.h"
+#include "options/ChordLabelEditor.h"
 #include "options/OptionsPages.h"
 #include "options/OptionsPanelCallbacks.h"
 #include "options/PageLayoutKit.h"
@@ -9,8 +11,18 @@
 #include "ui/MetronomeBar.h"
 #include "ui/ToggleSwitch.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+/** Where the Chord definitions page's capture card is. */
+enum class ChordCaptureState : int
+{
+    idle = 0,
+    listening = 1,
+    captured = 2,
+    editing = 3
+};
 
 /** The settings panel: a searchable sidebar of pages, the current page as a scrolling stack of
     cards, and a footer. It keeps no settings of its own: every change goes out at once through a
@@ -109,6 +121,55 @@ public:
     void setHoldOptions (bool holdLastChord, bool holdLabelOnly, bool fadeHeldNotes);
 
     void setKeepBassNote (bool on);
+
+    //==============================================================================
+    // Chord definitions page
+
+    /** The host's list, shown as it stands. */
+    void setChordDefinitions (std::vector<ChordDefinition> list);
+
+    /** The naming of every note and chord name on the page and in its editor. */
+    void setNoteNaming (int style, int key);
+
+    /** The chord the host caught while the page was listening; ignored in any other state. */
+    void setCapturedChord (const std::vector<int>& notes);
+
+    /** Makes the page current without scrolling to its top. */
+    void showChordDefinitionsPage();
+
+    /** The capture card's listening or captured state, drawn on the Content. */
+    void paintCaptureCard (juce::Graphics& g);
+
+    // The capture card's actions.
+    void startChordCapture();
+    void stopChordCapture();
+    void recaptureChord();
+    void labelCapturedChord();
+    void saveEditedDefinition();
+    void editDefinitionRow (int row);
+
+    ChordCaptureState chordCaptureState = ChordCaptureState::idle;
+    std::vector<int> capturedNotes;
+    juce::String editingDefinitionId;
+    std::vector<ChordDefinition> chordDefinitions;
+    int chordNamingStyle = 0;
+    int chordKeyIndex = 0;
+    juce::Rectangle<int> captureCardBounds;
+
+    /** Seconds, for the listening dots; the wall clock unless a test sets its own. */
+    std::function<double()> captureClock;
+
+    IconTextButton addDefinitionButton { "Add definition" };
+    IconTextButton cancelCaptureButton { "Cancel" };
+    IconTextButton recaptureButton { "Recapture" };
+    IconTextButton addLabelButton { "Add label" };
+    juce::Label emptyDefinitionsLabel;
+    MiniKeyboard captureKeyboard;
+    ChordLabelEditor chordLabelEditor;
+
+    // The model outlives the list box that points at it.
+    ChordDefListModel chordDefListModel;
+    juce::ListBox chordDefinitionsList;
 
     //==============================================================================
     // Accent colours
@@ -264,8 +325,10 @@ private:
 
     void buildDetectionPage();
     void buildMetronomePage();
+    void buildChordDefinitionsPage();
     void layoutDetectionPage (CardBuilder&);
     void layoutMetronomePage (CardBuilder&);
+    void layoutChordDefinitionsPage (CardBuilder&);
 
     /** A toggle row taken from the builder at the height its description needs. */
     void takeToggleRow (CardBuilder& builder, const juce::String& rowTitle, const juce::String& description,

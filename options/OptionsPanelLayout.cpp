@@ -40,6 +40,7 @@ void OptionsPanel::layoutPageContents (CardBuilder& builder)
     {
         case OptionsPageId::metronome:  layoutMetronomePage (builder); break;
         case OptionsPageId::detection:  layoutDetectionPage (builder); break;
+        case OptionsPageId::chordDefinitions: layoutChordDefinitionsPage (builder); break;
         default: break;
     }
 }
