@@ -51,9 +51,9 @@ void ChordDefRowComponent::resized()
     const auto h = getHeight();
     auto area = juce::Rectangle<int> (0, 0, getWidth(), h).reduced (10, 0);
 
+    // In a narrow row the switch and the actions keep their room before the keyboard and the
+    // text get theirs.
     switchBounds = centredVertically (takeLeft (area, 38), 21, h);
-    takeLeft (area, 12);
-    keyboard.setBounds (centredVertically (takeLeft (area, 196), 30, h));
     takeLeft (area, 12);
 
     deleteBounds = takeRight (area, 56).withTrimmedTop (5).withTrimmedBottom (5);
@@ -62,6 +62,9 @@ void ChordDefRowComponent::resized()
     takeRight (area, 10);
     scopeBounds = centredVertically (takeRight (area, 78), 20, h);
     takeRight (area, 10);
+
+    keyboard.setBounds (centredVertically (takeLeft (area, 196), 30, h));
+    takeLeft (area, 12);
 
     textBounds = area.withTrimmedTop (5).withTrimmedBottom (5);
 }

@@ -20,6 +20,8 @@ constexpr int listRowHeight = 44;
 constexpr int maxVisibleRows = 6;
 constexpr int buttonHeight = 30;
 constexpr int captureKeyboardWidth = 196;
+constexpr int captureButtonsWidth = 104 + 8 + 88 + 8 + 116;
+constexpr int minCapturedTextWidth = 160;
 
 juce::String listCardTitle (size_t count)
 {
@@ -294,9 +296,15 @@ void OptionsPanel::layoutChordDefinitionsPage (CardBuilder& builder)
             auto inside = captureCardBounds;
             const auto keyboardColumn = inside.removeFromLeft (juce::jmin (captureKeyboardWidth, inside.getWidth()));
             placeComponent (captureKeyboard, keyboardColumn.withSizeKeepingCentre (keyboardColumn.getWidth(), 34));
-            placeComponent (addLabelButton, takeButtonFromRight (inside, 116, 8));
-            placeComponent (cancelCaptureButton, takeButtonFromRight (inside, 88, 8));
-            placeComponent (recaptureButton, takeButtonFromRight (inside, 104, 0));
+
+            // Where the buttons would leave no room to show what was caught and what Tonefold
+            // calls it, they move to a row of their own under the card.
+            auto buttonRow = rowWidth >= captureKeyboardWidth + captureButtonsWidth + minCapturedTextWidth + 32
+                                 ? inside
+                                 : builder.nextRow (46);
+            placeComponent (addLabelButton, takeButtonFromRight (buttonRow, 116, 8));
+            placeComponent (cancelCaptureButton, takeButtonFromRight (buttonRow, 88, 8));
+            placeComponent (recaptureButton, takeButtonFromRight (buttonRow, 104, 0));
             builder.endCard();
             break;
         }
@@ -369,7 +377,8 @@ void OptionsPanel::paintCaptureCard (juce::Graphics& g)
         return;
 
     const auto left = captureKeyboard.getRight() + 16;
-    const auto right = recaptureButton.getX() - 16;
+    const auto buttonsBeside = recaptureButton.getY() < card.getBottom();
+    const auto right = buttonsBeside ? recaptureButton.getX() - 16 : card.getRight() - 16;
 
     if (right <= left)
         return;

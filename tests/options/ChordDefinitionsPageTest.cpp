@@ -497,3 +497,47 @@ TEST (ChordDefinitionsPageTest, CapturedCardPaintsWhatTheNamerSays)
     panel.paintContent (g);
     EXPECT_EQ (clockReads, 1);
 }
+
+TEST (ChordDefinitionsPageTest, NarrowCapturedCardMovesItsButtonsBelow)
+{
+    // At the window's usual width keyboard, buttons and the reading do not fit in one row.
+    DefinitionsPage page (820, 640);
+    auto& panel = page.panel;
+    panel.addDefinitionButton.onClick();
+    panel.setCapturedChord (cMajor);
+
+    const auto card = panel.captureCardBounds;
+    EXPECT_EQ (card.getHeight(), 64);
+    EXPECT_EQ (panel.captureKeyboard.getBounds(), juce::Rectangle<int> (card.getX(), card.getY() + 15, 196, 34));
+    EXPECT_GE (panel.recaptureButton.getY(), card.getBottom());
+    EXPECT_EQ (panel.addLabelButton.getRight(), card.getRight());
+    EXPECT_EQ (panel.addLabelButton.getWidth(), 116);
+    EXPECT_EQ (panel.cancelCaptureButton.getWidth(), 88);
+    EXPECT_EQ (panel.recaptureButton.getWidth(), 104);
+    EXPECT_EQ (panel.recaptureButton.getY(), panel.addLabelButton.getY());
+}
+
+TEST (ChordDefinitionsPageTest, RowLayout)
+{
+    ChordDefRowComponent row;
+
+    row.setSize (700, 44);
+    EXPECT_EQ (row.switchBounds, juce::Rectangle<int> (10, 11, 38, 21));
+    EXPECT_EQ (row.keyboard.getBounds(), juce::Rectangle<int> (60, 7, 196, 30));
+    EXPECT_EQ (row.deleteBounds, juce::Rectangle<int> (690 - 56, 5, 56, 34));
+    EXPECT_EQ (row.editBounds, juce::Rectangle<int> (690 - 56 - 4 - 40, 5, 40, 34));
+    EXPECT_EQ (row.scopeBounds, juce::Rectangle<int> (690 - 100 - 10 - 78, 12, 78, 20));
+    EXPECT_EQ (row.textBounds, juce::Rectangle<int> (268, 5, 690 - 188 - 10 - 268, 34));
+    EXPECT_EQ (row.keyboard.getOctaveCount(), 3);
+
+    // Narrow: the actions keep their size, the keyboard and the text give way.
+    row.setSize (380, 44);
+    EXPECT_EQ (row.deleteBounds.getWidth(), 56);
+    EXPECT_EQ (row.editBounds.getWidth(), 40);
+    EXPECT_EQ (row.scopeBounds.getWidth(), 78);
+    EXPECT_EQ (row.keyboard.getWidth(), 380 - 20 - 50 - 198);
+    EXPECT_EQ (row.textBounds.getWidth(), 0);
+
+    row.setSize (0, 44);
+    EXPECT_TRUE (row.deleteBounds.isEmpty());
+}
