@@ -541,3 +541,36 @@ TEST (ChordDefinitionsPageTest, RowLayout)
     row.setSize (0, 44);
     EXPECT_TRUE (row.deleteBounds.isEmpty());
 }
+
+TEST (ChordDefinitionsPageTest, ListeningDotsPulseWithTheClock)
+{
+    DefinitionsPage page;
+    auto& panel = page.panel;
+    panel.addDefinitionButton.onClick();
+
+    // The first dot sits 14 px left of the card's centre, 8 px below its top; it is fullest when
+    // sin (4.4 t) = 1 and faintest when it is -1.
+    const auto card = panel.captureCardBounds;
+    const juce::Point<int> firstDot (card.getCentreX() - 14, card.getY() + 8);
+
+    const auto dotAt = [&] (double seconds)
+    {
+        panel.captureClock = [seconds] { return seconds; };
+        juce::Image image (juce::Image::ARGB, panel.content.getWidth(), panel.content.getHeight(), true);
+        juce::Graphics g (image);
+        panel.paintContent (g);
+        return image.getPixelAt (firstDot.x, firstDot.y);
+    };
+
+    const auto pi = juce::MathConstants<double>::pi;
+    const auto full = dotAt (pi / 2.0 / 4.4);
+    const auto faint = dotAt (3.0 * pi / 2.0 / 4.4);
+    const auto background = ThemePalette::wellBackground;
+
+    EXPECT_GT (full.getRed(), faint.getRed());
+    EXPECT_GT (faint.getRed(), background.getRed());
+    EXPECT_EQ (full, ThemePalette::accent);
+
+    // The same time paints the same picture.
+    EXPECT_EQ (dotAt (0.7), dotAt (0.7));
+}
