@@ -127,7 +127,7 @@ void TonefoldState::noteSchemaVersion (const juce::XmlElement& element)
     if (! element.hasAttribute ("schemaVersion"))
         return;
 
-    auto version = element.getIntAttribute ("schemaVersion");
+    const auto version = readInt (element, "schemaVersion", 0);
 
     if (version > currentSchemaVersion)
         logLine ("Processor state was written by a newer Tonefold (schema " + juce::String (version) + " > "

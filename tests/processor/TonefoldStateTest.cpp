@@ -252,6 +252,36 @@ TEST_F (TonefoldStateTest, NumbersThatAreNotFiniteKeepTheCurrentValueOrTheDefaul
     }
 }
 
+TEST_F (TonefoldStateTest, NumbersOutOfRangeReadAsAbsent)
+{
+    // Texts that made the framework's readers overflow: a long exponent, a long digit run with an
+    // exponent, and integers past every integer width.
+    const auto longExponent = "1e9998888" + juce::String::repeatedString ("8", 200);
+    const auto digitsAndExponent = juce::String::repeatedString ("4", 300) + "E44" + juce::String::repeatedString ("4", 300);
+    const auto longDigits = juce::String::repeatedString ("9", 300);
+
+    auto current = everythingChanged (temp.get());
+    auto restored = readBoth (*element ("recClipSeconds=\"" + longExponent + "\" metroBpm=\"" + digitsAndExponent
+                                        + "\" canvasBgDim=\"-" + longExponent + "\" soundSource=\"" + longDigits
+                                        + "\" metroNum=\"-" + longDigits + "\" canvasBgFit=\"" + longDigits
+                                        + "\" captureSyncMs=\"4294967296\" accentColour=\"" + longDigits
+                                        + "\" schemaVersion=\"" + longDigits + "\""),
+                              current);
+
+    EXPECT_EQ (restored.recClipSeconds, 15.0);
+    EXPECT_EQ (restored.metroBpm, 120.0);
+    EXPECT_EQ (restored.canvasBgDim, current.canvasBgDim);
+    EXPECT_EQ (restored.soundSource, 0);
+    EXPECT_EQ (restored.metroNum, 4);
+    EXPECT_EQ (restored.canvasBgFit, current.canvasBgFit);
+    EXPECT_EQ (restored.captureSyncMs, 0);
+    EXPECT_EQ (restored.accentColour, 0xFFFF5B5Bu);
+
+    tonefold::test::LogCapture log;
+    TonefoldState::noteSchemaVersion (*element ("schemaVersion=\"" + longDigits + "\""));
+    EXPECT_TRUE (log.lines().isEmpty());
+}
+
 TEST_F (TonefoldStateTest, SavedColoursSkipBlanksAndEmptyPieces)
 {
     TonefoldState s;
