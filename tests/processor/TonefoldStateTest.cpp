@@ -219,6 +219,12 @@ TEST_F (TonefoldStateTest, LimitsApplyToWhatIsRead)
         { "noteNames=\"7\"", [] (auto& s) { return s.noteNames; }, 2 },
         { "recordFormat=\"-3\"", [] (auto& s) { return s.recordFormat; }, 0 },
         { "glowAmount=\"5\"", [] (auto& s) { return s.glowAmount; }, 5 },  // limited only in the preferences
+        { "recBitDepth=\"16\"", [] (auto& s) { return s.recBitDepth; }, 16 },
+        { "recBitDepth=\"24\"", [] (auto& s) { return s.recBitDepth; }, 24 },
+        { "recBitDepth=\"8\"", [] (auto& s) { return s.recBitDepth; }, 32 },
+        { "recBitDepth=\"20\"", [] (auto& s) { return s.recBitDepth; }, 32 },
+        { "recBitDepth=\"-24\"", [] (auto& s) { return s.recBitDepth; }, 32 },
+        { "recBitDepth=\"64\"", [] (auto& s) { return s.recBitDepth; }, 32 },
         { "metroNum=\"12abc\"", [] (auto& s) { return s.metroNum; }, 12 },
         { "metroNum=\"abc\"", [] (auto& s) { return s.metroNum; }, 1 },  // no digits reads 0, then the limit
     };
