@@ -1,6 +1,7 @@
 #include "instruments/SfzEngine.h"
 #include "tests/instruments/SfzTestInstrument.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NamedPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -363,11 +364,16 @@ TEST_F (SfzEngineTest, BadInstrumentsFailWithTheFileAndLine)
     instrument.writeSine ("440.wav", 440.0, 0.5);
     instrument.writeText ("broken.wav", "not audio");
     load ("<region> sample=440.wav\n");
+    const tonefold::test::NamedPipe pipe (instrument.root().getChildFile ("pipe.wav"));
+    ASSERT_TRUE (pipe.wasCreated());
 
     struct Case { const char* text; const char* expected; };
     const Case cases[] = {
         { "<region> sample=440.wav\n<region>\n  sample=missing.wav\n", "bad.sfz, line 3: cannot find sample" },
         { "\n<region> sample=broken.wav\n",                          "bad.sfz, line 2: cannot read sample" },
+        { "<region> sample=pipe.wav\n",                              "bad.sfz, line 1: cannot find sample" },
+        { "<region> sample=/dev/zero\n",                             "bad.sfz, line 1: cannot find sample" },
+        { "#include \"pipe.wav\"\n",                                 "cannot find" },
         { "<region> sample=440.wav\n<nonsense>\n",                   "bad.sfz, line 2: unknown header <nonsense>" },
     };
 
