@@ -419,3 +419,31 @@ TEST_F (SfzEngineTest, EventsTakeEffectAtTheirFrame)
     EXPECT_EQ (out.peak (0, 100), 0.0f);
     EXPECT_GT (out.peak (100, 256), 0.1f);
 }
+
+TEST_F (SfzEngineTest, ALoadAskedToStopEndsBetweenSamplesAndKeepsTheInstrumentItHad)
+{
+    instrument.writeSine ("440.wav", 440.0, 0.5);
+    load ("<region> sample=440.wav\n");
+
+    juce::String text;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        instrument.writeSine ("s" + juce::String (i) + ".wav", 200.0 + 50.0 * i, 0.2);
+        text << "<region> key=" << (40 + i) << " sample=s" << i << ".wav\n";
+    }
+
+    const auto file = instrument.writeText ("six.sfz", text);
+    int asked = 0;
+
+    // Asked before each sample is read: stopping at the third question leaves three unread.
+    EXPECT_FALSE (engine.loadSfzFile (file.getFullPathName(), [&] { return ++asked == 3; }));
+    EXPECT_EQ (asked, 3);
+    EXPECT_EQ (engine.getNumRegions(), 1);
+    EXPECT_NEAR (frequencyOfNote (60), 440.0, 1.5);
+
+    asked = 0;
+    EXPECT_TRUE (engine.loadSfzFile (file.getFullPathName(), [&] { ++asked; return false; }));
+    EXPECT_EQ (asked, 6);
+    EXPECT_EQ (engine.getNumRegions(), 6);
+}
