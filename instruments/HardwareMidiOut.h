@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/MidiOutputDevices.h"
+#include "platform/CrashSignals.h"
 
 #include <atomic>
 #include <functional>
@@ -55,7 +56,11 @@ private:
     public:
         explicit Drainer (HardwareMidiOut& ownerToUse) : owner (ownerToUse) {}
         ~Drainer() override { stopTimer(); }
-        void hiResTimerCallback() override { owner.drain(); }
+        void hiResTimerCallback() override
+        {
+            platform::ensureAlternateSignalStack();
+            owner.drain();
+        }
 
     private:
         HardwareMidiOut& owner;

@@ -1,6 +1,7 @@
 #include "instruments/SampledInstrument.h"
 
 #include "log/ShutdownStepTimer.h"
+#include "platform/CrashSignals.h"
 
 namespace
 {
@@ -157,6 +158,8 @@ bool SampledInstrument::shouldStopLoad (int jobGeneration) const noexcept
 void SampledInstrument::runLoadJob (juce::WeakReference<SampledInstrument> weak, int jobGeneration,
                                     const juce::String& instrumentId, const juce::String& sfzPath)
 {
+    platform::ensureAlternateSignalStack();
+
     // The destructor moves the generation on before anything else, so the generation alone tells
     // this thread that the instrument is going; the weak reference is only read on the message
     // thread, where it is cleared.
