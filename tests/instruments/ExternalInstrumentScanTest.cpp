@@ -311,6 +311,30 @@ TEST (ExternalInstrumentScanTest, AWorkerThatCannotServeStopsTheScanWithoutBlack
     EXPECT_EQ (juce::parseXML (host.pluginListFile())->getStringAttribute ("tonefoldScanCompleted"), "0");
 }
 
+TEST (ExternalInstrumentScanTest, AListFileThatCannotBeWrittenIsLoggedOnce)
+{
+    // The data folder's place is taken by a file, so nothing can be written into it.
+    ScanFolder folder (false, false);
+    const auto blocked = folder.data / "blocked";
+    ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
+
+    LogCapture log;
+    ExternalInstrument host (hostEnvironment (blocked, folder.plugins.get(), builtScanner()));
+    host.initialise();
+    ASSERT_TRUE (scanAndWait (host, ScanMode::fast));
+    ASSERT_TRUE (scanAndWait (host, ScanMode::thorough));
+    EXPECT_EQ (host.getInstrumentTypes().size(), 1);
+
+    int listLines = 0;
+
+    for (auto& line : log.lines())
+        if (line == "Scan: could not write " + host.pluginListFile().getFullPathName()
+                        + "; the plug-in list lives on only until the program ends.")
+            ++listLines;
+
+    EXPECT_EQ (listLines, 1) << log.lines().joinIntoString ("\n");
+}
+
 TEST (ExternalInstrumentScanTest, EndingTheHostDuringAScanLeavesTheScanMarkedUnfinished)
 {
     ScanFolder folder;
