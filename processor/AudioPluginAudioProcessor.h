@@ -238,7 +238,11 @@ public:
     // Record tracks, takes and the capture features (AudioPluginAudioProcessorCapture.cpp).
 
     /** How capture objects are made; empty entries mean this build has no such back-end. */
-    CaptureBackends captureBackends;
+    CaptureBackends captureBackends = defaultCaptureBackends();
+
+    /** The back-ends of this platform: the alpha codecs are those of the process's ffmpeg, asked
+        on first use. */
+    static CaptureBackends defaultCaptureBackends();
 
     /** Free bytes on the volume of a folder; 0 or less when unknown. Replaceable for tests. */
     std::function<juce::int64 (const juce::File&)> freeDiskSpace = [] (const juce::File& folder) { return folder.getBytesFreeOnVolume(); };

@@ -1,5 +1,7 @@
 #include "processor/AudioPluginAudioProcessor.h"
 
+#include "capture/AlphaVideoEncoder.h"
+
 #include "processor/StandaloneHooks.h"
 #include "log/Log.h"
 #include "processor/VideoTakeRules.h"
@@ -16,6 +18,13 @@ juce::String quoted (const juce::String& text)
     return "\"" + text + "\"";
 }
 } // namespace
+
+CaptureBackends AudioPluginAudioProcessor::defaultCaptureBackends()
+{
+    CaptureBackends backends;
+    backends.alphaVideoCodecs = [] { return alphaVideoCodecs(); };
+    return backends;
+}
 
 //==============================================================================
 // Record tracks

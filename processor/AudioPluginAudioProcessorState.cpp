@@ -1,5 +1,7 @@
 #include "processor/AudioPluginAudioProcessor.h"
 
+#include "capture/AlphaVideoEncoder.h"
+
 #include "log/Log.h"
 #include "processor/TonefoldState.h"
 
@@ -253,6 +255,10 @@ void AudioPluginAudioProcessor::loadPrefs()
 
     if (result != TonefoldPrefs::LoadResult::loaded)
         return;
+
+    // The video encoders look for ffmpeg once per process, on first use: the preference counts
+    // when it is read before that.
+    AlphaVideoEncoder::setFfmpegPathPreference (prefs.ffmpegPath);
 
     savedAccents = prefs.savedAccents;
     glowEnabled = prefs.glowEnabled;

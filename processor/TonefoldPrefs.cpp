@@ -82,6 +82,7 @@ TonefoldPrefs& TonefoldPrefs::operator= (const TonefoldPrefs& other)
     recordFormat = other.recordFormat;
     midiBrowsePath = other.midiBrowsePath;
     imageBrowsePath = other.imageBrowsePath;
+    ffmpegPath = other.ffmpegPath;
     adoptAudioOutputPin = other.adoptAudioOutputPin;
     silentMidiInputs = other.silentMidiInputs;
     disabledMidiInputs = other.disabledMidiInputs;
@@ -145,6 +146,7 @@ std::unique_ptr<juce::XmlElement> TonefoldPrefs::toXml() const
     root->setAttribute ("recordFormat", recordFormat);
     root->setAttribute ("midiBrowsePath", midiBrowsePath);
     root->setAttribute ("imageBrowsePath", imageBrowsePath);
+    root->setAttribute ("ffmpegPath", ffmpegPath);
 
     writeInputList (*root, "silentMidiInputs", silentMidiInputs);
     writeInputList (*root, "disabledMidiInputs", disabledMidiInputs);
@@ -181,6 +183,7 @@ void TonefoldPrefs::readFrom (const juce::XmlElement& root)
     recordFormat = juce::jlimit (0, 2, readInt (root, "recordFormat", recordFormat));
     midiBrowsePath = readText (root, "midiBrowsePath", midiBrowsePath);
     imageBrowsePath = readText (root, "imageBrowsePath", imageBrowsePath);
+    ffmpegPath = readText (root, "ffmpegPath", ffmpegPath);
 
     if (root.hasAttribute ("audioOutputDevicePin"))
         audioOutputDevicePin = root.getStringAttribute ("audioOutputDevicePin");

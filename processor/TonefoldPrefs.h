@@ -42,6 +42,9 @@ public:
     int recordFormat = 0;
     juce::String midiBrowsePath;
     juce::String imageBrowsePath;
+    /** The ffmpeg program to use for video, as an absolute path; empty: look for it beside the
+        program and on PATH. */
+    juce::String ffmpegPath;
 
     /** Set when a file without "audioOutputDevicePin" was read (one from before the pin existed);
         never written. */

@@ -1,4 +1,6 @@
+#include "capture/AlphaVideoEncoder.h"
 #include "processor/AudioPluginAudioProcessor.h"
+#include "support/ChildRoutines.h"
 #include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
 #include "support/LogCapture.h"
@@ -390,6 +392,8 @@ TEST (ProcessorCaptureTest, AlphaVideoNeedsAnOfferedCodec)
     p.videoAlpha = true;
     p.videoAlphaCodec = 1;
 
+    // Without an ffmpeg that offers a codec.
+    p.captureBackends.alphaVideoCodecs = [] { return juce::Array<AlphaVideoCodec>(); };
     EXPECT_FALSE (p.isAlphaVideoAvailable());
     EXPECT_EQ (p.effectiveAlphaCodec(), 1);
 
@@ -414,6 +418,45 @@ TEST (ProcessorCaptureTest, AlphaVideoNeedsAnOfferedCodec)
     };
     p.videoAlphaCodec = 3;
     EXPECT_EQ (p.effectiveAlphaCodec(), 3);
+}
+
+TEST (ProcessorCaptureTest, AlphaCodecsComeFromTheInstalledFfmpegByDefault)
+{
+    Rig rig (true);
+    auto& p = *rig.processor;
+    ASSERT_NE (p.captureBackends.alphaVideoCodecs, nullptr);
+
+    // The setup script installs Debian's ffmpeg, which has both encoders.
+    const auto codecs = p.captureBackends.alphaVideoCodecs();
+    ASSERT_EQ (codecs.size(), 2);
+    EXPECT_EQ (codecs[0].id, 2);
+    EXPECT_EQ (codecs[1].id, 3);
+
+    p.videoAlpha = true;
+    p.videoAlphaCodec = 3;
+    EXPECT_TRUE (p.isAlphaVideoAvailable());
+    EXPECT_EQ (p.effectiveAlphaCodec(), 3);
+}
+
+// A process whose preferences name an ffmpeg that is not there: the search tries that path alone.
+const tonefold::test::ChildRoutine preferredFfmpegChild ("preferredFfmpeg", [] (const juce::String& folder)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File dataFolder (folder);
+    dataFolder.getChildFile ("prefs.xml").replaceWithText ("<TonefoldPrefs ffmpegPath=\"/nonexistent/ffmpeg\"/>");
+
+    AudioPluginAudioProcessor processor (dataFolder);
+    const auto info = AlphaVideoEncoder::findFfmpeg();
+    const auto ok = info.path == juce::File()
+                    && info.problem == "ffmpeg was not found at /nonexistent/ffmpeg (ffmpegPath in the preferences)."
+                    && processor.captureBackends.alphaVideoCodecs().isEmpty();
+    return ok ? 0 : 1;
+});
+
+TEST (ProcessorCaptureTest, TheFfmpegPathOfThePreferencesIsTheOnlyOneTried)
+{
+    TempFolder folder;
+    EXPECT_EQ (tonefold::test::runChildRoutine ("preferredFfmpeg", folder.get().getFullPathName()), 0);
 }
 
 //==============================================================================

@@ -56,7 +56,8 @@ TEST_F (TonefoldPrefsTest, AFirstStartFindsNothingAndWritesEveryAttributeWithout
     const juce::StringArray order { "savedAccents", "glowEnabled", "glowAmount", "globalFont", "audioOutputDevicePin",
                                     "audioOutputDeviceType", "audioOutputRate", "audioOutputBuffer", "noteNames",
                                     "holdLastChord", "editSnap", "editGridPx", "holdLabelOnly", "holdFadeHeld",
-                                    "keepBassNote", "recordFormat", "midiBrowsePath", "imageBrowsePath" };
+                                    "keepBassNote", "recordFormat", "midiBrowsePath", "imageBrowsePath",
+                                    "ffmpegPath" };
     ASSERT_EQ (root->getNumAttributes(), order.size());
 
     for (int i = 0; i < order.size(); ++i)
@@ -116,6 +117,7 @@ TEST_F (TonefoldPrefsTest, AbsentAttributesAndChildrenKeepWhatIsHeld)
     current.silentMidiInputs.add (input ("Keys", "k1"));
     current.disabledMidiInputs.add (input ("Pads", "p1"));
     current.midiBrowsePath = "/music/song.mid";
+    current.ffmpegPath = "/usr/local/bin/ffmpeg";
 
     auto prefs = readText ("<TonefoldPrefs audioOutputDevicePin=\"\"/>", current);
     EXPECT_FALSE (prefs.glowEnabled);
@@ -125,6 +127,7 @@ TEST_F (TonefoldPrefsTest, AbsentAttributesAndChildrenKeepWhatIsHeld)
     EXPECT_EQ (prefs.silentMidiInputs.size(), 1);
     EXPECT_EQ (prefs.disabledMidiInputs.size(), 1);
     EXPECT_EQ (prefs.midiBrowsePath, "/music/song.mid");
+    EXPECT_EQ (prefs.ffmpegPath, "/usr/local/bin/ffmpeg");
 }
 
 TEST_F (TonefoldPrefsTest, AFileWithoutAnOutputPinAsksForTheOpenDeviceToBeAdopted)
@@ -209,6 +212,7 @@ TEST_F (TonefoldPrefsTest, EverythingSurvivesASaveAndALoad)
     prefs.recordFormat = 2;
     prefs.midiBrowsePath = "/home/me/song.mid";
     prefs.imageBrowsePath = "/home/me/pic.png";
+    prefs.ffmpegPath = "/opt/ffmpeg 6/bin/ffmpeg";
     prefs.silentMidiInputs.add (input ("Keys", "k"));
     prefs.disabledMidiInputs.add (input ("Pads", "p"));
     prefs.setWidgetDefaults ("keyboard", *parse ("<anything octaves=\"3\"/>"));
@@ -248,6 +252,8 @@ TEST_F (TonefoldPrefsTest, EverythingSurvivesASaveAndALoad)
     EXPECT_EQ (loaded.recordFormat, 2);
     EXPECT_EQ (loaded.midiBrowsePath, "/home/me/song.mid");
     EXPECT_EQ (loaded.imageBrowsePath, "/home/me/pic.png");
+    EXPECT_EQ (loaded.ffmpegPath, "/opt/ffmpeg 6/bin/ffmpeg");
+    EXPECT_EQ (TonefoldPrefs (loaded).ffmpegPath, "/opt/ffmpeg 6/bin/ffmpeg");
     EXPECT_EQ (loaded.silentMidiInputs, prefs.silentMidiInputs);
     EXPECT_EQ (loaded.disabledMidiInputs, prefs.disabledMidiInputs);
     EXPECT_FALSE (loaded.adoptAudioOutputPin);

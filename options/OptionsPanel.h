@@ -1,0 +1,219 @@
+#pragma once
+
+#include "options/CardBuilder.h"
+#include "options/OptionsPages.h"
+#include "options/PageLayoutKit.h"
+#include "ui/IconTextButton.h"
+#include "ui/ToggleSwitch.h"
+
+#include <functional>
+#include <vector>
+
+/** The settings panel: a searchable sidebar of pages, the current page as a scrolling stack of
+    cards, and a footer. It keeps no settings of its own: every change goes out at once through a
+    callback member, which the editor assigns, and the editor pushes state back through setters.
+    Closing the window that shows it leaves the panel, its page, search and scroll positions
+    alive. Message thread only. */
+class OptionsPanel : public juce::Component,
+                     private juce::ChangeListener,
+                     private juce::ComponentListener
+{
+public:
+    OptionsPanel();
+    ~OptionsPanel() override;
+
+    //==============================================================================
+    // Callbacks to the editor. Empty ones are skipped.
+
+    /** A new accent colour (opaque ARGB), live while the user picks it. */
+    std::function<void (juce::uint32)> onAccentColourChanged;
+
+    /** The whole list of saved accent colours after a change, newest first. */
+    std::function<void (const std::vector<juce::uint32>&)> onSavedColoursChanged;
+
+    /** The update button was pressed; the button already reads "Checking..." and is disabled until
+        setUpdateState or refreshUpdateButton. */
+    std::function<void()> onCheckForUpdates;
+
+    std::function<void()> onReportBug;
+
+    /** "Done" or "Cancel": the editor closes the window. */
+    std::function<void()> onClose;
+
+    //==============================================================================
+    /** The Content: the scrolled surface that holds every page control and paints what the page
+        layout records (title, cards, texts). */
+    class Content final : public juce::Component
+    {
+    public:
+        explicit Content (OptionsPanel& owner);
+
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+
+    private:
+        OptionsPanel& panel;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+    };
+
+    //==============================================================================
+    // Shell
+
+    /** Shows a page from its top. Ids outside the page table are ignored. */
+    void selectPage (int pageId);
+
+    /** Lays the current page out again and keeps the scroll position. Call after a change that
+        alters what a page shows. */
+    void refresh();
+
+    /** The sidebar rows for the current search and scroll offset (clamps the offset). */
+    std::vector<SidebarRow> filterPages();
+
+    juce::Rectangle<int> sidebarArea() const;
+    juce::Rectangle<int> searchBoxBounds() const;
+    juce::Rectangle<int> frameBounds() const;
+
+    //==============================================================================
+    // Updates
+
+    /** Shows the update button (when an updater is present) enabled, in the accent style with
+        "Update available" or outlined with "Check for updates"; lays the footer out again. */
+    void setUpdateState (bool updaterPresent, bool isUpdateAvailable);
+
+    /** Ends a check that found nothing or failed: the button is enabled again with its caption. */
+    void refreshUpdateButton();
+
+    //==============================================================================
+    // Accent colours
+
+    /** Opens the colour selector call-out at the add-colour swatch. Picking changes the accent
+        live; closing it keeps the colour among the saved colours. */
+    void openColourSelector();
+
+    /** Keeps the accent colour at the front of the saved colours unless it is a preset or already
+        saved, and tells the editor. */
+    void saveSelectorColour();
+
+    /** The action of a saved swatch's "Remove from saved" menu: result 1 removes the entry at
+        index. A deleted panel, another result or a stale index does nothing. */
+    static void removeSavedColour (juce::Component::SafePointer<OptionsPanel> panel, int menuResult, int index);
+
+    /** One colour swatch: filled, optionally outlined, and ringed when selected. */
+    static void drawSwatch (juce::Graphics& g, juce::Rectangle<float> bounds, juce::uint32 colour,
+                            bool selected, bool outlined, float cornerRadius);
+
+    /** The selection rings around a tile or swatch with the given corner radius. */
+    static void drawSwatchSelection (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius,
+                                     juce::Colour colour);
+
+    //==============================================================================
+    // Page layout kit: a page's layout places its controls with these; only what the current
+    // layout places is visible, painted and clickable.
+
+    /** Lays the current page out at a content width (at least 320) and sizes the Content, never
+        shorter than the viewport. */
+    void layoutPage (int contentWidth);
+
+    void placeComponent (juce::Component& component, juce::Rectangle<int> bounds);
+
+    /** A label and its control side by side in a row (rows of 46 px). */
+    void placeLabelAndControl (juce::Rectangle<int> row, juce::Component& label, int labelWidth,
+                               juce::Component& control, int controlWidth);
+
+    /** A switch at the right of the row with its title and description beside it; a click
+        anywhere on the row flips the switch. Take the row with toggleRowHeight. */
+    void addToggleRow (juce::Rectangle<int> row, const juce::String& rowTitle, const juce::String& description,
+                       ToggleSwitch& toggle);
+
+    int toggleRowHeight (const juce::String& description, int rowWidth) const;
+
+    /** A description row in the builder's card; returns where a control of controlWidth goes
+        (empty for 0). */
+    juce::Rectangle<int> addRowText (CardBuilder& builder, const juce::String& text, int controlWidth);
+
+    /** A note outside any card, taken from the top of the page area. */
+    void addNote (juce::Rectangle<int>& area, const juce::String& text);
+
+    int smallTextHeight (const juce::String& text, int width) const;
+
+    //==============================================================================
+    // Content surface
+
+    void paintContent (juce::Graphics& g);
+
+    /** A click on the Content at a point in its coordinates. */
+    void handleContentClick (juce::Point<int> position);
+
+    /** Recolours the search field and the panel's labels from the palette. */
+    void applyThemeColours();
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void lookAndFeelChanged() override;
+
+    //==============================================================================
+    // Panel state. The Content and the page layouts read it; only the panel's own handlers and
+    // setters change it.
+
+    juce::TextEditor searchBox;
+
+    /** The search field's text, trimmed and lower-cased. */
+    juce::String searchText;
+
+    /** Offset of the sidebar rows in pixels: 0 or negative. */
+    int sidebarScroll = 0;
+
+    // The result of the last layoutPage.
+    std::vector<SettingsCard> cards;
+    juce::String pageTitleText, pageSubtitleText;
+    std::vector<juce::Component*> laidOutComponents;
+    std::vector<TextItem> textItems;
+    std::vector<ToggleRowHit> toggleRows;
+
+    Content content { *this };
+    juce::Viewport viewport;
+
+    int currentPage = OptionsPageId::devices;
+
+    // The accent swatches of the Interface page and the colour selector call-out.
+    juce::uint32 accentColour = 0xFFFF5B5Bu;
+    std::vector<juce::uint32> accentPresets;
+    std::vector<juce::uint32> savedColours;
+    juce::Rectangle<int> addSwatchBounds;
+    juce::Component::SafePointer<juce::ColourSelector> colourSelector;
+
+    bool updateAvailable = false;
+    bool updaterPresent = false;
+
+    IconTextButton checkForUpdatesButton { "Check for updates" };
+    IconTextButton revealLogButton { "Reveal log" };
+    IconTextButton footerReportBugButton { "Report a bug..." };
+    IconTextButton cancelButton { "Cancel" };
+    IconTextButton doneButton { "Done" };
+
+protected:
+    /** Lays out the current page's cards and controls over the builder's area. */
+    virtual void layoutPageContents (CardBuilder& builder);
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void componentBeingDeleted (juce::Component&) override;
+
+    void paintSidebar (juce::Graphics&);
+    void searchTextChanged();
+    void searchReturnPressed();
+    void checkForUpdatesClicked();
+    void revealLogClicked();
+    bool isFramePart (const juce::Component* child) const;
+
+    // The open selector's address: while it is being deleted the safe pointer can no longer
+    // name it (its type is gone by then).
+    const juce::Component* watchedSelector = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionsPanel)
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "options/OptionsPanel.h"
+#include "ui/EmbeddedFonts.h"
+#include "ui/ThemePalette.h"
+#include "ui/TonelyLookAndFeel.h"
+
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace tonefold::test
+{
+/** A panel whose every page is a stack of untitled cards of one tall row each, tall enough to
+    scroll, so the tests can see where the view goes. */
+class TallPagePanel final : public OptionsPanel
+{
+public:
+    int cardCount = 6;
+
+protected:
+    void layoutPageContents (CardBuilder& builder) override
+    {
+        for (int i = 0; i < cardCount; ++i)
+        {
+            builder.beginCard ({});
+            builder.nextRow (200);
+            builder.endCard();
+        }
+    }
+};
+
+/** A panel whose current page is laid out by a function the test gives. */
+class ScriptedPagePanel final : public OptionsPanel
+{
+public:
+    std::function<void (OptionsPanel&, CardBuilder&)> pageLayout;
+
+protected:
+    void layoutPageContents (CardBuilder& builder) override
+    {
+        if (pageLayout != nullptr)
+            pageLayout (*this, builder);
+    }
+};
+
+/** Types text into a text editor key by key, as the keyboard would, and lets its change
+    notifications arrive. */
+inline void typeInto (juce::TextEditor& editor, const juce::String& text)
+{
+    for (auto character : text)
+        editor.keyPressed (juce::KeyPress (character, {}, character));
+}
+
+inline void pressKey (juce::TextEditor& editor, int keyCode)
+{
+    editor.keyPressed (juce::KeyPress (keyCode));
+}
+
+/** Lets pending messages (text-editor notifications, button clicks, change broadcasts) arrive. */
+inline void deliverMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+
+/** Applies a theme for its lifetime and the dark one afterwards. */
+struct ThemeScope
+{
+    explicit ThemeScope (int mode)
+    {
+        applyTheme (mode, AccentPaint());
+        loadEmbeddedFonts();
+    }
+
+    ~ThemeScope() { applyTheme (0, AccentPaint()); }
+};
+
+/** A theme, the embedded fonts and the shared look and feel (made in that order, so it takes the
+    theme's colours) on a panel of a given size. */
+template <typename Panel = OptionsPanel>
+struct PanelSetUp
+{
+    explicit PanelSetUp (int width = 820, int height = 640, int mode = 0)
+        : theme (mode)
+    {
+        panel.setLookAndFeel (&lookAndFeel);
+        panel.setSize (width, height);
+    }
+
+    ~PanelSetUp()
+    {
+        panel.setLookAndFeel (nullptr);
+    }
+
+    ThemeScope theme;
+    TonelyLookAndFeel lookAndFeel;
+    Panel panel;
+};
+} // namespace tonefold::test

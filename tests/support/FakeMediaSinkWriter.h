@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/MediaSinkWriter.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace tonefold::test
+{
+/** A scripted media sink writer: every step can be made to fail; it keeps what it was given. */
+class FakeMediaSinkWriter final : public MediaSinkWriter
+{
+public:
+    struct VideoSample
+    {
+        juce::int64 time, duration;
+        juce::uint32 firstPixel; // the top-left pixel as BGRA bytes in memory order
+    };
+
+    struct AudioSample
+    {
+        int stream, frames;
+        juce::int64 time, duration;
+        juce::int16 firstSample;
+    };
+
+    bool create (const juce::File& file) override
+    {
+        output = file;
+        return createResult;
+    }
+
+    int addVideoStream (int width, int height, int fps, int bitsPerSecond) override
+    {
+        video = { width, height, fps, bitsPerSecond, 0, 0 };
+        return addVideoResult ? 0 : -1;
+    }
+
+    bool setVideoInput (int, int width, int height) override
+    {
+        video.inputWidth = width;
+        video.inputHeight = height;
+        return setVideoInputResult;
+    }
+
+    int addAudioStream (int sampleRate, int channels, int bitsPerSecond) override
+    {
+        audio.push_back ({ sampleRate, channels, bitsPerSecond });
+        return (int) audio.size() == failAddAudioAt ? -1 : (int) audio.size();
+    }
+
+    bool setAudioInput (int stream) override { return stream != failSetAudioInputAt; }
+
+    bool begin() override
+    {
+        begun = beginResult;
+        return beginResult;
+    }
+
+    bool writeVideoFrame (int, const void* pixels, int, juce::int64 time, juce::int64 duration) override
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        juce::uint32 first = 0;
+
+        if (pixels != nullptr)
+            std::memcpy (&first, pixels, sizeof (first));
+
+        videoSamples.push_back ({ time, duration, first });
+        return writesSucceed;
+    }
+
+    bool writeAudioBlock (int stream, const juce::int16* samples, int frames, juce::int64 time, juce::int64 duration) override
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        audioSamples.push_back ({ stream, frames, time, duration, samples != nullptr ? samples[0] : (juce::int16) 0 });
+        return writesSucceed;
+    }
+
+    bool finalize() override
+    {
+        ++finalizes;
+        return finalizeResult;
+    }
+
+    // Script.
+    bool createResult = true, addVideoResult = true, setVideoInputResult = true, beginResult = true;
+    int failAddAudioAt = -1, failSetAudioInputAt = -1; // stream numbers from 1
+    bool writesSucceed = true, finalizeResult = true;
+
+    // What happened.
+    juce::File output;
+    VideoFormat video;
+    std::vector<AudioFormat> audio;
+    bool begun = false;
+    int finalizes = 0;
+    std::mutex lock;
+    std::vector<VideoSample> videoSamples;
+    std::vector<AudioSample> audioSamples;
+};
+} // namespace tonefold::test

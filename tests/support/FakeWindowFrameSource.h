@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/WindowFrameSource.h"
+
+#include <mutex>
+
+namespace tonefold::test
+{
+/** A scripted window frame source: every step can be made to fail, and the test delivers the
+    frames itself (from any thread). Like the real one, no frame reaches the callback once stop
+    has returned. */
+class FakeWindowFrameSource final : public WindowFrameSource
+{
+public:
+    bool isSupported() override { return supported; }
+
+    juce::Result open (juce::ComponentPeer* window, int& width, int& height) override
+    {
+        ++opens;
+        openedWindow = window;
+
+        if (openError.isNotEmpty())
+            return juce::Result::fail (openError);
+
+        width = windowWidth;
+        height = windowHeight;
+        return juce::Result::ok();
+    }
+
+    int dpiFor (juce::ComponentPeer*) override { return dpi; }
+
+    bool start (int width, int height, double framesPerSecond, FrameCallback onFrame) override
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        ++starts;
+        startWidth = width;
+        startHeight = height;
+        rate = framesPerSecond;
+
+        if (! startResult || onFrame == nullptr)
+            return false;
+
+        callback = std::move (onFrame);
+        return true;
+    }
+
+    void recreate (int width, int height) override
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        recreated.push_back ({ width, height });
+    }
+
+    void setBorderRequired (bool required) override { borderRequired = required; }
+
+    void stop() override
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        ++stops;
+        callback = nullptr;
+    }
+
+    /** Hands one frame to the callback, as the source's worker would; false when not running. */
+    bool deliver (const Frame& frame)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+
+        if (callback == nullptr)
+            return false;
+
+        callback (frame);
+        return true;
+    }
+
+    /** A frame of width x height filled with one premultiplied BGRA value. */
+    bool deliverFilled (int width, int height, juce::uint32 bgra, int contentWidth, int contentHeight)
+    {
+        std::vector<juce::uint32> pixels ((size_t) width * (size_t) height, bgra);
+        Frame frame { reinterpret_cast<const juce::uint8*> (pixels.data()), width * 4, width, height, contentWidth, contentHeight };
+        return deliver (frame);
+    }
+
+    bool isRunning()
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return callback != nullptr;
+    }
+
+    // Script.
+    bool supported = true;
+    juce::String openError;
+    int windowWidth = 1280, windowHeight = 720;
+    int dpi = 96;
+    bool startResult = true;
+
+    // What happened.
+    int opens = 0, starts = 0, stops = 0;
+    juce::ComponentPeer* openedWindow = nullptr;
+    int startWidth = 0, startHeight = 0;
+    double rate = 0.0;
+    std::vector<std::pair<int, int>> recreated;
+    bool borderRequired = true;
+
+private:
+    std::mutex lock; // held while a frame is delivered, so stop waits for it
+    FrameCallback callback;
+};
+} // namespace tonefold::test
