@@ -104,10 +104,12 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     releaseAllNotesRequest.store (true);
     player.requestReleaseAll();
 
-    // Nothing may write into the source bus while it is re-sized.
+    // Nothing may write into the source bus while it is re-sized. The input slot stays off until
+    // the tap is open again, so no capture delay is applied for a slot without a writer.
     const auto desktopCaptureWasEnabled = desktopCaptureEnabled.load();
     const auto inputTapWasOpen = inputTap.isOpen();
     setDesktopCaptureEnabled (false);
+    sourceBus.setEnabled (SourceBus::inputSlot, false);
     inputTap.close();
 
     // A device restart tears down a running video take. Its recorder may still be pulling from
