@@ -66,6 +66,7 @@ void HardwareMidiOut::release()
 
 void HardwareMidiOut::openDevice (const juce::String& identifier, const juce::String& name)
 {
+    const juce::ScopedLock choice (choiceLock);
     wantedIdentifier = identifier;
 
     if (name.isNotEmpty() || identifier.isEmpty())
@@ -208,45 +209,54 @@ void HardwareMidiOut::drain()
 
 void HardwareMidiOut::timerCallback()
 {
-    const auto available = devices->getAvailableDevices();
-    const auto ids = identifiersOf (available);
-
-    juce::String currentIdentifier;
+    auto lost = false, reopened = false, listChanged = false;
 
     {
-        const juce::ScopedLock sl (lock);
-        currentIdentifier = openIdentifier;
-    }
+        const juce::ScopedLock choice (choiceLock);
+        const auto available = devices->getAvailableDevices();
+        const auto ids = identifiersOf (available);
 
-    if (isOpen() && ! ids.contains (currentIdentifier))
-    {
-        closeDevice();
+        juce::String currentIdentifier;
 
-        if (onDeviceLost != nullptr)
-            onDeviceLost();
-    }
-
-    if (! isOpen())
-    {
-        auto listed = wantedIdentifier.isNotEmpty() && ids.contains (wantedIdentifier);
-
-        for (const auto& d : available)
-            listed = listed || (wantedName.isNotEmpty() && d.name == wantedName);
-
-        if (listed)
         {
-            openDevice (wantedIdentifier, wantedName);
+            const juce::ScopedLock sl (lock);
+            currentIdentifier = openIdentifier;
+        }
 
-            if (isOpen() && onDeviceReopened != nullptr)
-                onDeviceReopened();
+        if (isOpen() && ! ids.contains (currentIdentifier))
+        {
+            closeDevice();
+            lost = true;
+        }
+
+        if (! isOpen())
+        {
+            auto listed = wantedIdentifier.isNotEmpty() && ids.contains (wantedIdentifier);
+
+            for (const auto& d : available)
+                listed = listed || (wantedName.isNotEmpty() && d.name == wantedName);
+
+            if (listed)
+            {
+                openDevice (wantedIdentifier, wantedName);
+                reopened = isOpen();
+            }
+        }
+
+        if (ids != knownDevices)
+        {
+            knownDevices = ids;
+            listChanged = true;
         }
     }
 
-    if (ids != knownDevices)
-    {
-        knownDevices = ids;
+    // The callbacks run without the lock, so whatever they do cannot wait on a prepare.
+    if (lost && onDeviceLost != nullptr)
+        onDeviceLost();
 
-        if (onDevicesChanged != nullptr)
-            onDevicesChanged();
-    }
+    if (reopened && onDeviceReopened != nullptr)
+        onDeviceReopened();
+
+    if (listChanged && onDevicesChanged != nullptr)
+        onDevicesChanged();
 }

@@ -31,8 +31,9 @@ public:
     /** Stops the drainer, silences an open port and empties the queue. */
     void release();
 
-    /** Message thread. Chooses a port by identifier, or by name when the identifier is not listed;
-        an empty name keeps the previously chosen one. */
+    /** Message thread, or the host's thread when called from prepareToPlay. Chooses a port by
+        identifier, or by name when the identifier is not listed; an empty name keeps the
+        previously chosen one. */
     void openDevice (const juce::String& identifier, const juce::String& name);
     void closeDevice();
 
@@ -78,6 +79,10 @@ private:
     juce::String openIdentifier;
     std::atomic<bool> open { false };
 
+    // Serialises choosing a port: openDevice runs on the host's thread in the plug-in (from
+    // prepareToPlay) while the device watch runs on the framework's message thread. Guards the
+    // wanted port and the known device list; the audio thread never takes it.
+    juce::CriticalSection choiceLock;
     juce::String wantedIdentifier, wantedName;
     juce::StringArray knownDevices;
 
