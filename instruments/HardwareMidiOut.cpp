@@ -14,9 +14,9 @@ juce::StringArray identifiersOf (const juce::Array<juce::MidiDeviceInfo>& list)
     return ids;
 }
 
-// The framework's MIDI buffer grows to about 6 KB when asked for 4 KB: room for 512 queued
-// three-byte messages with their headers, so the audio thread never allocates.
-constexpr size_t queueReserveBytes = 4096;
+// The framework's MIDI buffer stores each event as its sample position (4 bytes), its size (2
+// bytes) and its data.
+constexpr int bytesPerEvent (int dataSize) noexcept { return 6 + dataSize; }
 } // namespace
 
 HardwareMidiOut::HardwareMidiOut (std::unique_ptr<MidiOutputDevices> devicesToUse)
@@ -38,10 +38,10 @@ void HardwareMidiOut::prepare (double newSampleRate)
     sampleRate = newSampleRate;
 
     lockQueue();
-    queue.ensureSize (queueReserveBytes);
+    queue.ensureSize ((size_t) queueCapacityBytes);
     unlockQueue();
 
-    drainBuffer.ensureSize (queueReserveBytes);
+    drainBuffer.ensureSize ((size_t) queueCapacityBytes);
 
     if (! drainer.isTimerRunning())
         drainer.startTimer (4);
@@ -61,6 +61,7 @@ void HardwareMidiOut::release()
     lockQueue();
     queue.clear();
     queuedCount = 0;
+    queuedBytes = 0;
     unlockQueue();
 }
 
@@ -166,17 +167,19 @@ void HardwareMidiOut::lockQueue() noexcept
         std::this_thread::yield();
 }
 
-void HardwareMidiOut::enqueue (const juce::MidiMessage& message) noexcept
+void HardwareMidiOut::enqueue (const juce::uint8* data, int numBytes) noexcept
 {
-    if (! open.load (std::memory_order_relaxed))
+    if (! open.load (std::memory_order_relaxed) || data == nullptr || numBytes <= 0)
         return;
 
     lockQueue();
 
-    if (queuedCount < maxQueuedMessages)
+    // Only what fits the reserved room goes in, so adding never allocates.
+    if (queuedCount < maxQueuedMessages && queuedBytes + bytesPerEvent (numBytes) <= queueCapacityBytes)
     {
-        queue.addEvent (message, 0);
+        queue.addEvent (data, numBytes, 0);
         ++queuedCount;
+        queuedBytes += bytesPerEvent (numBytes);
     }
 
     unlockQueue();
@@ -201,6 +204,7 @@ void HardwareMidiOut::drain()
     drainBuffer.addEvents (queue, 0, -1, 0);
     queue.clear();
     queuedCount = 0;
+    queuedBytes = 0;
     unlockQueue();
 
     // Every message sits at position 0, so all of them leave 1 ms from now, in queue order.

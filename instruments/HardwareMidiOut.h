@@ -37,8 +37,10 @@ public:
     void openDevice (const juce::String& identifier, const juce::String& name);
     void closeDevice();
 
-    /** Audio thread: queues the message while a port is open; dropped when 512 are waiting. */
-    void enqueue (const juce::MidiMessage& message) noexcept;
+    /** Audio thread: queues the message (its raw bytes) while a port is open; dropped when 512
+        are waiting or the queue's reserved room is full. */
+    void enqueue (const juce::uint8* data, int numBytes) noexcept;
+    void enqueue (const juce::MidiMessage& message) noexcept { enqueue (message.getRawData(), message.getRawDataSize()); }
 
     bool isOpen() const noexcept { return open.load(); }
     juce::String getDeviceName() const;
@@ -50,6 +52,10 @@ public:
     void drain();
 
     static constexpr int maxQueuedMessages = 512;
+
+    /** The queue's reserved room in bytes: 512 short messages with their headers, and long SysEx
+        messages up to what is left. */
+    static constexpr int queueCapacityBytes = 8192;
 
 private:
     class Drainer final : public juce::HighResolutionTimer
@@ -89,6 +95,7 @@ private:
     std::atomic<int> queueLock { 0 };
     juce::MidiBuffer queue; // every message at sample position 0, in arrival order
     int queuedCount = 0;
+    int queuedBytes = 0;   // as the buffer stores them: position, size and data of each
     juce::MidiBuffer drainBuffer;
     std::atomic<double> sampleRate { 44100.0 };
 

@@ -304,6 +304,7 @@ private:
     void releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi);
     void recordMidiTake (const juce::MidiBuffer& midi, int numSamples);
     juce::MidiBuffer& instrumentMidiOf (juce::MidiBuffer& midi);
+    const juce::MidiBuffer& synthMidiOf (const juce::MidiBuffer& midi);
     void swapPlayerFile (std::unique_ptr<LoadedMidiFile> newFile);
     void updateNoteState (const juce::MidiBuffer& midi);
     void echoSustainedNotesOnKeyboard (int numSamples);
@@ -316,6 +317,7 @@ private:
     juce::AudioBuffer<float> inputCopy, sourceMix, metronomeOut, appMix, delayLine, trackBuffer;
     juce::MidiBuffer playerMidi, hostMidiCopy, displayOnlyMidi, instrumentMidi, keyboardSyncMidi;
     juce::MidiBuffer panicMidi;   // the panic's messages followed by the block's own
+    juce::MidiBuffer synthMidi;   // the block's channel messages, when it holds longer ones
 
     BlockSettings blockSettings;
 

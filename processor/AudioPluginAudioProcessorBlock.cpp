@@ -286,6 +286,27 @@ juce::MidiBuffer& AudioPluginAudioProcessor::instrumentMidiOf (juce::MidiBuffer&
     return instrumentMidi;
 }
 
+const juce::MidiBuffer& AudioPluginAudioProcessor::synthMidiOf (const juce::MidiBuffer& midi)
+{
+    // The framework's synthesiser makes a message object of every event, and one of a long SysEx
+    // allocates; it plays channel messages only, so it gets the block without the longer ones.
+    auto allShort = true;
+
+    for (const auto metadata : midi)
+        allShort = allShort && metadata.numBytes <= 3;
+
+    if (allShort)
+        return midi;
+
+    synthMidi.clear();
+
+    for (const auto metadata : midi)
+        if (metadata.numBytes <= 3)
+            synthMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+
+    return synthMidi;
+}
+
 int AudioPluginAudioProcessor::computeCaptureDelay (int captureSyncMs, int blockSize, double sampleRate,
                                                     double extraLatencySeconds, int delayLineLength)
 {
@@ -539,7 +560,7 @@ void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buf
             const juce::ScopedTryLock tryLock (synth.getRenderLock());
 
             if (tryLock.isLocked())
-                synth.renderNextBlock (buffer, instrumentEvents, 0, numSamples);
+                synth.renderNextBlock (buffer, synthMidiOf (instrumentEvents), 0, numSamples);
 
             break;
         }
@@ -550,8 +571,9 @@ void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buf
             break;
 
         case 2:
+            // The raw bytes go in: a message object of a long SysEx would allocate.
             for (const auto metadata : instrumentEvents)
-                hardwareMidiOut.enqueue (metadata.getMessage());
+                hardwareMidiOut.enqueue (metadata.data, metadata.numBytes);
 
             break;
 
