@@ -152,13 +152,20 @@ protected:
 TEST_F (ProcessorRealTimeSafetyTest, TheCountersSeeAllocationsOfThisThreadAndAWaitingLock)
 {
     {
+        // Each block escapes through a volatile pointer, so an optimising build cannot leave the
+        // allocation out.
+        static void* volatile escaped = nullptr;
         WatchScope watch;
         std::unique_ptr<int[]> block (new int[64]);
+        escaped = block.get();
         void* raw = std::malloc (16);
+        escaped = raw;
         raw = std::realloc (raw, 4096);
+        escaped = raw;
         std::free (raw);
-        std::vector<double> aligned;
-        aligned.reserve (3);
+        std::vector<double> reserved;
+        reserved.reserve (3);
+        escaped = reserved.data();
         const juce::CriticalSection lock;
         const juce::ScopedLock sl (lock);
         const juce::ScopedLock again (lock);
