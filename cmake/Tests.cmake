@@ -21,6 +21,7 @@ set (TONEFOLD_TEST_ENVIRONMENT
     "HOME=${CMAKE_BINARY_DIR}/test-home"
     "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config")
 
+
 foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     file (GLOB suite_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
     if (NOT suite_sources)
@@ -32,6 +33,7 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     add_executable (${target} ${suite_sources})
     tonefold_link_shared_code (${target})
     target_link_libraries (${target} PRIVATE tonefold_test_support)
+
     set_target_properties (${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 
     # Discovered tests carry only the first entry of a list-valued ENVIRONMENT property, so every

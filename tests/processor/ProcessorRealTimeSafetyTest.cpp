@@ -54,7 +54,7 @@ struct WatchScope
     WatchScope() { blockingLocks = 0; watching = true; }
     ~WatchScope() { watching = false; }
 
-    int allocations() const noexcept { return counter.getCount(); }
+    int allocations() const noexcept { return static_cast<int> (counter.getAllocationCount()); }
     int locks() const noexcept { return blockingLocks.load(); }
 
     tonefold::test::AllocationCounter counter;
