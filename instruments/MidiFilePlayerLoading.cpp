@@ -3,6 +3,7 @@
 #include "instruments/LoadedMidiFile.h"
 
 #include "log/Log.h"
+#include "platform/NumbersFromText.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -766,7 +767,7 @@ double MidiFilePlayer::bpmFromFileName (const juce::String& fileName)
         while (start > 0 && isNumberChar (name[start - 1]))
             --start;
 
-        auto candidate = name.substring (start, end).getDoubleValue();
+        auto candidate = platform::numberFromText (name.substring (start, end)).value_or (0.0);
 
         if (candidate < 20.0 || candidate > 400.0)
         {
@@ -780,7 +781,7 @@ double MidiFilePlayer::bpmFromFileName (const juce::String& fileName)
             while (to < length && isNumberChar (name[to]))
                 ++to;
 
-            candidate = name.substring (from, to).getDoubleValue();
+            candidate = platform::numberFromText (name.substring (from, to)).value_or (0.0);
         }
 
         if (candidate >= 20.0 && candidate <= 400.0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NumbersFromText.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -9,17 +11,10 @@
     nothing else; limits are the caller's. */
 namespace settingforms
 {
-/** The decimal integer at the start of a text from a file: leading blanks, an optional sign,
-    then digits up to the first other character; no digits gives 0. A value beyond 64 bits is
-    absent. Defined for every input, however long: every number read from a document (state,
-    preferences, layouts) goes through this or numberFromText, never through the framework's
-    text-to-number calls, which overflow on long digit runs. */
-std::optional<juce::int64> integerFromText (juce::StringRef text);
-
-/** The decimal number at the start of a text from a file: leading blanks, an optional sign,
-    digits with an optional fraction and exponent, as far as they form a number; no number gives
-    0. Anything that is not a finite double (inf, nan, overflow, underflow to zero) is absent. */
-std::optional<double> numberFromText (juce::StringRef text);
+// Every number of a document is read with these (see platform/NumbersFromText.h).
+using platform::integerFromText;
+using platform::intFromText;
+using platform::numberFromText;
 
 /** Decimal integer read with integerFromText; a value outside 32 bits keeps whenAbsent. */
 int readInt (const juce::XmlElement& e, const char* key, int whenAbsent);
