@@ -479,26 +479,6 @@ TEST (MidiInputSelectionTest, InThePlugInMenuResultsDoNothing)
     EXPECT_TRUE (s.processor.prefs.silentMidiInputs.isEmpty());
 }
 
-TEST (MidiInputSelectionTest, TheShownInputsMenuGoesAwayWithoutAChoiceWhenDismissed)
-{
-    Selection s;
-    s.inputs->plugIn ("Keystation", "k");
-    s.selection->reconcileMidiInputs();
-    s.takeLines();
-
-    juce::Component anchor;
-    anchor.setBounds (100, 100, 80, 24);
-    anchor.addToDesktop (0);
-    anchor.setVisible (true);
-
-    s.selection->showMidiInputsMenu (anchor);
-    ASSERT_TRUE (runMessagesUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 5000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    EXPECT_TRUE (s.takeLines().isEmpty());
-    EXPECT_TRUE (s.dm->enabled.contains ("k"));
-}
-
 //==============================================================================
 namespace
 {
@@ -607,21 +587,85 @@ TEST (MidiInputSelectionTest, AudioDeviceMenuResultsPinADeviceOrFollowTheDefault
     s.audio = nullptr;
 }
 
-TEST (MidiInputSelectionTest, TheShownAudioDeviceMenuGoesAwayWithoutAChoiceWhenDismissed)
+//==============================================================================
+namespace
+{
+    /** A button-sized window the menus open from, in front so that its menus stay open. */
+    struct Anchor
+    {
+        Anchor()
+        {
+            component.setBounds (100, 100, 80, 24);
+            component.addToDesktop (0);
+            component.setVisible (true);
+            component.toFront (true);
+            runMessagesUntil ([] { return juce::Process::isForegroundProcess(); }, 5000);
+        }
+
+        ~Anchor()
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        juce::Component component;
+    };
+
+    /** The framework's pop-up menu window on the desktop, if one is open. */
+    juce::Component* openMenuWindow()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i))
+                if (juce::String (typeid (*c).name()).contains ("MenuWindow") && c->isVisible())
+                    return c;
+
+        return nullptr;
+    }
+
+    void pressKeys (juce::Component& menu, std::initializer_list<int> keys)
+    {
+        for (auto key : keys)
+            menu.keyPressed (juce::KeyPress (key));
+    }
+}
+
+TEST (MidiInputSelectionTest, AChoiceInTheShownInputsMenuReachesTheSelection)
+{
+    Selection s;
+    s.inputs->plugIn ("Keystation", "k");
+    s.selection->reconcileMidiInputs();
+    Anchor anchor;
+
+    // Dismissed: nothing changes.
+    s.selection->showMidiInputsMenu (anchor.component);
+    ASSERT_TRUE (runMessagesUntil ([] { return openMenuWindow() != nullptr; }, 5000));
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (s.dm->enabled.contains ("k"));
+
+    // The first item, ticked while it listens: choosing it turns listening off.
+    s.selection->showMidiInputsMenu (anchor.component);
+    ASSERT_TRUE (runMessagesUntil ([] { return openMenuWindow() != nullptr; }, 5000));
+    pressKeys (*openMenuWindow(), { juce::KeyPress::downKey, juce::KeyPress::returnKey });
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! s.dm->enabled.contains ("k"); }, 5000));
+    EXPECT_EQ (s.processor.prefs.disabledMidiInputs.size(), 1);
+}
+
+TEST (MidiInputSelectionTest, AChoiceInTheShownAudioDeviceMenuPinsThatDevice)
 {
     Selection s;
     AudioDevices devices (s);
+    Anchor anchor;
 
-    juce::Component anchor;
-    anchor.setBounds (100, 100, 80, 24);
-    anchor.addToDesktop (0);
-    anchor.setVisible (true);
-
-    s.selection->showAudioDeviceMenu (anchor);
-    ASSERT_TRUE (runMessagesUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 5000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    EXPECT_TRUE (s.processor.prefs.audioOutputDevicePin.isEmpty());
-    EXPECT_EQ (devices.manager->getCurrentAudioDevice()->getName(), "Speakers");
+    // System default, then (past the separator) Speakers, then Headphones.
+    s.selection->showAudioDeviceMenu (anchor.component);
+    ASSERT_TRUE (runMessagesUntil ([] { return openMenuWindow() != nullptr; }, 5000));
+    pressKeys (*openMenuWindow(), { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::downKey,
+                                    juce::KeyPress::returnKey });
+    ASSERT_TRUE (runMessagesUntil ([&] { return s.processor.prefs.audioOutputDevicePin.isNotEmpty(); }, 5000));
+    EXPECT_EQ (s.processor.prefs.audioOutputDevicePin, "Headphones");
+    EXPECT_EQ (devices.manager->getCurrentAudioDevice()->getName(), "Headphones");
     s.audio = nullptr;
 }
