@@ -53,6 +53,9 @@ juce::String AudioOutputPin::pickOutputTarget (const juce::StringArray& names)
     if (names.isEmpty())
         return {};
 
+    // The default index is looked up only when the pin is not found; a pick after a rescan that
+    // finds the pin must not log the index of an earlier pick.
+    defaultIndexForLog = -1;
     const auto& pin = processor.prefs.audioOutputDevicePin;
 
     if (pin.isNotEmpty() && names.contains (pin))
@@ -174,8 +177,17 @@ bool AudioOutputPin::applyAudioOutputPin()
     if (type == nullptr)
         return switched;
 
-    defaultIndexForLog = -1;
     auto names = type->getDeviceNames (false);
+    const auto& pin = prefs.audioOutputDevicePin;
+
+    // A driver that is not told about new devices (ALSA) lists a re-plugged device only after a
+    // scan; without one here an absent pin would never be taken back while the default plays.
+    if (pin.isNotEmpty() && ! names.contains (pin))
+    {
+        type->scanForDevices();
+        names = type->getDeviceNames (false);
+    }
+
     auto target = pickOutputTarget (names);
 
     if (target.isEmpty())

@@ -142,6 +142,35 @@ TEST (AudioOutputPinTest, APinnedDeviceThatLeavesIsReplacedByTheDefaultAndTakenB
     EXPECT_EQ (p.openDevice(), "USB Interface");
 }
 
+TEST (AudioOutputPinTest, APinnedDeviceComesBackOnADriverThatListsItOnlyAfterAScan)
+{
+    Pin p ({ "Speakers", "Headphones", "USB Interface" });
+    p.startAudio();
+    p.pin->setAudioOutputPin ("USB Interface");
+    p.alsa->connectedOutputs.removeString ("USB Interface");
+    p.dm->closeAudioDevice();
+    ASSERT_TRUE (p.pin->applyAudioOutputPin());
+    ASSERT_EQ (p.openDevice(), "Speakers");
+    p.takeLines();
+
+    // Still away: each check looks again, and the default keeps playing.
+    const auto scans = p.alsa->scans;
+    EXPECT_FALSE (p.pin->applyAudioOutputPin());
+    EXPECT_GT (p.alsa->scans, scans);
+    EXPECT_TRUE (p.takeLines().isEmpty());
+
+    // Plugged in again; the driver is not told, only its next scan lists the device.
+    p.alsa->connectedOutputs.add ("USB Interface");
+    EXPECT_TRUE (p.pin->applyAudioOutputPin());
+    EXPECT_EQ (p.takeLines(), (juce::StringArray { "Audio output: Speakers -> USB Interface (pinned, di=-1, 3 outputs)" }));
+    EXPECT_EQ (p.openDevice(), "USB Interface");
+
+    // Back where it belongs: no more scans.
+    const auto scansAtHome = p.alsa->scans;
+    EXPECT_FALSE (p.pin->applyAudioOutputPin());
+    EXPECT_EQ (p.alsa->scans, scansAtHome);
+}
+
 TEST (AudioOutputPinTest, AFileFromBeforeThePinAdoptsTheOpenDeviceOnce)
 {
     Pin p;
