@@ -55,7 +55,10 @@ void ChordLabelDialog::open (const std::vector<int>& notes, const std::optional<
     setVisible (true);
     toFront (false);
     resized();
-    grabKeyboardFocus();
+
+    // Only a dialog on screen can take the focus.
+    if (isShowing())
+        grabKeyboardFocus();
 
     // The window activation that follows an opening can take the focus away again; a later
     // request restores it, unless the dialog has gone or been hidden in the meantime.

@@ -1,6 +1,7 @@
 #include "options/ChordLabelDialog.h"
 #include "ui/EmbeddedFonts.h"
 
+#include "support/AssertionWatch.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/VirtualDisplay.h"
@@ -32,6 +33,9 @@ namespace
             dialog.onRecapture = [this] { events.add (juce::String ("recapture") + (dialog.isVisible() ? " shown" : " hidden")); };
         }
 
+        // Opening in a window that is not on screen must not ask the framework for the focus.
+        void TearDown() override { EXPECT_TRUE (assertionWatch.assertions().isEmpty()); }
+
         void open (std::optional<ChordDefinition> existing = std::nullopt)
         {
             dialog.open (cMajor, existing, 0, 0);
@@ -42,6 +46,7 @@ namespace
             dialog.mouseDown (mouseEventAt (dialog, (float) point.x, (float) point.y));
         }
 
+        AssertionWatch assertionWatch;
         juce::Component owner;
         ChordLabelDialog dialog;
         juce::StringArray events;
