@@ -15,6 +15,8 @@ OptionsPanel::OptionsPanel()
     // Page controls are built here in member order, each first added to the panel; the block
     // below moves them into the Content.
     accentPresets = defaultAccentPresets();
+    buildDetectionPage();
+    buildMetronomePage();
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, false, false);
@@ -70,6 +72,9 @@ OptionsPanel::OptionsPanel()
 
 OptionsPanel::~OptionsPanel()
 {
+    if (deviceManager != nullptr)
+        deviceManager->removeChangeListener (this);
+
     if (auto* selector = colourSelector.getComponent())
     {
         selector->removeChangeListener (this);

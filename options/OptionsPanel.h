@@ -1,44 +1,33 @@
 #pragma once
 
+#include "engine/Metronome.h"
 #include "options/CardBuilder.h"
 #include "options/OptionsPages.h"
+#include "options/OptionsPanelCallbacks.h"
 #include "options/PageLayoutKit.h"
 #include "ui/IconTextButton.h"
+#include "ui/MetronomeBar.h"
 #include "ui/ToggleSwitch.h"
 
-#include <functional>
+#include <memory>
 #include <vector>
 
 /** The settings panel: a searchable sidebar of pages, the current page as a scrolling stack of
     cards, and a footer. It keeps no settings of its own: every change goes out at once through a
     callback member, which the editor assigns, and the editor pushes state back through setters.
     Closing the window that shows it leaves the panel, its page, search and scroll positions
-    alive. Message thread only. */
-class OptionsPanel : public juce::Component,
+    alive. Message thread only.
+
+    The callback members come from OptionsPanelCallbacks; setters change controls without
+    notification and fire no callback. */
+class OptionsPanel : public OptionsPanelCallbacks,
+                     public juce::Component,
                      private juce::ChangeListener,
                      private juce::ComponentListener
 {
 public:
     OptionsPanel();
     ~OptionsPanel() override;
-
-    //==============================================================================
-    // Callbacks to the editor. Empty ones are skipped.
-
-    /** A new accent colour (opaque ARGB), live while the user picks it. */
-    std::function<void (juce::uint32)> onAccentColourChanged;
-
-    /** The whole list of saved accent colours after a change, newest first. */
-    std::function<void (const std::vector<juce::uint32>&)> onSavedColoursChanged;
-
-    /** The update button was pressed; the button already reads "Checking..." and is disabled until
-        setUpdateState or refreshUpdateButton. */
-    std::function<void()> onCheckForUpdates;
-
-    std::function<void()> onReportBug;
-
-    /** "Done" or "Cancel": the editor closes the window. */
-    std::function<void()> onClose;
 
     //==============================================================================
     /** The Content: the scrolled surface that holds every page control and paints what the page
@@ -83,6 +72,43 @@ public:
 
     /** Ends a check that found nothing or failed: the button is enabled again with its caption. */
     void refreshUpdateButton();
+
+    //==============================================================================
+    // Devices and the queries to the editor
+
+    /** The standalone application's device manager, or null (the plug-in). The panel follows its
+        changes while it is set; it must outlive the panel or be replaced first. */
+    void setDeviceManager (juce::AudioDeviceManager* manager);
+
+    /** Asks isMidiInputListening; without it, whether the device manager has the input enabled
+        (false without a device manager). */
+    bool queryMidiInputListening (const juce::String& identifier, const juce::String& name) const;
+
+    /** Asks isMidiInputSilenced; false without it. */
+    bool queryMidiInputSilenced (const juce::String& identifier, const juce::String& name) const;
+
+    /** Asks getClipFilesForDrag; an empty list without it. */
+    juce::Array<juce::File> queryClipFilesForDrag() const;
+
+    //==============================================================================
+    // Metronome page
+
+    /** The processor's metronome (it must outlive the panel) and whether this is a plug-in
+        instance, which shows "Follow host tempo". The first metronome creates the transport
+        preview; the controls then show the metronome's values. Null leaves the page waiting. */
+    void setMetronome (Metronome* newMetronome, bool hosted);
+
+    void setFollowMidiFileTempo (bool on);
+
+    //==============================================================================
+    // Detection page
+
+    void setSustainPedal (bool on);
+
+    /** Lays the page out again when it is showing and the rows it shows change. */
+    void setHoldOptions (bool holdLastChord, bool holdLabelOnly, bool fadeHeldNotes);
+
+    void setKeepBassNote (bool on);
 
     //==============================================================================
     // Accent colours
@@ -187,6 +213,32 @@ public:
     juce::Rectangle<int> addSwatchBounds;
     juce::Component::SafePointer<juce::ColourSelector> colourSelector;
 
+    // Detection page: how played notes become the chord on screen.
+    ToggleSwitch sustainPedalSwitch, holdLastChordSwitch, holdLabelOnlySwitch, fadeHeldNotesSwitch,
+        keepBassNoteSwitch;
+
+    // Metronome page. Every control but "Follow the MIDI file" writes the metronome directly.
+    juce::Label metronomeSoundLabel { {}, "Sound" };
+    juce::ComboBox metronomeSoundBox;
+    juce::Label metronomeVolumeLabel { {}, "Volume" };
+    juce::Slider metronomeVolumeSlider;
+    juce::Label metronomeSubdivisionLabel { {}, "Subdivision" };
+    juce::ComboBox metronomeSubdivisionBox;
+    ToggleSwitch accentDownbeatSwitch, playClickAloudSwitch, includeInCaptureSwitch, followHostTempoSwitch,
+        followMidiFileSwitch;
+
+    /** The processor's metronome, not owned; null until setMetronome gives one. */
+    Metronome* metronome = nullptr;
+
+    /** The live transport at the top of the Metronome page, on the metronome it was made for. */
+    std::unique_ptr<MetronomeBar> metronomePreview;
+    Metronome* previewMetronome = nullptr;
+
+    bool hostedInstance = false;
+
+    /** Not owned; null in the plug-in. */
+    juce::AudioDeviceManager* deviceManager = nullptr;
+
     bool updateAvailable = false;
     bool updaterPresent = false;
 
@@ -209,6 +261,16 @@ private:
     void searchReturnPressed();
     void checkForUpdatesClicked();
     void revealLogClicked();
+
+    void buildDetectionPage();
+    void buildMetronomePage();
+    void layoutDetectionPage (CardBuilder&);
+    void layoutMetronomePage (CardBuilder&);
+
+    /** A toggle row taken from the builder at the height its description needs. */
+    void takeToggleRow (CardBuilder& builder, const juce::String& rowTitle, const juce::String& description,
+                        ToggleSwitch& toggle);
+
     bool isFramePart (const juce::Component* child) const;
 
     // The open selector's address: while it is being deleted the safe pointer can no longer

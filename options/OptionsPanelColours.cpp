@@ -66,6 +66,13 @@ void OptionsPanel::removeSavedColour (juce::Component::SafePointer<OptionsPanel>
 
 void OptionsPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // Devices or MIDI inputs came or went: rows that show them are laid out again.
+    if (deviceManager != nullptr && source == deviceManager)
+    {
+        refresh();
+        return;
+    }
+
     if (auto* selector = dynamic_cast<juce::ColourSelector*> (source))
     {
         // The accent is always opaque, whatever the selector holds.
