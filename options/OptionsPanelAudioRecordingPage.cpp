@@ -231,7 +231,8 @@ void OptionsPanel::layoutAudioRecordingPage (CardBuilder& builder)
         placeComponent (captureSyncValueLabel, centredIn (row, valueX, syncValueWidth, syncValueHeight));
         placeComponent (captureSyncSlider, centredIn (row, labelRight, valueX - 10 - labelRight, lineHeight));
     }
-    placeComponent (captureSyncHelpLabel, builder.continueRow (20));
+    placeComponent (captureSyncHelpLabel, builder.continueRow (helpRowHeight (captureSyncHelpLabel, 20,
+                                                                             builder.area.getWidth() - 32)));
     builder.endCard();
 }
 

@@ -176,7 +176,8 @@ void OptionsPanel::layoutDevicesPage (CardBuilder& builder)
 
     if (standalone)
     {
-        placeComponent (midiHelpLabel, builder.continueRow (midiHelpRowHeight));
+        placeComponent (midiHelpLabel, builder.continueRow (helpRowHeight (midiHelpLabel, midiHelpRowHeight,
+                                                                             builder.area.getWidth() - 32)));
         placeComponent (midiInputList, builder.continueRow (midiInputListHeight (midiInputNames.size())));
     }
 
@@ -187,7 +188,8 @@ void OptionsPanel::layoutDevicesPage (CardBuilder& builder)
         builder.beginCard ("Meter sources");
         placeComponent (audioSourceList,
                         builder.continueRow (meterSourceListHeight ((int) audioSourceModel->rows.size())));
-        placeComponent (meterSourceHelpLabel, builder.continueRow (meterHelpRowHeight));
+        placeComponent (meterSourceHelpLabel, builder.continueRow (helpRowHeight (meterSourceHelpLabel, meterHelpRowHeight,
+                                                                                  builder.area.getWidth() - 32)));
         builder.endCard();
     }
 }
