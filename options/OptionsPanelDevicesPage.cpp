@@ -496,10 +496,8 @@ void OptionsPanel::listBoxItemClicked (int row, const juce::MouseEvent& event)
     const auto identifier = midiInputIds[row];
     const auto listening = queryMidiInputListening (identifier, name);
 
-    // The row's own coordinates, whichever component the event came through.
-    auto* rowComponent = midiInputList.getComponentForRowNumber (row);
-    const auto position = rowComponent != nullptr ? event.getEventRelativeTo (rowComponent).getPosition()
-                                                  : event.getPosition();
+    // The list delivers the event in the row's own coordinates.
+    const auto position = event.getPosition();
     const auto width = midiInputList.getVisibleRowWidth();
     const auto height = midiInputList.getRowHeight();
 

@@ -101,8 +101,17 @@ inline std::vector<AudioSourceRow> sampleSourceRows()
 /** The row component the list shows for a row (null when it shows none). */
 inline SourceRowComponent* sourceRowComponent (OptionsPanel& panel, int row)
 {
-    return dynamic_cast<SourceRowComponent*> (panel.audioSourceList.getComponentForRowNumber (row) != nullptr
-                                                  ? panel.audioSourceList.getComponentForRowNumber (row)->getChildComponent (0)
-                                                  : nullptr);
+    return dynamic_cast<SourceRowComponent*> (panel.audioSourceList.getComponentForRowNumber (row));
+}
+
+/** The list's own component of a row, which takes its clicks (null when the row is off screen). */
+inline juce::Component* listRowComponent (juce::ListBox& list, int row)
+{
+    if (auto* holder = list.getViewport()->getViewedComponent())
+        for (auto* child : holder->getChildren())
+            if (child->isVisible() && child->getY() == row * list.getRowHeight())
+                return child;
+
+    return nullptr;
 }
 } // namespace tonefold::test
