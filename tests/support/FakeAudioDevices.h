@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -14,6 +15,9 @@ struct FakeAudioDeviceLog
     int devicesCreated = 0;
     int devicesDeleted = 0;
     juce::StringArray opened;   // input device names, in the order they were opened
+
+    /** Called with the device's name when a device is asked to open, before it answers. */
+    std::function<void (const juce::String&)> onOpen;
 };
 
 /** How the devices of a fake type open: their channels, rates, buffer sizes and latency. */
@@ -52,6 +56,9 @@ public:
 
     juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double rate, int bufferSize) override
     {
+        if (log->onOpen != nullptr)
+            log->onOpen (getName());
+
         if (openError.isNotEmpty())
             return openError;
 
