@@ -176,4 +176,7 @@ void OptionsPanel::applyThemeColours()
 
     for (auto* label : { &metronomeSoundLabel, &metronomeVolumeLabel, &metronomeSubdivisionLabel })
         styleRowLabel (*label);
+
+    applyDevicesPageColours();
+    applyAudioRecordingPageColours();
 }
