@@ -67,6 +67,7 @@ bool WindowVideoRecorder::start (juce::ComponentPeer* peer, const VideoTakeSetti
     settings = s;
 
     stopping = false;
+    stopTime = 0;
     finalizing = false;
     sizeLimitHit = false;
     firstFrameSeen = false;
@@ -187,6 +188,8 @@ void WindowVideoRecorder::finish (bool force)
     if (! wasRecording && ! wasStarting && ! force)
         return;
 
+    const auto stoppedAt = now();
+    stopTime = stoppedAt;
     stopping = true;
 
     // A first frame still waiting for ffmpeg to open the video pipe would hold the frame lock for
@@ -264,7 +267,14 @@ void WindowVideoRecorder::finish (bool force)
     }
 
     if (sinkWriter != nullptr && ! finalizing.exchange (true))
+    {
+        // When the last frames could not be taken in time (ffmpeg was behind), the last picture
+        // stands in for them: the picture lasts as long as the take and its sound.
+        if (startTime >= 0)
+            sinkWriter->extendVideoTo (stoppedAt - startTime);
+
         ok = sinkWriter->finalize();
+    }
 
     sinkWriter.reset();
 

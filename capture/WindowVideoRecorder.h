@@ -89,6 +89,7 @@ private:
     // Timing, in 100-nanosecond units of the high-resolution clock.
     juce::int64 startTime = -1;                 // the first frame's time; frame handler only
     std::atomic<juce::int64> firstFrameTime { 0 }; // published with the first frame
+    std::atomic<juce::int64> stopTime { 0 };       // when the take was stopped; 0 while it runs
     juce::int64 lastWriteTime = 0;              // transparent takes; under frameLock
 
     // Frames: the crop of a frame smaller than the take's, and the last frame sent to the encoder.

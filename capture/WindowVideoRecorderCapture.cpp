@@ -208,7 +208,8 @@ void WindowVideoRecorder::writeAlphaFrame (const juce::uint8* pixels, int rowPit
 
     if (! firstFrameSeen.load())
     {
-        firstFrameTime = startTime;
+        // ffmpeg stamps the frames as it reads them: its clip starts about when this write ended.
+        firstFrameTime = now();
         firstFrameSeen = true;
     }
 }

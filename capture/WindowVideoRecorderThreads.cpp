@@ -37,6 +37,23 @@ void WindowVideoRecorder::audioLoop()
     // the next, so the first block of an H.264 take's tracks goes out full.
     bool tracksFlowing = alphaMode;
 
+    // The sound that played between the first picture and the drain, handed on first.
+    std::vector<float> leadIn;
+    size_t leadInRead = 0;
+
+    const auto pull = [&] (float* destination, int frames)
+    {
+        if (const auto waiting = (int) ((leadIn.size() - leadInRead) / (size_t) channels); waiting > 0)
+        {
+            const auto n = juce::jmin (frames, waiting);
+            std::copy_n (leadIn.begin() + (std::ptrdiff_t) leadInRead, (size_t) n * (size_t) channels, destination);
+            leadInRead += (size_t) n * (size_t) channels;
+            return n;
+        }
+
+        return audioPull (destination, frames);
+    };
+
     while (audioRunning.load())
     {
         if (! firstFrameSeen.load())
@@ -47,8 +64,13 @@ void WindowVideoRecorder::audioLoop()
 
         if (! drained)
         {
-            // The pull held the audio from the start of the take on; the take's sound starts with
-            // its first picture.
+            // The pull held the sound from the start of the take on; the take's sound starts with
+            // its first picture. That picture may have been taken a little earlier than it arrived
+            // here: what played since then is kept.
+            const auto sincePicture = (double) (now() - firstFrameTime.load()) / unitsPerSecond;
+            const auto keep = (size_t) (juce::jlimit (0.0, 1.0, sincePicture) * rate);
+            std::vector<float> held;
+
             for (juce::int64 discarded = 0; discarded < (juce::int64) (drainSeconds * rate);)
             {
                 const auto got = audioPull (block.data(), audioBlockFrames);
@@ -56,15 +78,22 @@ void WindowVideoRecorder::audioLoop()
                 if (got < 1)
                     break;
 
+                held.insert (held.end(), block.begin(), block.begin() + (std::ptrdiff_t) got * channels);
                 discarded += got;
+
+                // Only the newest of it can be kept.
+                if (held.size() > 2 * keep * (size_t) channels + block.size())
+                    held.erase (held.begin(), held.end() - (std::ptrdiff_t) (keep * (size_t) channels));
             }
 
+            const auto kept = juce::jmin (held.size(), keep * (size_t) channels);
+            leadIn.assign (held.end() - (std::ptrdiff_t) kept, held.end());
             drained = true;
             t = 0;
             continue;
         }
 
-        auto got = audioPull (block.data() + (size_t) gathered * (size_t) channels, audioBlockFrames - gathered);
+        auto got = pull (block.data() + (size_t) gathered * (size_t) channels, audioBlockFrames - gathered);
 
         if (got < 1)
         {
@@ -82,6 +111,19 @@ void WindowVideoRecorder::audioLoop()
         }
 
         gathered += got;
+
+        // The sound ends where the take was stopped, as the picture does.
+        if (const auto stoppedAt = stopTime.load(); stoppedAt != 0)
+        {
+            const auto end = (juce::int64) ((double) (stoppedAt - firstFrameTime.load()) * rate / unitsPerSecond);
+            gathered = (int) juce::jlimit ((juce::int64) 0, (juce::int64) gathered, end - t);
+
+            if (gathered == 0)
+            {
+                std::this_thread::sleep_for (idleSleep);
+                continue;
+            }
+        }
 
         if (! tracksFlowing && gathered < audioBlockFrames)
             continue;

@@ -51,6 +51,7 @@ public:
     bool setAudioInput (int stream) override { return sink->setAudioInput (stream); }
     bool begin() override { return sink->begin(); }
     bool finalize() override { return sink->finalize(); }
+    void extendVideoTo (juce::int64 endTime) override { sink->extendVideoTo (endTime); }
 
     bool writeVideoFrame (int stream, const void* p, int pitch, juce::int64 time, juce::int64 duration) override
     {
@@ -536,7 +537,8 @@ TEST (WindowVideoRecorderTest, SoundStartsWithTheFirstPictureInFullBlocksOfSixte
     rig.pump (100);
     EXPECT_EQ (rig.audio->getCalls(), 0) << "nothing is pulled before the first frame";
 
-    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0));
+    // A picture stamped later than now: nothing played since it was taken.
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, juce::Time::getHighResolutionTicks() + ticksOf (60.0)));
 
     // Three pulls empty it and a fourth finds nothing; the fifth is the take's first.
     ASSERT_TRUE (runMessagesUntil ([&] { return rig.audio->getCalls() >= 5; }));
@@ -582,6 +584,37 @@ TEST (WindowVideoRecorderTest, SoundStartsWithTheFirstPictureInFullBlocksOfSixte
     EXPECT_EQ (blocks[3].firstSample, 0);
 }
 
+TEST (WindowVideoRecorderTest, SoundThatPlayedSinceThePictureWasTakenIsKept)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.start (rig.settings()));
+
+    // A ramp: frame i holds i / 16384, which becomes about 2 i in 16 bits.
+    for (int i = 0; i < 10000; ++i)
+        rig.audio->push (1, { i / 16384.0f, 0.0f, 0.0f, 0.0f });
+
+    // The picture was taken 50 ms before it arrives: the newest 2400 frames or a few more are kept.
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, juce::Time::getHighResolutionTicks() - ticksOf (0.05)));
+    ASSERT_TRUE (runMessagesUntil ([&] { return rig.audio->isEmpty(); }));
+    rig.audio->push (4096, { 0.0f, 0.0f, 0.0f, 0.0f });
+
+    ASSERT_TRUE (runMessagesUntil ([&]
+    {
+        const std::lock_guard<std::mutex> sl (rig.sink->lock);
+        return ! rig.sink->audioSamples.empty();
+    }));
+
+    rig.recorder->stop();
+    ASSERT_TRUE (rig.waitForReport());
+
+    const auto& first = rig.sink->audioSamples.front();
+    EXPECT_EQ (first.time, 0);
+    EXPECT_EQ (first.frames, WindowVideoRecorder::audioBlockFrames);
+    const auto keptFrom = first.firstSample / 2;
+    EXPECT_LE (keptFrom, 10000 - 2400 + 1);
+    EXPECT_GE (keptFrom, 10000 - 2400 - 4800) << "at most 100 ms late on a busy machine";
+}
+
 TEST (WindowVideoRecorderTest, SilenceStandsInForSoundThatNeverComes)
 {
     Rig rig;
@@ -617,9 +650,14 @@ TEST (WindowVideoRecorderTest, StopWhenIdleIsSilentAndATakeReportsOnce)
 
     ASSERT_TRUE (rig.start (rig.settings()));
     ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0));
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
     rig.recorder->stop();
     EXPECT_FALSE (rig.recorder->isRecording());
     EXPECT_FALSE (rig.deliver (0xff000000u, 0xff000000u, 0)) << "the frame source is stopped";
+
+    // The picture lasts until the stop, though no frame came after the first.
+    EXPECT_GE (rig.sink->videoEnd, unitsPerSecond / 5);
+    EXPECT_LT (rig.sink->videoEnd, unitsPerSecond * 10);
     rig.recorder->stop();
     ASSERT_TRUE (rig.waitForReport());
     rig.pump (50);
