@@ -71,6 +71,7 @@ bool WindowVideoRecorder::start (juce::ComponentPeer* peer, const VideoTakeSetti
     finalizing = false;
     sizeLimitHit = false;
     firstFrameSeen = false;
+    pictureMoving = false;
     firstFrameTime = 0;
     startTime = -1;
     videoStream = 0;

@@ -105,6 +105,7 @@ private:
     std::atomic<bool> recording { false }, starting { false }, stopping { false };
     std::atomic<bool> audioRunning { false }, watchRunning { false }, keepaliveRunning { false };
     std::atomic<bool> sizeLimitHit { false }, firstFrameSeen { false };
+    std::atomic<bool> pictureMoving { false }; // a frame for a later slot than the first reached the sink
     std::atomic<bool> finalizing { false };
     bool finished = false;     // under frameLock
     bool alphaMode = false;    // set by start before frames flow

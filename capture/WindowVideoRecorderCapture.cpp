@@ -162,8 +162,14 @@ void WindowVideoRecorder::writeSinkFrame (const juce::uint8* pixels, int rowPitc
 
     const auto duration = (juce::int64) 10'000'000 / framesPerSecond;
 
-    if (! finalizing.load()
-        && ! sinkWriter->writeVideoFrame (videoStream, pixels, rowPitch, juce::jmax ((juce::int64) 0, time - startTime), duration))
+    const auto sinceFirst = juce::jmax ((juce::int64) 0, time - startTime);
+
+    // The sink holds each frame until the next slot begins, so a frame for a later slot sends the
+    // first picture to ffmpeg. The write may then wait until ffmpeg has its first sound as well.
+    if (sinceFirst >= duration / 2)
+        pictureMoving = true;
+
+    if (! finalizing.load() && ! sinkWriter->writeVideoFrame (videoStream, pixels, rowPitch, sinceFirst, duration))
         ++lostVideoFrames;
 
     if (! firstFrameSeen.load())

@@ -16,6 +16,9 @@ constexpr double pendingSeconds = 2.0;
 
 // What the pull may hold at the first frame and is thrown away, at most.
 constexpr double drainSeconds = 5.0;
+
+// The most of it kept as the sound since the first picture: as much as the processor's ring holds.
+constexpr double leadInSeconds = 2.0;
 } // namespace
 
 void WindowVideoRecorder::audioLoop()
@@ -33,8 +36,10 @@ void WindowVideoRecorder::audioLoop()
     int gathered = 0;  // frames in the block not handed on yet
     bool drained = false;
 
-    // ffmpeg opens its inputs one after another and reads a whole packet of each before it opens
-    // the next, so the first block of an H.264 take's tracks goes out full.
+    // ffmpeg opens its inputs one after another, the picture first, and reads a whole packet of
+    // each before it opens the next. So the first block of an H.264 take's tracks goes out full,
+    // and only once the picture is on its way: a track waiting for ffmpeg to open it holds up the
+    // end of the take.
     bool tracksFlowing = alphaMode;
 
     // The sound that played between the first picture and the drain, handed on first.
@@ -68,7 +73,7 @@ void WindowVideoRecorder::audioLoop()
             // its first picture. That picture may have been taken a little earlier than it arrived
             // here: what played since then is kept.
             const auto sincePicture = (double) (now() - firstFrameTime.load()) / unitsPerSecond;
-            const auto keep = (size_t) (juce::jlimit (0.0, 1.0, sincePicture) * rate);
+            const auto keep = (size_t) (juce::jlimit (0.0, leadInSeconds, sincePicture) * rate);
             std::vector<float> held;
 
             for (juce::int64 discarded = 0; discarded < (juce::int64) (drainSeconds * rate);)
@@ -93,24 +98,27 @@ void WindowVideoRecorder::audioLoop()
             continue;
         }
 
-        auto got = pull (block.data() + (size_t) gathered * (size_t) channels, audioBlockFrames - gathered);
-
-        if (got < 1)
+        if (gathered < audioBlockFrames)
         {
-            const auto clock = (juce::int64) ((double) (now() - firstFrameTime.load()) * rate / unitsPerSecond);
-            const auto behind = clock - (t + gathered);
+            auto got = pull (block.data() + (size_t) gathered * (size_t) channels, audioBlockFrames - gathered);
 
-            if (behind <= starvedFrames)
+            if (got < 1)
             {
-                std::this_thread::sleep_for (idleSleep);
-                continue;
+                const auto clock = (juce::int64) ((double) (now() - firstFrameTime.load()) * rate / unitsPerSecond);
+                const auto behind = clock - (t + gathered);
+
+                if (behind <= starvedFrames)
+                {
+                    std::this_thread::sleep_for (idleSleep);
+                    continue;
+                }
+
+                got = (int) juce::jmin (behind, (juce::int64) (audioBlockFrames - gathered));
+                std::fill_n (block.data() + (size_t) gathered * (size_t) channels, (size_t) got * (size_t) channels, 0.0f);
             }
 
-            got = (int) juce::jmin (behind, (juce::int64) (audioBlockFrames - gathered));
-            std::fill_n (block.data() + (size_t) gathered * (size_t) channels, (size_t) got * (size_t) channels, 0.0f);
+            gathered += got;
         }
-
-        gathered += got;
 
         // The sound ends where the take was stopped, as the picture does.
         if (const auto stoppedAt = stopTime.load(); stoppedAt != 0)
@@ -125,8 +133,13 @@ void WindowVideoRecorder::audioLoop()
             }
         }
 
-        if (! tracksFlowing && gathered < audioBlockFrames)
+        if (! tracksFlowing && (gathered < audioBlockFrames || ! pictureMoving.load()))
+        {
+            if (gathered == audioBlockFrames)
+                std::this_thread::sleep_for (idleSleep);
+
             continue;
+        }
 
         const auto frames = gathered;
         gathered = 0;

@@ -537,8 +537,11 @@ TEST (WindowVideoRecorderTest, SoundStartsWithTheFirstPictureInFullBlocksOfSixte
     rig.pump (100);
     EXPECT_EQ (rig.audio->getCalls(), 0) << "nothing is pulled before the first frame";
 
-    // A picture stamped later than now: nothing played since it was taken.
-    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, juce::Time::getHighResolutionTicks() + ticksOf (60.0)));
+    // A picture stamped later than now: nothing played since it was taken. The sound goes out once
+    // a second picture has followed it.
+    const auto later = juce::Time::getHighResolutionTicks() + ticksOf (60.0);
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, later));
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, later + ticksOf (0.1)));
 
     // Three pulls empty it and a fourth finds nothing; the fifth is the take's first.
     ASSERT_TRUE (runMessagesUntil ([&] { return rig.audio->getCalls() >= 5; }));
@@ -589,12 +592,17 @@ TEST (WindowVideoRecorderTest, SoundThatPlayedSinceThePictureWasTakenIsKept)
     Rig rig;
     ASSERT_TRUE (rig.start (rig.settings()));
 
-    // A ramp: frame i holds i / 16384, which becomes about 2 i in 16 bits.
-    for (int i = 0; i < 10000; ++i)
-        rig.audio->push (1, { i / 16384.0f, 0.0f, 0.0f, 0.0f });
+    // Three seconds of a ramp: frame i holds i / 2^18, which becomes i / 8 in 16 bits.
+    constexpr int ramp = 3 * 48000;
 
-    // The picture was taken 50 ms before it arrives: the newest 2400 frames or a few more are kept.
-    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, juce::Time::getHighResolutionTicks() - ticksOf (0.05)));
+    for (int i = 0; i < ramp; ++i)
+        rig.audio->push (1, { (float) i / 262144.0f, 0.0f, 0.0f, 0.0f });
+
+    // The picture was taken 50 ms before it arrives: at least the newest 2400 frames are kept, and
+    // at most two seconds however late the sound thread gets to it.
+    const auto now = juce::Time::getHighResolutionTicks();
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now - ticksOf (0.05)));
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now));
     ASSERT_TRUE (runMessagesUntil ([&] { return rig.audio->isEmpty(); }));
     rig.audio->push (4096, { 0.0f, 0.0f, 0.0f, 0.0f });
 
@@ -610,16 +618,61 @@ TEST (WindowVideoRecorderTest, SoundThatPlayedSinceThePictureWasTakenIsKept)
     const auto& first = rig.sink->audioSamples.front();
     EXPECT_EQ (first.time, 0);
     EXPECT_EQ (first.frames, WindowVideoRecorder::audioBlockFrames);
-    const auto keptFrom = first.firstSample / 2;
-    EXPECT_LE (keptFrom, 10000 - 2400 + 1);
-    EXPECT_GE (keptFrom, 10000 - 2400 - 4800) << "at most 100 ms late on a busy machine";
+    const auto keptFrom = first.firstSample * 8;
+    EXPECT_LE (keptFrom, ramp - 2400 + 8);
+    EXPECT_GE (keptFrom, ramp - 2 * 48000 - 8);
+}
+
+TEST (WindowVideoRecorderTest, TheSoundWaitsUntilThePictureIsOnItsWay)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.start (rig.settings()));
+    const auto now = juce::Time::getHighResolutionTicks();
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now));
+    ASSERT_TRUE (runMessagesUntil ([&] { return rig.audio->getCalls() >= 1; }));
+
+    // ffmpeg reads no sound before its first picture, which the sink sends once the next slot begins.
+    rig.audio->push (8192, { 0.1f, 0.1f, 0.1f, 0.1f });
+    rig.pump (100);
+
+    {
+        const std::lock_guard<std::mutex> sl (rig.sink->lock);
+        EXPECT_TRUE (rig.sink->audioSamples.empty());
+    }
+
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now + ticksOf (0.01))); // the same slot
+    rig.pump (50);
+
+    {
+        const std::lock_guard<std::mutex> sl (rig.sink->lock);
+        EXPECT_TRUE (rig.sink->audioSamples.empty());
+    }
+
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now + ticksOf (0.04)));
+    EXPECT_TRUE (runMessagesUntil ([&]
+    {
+        const std::lock_guard<std::mutex> sl (rig.sink->lock);
+        return rig.sink->audioSamples.size() >= 4;
+    }));
+
+    // A take stopped before that leaves its sound out rather than wait for ffmpeg.
+    Rig early;
+    ASSERT_TRUE (early.start (early.settings()));
+    ASSERT_TRUE (early.deliver (0xff000000u, 0xff000000u, 0, now));
+    early.audio->push (8192, { 0.1f, 0.1f, 0.1f, 0.1f });
+    early.pump (100);
+    early.recorder->stop();
+    ASSERT_TRUE (early.waitForReport());
+    EXPECT_TRUE (early.sink->audioSamples.empty());
 }
 
 TEST (WindowVideoRecorderTest, SilenceStandsInForSoundThatNeverComes)
 {
     Rig rig;
     ASSERT_TRUE (rig.start (rig.settings()));
-    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0));
+    const auto now = juce::Time::getHighResolutionTicks();
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now));
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now + ticksOf (0.1)));
 
     // Without a running audio device ffmpeg would wait for the sound and never read a picture.
     ASSERT_TRUE (runMessagesUntil ([&]
@@ -696,8 +749,9 @@ TEST (WindowVideoRecorderTest, LostWritesAndFailedFinishesLeaveTheTakeUnsaved)
         ASSERT_TRUE (rig.start (s));
         s.outputPath.replaceWithText ("moov");
 
-        ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0));
-        ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0));
+        const auto now = juce::Time::getHighResolutionTicks();
+        ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now));
+        ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now + ticksOf (0.1)));
 
         if (! c.alpha)
         {
