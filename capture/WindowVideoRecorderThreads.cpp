@@ -70,10 +70,9 @@ void WindowVideoRecorder::audioLoop()
         if (! drained)
         {
             // The pull held the sound from the start of the take on; the take's sound starts with
-            // its first picture. That picture may have been taken a little earlier than it arrived
-            // here: what played since then is kept.
-            const auto sincePicture = (double) (now() - firstFrameTime.load()) / unitsPerSecond;
-            const auto keep = (size_t) (juce::jlimit (0.0, leadInSeconds, sincePicture) * rate);
+            // its first picture. That picture may have been taken a while before it arrived here:
+            // what played since then is kept, the newest sound the pull held having played now.
+            const auto mostKept = (size_t) (leadInSeconds * rate) * (size_t) channels;
             std::vector<float> held;
 
             for (juce::int64 discarded = 0; discarded < (juce::int64) (drainSeconds * rate);)
@@ -86,12 +85,13 @@ void WindowVideoRecorder::audioLoop()
                 held.insert (held.end(), block.begin(), block.begin() + (std::ptrdiff_t) got * channels);
                 discarded += got;
 
-                // Only the newest of it can be kept.
-                if (held.size() > 2 * keep * (size_t) channels + block.size())
-                    held.erase (held.begin(), held.end() - (std::ptrdiff_t) (keep * (size_t) channels));
+                if (held.size() > 2 * mostKept)
+                    held.erase (held.begin(), held.end() - (std::ptrdiff_t) mostKept);
             }
 
-            const auto kept = juce::jmin (held.size(), keep * (size_t) channels);
+            const auto sincePicture = (double) (now() - firstFrameTime.load()) / unitsPerSecond;
+            const auto keep = (size_t) (juce::jlimit (0.0, leadInSeconds, sincePicture) * rate) * (size_t) channels;
+            const auto kept = juce::jmin (held.size(), keep);
             leadIn.assign (held.end() - (std::ptrdiff_t) kept, held.end());
             drained = true;
             t = 0;

@@ -295,7 +295,7 @@ TEST (WindowVideoRecorderTakeTest, AThreeSecondTakeHasH264TwoAacTracksAndSoundIn
     // tells how much later the one that did was painted.
     const auto levels = frameBrightness (settings.outputPath);
     const auto white = firstIndexWhere (levels, [] (double level) { return level > 128.0; });
-    ASSERT_GT (white, 0);
+    ASSERT_GT (white, 0) << levels.size() << " frames decoded; " << log.lines().joinIntoString ("\n");
 
     const auto pixels = decodeFrame (settings.outputPath, white, 1280, 720);
     ASSERT_FALSE (pixels.empty());
