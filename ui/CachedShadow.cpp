@@ -1,42 +1,101 @@
 #include "ui/CachedShadow.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
-    /** One box-blur pass along rows (or along columns when vertical) of a single-channel image. */
-    void boxBlurPass (juce::Image::BitmapData& data, int boxRadius, bool vertical)
+    /** Divides a window's sum by the window size in 16-bit fixed point, rounding to nearest. The
+        reciprocal is rounded down, so a full window of 255 stays 255 and never wraps. */
+    struct WindowAverage
     {
-        const auto length = vertical ? data.height : data.width;
-        const auto lines = vertical ? data.width : data.height;
-        const auto step = vertical ? data.lineStride : data.pixelStride;
-        const auto window = 2 * boxRadius + 1;
+        explicit WindowAverage (int window) : inverse ((juce::uint32) (65536 / window)) {}
 
-        std::vector<juce::uint8> source ((size_t) length);
-
-        for (int line = 0; line < lines; ++line)
+        juce::uint8 operator() (juce::uint32 sum) const noexcept
         {
-            auto* first = vertical ? data.getPixelPointer (line, 0) : data.getLinePointer (line);
+            return (juce::uint8) ((sum * inverse + 32768) >> 16);
+        }
 
-            for (int i = 0; i < length; ++i)
-                source[(size_t) i] = first[i * step];
+        juce::uint32 inverse;
+    };
 
-            // Running sum over a window that treats pixels beyond the edges as empty.
-            int sum = 0;
-            for (int i = 0; i <= juce::jmin (boxRadius, length - 1); ++i)
-                sum += source[(size_t) i];
+    /** One box-blur pass along the rows of a single-channel image; pixels beyond the edges count
+        as empty. The row is copied between zero margins so the running sum needs no edge tests. */
+    void boxBlurRows (juce::Image::BitmapData& data, int boxRadius, std::vector<juce::uint8>& padded)
+    {
+        const auto width = data.width;
+        const WindowAverage average (2 * boxRadius + 1);
+        padded.assign ((size_t) (width + 2 * boxRadius + 1), 0);
 
-            for (int i = 0; i < length; ++i)
+        for (int y = 0; y < data.height; ++y)
+        {
+            auto* row = data.getLinePointer (y);
+            std::copy (row, row + width, padded.begin() + boxRadius);
+
+            // padded[x + boxRadius] is pixel x: the window of x spans padded[x .. x + 2r].
+            juce::uint32 sum = 0;
+
+            for (int i = 0; i < 2 * boxRadius; ++i)
+                sum += padded[(size_t) i];
+
+            for (int x = 0; x < width; ++x)
             {
-                first[i * step] = (juce::uint8) ((sum + window / 2) / window);
+                sum += padded[(size_t) (x + 2 * boxRadius)];
+                row[x] = average (sum);
+                sum -= padded[(size_t) x];
+            }
+        }
+    }
 
-                const auto entering = i + boxRadius + 1;
-                const auto leaving = i - boxRadius;
+    /** One box-blur pass down the columns, row by row with a running sum per column, so memory
+        is read in order instead of a column at a time. */
+    void boxBlurColumns (juce::Image::BitmapData& data, int boxRadius, std::vector<juce::uint8>& source,
+                         std::vector<juce::uint32>& sums)
+    {
+        const auto width = data.width;
+        const auto height = data.height;
+        const WindowAverage average (2 * boxRadius + 1);
 
-                if (entering < length)
-                    sum += source[(size_t) entering];
-                if (leaving >= 0)
-                    sum -= source[(size_t) leaving];
+        source.resize ((size_t) (width * height));
+
+        for (int y = 0; y < height; ++y)
+            std::copy (data.getLinePointer (y), data.getLinePointer (y) + width, source.begin() + (ptrdiff_t) y * width);
+
+        auto sourceRow = [&] (int y) { return source.data() + (ptrdiff_t) y * width; };
+
+        sums.assign ((size_t) width, 0);
+
+        for (int y = 0; y <= juce::jmin (boxRadius, height - 1); ++y)
+        {
+            const auto* in = sourceRow (y);
+
+            for (int x = 0; x < width; ++x)
+                sums[(size_t) x] += in[x];
+        }
+
+        for (int y = 0; y < height; ++y)
+        {
+            auto* out = data.getLinePointer (y);
+
+            for (int x = 0; x < width; ++x)
+                out[x] = average (sums[(size_t) x]);
+
+            if (y + boxRadius + 1 < height)
+            {
+                const auto* entering = sourceRow (y + boxRadius + 1);
+
+                for (int x = 0; x < width; ++x)
+                    sums[(size_t) x] += entering[x];
+            }
+
+            if (y - boxRadius >= 0)
+            {
+                const auto* leaving = sourceRow (y - boxRadius);
+
+                for (int x = 0; x < width; ++x)
+                    sums[(size_t) x] -= leaving[x];
             }
         }
     }
@@ -53,11 +112,15 @@ namespace
         const auto boxRadius = juce::jmax (1, (int) std::lround ((ideal - 1.0) / 2.0));
 
         juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+        jassert (data.pixelStride == 1);
+
+        std::vector<juce::uint8> line, copy;
+        std::vector<juce::uint32> sums;
 
         for (int pass = 0; pass < passes; ++pass)
         {
-            boxBlurPass (data, boxRadius, false);
-            boxBlurPass (data, boxRadius, true);
+            boxBlurRows (data, boxRadius, line);
+            boxBlurColumns (data, boxRadius, copy, sums);
         }
     }
 }
@@ -66,7 +129,7 @@ CachedShadow::CachedShadow (std::initializer_list<Layer> newLayers)
 {
     for (const auto& layer : newLayers)
         if ((int) layers.size() < maxLayers)
-            layers.push_back ({ layer, {}, {}, false });
+            layers.push_back ({ layer, {}, {}, false, {}, {}, false });
 }
 
 const CachedShadow::Layer& CachedShadow::getLayer (int index) const
@@ -124,14 +187,8 @@ void CachedShadow::render (juce::Graphics& g, const juce::Path& path, const juce
     renderLayers (g, path, stroke);
 }
 
-void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
-                               const std::optional<juce::PathStrokeType>& stroke)
+void CachedShadow::updateMasks (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale)
 {
-    if (path.isEmpty() || layers.empty())
-        return;
-
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-
     if (! (path == cachedPath) || stroke != cachedStroke || scale != cachedScale)
     {
         cachedPath = path;
@@ -143,27 +200,180 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
     }
 
     for (auto& cached : layers)
-    {
         if (! cached.valid)
             blurLayer (cached, scale);
+}
 
+void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
+                               const std::optional<juce::PathStrokeType>& stroke)
+{
+    if (path.isEmpty() || layers.empty())
+        return;
+
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    updateMasks (path, stroke, scale);
+
+    for (auto& cached : layers)
+    {
         if (cached.mask.isNull() || cached.layer.colour.isTransparent())
             continue;
 
+        // A tinted image is drawn as a plain image; filling through the mask as a clip would
+        // turn it into an edge table on every draw, which costs far more.
         const juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-        g.setColour (cached.layer.colour);
-        g.drawImageAt (cached.mask,
+        g.setOpacity (1.0f);
+        g.drawImageAt (tintedMask (cached),
                        cached.origin.x + juce::roundToInt ((float) cached.layer.offset.x * scale),
-                       cached.origin.y + juce::roundToInt ((float) cached.layer.offset.y * scale),
-                       true);
+                       cached.origin.y + juce::roundToInt ((float) cached.layer.offset.y * scale));
     }
+}
+
+const juce::Image& CachedShadow::tintedMask (CachedLayer& cached)
+{
+    if (cached.tintValid && cached.tintedColour == cached.layer.colour)
+        return cached.tinted;
+
+    const auto width = cached.mask.getWidth();
+    const auto height = cached.mask.getHeight();
+
+    if (! (cached.tinted.isValid() && cached.tinted.getBounds() == cached.mask.getBounds()))
+        cached.tinted = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+
+    cached.tintedColour = cached.layer.colour;
+    cached.tintValid = true;
+    const auto colour = cached.layer.colour.getPixelARGB(); // premultiplied
+    const juce::uint32 a = colour.getAlpha(), r = colour.getRed(), gr = colour.getGreen(), b = colour.getBlue();
+
+    const juce::Image::BitmapData maskData (cached.mask, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData tintData (cached.tinted, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* m = maskData.getLinePointer (y);
+        auto* out = reinterpret_cast<juce::PixelARGB*> (tintData.getLinePointer (y));
+
+        for (int x = 0; x < width; ++x)
+        {
+            const juce::uint32 level = m[x * maskData.pixelStride];
+            out[x].setARGB ((juce::uint8) ((a * level + 127) / 255), (juce::uint8) ((r * level + 127) / 255),
+                            (juce::uint8) ((gr * level + 127) / 255), (juce::uint8) ((b * level + 127) / 255));
+        }
+    }
+
+    return cached.tinted;
+}
+
+juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                               float scale, juce::Point<int> targetOrigin)
+{
+    if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::ARGB)
+        return {};
+
+    updateMasks (path, stroke, juce::jmax (1.0f, scale));
+    juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
+    juce::Rectangle<int> touched;
+
+    for (auto& cached : layers)
+    {
+        if (cached.mask.isNull() || cached.layer.colour.isTransparent())
+            continue;
+
+        const auto placed = placeInTarget (cached, targetOrigin);
+        const auto left = placed.getX();
+        const auto top = placed.getY();
+        const auto area = placed.getIntersection (target.getBounds());
+
+        if (area.isEmpty())
+            continue;
+
+        touched = touched.isEmpty() ? area : touched.getUnion (area);
+
+        // The layer's colour at every mask level, premultiplied.
+        const auto colour = cached.layer.colour.getPixelARGB();
+        const juce::uint32 ca = colour.getAlpha(), cr = colour.getRed(), cg = colour.getGreen(), cb = colour.getBlue();
+        std::array<juce::PixelARGB, 256> atLevel;
+
+        for (juce::uint32 level = 0; level < 256; ++level)
+            atLevel[level].setARGB ((juce::uint8) ((ca * level + 127) / 255), (juce::uint8) ((cr * level + 127) / 255),
+                                    (juce::uint8) ((cg * level + 127) / 255), (juce::uint8) ((cb * level + 127) / 255));
+
+        const juce::Image::BitmapData mask (cached.mask, juce::Image::BitmapData::readOnly);
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto* m = mask.getPixelPointer (area.getX() - left, y - top);
+            auto* d = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (area.getX(), y));
+
+            for (int x = 0; x < area.getWidth(); ++x, m += mask.pixelStride, ++d)
+                if (*m != 0)
+                    d->blend (atLevel[*m]);
+        }
+    }
+
+    return touched;
+}
+
+juce::Rectangle<int> CachedShadow::placeInTarget (const CachedLayer& cached, juce::Point<int> targetOrigin) const
+{
+    return { cached.origin.x + juce::roundToInt ((float) cached.layer.offset.x * cachedScale) + targetOrigin.x,
+             cached.origin.y + juce::roundToInt ((float) cached.layer.offset.y * cachedScale) + targetOrigin.y,
+             cached.mask.getWidth(), cached.mask.getHeight() };
+}
+
+juce::Rectangle<int> CachedShadow::renderAlphaInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                    float scale, juce::Point<int> targetOrigin)
+{
+    if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::SingleChannel)
+        return {};
+
+    updateMasks (path, stroke, juce::jmax (1.0f, scale));
+    juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
+    juce::Rectangle<int> touched;
+
+    for (auto& cached : layers)
+    {
+        if (cached.mask.isNull() || cached.layer.colour.isTransparent())
+            continue;
+
+        const auto placed = placeInTarget (cached, targetOrigin);
+        const auto area = placed.getIntersection (target.getBounds());
+
+        if (area.isEmpty())
+            continue;
+
+        touched = touched.isEmpty() ? area : touched.getUnion (area);
+
+        // The layer's alpha at every mask level.
+        const juce::uint32 layerAlpha = cached.layer.colour.getAlpha();
+        std::array<juce::uint8, 256> atLevel;
+
+        for (juce::uint32 level = 0; level < 256; ++level)
+            atLevel[level] = (juce::uint8) ((layerAlpha * level + 127) / 255);
+
+        const juce::Image::BitmapData mask (cached.mask, juce::Image::BitmapData::readOnly);
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto* m = mask.getPixelPointer (area.getX() - placed.getX(), y - placed.getY());
+            auto* d = out.getPixelPointer (area.getX(), y);
+
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const juce::uint32 a = atLevel[m[x]];
+                d[x] = (juce::uint8) (a + ((juce::uint32) d[x] * (255 - a) + 127) / 255);
+            }
+        }
+    }
+
+    return touched;
 }
 
 void CachedShadow::blurLayer (CachedLayer& cached, float scale)
 {
     cached.valid = true;
     cached.mask = {};
+    cached.tintValid = false;
     ++blurCount;
 
     const auto radius = (float) juce::jmax (0, cached.layer.radius) * scale;

@@ -44,6 +44,20 @@ public:
     /** Draws every layer of the path stroked with the given stroke. */
     void render (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke);
 
+    /** Composites every layer of the path (stroked when a stroke is given) over a software ARGB
+        image, blurred at scale physical pixels per logical pixel: the path's point p lands on
+        image pixel p x scale + targetOrigin. Faster than a Graphics for a caller that owns the
+        image, and with no transform there is no resampling. Returns the part of the image it
+        touched. */
+    juce::Rectangle<int> renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                     float scale, juce::Point<int> targetOrigin);
+
+    /** As renderInto, but only the layers' coverage: composites each layer's alpha (its colour's
+        alpha times the mask) over a single-channel image, for a caller that colours the result
+        itself. Returns the part of the image it touched. */
+    juce::Rectangle<int> renderAlphaInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                          float scale, juce::Point<int> targetOrigin);
+
     /** How many blurred masks have been made so far (each a full blur of one layer). */
     int getBlurCount() const noexcept   { return blurCount; }
 
@@ -54,10 +68,16 @@ private:
         juce::Image mask;                        // single channel, physical pixels
         juce::Point<int> origin;                 // of the mask, physical pixels
         bool valid = false;
+        juce::Image tinted;                      // the mask in the layer's colour, premultiplied
+        juce::Colour tintedColour;               // the colour tinted was made with
+        bool tintValid = false;                  // tinted matches the current mask
     };
 
     void renderLayers (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);
+    juce::Rectangle<int> placeInTarget (const CachedLayer&, juce::Point<int> targetOrigin) const;
+    void updateMasks (const juce::Path&, const std::optional<juce::PathStrokeType>&, float scale);
     void blurLayer (CachedLayer&, float scale);
+    static const juce::Image& tintedMask (CachedLayer&);
 
     std::vector<CachedLayer> layers;
     juce::Path cachedPath;

@@ -40,3 +40,8 @@ namespace WidgetPaintStyle
         JUCE_DECLARE_NON_COPYABLE (Scope)
     };
 }
+
+/** The blur radius of one glow layer: radiusFactor x radius x the effective glow amount, rounded,
+    then made even towards zero; anything below 2 becomes 1. So a layer radius is 1 or an even
+    number of at least 2. Logical pixels. */
+int glowLayerRadius (float radiusFactor, float radius);

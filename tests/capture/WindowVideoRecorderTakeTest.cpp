@@ -20,9 +20,6 @@ using namespace tonefold::test;
 
 namespace
 {
-// Before the framework opens the display (the test main does that).
-const bool displayReady = prepareVirtualDisplayForWindows();
-
 using Clock = std::chrono::steady_clock;
 constexpr double sampleRate = 48000.0;
 constexpr int fps = 30;
@@ -248,7 +245,7 @@ int firstIndexWhere (const std::vector<double>& values, const std::function<bool
 
 TEST (WindowVideoRecorderTakeTest, AThreeSecondTakeHasH264TwoAacTracksAndSoundInStepWithThePicture)
 {
-    ASSERT_TRUE (displayReady);
+    ASSERT_TRUE (prepareVirtualDisplayForWindows()) << "the test main makes the display ready for windows";
     TempFolder temp;
     LogCapture log;
 
@@ -330,7 +327,7 @@ TEST (WindowVideoRecorderTakeTest, AThreeSecondTakeHasH264TwoAacTracksAndSoundIn
 
 TEST (WindowVideoRecorderTakeTest, ATransparentTakeIsClearWhereTheWindowIsClear)
 {
-    ASSERT_TRUE (displayReady);
+    ASSERT_TRUE (prepareVirtualDisplayForWindows()) << "the test main makes the display ready for windows";
     TempFolder temp;
     LogCapture log;
 

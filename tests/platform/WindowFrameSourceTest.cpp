@@ -11,9 +11,6 @@ using tonefold::test::runMessagesUntil;
 
 namespace
 {
-// Before the framework opens the display (the test main does that).
-const bool displayReady = tonefold::test::prepareVirtualDisplayForWindows();
-
 /** A top-level window painted with one colour (opaque or not). */
 class PaintedWindow final : public juce::Component
 {
@@ -80,7 +77,7 @@ int framesWithin (FrameLog& log, int milliseconds)
 
 TEST (WindowFrameSourceTest, OpeningAWindowGivesItsSizeAndDpi)
 {
-    ASSERT_TRUE (displayReady);
+    ASSERT_TRUE (tonefold::test::prepareVirtualDisplayForWindows());
     auto source = WindowFrameSource::create();
     EXPECT_TRUE (source->isSupported());
 

@@ -15,9 +15,6 @@ using namespace tonefold::test;
 
 namespace
 {
-// Before the framework opens the display (the test main does that).
-const bool displayReady = prepareVirtualDisplayForWindows();
-
 /** A small window for the take; its paint changes with every picture. */
 class TakeWindow final : public juce::Component
 {
@@ -43,7 +40,7 @@ public:
 
 TEST (ProcessorVideoTakeTest, ATakeThroughTheProcessorEndsWithItsFile)
 {
-    ASSERT_TRUE (displayReady);
+    ASSERT_TRUE (prepareVirtualDisplayForWindows()) << "the test main makes the display ready for windows";
     TempFolder folder;
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);

@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "support/ChildRoutines.h"
+#include "support/VirtualDisplay.h"
 
 // Every suite runs with JUCE's message manager in place, so components, timers and
 // asynchronous callbacks behave as they do in the application.
@@ -10,6 +11,9 @@ int main (int argc, char** argv)
     int childExitCode = 0;
     if (tonefold::test::runRequestedChildRoutine (childExitCode))
         return childExitCode;
+
+    // Tests put real windows on the virtual display the suite runs under.
+    tonefold::test::prepareVirtualDisplayForWindows();
 
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

@@ -7,6 +7,6 @@ namespace tonefold::test
     and on a display no window manager has touched the names do not exist yet, which ends the
     process with an X error. Creates those names on a connection of its own that stays open, so a
     server that resets when its last client leaves keeps them. Call before the framework opens the
-    display, for example from a static object of the test file; does nothing without a display. */
+    display; every test executable calls it first thing in main. Does nothing without a display. */
 bool prepareVirtualDisplayForWindows();
 } // namespace tonefold::test

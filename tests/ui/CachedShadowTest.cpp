@@ -93,3 +93,57 @@ TEST (CachedShadowTest, OffsetMovesTheShadowAndExtraLayersAreIgnored)
     draw (empty, square());
     EXPECT_EQ (empty.getBlurCount(), 0);
 }
+
+TEST (CachedShadowTest, CompositingIntoAnImageMatchesDrawingThroughGraphics)
+{
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        CachedShadow shadow { { juce::Colour (0x80FF0000u), 6, { 3, 2 }, 0 }, { juce::Colour (0xC00000FFu), 2, {}, 1 } };
+        const auto size = juce::roundToInt (80.0f * scale);
+
+        juce::Image drawn (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (drawn);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            shadow.render (g, square());
+        }
+
+        // The same layers composited straight into an image, once in place and once moved.
+        juce::Image composited (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+        shadow.renderInto (composited, square(), std::nullopt, scale, {});
+        juce::Image moved (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+        shadow.renderInto (moved, square(), std::nullopt, scale, { -7, 4 });
+        EXPECT_EQ (shadow.getBlurCount(), 2); // one blur per layer serves both ways
+
+        int worst = 0;
+
+        for (int y = 0; y < size; ++y)
+        {
+            for (int x = 0; x < size; ++x)
+            {
+                const auto a = drawn.getPixelAt (x, y).getPixelARGB();
+                const auto b = composited.getPixelAt (x, y).getPixelARGB();
+                worst = juce::jmax (worst, std::abs ((int) a.getAlpha() - (int) b.getAlpha()),
+                                    std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getBlue() - (int) b.getBlue()));
+
+                if (x >= 7 && y + 4 < size)
+                {
+                    ASSERT_EQ (moved.getPixelAt (x - 7, y + 4).getARGB(), composited.getPixelAt (x, y).getARGB());
+                }
+            }
+        }
+
+        EXPECT_LE (worst, 2);
+        EXPECT_GT (composited.getPixelAt (juce::roundToInt (30 * scale), juce::roundToInt (30 * scale)).getAlpha(), 150);
+    }
+
+    // Nothing happens outside an ARGB image or for an empty path.
+    CachedShadow shadow { { juce::Colours::black, 4, {}, 0 } };
+    juce::Image rgb (juce::Image::RGB, 20, 20, true, juce::SoftwareImageType());
+    shadow.renderInto (rgb, square (0.0f), std::nullopt, 1.0f, {});
+    juce::Image argb (juce::Image::ARGB, 20, 20, true, juce::SoftwareImageType());
+    shadow.renderInto (argb, juce::Path(), std::nullopt, 1.0f, {});
+    EXPECT_EQ (argb.getPixelAt (10, 10).getAlpha(), 0);
+    EXPECT_EQ (shadow.getBlurCount(), 0);
+}

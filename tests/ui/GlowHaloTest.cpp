@@ -1,0 +1,142 @@
+#include "ui/GlowHalo.h"
+#include "ui/WidgetPaintStyle.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    class GlowHaloTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            savedOn = appGlowEnabled;
+            savedAmount = appGlowAmount;
+            appGlowEnabled = true;
+            appGlowAmount = 1.0f;
+        }
+
+        void TearDown() override
+        {
+            appGlowEnabled = savedOn;
+            appGlowAmount = savedAmount;
+        }
+
+        static juce::Path line()
+        {
+            juce::Path p;
+            p.startNewSubPath (10.0f, 20.0f);
+            p.lineTo (90.0f, 20.0f);
+            return p;
+        }
+
+        static juce::Image draw (const std::function<void (juce::Graphics&)>& paint)
+        {
+            juce::Image image (juce::Image::ARGB, 100, 40, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            paint (g);
+            return image;
+        }
+
+        static bool isBlank (const juce::Image& image)
+        {
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt (x, y).getAlpha() != 0)
+                        return false;
+
+            return true;
+        }
+
+        bool savedOn = true;
+        float savedAmount = 1.0f;
+    };
+}
+
+TEST_F (GlowHaloTest, NothingIsDrawnWithoutGlowPathOrAlpha)
+{
+    const juce::ColourGradient gradient (juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, 100.0f, 0.0f, false);
+
+    struct Case
+    {
+        const char* what;
+        bool glowOn;
+        bool emptyPath;
+        float alpha;
+    };
+
+    const Case cases[] {
+        { "glow off", false, false, 1.0f },
+        { "empty path", true, true, 1.0f },
+        { "alpha 0", true, false, 0.0f },
+        { "negative alpha", true, false, -1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        appGlowEnabled = c.glowOn;
+        const auto path = c.emptyPath ? juce::Path() : line();
+
+        EXPECT_TRUE (isBlank (draw ([&] (juce::Graphics& g) { strokeGlowHalo (g, path, juce::Colours::red, 2.0f, c.alpha); })));
+        EXPECT_TRUE (isBlank (draw ([&] (juce::Graphics& g) { strokeGlowHaloGradient (g, path, gradient, 2.0f, c.alpha); })));
+    }
+}
+
+TEST_F (GlowHaloTest, FiveFaintStrokesReachSixTimesTheWidth)
+{
+    const auto image = draw ([] (juce::Graphics& g) { strokeGlowHalo (g, line(), juce::Colours::red, 2.0f, 1.0f); });
+
+    // Alphas add up as the passes overlap: all five on the line, the widest alone near its edge.
+    const auto onLine = image.getPixelAt (50, 20);
+    const auto outer = image.getPixelAt (50, 14); // 6 px off: only the 12 px wide pass
+    EXPECT_GT (onLine.getAlpha(), outer.getAlpha());
+    EXPECT_NEAR (outer.getAlpha(), 10, 1);        // 0.04 of 255
+    EXPECT_EQ (outer.getRed(), 255);
+    EXPECT_EQ (image.getPixelAt (50, 12).getAlpha(), 0);
+
+    // The amount scales every pass.
+    appGlowAmount = 2.0f;
+    const auto brighter = draw ([] (juce::Graphics& g) { strokeGlowHalo (g, line(), juce::Colours::red, 2.0f, 1.0f); });
+    EXPECT_NEAR (brighter.getPixelAt (50, 14).getAlpha(), 20, 1);
+}
+
+TEST_F (GlowHaloTest, GradientHaloKeepsTheStopColours)
+{
+    const juce::ColourGradient gradient (juce::Colours::red, 10.0f, 0.0f, juce::Colours::blue, 90.0f, 0.0f, false);
+    const auto image = draw ([&] (juce::Graphics& g) { strokeGlowHaloGradient (g, line(), gradient, 2.0f, 1.0f); });
+
+    const auto left = image.getPixelAt (12, 20);
+    const auto right = image.getPixelAt (88, 20);
+    EXPECT_GT (left.getAlpha(), 0);
+    EXPECT_GT (left.getRed(), 200);
+    EXPECT_LT (left.getBlue(), 40);
+    EXPECT_GT (right.getBlue(), 200);
+    EXPECT_LT (right.getRed(), 40);
+}
+
+TEST (BrightenColourTest, LiftsTowardsFullBrightnessWithoutPassingIt)
+{
+    struct Case
+    {
+        juce::uint32 colour;
+        float gain, alpha;
+        juce::uint32 expected;
+    };
+
+    const Case cases[] {
+        { 0xFF402010u, 10.0f, 1.0f, 0xFFFF8040u },  // k = 255/64: the brightest channel becomes full
+        { 0xFF402010u, 1.5f, 1.0f, 0xFF603018u },   // every channel times 1.5
+        { 0xFF000000u, 10.0f, 1.0f, 0xFF000000u },  // black stays black
+        { 0xFFFFFFFFu, 0.5f, 1.0f, 0xFF808080u },   // a gain below 1 darkens
+        { 0xFF402010u, 1.0f, 0.5f, 0x80402010u },
+        { 0x00402010u, 1.0f, 2.0f, 0xFF402010u },   // alpha clamped into 0..1; the colour's own alpha is ignored
+        { 0xFF402010u, 1.0f, -1.0f, 0x00402010u },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.colour) + " gain " + juce::String (c.gain));
+        EXPECT_EQ (brightenColour (juce::Colour (c.colour), c.gain, c.alpha).getARGB(), c.expected);
+    }
+}

@@ -1,0 +1,589 @@
+#include "ui/GlowPainter.h"
+#include "ui/WidgetPaintStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    /** Puts the application glow back after each test. */
+    class GlowPainterTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            savedOn = appGlowEnabled;
+            savedAmount = appGlowAmount;
+            appGlowEnabled = true;
+            appGlowAmount = 1.0f;
+            WidgetPaintStyle::clear();
+        }
+
+        void TearDown() override
+        {
+            appGlowEnabled = savedOn;
+            appGlowAmount = savedAmount;
+            WidgetPaintStyle::clear();
+        }
+
+        bool savedOn = true;
+        float savedAmount = 1.0f;
+    };
+
+    juce::Path box (float x = 40.0f, float y = 20.0f, float w = 40.0f, float h = 20.0f)
+    {
+        juce::Path p;
+        p.addRectangle (x, y, w, h);
+        return p;
+    }
+
+    juce::Image blank (int w = 120, int h = 60)
+    {
+        return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    }
+
+    int countVisible (const juce::Image& image)
+    {
+        int n = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                n += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+
+        return n;
+    }
+
+    std::array<int, 3> radii (const GlowPainter& p)
+    {
+        return { p.getShadow().getLayer (0).radius, p.getShadow().getLayer (1).radius, p.getShadow().getLayer (2).radius };
+    }
+
+    std::array<int, 3> alphas (const GlowPainter& p)
+    {
+        return { p.getShadow().getLayer (0).colour.getAlpha(), p.getShadow().getLayer (1).colour.getAlpha(),
+                 p.getShadow().getLayer (2).colour.getAlpha() };
+    }
+
+    /** A shape source that is red left of x = 60 and blue right of it, and counts its calls. */
+    struct TwoColourSource
+    {
+        std::shared_ptr<int> calls = std::make_shared<int> (0);
+
+        GlowPainter::ShapeSource make() const
+        {
+            return [calls = calls] (juce::Point<float> p)
+            {
+                ++*calls;
+                return p.x < 60.0f ? juce::Colour (0xFFFF0000u) : juce::Colour (0xFF0000FFu);
+            };
+        }
+    };
+}
+
+TEST_F (GlowPainterTest, LayerAlphasAndRadiiFollowStyleRadiusAmountAndIntensity)
+{
+    struct Case
+    {
+        int style;
+        float radius, amount, intensity;
+        std::array<int, 3> radii, alphas;
+    };
+
+    const Case cases[] {
+        { 3, 10.0f, 1.0f, 1.0f, { 6, 4, 2 }, { 51, 107, 224 } },
+        { 3, 2.0f, 1.0f, 1.0f, { 1, 1, 1 }, { 51, 107, 224 } },       // small radii become 1
+        { 3, 10.0f, 0.0f, 1.0f, { 1, 1, 1 }, { 0, 0, 0 } },           // amount 0: nothing at all
+        { 0, 10.0f, 0.0f, 1.0f, { 1, 1, 1 }, { 0, 0, 0 } },
+        { 0, 10.0f, 1.0f, 1.0f, { 12, 8, 2 }, { 61, 122, 229 } },     // 12.5 rounds up to 13, then even
+        { 1, 10.0f, 2.0f, 1.0f, { 12, 8, 4 }, { 102, 224, 255 } },    // alpha clamps at 1
+        { 2, 10.0f, 1.0f, 1.0f, { 6, 2, 2 }, { 46, 102, 217 } },
+        { 4, 10.0f, 1.0f, 3.0f, { 6, 4, 2 }, { 168, 255, 255 } },
+        { 5, 20.0f, 1.5f, 0.5f, { 8, 4, 2 }, { 42, 80, 153 } },
+        { 99, 10.0f, 1.0f, 1.0f, { 6, 4, 2 }, { 51, 107, 224 } },     // any other style: the plain row
+        { -1, 10.0f, 1.0f, 1.0f, { 6, 4, 2 }, { 51, 107, 224 } },
+        { 3, 10.0f, 1.0f, 0.0f, { 6, 4, 2 }, { 0, 0, 0 } },
+        { 3, 10.0f, 1.0f, -2.0f, { 6, 4, 2 }, { 0, 0, 0 } },
+        { 3, -10.0f, 1.0f, 1.0f, { 1, 1, 1 }, { 51, 107, 224 } },
+        { 3, std::numeric_limits<float>::quiet_NaN(), 1.0f, std::numeric_limits<float>::quiet_NaN(), { 1, 1, 1 }, { 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "style " << c.style << " radius " << c.radius << " amount " << c.amount
+                                         << " intensity " << c.intensity);
+        appGlowAmount = c.amount;
+        GlowPainter painter (c.style);
+        painter.setGlow (juce::Colour (0x80123456u), c.radius, c.intensity);
+
+        EXPECT_EQ (radii (painter), c.radii);
+        EXPECT_EQ (alphas (painter), c.alphas);
+
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ (painter.getShadow().getLayer (k).colour.getARGB() & 0x00FFFFFFu, 0x123456u);
+    }
+}
+
+TEST_F (GlowPainterTest, PublishedStyleDecidesTheAmount)
+{
+    appGlowAmount = 2.0f;
+    GlowPainter painter (3);
+
+    {
+        const WidgetPaintStyle::Scope scope (true, 1.0f, AccentPaint());
+        painter.setGlow (juce::Colours::white, 10.0f, 1.0f);
+        EXPECT_EQ (radii (painter), (std::array<int, 3> { 6, 4, 2 }));
+        EXPECT_EQ (glowLayerRadius (0.62f, 10.0f), 6);
+    }
+
+    painter.setGlow (juce::Colours::white, 10.0f, 1.0f);
+    EXPECT_EQ (radii (painter), (std::array<int, 3> { 12, 8, 4 }));
+    EXPECT_EQ (glowLayerRadius (0.62f, 10.0f), 12);
+}
+
+TEST_F (GlowPainterTest, OnlyChangedLayersBlurAgain)
+{
+    GlowPainter painter (3);
+    auto image = blank();
+    juce::Graphics g (image);
+
+    painter.setGlow (juce::Colours::red, 10.0f, 1.0f);
+    painter.render (g, box());
+    EXPECT_EQ (painter.getShadow().getBlurCount(), 3);
+
+    painter.setGlow (juce::Colours::blue, 10.0f, 0.5f); // colours only
+    painter.render (g, box());
+    EXPECT_EQ (painter.getShadow().getBlurCount(), 3);
+
+    painter.setGlow (juce::Colours::blue, 12.0f, 0.5f); // 7.44 -> 6, 4.8 -> 4, 2.16 -> 2: nothing changes
+    painter.render (g, box());
+    EXPECT_EQ (painter.getShadow().getBlurCount(), 3);
+
+    painter.setGlow (juce::Colours::blue, 14.0f, 0.5f); // 8, 6, 2: the two wide layers change
+    EXPECT_EQ (radii (painter), (std::array<int, 3> { 8, 6, 2 }));
+    painter.render (g, box());
+    EXPECT_EQ (painter.getShadow().getBlurCount(), 5);
+}
+
+TEST_F (GlowPainterTest, WithoutFadeOrSourceTheShadowIsDrawnDirectly)
+{
+    GlowPainter painter (3);
+    auto image = blank();
+
+    {
+        juce::Graphics g (image);
+        painter.setArea (image.getBounds(), 0);
+        painter.setGlow (juce::Colours::red, 10.0f, 1.0f);
+        painter.render (g, box());
+    }
+
+    EXPECT_FALSE (painter.getCachedImage().isValid());
+    EXPECT_GT (countVisible (image), 0);
+    EXPECT_GT (image.getPixelAt (60, 30).getAlpha(), 200);   // inside the shape
+    EXPECT_GT (image.getPixelAt (35, 30).getAlpha(), 0);     // the halo reaches beyond it
+    EXPECT_EQ (image.getPixelAt (60, 30).getGreen(), 0);
+
+    // An area that was never set is drawn directly too, fade or not.
+    GlowPainter unplaced (3);
+    unplaced.setArea ({}, 8);
+    auto other = blank();
+    juce::Graphics g2 (other);
+    unplaced.setGlow (juce::Colours::red, 10.0f, 1.0f);
+    unplaced.render (g2, box());
+    EXPECT_FALSE (unplaced.getCachedImage().isValid());
+    EXPECT_GT (countVisible (other), 0);
+}
+
+TEST_F (GlowPainterTest, AFadedGlowIsCachedAtThePixelScaleAndClearAtTheEdges)
+{
+    GlowPainter painter (0);
+    juce::Image image (juce::Image::ARGB, 240, 120, true, juce::SoftwareImageType());
+
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        painter.setArea ({ 0, 0, 120, 60 }, 10);
+        painter.setGlow (juce::Colours::white, 30.0f, 1.0f);
+        painter.render (g, box (0.0f, 0.0f, 120.0f, 60.0f));
+    }
+
+    ASSERT_TRUE (painter.getCachedImage().isValid());
+    EXPECT_EQ (painter.getCachedImage().getWidth(), 240);
+    EXPECT_EQ (painter.getCachedImage().getHeight(), 120);
+    EXPECT_EQ (painter.getLastKey(), 0u); // no source: nothing is kept by key
+
+    for (auto p : { juce::Point<int> (0, 60), juce::Point<int> (239, 60), juce::Point<int> (120, 0), juce::Point<int> (120, 119) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
+
+    EXPECT_GT (image.getPixelAt (120, 60).getAlpha(), 200);
+}
+
+TEST_F (GlowPainterTest, AnUnchangedKeyRendersNothingNew)
+{
+    GlowPainter painter (3);
+    TwoColourSource source;
+    painter.setShapeSource (source.make(), 42);
+    painter.setArea ({ 0, 0, 120, 60 }, 6);
+
+    auto image = blank();
+    juce::Graphics g (image);
+    painter.glowPath (g, box(), juce::Colours::green, 10.0f, 1.0f);
+
+    const auto callsAfterFirst = *source.calls;
+    const auto key = painter.getLastKey();
+    const auto* pixels = painter.getCachedImage().getPixelData();
+    EXPECT_GT (callsAfterFirst, 0);
+    EXPECT_NE (key, 0u);
+    EXPECT_EQ (painter.getShadow().getBlurCount(), 3);
+
+    // The same shapes again, and a path moved by less than an eighth of a pixel.
+    painter.glowPath (g, box(), juce::Colours::green, 10.0f, 1.0f);
+    painter.glowPath (g, box (40.03125f), juce::Colours::green, 10.0f, 1.0f);
+    EXPECT_EQ (*source.calls, callsAfterFirst);
+    EXPECT_EQ (painter.getLastKey(), key);
+    EXPECT_EQ (painter.getCachedImage().getPixelData(), pixels);
+    EXPECT_EQ (painter.getShadow().getBlurCount(), 3);
+
+    // Each ingredient of the key renders anew: the shapes, the amount, the intensity, the fade.
+    const std::function<void()> changes[] {
+        [&] { painter.setShapeSource (source.make(), 43); },
+        [&] { appGlowAmount = 1.2f; },
+        [&] { painter.setArea ({ 0, 0, 120, 60 }, 7); },
+        [&] { painter.setArea ({ 1, 0, 120, 60 }, 7); },
+    };
+
+    for (const auto& change : changes)
+    {
+        const auto before = *source.calls;
+        change();
+        painter.glowPath (g, box(), juce::Colours::green, 10.0f, 1.0f);
+        EXPECT_GT (*source.calls, before);
+        EXPECT_NE (painter.getLastKey(), key);
+    }
+
+    const auto before = *source.calls;
+    painter.glowPath (g, box(), juce::Colours::green, 10.0f, 0.5f);
+    EXPECT_GT (*source.calls, before);
+
+    // The image is reused at the same size.
+    EXPECT_EQ (painter.getCachedImage().getPixelData(), pixels);
+
+    // Removing the source forgets the key.
+    painter.setShapeSource ({}, 0);
+    EXPECT_EQ (painter.getLastKey(), 0u);
+    EXPECT_FALSE (painter.hasShapeSource());
+}
+
+TEST_F (GlowPainterTest, WithASourceTheGlowIsRenderedWhiteAndRecoloured)
+{
+    GlowPainter painter (3);
+    TwoColourSource source;
+    painter.setShapeSource (source.make(), 1);
+    painter.setArea ({ 0, 0, 120, 60 }, 0);
+
+    auto image = blank();
+
+    {
+        juce::Graphics g (image);
+        painter.glowPath (g, box (20.0f, 20.0f, 80.0f, 20.0f), juce::Colours::green, 10.0f, 1.0f);
+    }
+
+    EXPECT_EQ (painter.getShadow().getLayer (2).colour.getARGB() & 0x00FFFFFFu, 0x00FFFFFFu);
+
+    const auto left = image.getPixelAt (30, 30);
+    const auto right = image.getPixelAt (90, 30);
+    EXPECT_GT (left.getAlpha(), 100);
+    EXPECT_GT (left.getRed(), 240);
+    EXPECT_EQ (left.getGreen(), 0);
+    EXPECT_EQ (left.getBlue(), 0);
+    EXPECT_GT (right.getBlue(), 240);
+    EXPECT_EQ (right.getRed(), 0);
+}
+
+TEST_F (GlowPainterTest, EdgeFadeClearsTheEdgeAndLeavesTheInside)
+{
+    juce::Image image (juce::Image::ARGB, 40, 30, false, juce::SoftwareImageType());
+    image.clear (image.getBounds(), juce::Colours::white);
+
+    GlowPainter::fadeEdges (image, 8);
+
+    struct Probe
+    {
+        int x, y;
+        int alpha;
+    };
+
+    const Probe probes[] {
+        { 0, 15, 0 }, { 39, 15, 0 }, { 20, 0, 0 }, { 20, 29, 0 }, { 0, 0, 0 },   // d = 0
+        { 4, 15, 127 },                                                           // d = 4: smoothstep 0.5 -> 128/256
+        { 8, 15, 255 }, { 31, 15, 255 }, { 20, 8, 255 }, { 20, 21, 255 },         // d = 8 and beyond: untouched
+        { 20, 15, 255 },
+    };
+
+    for (const auto& p : probes)
+    {
+        SCOPED_TRACE (testing::Message() << p.x << ", " << p.y);
+        const auto c = image.getPixelAt (p.x, p.y);
+        EXPECT_EQ (c.getAlpha(), p.alpha);
+        EXPECT_EQ (c.getPixelARGB().getRed(), p.alpha); // premultiplied channels fade alike
+    }
+
+    // Every inner pixel is exactly as before.
+    for (int y = 8; y < 22; ++y)
+        for (int x = 8; x < 32; ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getARGB(), 0xFFFFFFFFu) << x << ", " << y;
+
+    // The band never exceeds half the image, and a band below 1 does nothing.
+    juce::Image small (juce::Image::ARGB, 10, 6, false, juce::SoftwareImageType());
+    small.clear (small.getBounds(), juce::Colours::white);
+    GlowPainter::fadeEdges (small, 100);
+    EXPECT_EQ (small.getPixelAt (5, 0).getAlpha(), 0);
+    EXPECT_LT (small.getPixelAt (5, 2).getAlpha(), 255);
+    EXPECT_LT (small.getPixelAt (5, 3).getAlpha(), 255); // the band is 3 rows, so even the middle fades a little
+
+    // A coverage image (one channel) fades the same way.
+    juce::Image coverage (juce::Image::SingleChannel, 40, 30, false, juce::SoftwareImageType());
+    coverage.clear (coverage.getBounds(), juce::Colours::white);
+    GlowPainter::fadeEdges (coverage, 8);
+
+    for (const auto& p : probes)
+        EXPECT_EQ (coverage.getPixelAt (p.x, p.y).getAlpha(), p.alpha) << p.x << ", " << p.y;
+
+    juce::Image untouched (juce::Image::ARGB, 10, 10, false, juce::SoftwareImageType());
+    untouched.clear (untouched.getBounds(), juce::Colours::white);
+    GlowPainter::fadeEdges (untouched, 0);
+    EXPECT_EQ (untouched.getPixelAt (0, 0).getAlpha(), 255);
+}
+
+TEST_F (GlowPainterTest, RecolouringBlendsTheSamplesAndKeepsAlpha)
+{
+    juce::Image image (juce::Image::ARGB, 64, 8, true, juce::SoftwareImageType());
+    image.clear ({ 0, 0, 64, 4 }, juce::Colours::white);
+    image.clear ({ 0, 4, 64, 2 }, juce::Colours::white.withAlpha ((juce::uint8) 128));
+
+    GlowPainter::recolourFromSource (image, [] (juce::Point<float> p)
+    {
+        return p.x < 32.0f ? juce::Colour (0xFFFF0000u) : juce::Colour (0xFF0000FFu);
+    }, {}, 1.0f);
+
+    struct Probe
+    {
+        int x, y;
+        juce::uint32 premultiplied;
+    };
+
+    const Probe probes[] {
+        { 4, 1, 0xFFFF0000u },
+        { 60, 1, 0xFF0000FFu },
+        { 28, 1, 0xFFFF0000u },   // on the red sample at x 28
+        { 30, 1, 0xFF800080u },   // half-way between the samples at 28 (red) and 32 (blue)
+        { 32, 1, 0xFF0000FFu },
+        { 4, 4, 0x80800000u },    // half alpha: the colour is premultiplied by it
+        { 4, 7, 0x00000000u },    // transparent pixels stay so
+    };
+
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+    for (const auto& p : probes)
+    {
+        SCOPED_TRACE (testing::Message() << p.x << ", " << p.y);
+        const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (p.x, p.y));
+        EXPECT_EQ (pixel->getNativeARGB(), p.premultiplied);
+    }
+}
+
+TEST_F (GlowPainterTest, TheSourceIsSampledEveryFourImagePixelsInLogicalCoordinates)
+{
+    juce::Image image (juce::Image::ARGB, 10, 6, true, juce::SoftwareImageType());
+    std::vector<juce::Point<float>> asked;
+
+    GlowPainter::recolourFromSource (image, [&] (juce::Point<float> p)
+    {
+        asked.push_back (p);
+        return juce::Colours::red;
+    }, { 100, 50 }, 2.0f);
+
+    // Columns 0..10/4+1 and rows 0..6/4+1.
+    ASSERT_EQ (asked.size(), 4u * 3u);
+    EXPECT_EQ (asked[0], juce::Point<float> (100.0f, 50.0f));
+    EXPECT_EQ (asked[1], juce::Point<float> (102.0f, 50.0f));
+    EXPECT_EQ (asked[3], juce::Point<float> (106.0f, 50.0f));
+    EXPECT_EQ (asked[4], juce::Point<float> (100.0f, 52.0f));
+}
+
+TEST_F (GlowPainterTest, GlowPathCallsDoNothingWithoutSomethingToGlow)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case
+    {
+        const char* what;
+        bool glowOn;
+        bool emptyPath;
+        float radius, intensity;
+    };
+
+    const Case cases[] {
+        { "glow off", false, false, 10.0f, 1.0f },
+        { "empty path", true, true, 10.0f, 1.0f },
+        { "radius 0", true, false, 0.0f, 1.0f },
+        { "negative radius", true, false, -4.0f, 1.0f },
+        { "radius not a number", true, false, nan, 1.0f },
+        { "intensity 0", true, false, 10.0f, 0.0f },
+        { "intensity not a number", true, false, 10.0f, nan },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        appGlowEnabled = c.glowOn;
+        const auto path = c.emptyPath ? juce::Path() : box();
+
+        for (const auto unit : { false, true })
+        {
+            if (unit && c.intensity != 1.0f)
+                continue; // the unit form has no intensity
+
+            GlowPainter painter (3);
+            painter.setArea ({ 0, 0, 120, 60 }, 4);
+            auto image = blank();
+
+            {
+                juce::Graphics g (image);
+
+                if (unit)
+                    painter.glowPathUnit (g, path, juce::Colours::red, c.radius, juce::PathStrokeType (2.0f));
+                else
+                    painter.glowPath (g, path, juce::Colours::red, c.radius, c.intensity);
+            }
+
+            EXPECT_EQ (countVisible (image), 0);
+            EXPECT_EQ (painter.getShadow().getBlurCount(), 0);
+            EXPECT_EQ (alphas (painter), (std::array<int, 3> { 0, 0, 0 }));
+            EXPECT_FALSE (painter.getCachedImage().isValid());
+        }
+    }
+
+    // The published switch counts while a widget paints.
+    appGlowEnabled = true;
+    GlowPainter painter (3);
+    auto image = blank();
+    juce::Graphics g (image);
+    const WidgetPaintStyle::Scope off (false, 1.0f, AccentPaint());
+    painter.glowPath (g, box(), juce::Colours::red, 10.0f, 1.0f);
+    EXPECT_EQ (countVisible (image), 0);
+}
+
+TEST_F (GlowPainterTest, GlowPathUnitUsesIntensityOneAndTheStroke)
+{
+    GlowPainter painter (5);
+    painter.setArea ({ 0, 0, 120, 60 }, 0);
+    auto image = blank();
+    juce::Graphics g (image);
+
+    painter.glowPath (g, box(), juce::Colours::red, 10.0f, 0.25f);
+    EXPECT_FLOAT_EQ (painter.getIntensity(), 0.25f);
+
+    juce::Path line;
+    line.startNewSubPath (10.0f, 30.0f);
+    line.lineTo (110.0f, 30.0f);
+    painter.glowPathUnit (g, line, juce::Colours::red, 10.0f, juce::PathStrokeType (3.0f));
+    EXPECT_FLOAT_EQ (painter.getIntensity(), 1.0f);
+    EXPECT_EQ (alphas (painter), (std::array<int, 3> { 56, 107, 204 }));
+    EXPECT_GT (image.getPixelAt (60, 30).getAlpha(), 0);
+}
+
+TEST_F (GlowPainterTest, AreaAndSourceBookkeeping)
+{
+    GlowPainter painter (2);
+    EXPECT_EQ (painter.getStyle(), 2);
+    EXPECT_EQ (painter.getArea(), juce::Rectangle<int>());
+    EXPECT_EQ (painter.getFadeRadius(), 0);
+    EXPECT_FLOAT_EQ (painter.getIntensity(), 1.0f);
+    EXPECT_FALSE (painter.hasShapeSource());
+    EXPECT_EQ (painter.getShapeHash(), 0u);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ (painter.getShadow().getLayer (k).colour.getARGB(), 0u);
+        EXPECT_EQ (painter.getShadow().getLayer (k).radius, 1);
+    }
+
+    painter.setArea ({ 5, 6, 70, 80 }, -3);
+    EXPECT_EQ (painter.getArea(), juce::Rectangle<int> (5, 6, 70, 80));
+    EXPECT_EQ (painter.getFadeRadius(), 0);
+
+    painter.setShapeSource ([] (juce::Point<float>) { return juce::Colours::red; }, 99);
+    EXPECT_TRUE (painter.hasShapeSource());
+    EXPECT_EQ (painter.getShapeHash(), 99u);
+}
+
+TEST_F (GlowPainterTest, ColouringTheCoverageMatchesRecolouringAWhiteGlow)
+{
+    TwoColourSource source;
+    const juce::Rectangle<int> area (0, 0, 120, 60);
+
+    // A white glow made as an image of its own (fade, no source), recoloured afterwards...
+    GlowPainter white (3);
+    white.setArea (area, 6);
+    juce::Image first (juce::Image::ARGB, 240, 120, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (first);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        white.glowPath (g, box (20.0f, 15.0f, 80.0f, 30.0f), juce::Colours::white, 10.0f, 1.0f);
+    }
+    auto expected = white.getCachedImage().createCopy();
+    GlowPainter::recolourFromSource (expected, source.make(), area.getPosition(), 2.0f);
+
+    // ... and the same glow with the source installed, coloured from its coverage.
+    GlowPainter coloured (3);
+    coloured.setArea (area, 6);
+    coloured.setShapeSource (source.make(), 7);
+    juce::Image second (juce::Image::ARGB, 240, 120, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (second);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        coloured.glowPath (g, box (20.0f, 15.0f, 80.0f, 30.0f), juce::Colours::green, 10.0f, 1.0f);
+    }
+
+    const auto& actual = coloured.getCachedImage();
+    ASSERT_EQ (actual.getBounds(), expected.getBounds());
+    int worst = 0;
+
+    for (int y = 0; y < actual.getHeight(); ++y)
+    {
+        for (int x = 0; x < actual.getWidth(); ++x)
+        {
+            const auto a = actual.getPixelAt (x, y).getPixelARGB();
+            const auto b = expected.getPixelAt (x, y).getPixelARGB();
+            worst = juce::jmax (worst, std::abs ((int) a.getAlpha() - (int) b.getAlpha()),
+                                std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getBlue() - (int) b.getBlue()));
+        }
+    }
+
+    EXPECT_LE (worst, 3);
+
+    // What the glow does not reach stays transparent in the image and in the picture.
+    EXPECT_EQ (actual.getPixelAt (0, 0).getARGB(), 0u);
+    EXPECT_EQ (second.getPixelAt (2, 2).getAlpha(), 0);
+    EXPECT_GT (second.getPixelAt (60, 60).getAlpha(), 100);
+}
+
+TEST_F (GlowPainterTest, ColouringNeedsMatchingImages)
+{
+    juce::Image coverage (juce::Image::SingleChannel, 8, 8, true, juce::SoftwareImageType());
+    coverage.clear ({ 0, 0, 4, 8 }, juce::Colours::white);
+    juce::Image target (juce::Image::ARGB, 8, 8, false, juce::SoftwareImageType());
+    target.clear (target.getBounds(), juce::Colours::green);
+
+    const GlowPainter::ShapeSource red = [] (juce::Point<float>) { return juce::Colours::red; };
+    juce::Image wrongSize (juce::Image::ARGB, 9, 8, true, juce::SoftwareImageType());
+    GlowPainter::colourFromSource (coverage, wrongSize, red, {}, 1.0f);
+    EXPECT_EQ (wrongSize.getPixelAt (0, 0).getAlpha(), 0);
+
+    GlowPainter::colourFromSource (coverage, target, red, {}, 1.0f);
+    EXPECT_EQ (target.getPixelAt (1, 1), juce::Colours::red);
+    EXPECT_EQ (target.getPixelAt (6, 1).getARGB(), 0u); // uncovered: written transparent
+}

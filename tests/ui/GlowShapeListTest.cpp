@@ -1,0 +1,173 @@
+#include "ui/GlowShapeList.h"
+#include "ui/ThemePalette.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    const juce::Colour red (0xFFFF0000u), blue (0xFF0000FFu), green (0xFF00FF00u);
+
+    juce::uint64 fnv (juce::uint64 h, juce::uint64 v)
+    {
+        return (h ^ v) * 0x100000001B3ull;
+    }
+
+    juce::uint64 packed (juce::int64 x8, juce::int64 y8)
+    {
+        return ((juce::uint64) (juce::uint32) x8 << 32) | (juce::uint32) y8;
+    }
+}
+
+TEST (GlowShapeListTest, ColourFlagsDecideWhetherASourceIsInstalled)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (GlowShapeList&)> fill;
+        bool hasColour, multiColour;
+        juce::uint32 firstColour;
+    };
+
+    const Case cases[] {
+        { "empty", [] (GlowShapeList&) {}, false, false, 0 },
+        { "one colour", [] (GlowShapeList& l) { l.add ({ 0, 0, 10, 10 }, red); l.add ({ 20, 0, 10, 10 }, red); }, true, false, 0xFF0000 },
+        { "alpha alone differs", [] (GlowShapeList& l) { l.add ({ 0, 0, 10, 10 }, red); l.add ({ 20, 0, 10, 10 }, red.withAlpha (0.5f)); }, true, false, 0xFF0000 },
+        { "two colours", [] (GlowShapeList& l) { l.add ({ 0, 0, 10, 10 }, red); l.add ({ 20, 0, 10, 10 }, blue); }, true, true, 0xFF0000 },
+        { "a line ending in another colour", [] (GlowShapeList& l) { l.addLine ({ 0, 0 }, { 10, 0 }, red, blue, 2.0f); }, true, true, 0xFF0000 },
+        { "a noted colour", [] (GlowShapeList& l) { l.add ({ 0, 0, 10, 10 }, red); l.noteColour (green); }, true, true, 0xFF0000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        GlowShapeList list (10.0f);
+        c.fill (list);
+        EXPECT_EQ (list.hasAnyColour(), c.hasColour);
+        EXPECT_EQ (list.isMultiColour(), c.multiColour);
+        EXPECT_EQ (list.getFirstColour(), c.firstColour);
+
+        GlowPainter painter (3);
+        painter.setShapeSource ([] (juce::Point<float>) { return juce::Colours::white; }, 5);
+        list.applyTo (painter);
+        EXPECT_EQ (painter.hasShapeSource(), c.multiColour);
+        EXPECT_EQ (painter.getShapeHash(), c.multiColour ? list.getHash() : 0u);
+
+        // By convention a single-coloured list glows in its colour, anything else in the accent.
+        EXPECT_EQ (list.glowColour(), c.hasColour && ! c.multiColour ? juce::Colour (0xFFFF0000u) : ThemePalette::accent);
+    }
+}
+
+TEST (GlowShapeListTest, HashFoldsColoursAndPositionsAtAnEighthOfAPixel)
+{
+    GlowShapeList list (8.0f);
+    EXPECT_EQ (list.getHash(), GlowShapeList::hashSeed);
+
+    list.add ({ 1.0f, 2.0f, 3.0f, 4.0f }, juce::Colour (0x80123456u));
+    auto expected = fnv (GlowShapeList::hashSeed, 0x123456);
+    expected = fnv (expected, packed (8, 16));
+    expected = fnv (expected, packed (32, 48));
+    EXPECT_EQ (list.getHash(), expected);
+
+    list.addLine ({ -1.0f, 0.5f }, { 2.0f, 3.0f }, red, blue, 1.5f);
+    expected = fnv (expected, 0xFF0000);
+    expected = fnv (expected, 0x0000FF);
+    expected = fnv (expected, packed (-8, 4));
+    expected = fnv (expected, packed (16, 24));
+    expected = fnv (expected, 12);
+    EXPECT_EQ (list.getHash(), expected);
+
+    auto build = [] (float jitter, bool swapped)
+    {
+        GlowShapeList l (8.0f);
+        const juce::Rectangle<float> a (10.0f + jitter, 10.0f, 20.0f, 20.0f), b (40.0f, 10.0f + jitter, 20.0f, 20.0f);
+        l.add (swapped ? b : a, swapped ? blue : red);
+        l.add (swapped ? a : b, swapped ? red : blue);
+        return l.getHash();
+    };
+
+    EXPECT_EQ (build (0.0f, false), build (0.0f, false));
+    EXPECT_EQ (build (0.0f, false), build (0.03f, false));   // below 1/16 pixel: the same key
+    EXPECT_NE (build (0.0f, false), build (0.25f, false));
+    EXPECT_NE (build (0.0f, false), build (0.0f, true));     // order counts
+}
+
+TEST (GlowShapeListTest, ColoursBlendByDistance)
+{
+    GlowShapeList list (10.0f);
+    list.add ({ 0.0f, 0.0f, 20.0f, 20.0f }, red);
+    list.add ({ 40.0f, 0.0f, 20.0f, 20.0f }, blue);
+
+    // Half-way between two cells of the same size: an even blend.
+    const auto middle = list.colourAt ({ 30.0f, 10.0f });
+    EXPECT_EQ (middle.getAlpha(), 255);
+    EXPECT_NEAR (middle.getRed(), 128, 1);
+    EXPECT_NEAR (middle.getBlue(), 128, 1);
+    EXPECT_EQ (middle.getGreen(), 0);
+
+    // Inside a cell the nearer colour dominates: the other is 20 px further, exp (-20 / 1.5).
+    EXPECT_EQ (list.colourAt ({ 10.0f, 10.0f }), red);
+    EXPECT_EQ (list.colourAt ({ 50.0f, 10.0f }), blue);
+
+    // Closer to red by 1.5 px (one falloff): weights 1 and 1/e.
+    const auto nearer = list.colourAt ({ 29.25f, 10.0f });
+    EXPECT_NEAR (nearer.getFloatRed(), 1.0f / (1.0f + std::exp (-1.0f)), 0.01f);
+}
+
+TEST (GlowShapeListTest, LinesBlendAlongTheirLengthAndDiscsHaveARadius)
+{
+    GlowShapeList list (10.0f);
+    list.addLine ({ 0.0f, 0.0f }, { 100.0f, 0.0f }, red, blue, 2.0f);
+
+    EXPECT_EQ (list.colourAt ({ -50.0f, 0.0f }), red);   // beyond the start: t = 0
+    EXPECT_EQ (list.colourAt ({ 150.0f, 30.0f }), blue); // beyond the end: t = 1
+    const auto middle = list.colourAt ({ 50.0f, 5.0f });
+    EXPECT_NEAR (middle.getRed(), 128, 1);
+    EXPECT_NEAR (middle.getBlue(), 127, 1);
+
+    // A disc of radius 5 against a red cell 20 px away from the point: the disc wins inside it.
+    GlowShapeList discs (10.0f);
+    discs.addLine ({ 50.0f, 50.0f }, { 50.0f, 50.0f }, green, green, 5.0f);
+    discs.add ({ 0.0f, 40.0f, 26.0f, 20.0f }, red);
+    EXPECT_EQ (discs.colourAt ({ 53.0f, 50.0f }), green);
+    EXPECT_TRUE (discs.isMultiColour());
+}
+
+TEST (GlowShapeListTest, OnlyTheFirstSixtyFourShapesCount)
+{
+    auto build = [] (int redShapes)
+    {
+        GlowShapeList list (10.0f);
+
+        for (int i = 0; i < redShapes; ++i)
+            list.add ({ 1000.0f + (float) i * 30.0f, 0.0f, 10.0f, 10.0f }, red);
+
+        list.add ({ 0.0f, 0.0f, 10.0f, 10.0f }, blue); // right at the point asked
+        return list;
+    };
+
+    EXPECT_EQ (build (63).colourAt ({ 5.0f, 5.0f }), blue);
+    EXPECT_EQ (build (64).colourAt ({ 5.0f, 5.0f }), red);
+
+    // The installed source carries the same limit.
+    GlowPainter painter (3);
+    build (64).applyTo (painter);
+    ASSERT_TRUE (painter.hasShapeSource());
+    juce::Image image (juce::Image::ARGB, 8, 8, false, juce::SoftwareImageType());
+    image.clear (image.getBounds(), juce::Colours::white);
+    GlowPainter::recolourFromSource (image, [&] (juce::Point<float> p) { return build (64).colourAt (p); }, {}, 1.0f);
+    EXPECT_EQ (image.getPixelAt (0, 0), red);
+}
+
+TEST (GlowShapeListTest, EmptyListAndDegenerateInput)
+{
+    GlowShapeList empty (10.0f);
+    EXPECT_EQ (empty.colourAt ({ 1.0f, 1.0f }), juce::Colour (0xFF000000u));
+
+    GlowShapeList zeroRadius (0.0f);
+    zeroRadius.add ({ 0.0f, 0.0f, 10.0f, 10.0f }, red);
+    zeroRadius.add ({ 20.0f, 0.0f, 10.0f, 10.0f }, blue);
+    EXPECT_EQ (zeroRadius.colourAt ({ 15.0f, 5.0f }).getAlpha(), 255);
+
+    const auto nanPoint = zeroRadius.colourAt ({ std::numeric_limits<float>::quiet_NaN(), 0.0f });
+    EXPECT_EQ (nanPoint.getAlpha(), 255);
+}

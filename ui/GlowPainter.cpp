@@ -1,0 +1,413 @@
+#include "ui/GlowPainter.h"
+
+#include "ui/WidgetPaintStyle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    constexpr std::array<GlowLayerFactors, 3> defaultFactors { { { 0.20f, 0.60f }, { 0.42f, 0.40f }, { 0.88f, 0.18f } } };
+
+    constexpr std::array<std::array<GlowLayerFactors, 3>, 6> styleFactors { {
+        { { { 0.24f, 1.25f }, { 0.48f, 0.75f }, { 0.90f, 0.35f } } },   // keyboard key glow
+        { { { 0.20f, 0.65f }, { 0.44f, 0.42f }, { 0.90f, 0.20f } } },   // circle of fifths
+        { { { 0.18f, 0.55f }, { 0.40f, 0.35f }, { 0.85f, 0.15f } } },   // keyboard, second painter
+        { { { 0.20f, 0.62f }, { 0.42f, 0.40f }, { 0.88f, 0.18f } } },   // chromatic strip, pad grid
+        { { { 0.22f, 0.70f }, { 0.44f, 0.45f }, { 0.90f, 0.20f } } },   // metronome bar
+        { { { 0.22f, 0.30f }, { 0.42f, 0.18f }, { 0.80f, 0.08f } } },   // beat bar, audio meters
+    } };
+
+    juce::uint8 alphaByte (double alpha)
+    {
+        if (! (alpha > 0.0))
+            return 0;
+
+        if (alpha >= 1.0)
+            return 255;
+
+        return (juce::uint8) std::lround (alpha * 255.0);
+    }
+
+    /** Boost's hash_combine step on 64 bits. */
+    juce::uint64 fold (juce::uint64 h, juce::uint64 value) noexcept
+    {
+        return h ^ (value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    }
+
+    juce::uint64 packInts (juce::int64 upper, juce::int64 lower) noexcept
+    {
+        return ((juce::uint64) (juce::uint32) upper << 32) | (juce::uint64) (juce::uint32) lower;
+    }
+}
+
+std::array<GlowLayerFactors, 3> glowFactors (int style)
+{
+    if (juce::isPositiveAndBelow (style, (int) styleFactors.size()))
+        return styleFactors[(size_t) style];
+
+    return defaultFactors;
+}
+
+GlowPainter::GlowPainter (int styleToUse)
+    : style (styleToUse),
+      shadow { { juce::Colour (0x00000000u), 1, {}, 0 },
+               { juce::Colour (0x00000000u), 1, {}, 0 },
+               { juce::Colour (0x00000000u), 1, {}, 0 } }
+{
+}
+
+GlowPainter::~GlowPainter() = default;
+
+void GlowPainter::setArea (juce::Rectangle<int> bounds, int newFadeRadius)
+{
+    area = bounds;
+    fadeRadius = juce::jmax (0, newFadeRadius);
+}
+
+void GlowPainter::setGlow (juce::Colour colour, float radius, float newIntensity)
+{
+    const auto amount = (double) WidgetPaintStyle::glowAmount();
+    const auto factors = glowFactors (style);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& f = factors[(size_t) k];
+        const auto layerColour = colour.withAlpha (alphaByte ((double) f.alpha * amount * (double) newIntensity));
+        const auto layerRadius = glowLayerRadius (f.radius, radius);
+        const auto& current = shadow.getLayer (k);
+
+        if (current.colour != layerColour)
+            shadow.setColour (k, layerColour);
+
+        if (current.radius != layerRadius)
+            shadow.setRadius (k, layerRadius);
+    }
+}
+
+void GlowPainter::setShapeSource (ShapeSource source, juce::uint64 hash)
+{
+    shapeSource = std::move (source);
+    shapeHash = hash;
+
+    if (shapeSource == nullptr)
+        lastKey = 0;
+}
+
+void GlowPainter::drawShadow (juce::Graphics& g, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke)
+{
+    if (stroke.has_value())
+        shadow.render (g, path, *stroke);
+    else
+        shadow.render (g, path);
+}
+
+void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke)
+{
+    const auto withSource = shapeSource != nullptr;
+
+    if ((fadeRadius <= 0 && ! withSource) || area.getWidth() < 1 || area.getHeight() < 1)
+    {
+        drawShadow (g, path, stroke);
+        return;
+    }
+
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto width = juce::roundToInt ((float) area.getWidth() * scale);
+    const auto height = juce::roundToInt ((float) area.getHeight() * scale);
+
+    if (width < 1 || height < 1)
+        return;
+
+    juce::uint64 key = 0;
+
+    if (withSource)
+    {
+        key = cacheKey (path, stroke, width, height, scale);
+
+        if (key == lastKey && cachedImage.isValid())
+        {
+            drawCached (g, scale);
+            return;
+        }
+    }
+
+    // The image's pixel (0, 0) is the area's origin at the display's scale.
+    const juce::Point<int> imageOrigin (-juce::roundToInt ((float) area.getX() * scale), -juce::roundToInt ((float) area.getY() * scale));
+    const auto fadePixels = juce::roundToInt ((float) fadeRadius * scale);
+    const auto sizeMatches = [width, height] (const juce::Image& image)
+    {
+        return image.isValid() && image.getWidth() == width && image.getHeight() == height;
+    };
+
+    if (withSource)
+    {
+        // The source gives every pixel its colour, so the shadow's colour does not matter (it is
+        // white): only its coverage is composited, faded, then coloured into the image.
+        if (sizeMatches (coverage))
+            coverage.clear (coverage.getBounds());
+        else
+            coverage = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+
+        if (! sizeMatches (cachedImage))
+            cachedImage = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+
+        drawnBounds = shadow.renderAlphaInto (coverage, path, stroke, scale, imageOrigin);
+        fadeEdges (coverage, fadePixels);
+        colourFromSource (coverage, cachedImage, shapeSource, area.getPosition(), scale);
+        lastKey = key;
+    }
+    else
+    {
+        // Made again every time; the shadow's own cache keeps the blur.
+        if (sizeMatches (cachedImage))
+            cachedImage.clear (cachedImage.getBounds());
+        else
+            cachedImage = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+
+        coverage = {};
+        drawnBounds = shadow.renderInto (cachedImage, path, stroke, scale, imageOrigin);
+        fadeEdges (cachedImage, fadePixels);
+    }
+
+    drawCached (g, scale);
+}
+
+void GlowPainter::drawCached (juce::Graphics& g, float scale)
+{
+    const auto part = drawnBounds.getIntersection (cachedImage.getBounds());
+
+    if (! cachedImage.isValid() || part.isEmpty() || ! (scale > 0.0f))
+        return;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+
+    // The clipped image shares the cached pixels; it starts part's offset further in.
+    if (! g.isClipEmpty())
+        g.drawImageTransformed (cachedImage.getClippedImage (part),
+                                juce::AffineTransform (1.0f / scale, 0.0f, (float) area.getX() + (float) part.getX() / scale,
+                                                       0.0f, 1.0f / scale, (float) area.getY() + (float) part.getY() / scale));
+}
+
+void GlowPainter::glowPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float radius, float newIntensity)
+{
+    if (! WidgetPaintStyle::glowEnabled() || path.isEmpty() || ! (radius > 0.0f) || ! (newIntensity > 0.0f))
+        return;
+
+    intensity = newIntensity;
+    setGlow (shapeSource != nullptr ? juce::Colour (0xFFFFFFFFu) : colour, radius, newIntensity);
+    render (g, path);
+}
+
+void GlowPainter::glowPathUnit (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float radius,
+                                const std::optional<juce::PathStrokeType>& stroke)
+{
+    if (! WidgetPaintStyle::glowEnabled() || path.isEmpty() || ! (radius > 0.0f))
+        return;
+
+    intensity = 1.0f;
+    setGlow (shapeSource != nullptr ? juce::Colour (0xFFFFFFFFu) : colour, radius, 1.0f);
+    render (g, path, stroke);
+}
+
+juce::int64 GlowPainter::hashRound (double value) noexcept
+{
+    if (! std::isfinite (value))
+        return 0;
+
+    return (juce::int64) std::llround (juce::jlimit (-4.0e18, 4.0e18, value));
+}
+
+juce::uint64 GlowPainter::hashPoint (float x, float y) noexcept
+{
+    return packInts (hashRound ((double) x * 8.0), hashRound ((double) y * 8.0));
+}
+
+juce::uint64 GlowPainter::cacheKey (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                    int width, int height, float scale) const
+{
+    auto h = shapeHash;
+
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        h = fold (h, (juce::uint64) it.elementType);
+        h = fold (h, hashPoint (it.x1, it.y1));
+        h = fold (h, hashPoint (it.x2, it.y2));
+        h = fold (h, hashPoint (it.x3, it.y3));
+    }
+
+    if (stroke.has_value())
+        h = fold (h, (juce::uint64) hashRound ((double) stroke->getStrokeThickness() * 64.0));
+
+    h = fold (h, packInts (width, height));
+    h = fold (h, packInts (area.getX(), area.getY()));
+    h = fold (h, (juce::uint64) hashRound ((double) scale * 1000.0));
+    h = fold (h, (juce::uint64) hashRound ((double) WidgetPaintStyle::glowAmount() * 1000.0));
+    h = fold (h, (juce::uint64) (juce::int64) fadeRadius);
+    h = fold (h, (juce::uint64) hashRound ((double) intensity * 1000.0));
+
+    return h == 0 ? 1 : h;
+}
+
+void GlowPainter::fadeEdges (juce::Image& image, int fadePixels)
+{
+    if (! image.isValid() || (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::SingleChannel))
+        return;
+
+    const auto width = image.getWidth();
+    const auto height = image.getHeight();
+    const auto band = std::min ({ fadePixels, width / 2, height / 2 });
+
+    if (band < 1)
+        return;
+
+    // Multiplier (1..256) per distance from the edge: smoothstep, so the fade starts and ends flat.
+    std::vector<int> factor ((size_t) band);
+
+    for (int d = 0; d < band; ++d)
+    {
+        const auto t = (double) d / (double) band;
+        const auto s = t * t * (3.0 - 2.0 * t);
+        factor[(size_t) d] = 1 + (int) std::floor (255.0 * s);
+    }
+
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+    // Premultiplied, so every byte of a pixel fades alike.
+    const auto bytesPerPixel = data.pixelStride;
+
+    auto fadePixel = [&] (int i, int j, int d)
+    {
+        auto* p = data.getPixelPointer (i, j);
+        const auto n = (unsigned) factor[(size_t) d];
+
+        for (int c = 0; c < bytesPerPixel; ++c)
+            p[c] = (juce::uint8) (((unsigned) p[c] * n) >> 8);
+    };
+
+    for (int j = 0; j < height; ++j)
+    {
+        const auto rowDistance = std::min (j, height - 1 - j);
+
+        if (rowDistance < band)
+        {
+            for (int i = 0; i < width; ++i)
+                fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
+
+            continue;
+        }
+
+        // Only the side bands of an inner row fade.
+        for (int i = 0; i < band; ++i)
+        {
+            fadePixel (i, j, i);
+            fadePixel (width - 1 - i, j, i);
+        }
+    }
+}
+
+namespace
+{
+    struct Rgb
+    {
+        float r, g, b;
+    };
+
+    /** The source's colour every 4 image pixels: columns 0..width/4 + 1, rows 0..height/4 + 1. */
+    std::vector<Rgb> sampleSource (const GlowPainter::ShapeSource& source, int columns, int rows,
+                                   juce::Point<int> areaOrigin, float scale)
+    {
+        std::vector<Rgb> samples ((size_t) (columns * rows));
+
+        for (int b = 0; b < rows; ++b)
+        {
+            for (int a = 0; a < columns; ++a)
+            {
+                const auto c = source ({ (float) (a * 4) / scale + (float) areaOrigin.x,
+                                         (float) (b * 4) / scale + (float) areaOrigin.y });
+                samples[(size_t) (b * columns + a)] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
+            }
+        }
+
+        return samples;
+    }
+
+    /** Colours each pixel of out from the samples at the alpha read from alphaSource (alphaByte
+        is the alpha's byte within a pixel there); pixels without alpha are written transparent
+        when clearTransparent is set, else left alone. */
+    void colourRows (const juce::Image::BitmapData& alphaSource, int alphaByte, juce::Image::BitmapData& out,
+                     const std::vector<Rgb>& samples, int columns, bool clearTransparent)
+    {
+        // One row at a time: the samples blended down to the row first, then across to each
+        // visible pixel, in floats; only the product with the pixel's alpha is rounded.
+        std::vector<float> reds ((size_t) columns), greens ((size_t) columns), blues ((size_t) columns);
+
+        for (int j = 0; j < out.height; ++j)
+        {
+            const auto* row0 = samples.data() + (size_t) ((j / 4) * columns);
+            const auto* row1 = row0 + columns;
+            const auto fy = (float) (j % 4) * 0.25f;
+
+            for (size_t a = 0; a < (size_t) columns; ++a)
+            {
+                reds[a] = row0[a].r + (row1[a].r - row0[a].r) * fy;
+                greens[a] = row0[a].g + (row1[a].g - row0[a].g) * fy;
+                blues[a] = row0[a].b + (row1[a].b - row0[a].b) * fy;
+            }
+
+            const auto* alphas = alphaSource.getLinePointer (j) + alphaByte;
+            auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
+
+            for (int i = 0; i < out.width; ++i)
+            {
+                const auto alpha = alphas[i * alphaSource.pixelStride];
+
+                if (alpha == 0)
+                {
+                    if (clearTransparent)
+                        p[i].setARGB (0, 0, 0, 0);
+
+                    continue;
+                }
+
+                const auto a = (size_t) (i >> 2);
+                const auto fx = (float) (i & 3) * 0.25f;
+                const auto k = (float) alpha * (1.0f / 255.0f);
+
+                // Samples are 0..255, so each product stays within 0..alpha; adding a half rounds.
+                const auto r = (reds[a] + (reds[a + 1] - reds[a]) * fx) * k + 0.5f;
+                const auto g = (greens[a] + (greens[a + 1] - greens[a]) * fx) * k + 0.5f;
+                const auto b = (blues[a] + (blues[a + 1] - blues[a]) * fx) * k + 0.5f;
+                p[i].setARGB (alpha, (juce::uint8) r, (juce::uint8) g, (juce::uint8) b);
+            }
+        }
+    }
+}
+
+void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& source, juce::Point<int> areaOrigin, float scale)
+{
+    if (! image.isValid() || image.getFormat() != juce::Image::ARGB || source == nullptr || ! (scale > 0.0f))
+        return;
+
+    const auto columns = image.getWidth() / 4 + 2;
+    const auto samples = sampleSource (source, columns, image.getHeight() / 4 + 2, areaOrigin, scale);
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    colourRows (data, juce::PixelARGB::indexA, data, samples, columns, false);
+}
+
+void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Image& target, const ShapeSource& source,
+                                    juce::Point<int> areaOrigin, float scale)
+{
+    if (! coverageImage.isValid() || coverageImage.getFormat() != juce::Image::SingleChannel
+        || ! target.isValid() || target.getFormat() != juce::Image::ARGB || target.getBounds() != coverageImage.getBounds()
+        || source == nullptr || ! (scale > 0.0f))
+        return;
+
+    const auto columns = target.getWidth() / 4 + 2;
+    const auto samples = sampleSource (source, columns, target.getHeight() / 4 + 2, areaOrigin, scale);
+    const juce::Image::BitmapData alphas (coverageImage, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out (target, juce::Image::BitmapData::writeOnly);
+    colourRows (alphas, 0, out, samples, columns, true);
+}

@@ -1,0 +1,194 @@
+#include "ui/GlowShapeList.h"
+
+#include "ui/ThemePalette.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr juce::uint64 fnvPrime = 0x100000001B3ull;
+
+    juce::uint32 rgbOf (juce::Colour colour) noexcept
+    {
+        return colour.getARGB() & 0x00FFFFFFu;
+    }
+}
+
+GlowShapeList::GlowShapeList (float radiusToUse) : radius (radiusToUse)
+{
+}
+
+void GlowShapeList::mix (juce::uint64 value) noexcept
+{
+    hash = (hash ^ value) * fnvPrime;
+}
+
+void GlowShapeList::noteColour (juce::Colour colour)
+{
+    const auto rgb = rgbOf (colour);
+
+    if (! hasColour)
+    {
+        hasColour = true;
+        firstColour = rgb;
+    }
+    else if (rgb != firstColour)
+    {
+        multiColour = true;
+    }
+}
+
+void GlowShapeList::add (juce::Rectangle<float> rect, juce::Colour colour)
+{
+    const auto centre = rect.getCentre();
+    shapes.push_back ({ rect, centre, centre, colour.getARGB(), colour.getARGB(), 0.0f });
+
+    noteColour (colour);
+    mix (rgbOf (colour));
+    mix (GlowPainter::hashPoint (rect.getX(), rect.getY()));
+    mix (GlowPainter::hashPoint (rect.getRight(), rect.getBottom()));
+}
+
+void GlowShapeList::addLine (juce::Point<float> from, juce::Point<float> to, juce::Colour fromColour,
+                             juce::Colour toColour, float halfWidth)
+{
+    shapes.push_back ({ {}, from, to, fromColour.getARGB(), toColour.getARGB(), halfWidth });
+
+    noteColour (fromColour);
+
+    if (rgbOf (toColour) != firstColour)
+        multiColour = true;
+
+    mix (rgbOf (fromColour));
+    mix (rgbOf (toColour));
+    mix (GlowPainter::hashPoint (from.x, from.y));
+    mix (GlowPainter::hashPoint (to.x, to.y));
+    mix ((juce::uint64) GlowPainter::hashRound ((double) halfWidth * 8.0));
+}
+
+juce::Colour GlowShapeList::colourAt (juce::Point<float> point) const
+{
+    return blend (prepare (shapes), radius, point);
+}
+
+std::vector<GlowShapeList::PreparedShape> GlowShapeList::prepare (const std::vector<GlowShape>& shapes)
+{
+    const auto count = std::min (shapes.size(), (size_t) maxBlendedShapes);
+    std::vector<PreparedShape> prepared (count);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& s = shapes[i];
+        auto& p = prepared[i];
+        p.isRect = s.rect.getWidth() > 0.0f && s.rect.getHeight() > 0.0f;
+        p.rect = s.rect;
+        p.from = s.from;
+        p.along = s.to - s.from;
+
+        const auto lengthSquared = p.along.x * p.along.x + p.along.y * p.along.y;
+        p.inverseLengthSquared = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+        p.halfWidth = s.halfWidth;
+        p.fromColour = juce::Colour (s.fromColour);
+        p.toColour = juce::Colour (s.toColour);
+        p.red = p.fromColour.getFloatRed();
+        p.green = p.fromColour.getFloatGreen();
+        p.blue = p.fromColour.getFloatBlue();
+        p.blends = ! p.isRect && s.fromColour != s.toColour;
+    }
+
+    return prepared;
+}
+
+juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, float radius, juce::Point<float> point)
+{
+    if (shapes.empty())
+        return juce::Colour (0xFF000000u);
+
+    float distances[maxBlendedShapes];
+    float along[maxBlendedShapes];
+    auto nearest = std::numeric_limits<float>::max();
+    const auto count = shapes.size();
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& s = shapes[i];
+
+        if (s.isRect)
+        {
+            const auto dx = std::max ({ s.rect.getX() - point.x, 0.0f, point.x - s.rect.getRight() });
+            const auto dy = std::max ({ s.rect.getY() - point.y, 0.0f, point.y - s.rect.getBottom() });
+            distances[i] = std::sqrt (dx * dx + dy * dy);
+        }
+        else
+        {
+            const auto rel = point - s.from;
+            const auto t = juce::jlimit (0.0f, 1.0f, (rel.x * s.along.x + rel.y * s.along.y) * s.inverseLengthSquared);
+            const auto off = rel - s.along * t;
+            distances[i] = std::max (0.0f, std::sqrt (off.x * off.x + off.y * off.y) - s.halfWidth);
+            along[i] = t;
+        }
+
+        nearest = std::min (nearest, distances[i]);
+    }
+
+    // The owner promises a radius of at least 1; a smaller one would divide by nothing.
+    const auto falloff = 0.15f * std::max (radius, 1.0f);
+
+    // Beyond 20 falloffs a shape weighs below 2e-9 of the nearest: nothing an 8-bit colour shows.
+    const auto reach = 20.0f * falloff;
+    float r = 0.0f, g = 0.0f, b = 0.0f, total = 0.0f;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto beyondNearest = distances[i] - nearest;
+
+        if (! (beyondNearest <= reach))
+            continue;
+
+        const auto w = std::exp (-beyondNearest / falloff);
+        const auto& s = shapes[i];
+
+        if (s.blends)
+        {
+            const auto c = s.fromColour.interpolatedWith (s.toColour, along[i]);
+            r += w * c.getFloatRed();
+            g += w * c.getFloatGreen();
+            b += w * c.getFloatBlue();
+        }
+        else
+        {
+            r += w * s.red;
+            g += w * s.green;
+            b += w * s.blue;
+        }
+
+        total += w;
+    }
+
+    // Only a point that is not a number leaves nothing to weigh.
+    if (! (total > 0.0f))
+        return shapes.front().fromColour.withAlpha ((juce::uint8) 255);
+
+    return juce::Colour::fromFloatRGBA (r / total, g / total, b / total, 1.0f);
+}
+
+void GlowShapeList::applyTo (GlowPainter& painter) const
+{
+    if (! multiColour)
+    {
+        painter.setShapeSource ({}, 0);
+        return;
+    }
+
+    painter.setShapeSource ([prepared = prepare (shapes), r = radius] (juce::Point<float> p) { return blend (prepared, r, p); },
+                            hash);
+}
+
+juce::Colour GlowShapeList::glowColour() const
+{
+    if (hasColour && ! multiColour)
+        return juce::Colour (firstColour).withAlpha ((juce::uint8) 255);
+
+    return ThemePalette::accent;
+}

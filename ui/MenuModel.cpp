@@ -1,0 +1,141 @@
+#include "ui/MenuModel.h"
+
+namespace
+{
+    const MenuModel::Item* findIn (const std::vector<MenuModel::Item>& items,
+                                   const std::function<bool (const MenuModel::Item&)>& matches)
+    {
+        for (const auto& item : items)
+        {
+            if (matches (item))
+                return &item;
+
+            if (item.isSubMenu())
+                if (auto* found = findIn (item.subItems, matches))
+                    return found;
+        }
+
+        return nullptr;
+    }
+
+    juce::PopupMenu buildPopup (const std::vector<MenuModel::Item>& items)
+    {
+        juce::PopupMenu popup;
+
+        for (const auto& item : items)
+        {
+            switch (item.kind)
+            {
+                case MenuModel::Item::Kind::separator:
+                    popup.addSeparator();
+                    break;
+
+                case MenuModel::Item::Kind::header:
+                    popup.addSectionHeader (item.text);
+                    break;
+
+                case MenuModel::Item::Kind::subMenu:
+                    popup.addSubMenu (item.text, buildPopup (item.subItems), item.enabled, nullptr, item.ticked);
+                    break;
+
+                case MenuModel::Item::Kind::action:
+                    popup.addItem (item.id, item.text, item.enabled, item.ticked);
+                    break;
+            }
+        }
+
+        return popup;
+    }
+}
+
+MenuModel& MenuModel::addItem (int id, const juce::String& text, bool enabled, bool ticked)
+{
+    // 0 is what a dismissed menu returns, so an item with it could never be told apart.
+    jassert (id != 0);
+
+    Item item;
+    item.kind = Item::Kind::action;
+    item.id = id;
+    item.text = text;
+    item.enabled = enabled;
+    item.ticked = ticked;
+    items.push_back (std::move (item));
+    return *this;
+}
+
+MenuModel& MenuModel::addSeparator()
+{
+    Item item;
+    item.kind = Item::Kind::separator;
+    items.push_back (std::move (item));
+    return *this;
+}
+
+MenuModel& MenuModel::addHeader (const juce::String& text)
+{
+    Item item;
+    item.kind = Item::Kind::header;
+    item.text = text;
+    items.push_back (std::move (item));
+    return *this;
+}
+
+MenuModel& MenuModel::addSubMenu (const juce::String& text, const MenuModel& subMenu, bool enabled, bool ticked)
+{
+    Item item;
+    item.kind = Item::Kind::subMenu;
+    item.text = text;
+    item.enabled = enabled;
+    item.ticked = ticked;
+    item.subItems = subMenu.items;
+    items.push_back (std::move (item));
+    return *this;
+}
+
+const MenuModel::Item* MenuModel::findItem (int id) const
+{
+    return findIn (items, [id] (const Item& item) { return item.isAction() && item.id == id; });
+}
+
+const MenuModel::Item* MenuModel::findItemByText (const juce::String& text) const
+{
+    return findIn (items, [&text] (const Item& item) { return ! item.isSeparator() && item.text == text; });
+}
+
+juce::StringArray MenuModel::getTexts() const
+{
+    juce::StringArray texts;
+
+    for (const auto& item : items)
+        texts.add (item.isSeparator() ? juce::String ("---") : item.text);
+
+    return texts;
+}
+
+juce::PopupMenu MenuModel::toPopupMenu() const
+{
+    return buildPopup (items);
+}
+
+std::function<void (int)> guardedMenuHandler (juce::Component& owner, std::function<void (int)> onResult)
+{
+    return [safeOwner = juce::Component::SafePointer<juce::Component> (&owner),
+            handler = std::move (onResult)] (int result)
+    {
+        if (safeOwner != nullptr && handler != nullptr)
+            handler (result);
+    };
+}
+
+void showMenuAsync (const MenuModel& menu, juce::Component& owner, std::function<void (int)> onResult)
+{
+    showMenuAsync (menu, owner, std::move (onResult), juce::PopupMenu::Options().withTargetComponent (owner));
+}
+
+void showMenuAsync (const MenuModel& menu, juce::Component& owner, std::function<void (int)> onResult,
+                    const juce::PopupMenu::Options& options)
+{
+    auto popup = menu.toPopupMenu();
+    popup.setLookAndFeel (&owner.getLookAndFeel());
+    popup.showMenuAsync (options, guardedMenuHandler (owner, std::move (onResult)));
+}
