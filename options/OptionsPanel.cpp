@@ -10,12 +10,18 @@ namespace
 constexpr int scrollBarThickness = 10;
 } // namespace
 
-OptionsPanel::OptionsPanel()
+OptionsPanel::OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs)
+    : midiInputDevices (std::move (midiInputs))
 {
     // Page controls are built here in member order, each first added to the panel; the block
     // below moves them into the Content.
     accentPresets = defaultAccentPresets();
+    buildMidiOutRows();
     buildDetectionPage();
+    buildMeterSourceRows();
+    buildAudioRecordingPage();
+    buildCaptureSyncRow();
+    buildDeviceRows();
     buildMetronomePage();
     buildChordDefinitionsPage();
 

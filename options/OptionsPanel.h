@@ -1,9 +1,12 @@
 #pragma once
 
 #include "engine/Metronome.h"
+#include "instruments/MidiInputDevices.h"
+#include "options/AudioSourceListModel.h"
 #include "options/CardBuilder.h"
 #include "options/ChordDefListModel.h"
 #include "options/ChordLabelEditor.h"
+#include "options/ClipDragButton.h"
 #include "options/OptionsPages.h"
 #include "options/OptionsPanelCallbacks.h"
 #include "options/PageLayoutKit.h"
@@ -35,10 +38,12 @@ enum class ChordCaptureState : int
 class OptionsPanel : public OptionsPanelCallbacks,
                      public juce::Component,
                      private juce::ChangeListener,
-                     private juce::ComponentListener
+                     private juce::ComponentListener,
+                     public juce::ListBoxModel
 {
 public:
-    OptionsPanel();
+    /** midiInputs lists the MIDI inputs of the Devices page (the system's by default). */
+    explicit OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs = MidiInputDevices::createSystemDevices());
     ~OptionsPanel() override;
 
     //==============================================================================
@@ -89,8 +94,54 @@ public:
     // Devices and the queries to the editor
 
     /** The standalone application's device manager, or null (the plug-in). The panel follows its
-        changes while it is set; it must outlive the panel or be replaced first. */
+        changes while it is set; it must outlive the panel or be replaced first. The device lists
+        and the MIDI inputs are rebuilt and the page laid out again. */
     void setDeviceManager (juce::AudioDeviceManager* manager);
+
+    /** Refills "Driver", "Output", "Rate" and "Buffer" from the device manager; nothing without
+        one. */
+    void rebuildDeviceLists();
+
+    /** Lists the MIDI inputs again (none without a device manager). */
+    void rebuildMidiInputList();
+
+    /** The chosen output device, "" for the system default; rebuilds the lists when it changed. */
+    void setAudioOutputDeviceName (const juce::String& name);
+
+    /** "None", then the devices; current "" selects "None", an unknown one nothing. */
+    void setMidiOutputs (const juce::StringArray& names, const juce::StringArray& identifiers,
+                         const juce::String& currentIdentifier);
+
+    void setAudioInputDevices (const juce::StringArray& names, const juce::String& currentName);
+
+    /** Replaces the meter-source rows; the page is laid out again when their number changed. */
+    void setAudioSources (std::vector<AudioSourceRow> sources);
+
+    // The MIDI-input list of the Devices page.
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+
+    /** Toggles listening, or in the speaker zone of a listening input, silencing. Ignored without
+        a device manager. */
+    void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
+
+    //==============================================================================
+    // Audio recording page
+
+    void setAudioRecordingState (bool recording);
+
+    /** The take line: the file (shortened) and how many further track files came with it. */
+    void setLastTake (const juce::File& file, int extraStems);
+
+    /** Selects the clip length and bit depth items nearest the values and shows the folder. */
+    void setGrabClipSeconds (int seconds, int bitDepth, const juce::String& folderText);
+
+    void setCopyToClipboard (bool on);
+
+    /** The record tracks that are written, by index from 0. */
+    void setRecordTrackSummary (const juce::Array<int>& tracks);
+
+    void setCaptureSync (int ms);
 
     /** Asks isMidiInputListening; without it, whether the device manager has the input enabled
         (false without a device manager). */
@@ -300,6 +351,60 @@ public:
     /** Not owned; null in the plug-in. */
     juce::AudioDeviceManager* deviceManager = nullptr;
 
+    // Devices page. Combo and list contents are what the setters and the device manager gave.
+    juce::String outputDeviceName;
+    juce::StringArray inputDeviceNames, midiOutputIds, midiInputNames, midiInputIds;
+
+    juce::Label midiOutLabel { {}, "MIDI out" };
+    juce::ComboBox midiOutBox;
+    juce::Label stuckNotesLabel { {}, "Stuck notes" };
+    IconTextButton resetStuckNotesButton { "Reset stuck notes" };
+
+    // Declared before its list box, which must go first.
+    std::unique_ptr<AudioSourceListModel> audioSourceModel;
+    juce::ListBox audioSourceList;
+    juce::Label meterSourceHelpLabel;
+    juce::Label inputLabel { {}, "Input" };
+    juce::ComboBox inputBox;
+
+    juce::Label driverLabel { {}, "Driver" };
+    juce::ComboBox driverBox;
+    juce::Label outputLabel { {}, "Output" };
+    juce::ComboBox outputBox;
+    juce::Label rateLabel { {}, "Rate" };
+    juce::ComboBox rateBox;
+    juce::Label bufferLabel { {}, "Buffer" };
+    juce::ComboBox bufferBox;
+    juce::Label midiHelpLabel;
+    juce::ListBox midiInputList;
+
+    // Audio recording page
+    IconTextButton recordButton { "Record" };
+    juce::Label recordStatusLabel;
+    juce::Label takeLineLabel;
+    juce::Label trackSummaryLabel;
+    std::unique_ptr<ClipDragButton> clipButton;
+    ToggleSwitch copyToClipboardSwitch;
+    juce::Label clipLengthLabel { {}, "Clip length" };
+    juce::ComboBox clipLengthBox;
+    juce::Label recordFormatLabel { {}, "Format" };
+    juce::ComboBox bitDepthBox;
+    juce::Label saveToLabel { {}, "Save to" };
+    juce::Label recordingsFolderLabel;
+    IconTextButton changeRecordingsFolderButton { juce::CharPointer_UTF8 ("Change\xe2\x80\xa6") };
+    IconTextButton revealRecordingsFolderButton { "Reveal" };
+
+    juce::Label captureSyncLabel { {}, "Capture sync" };
+    juce::Slider captureSyncSlider;
+    juce::Label captureSyncValueLabel;
+    juce::Label captureSyncHelpLabel;
+
+    /** The record tracks the summary line names. */
+    juce::Array<int> recordTracks;
+
+    /** Whether the take line names a saved file (it is drawn brighter then). */
+    bool takeLineShowsFile = false;
+
     bool updateAvailable = false;
     bool updaterPresent = false;
 
@@ -323,12 +428,29 @@ private:
     void checkForUpdatesClicked();
     void revealLogClicked();
 
+    void buildMidiOutRows();
     void buildDetectionPage();
+    void buildMeterSourceRows();
+    void buildAudioRecordingPage();
+    void buildCaptureSyncRow();
+    void buildDeviceRows();
     void buildMetronomePage();
     void buildChordDefinitionsPage();
+    void layoutDevicesPage (CardBuilder&);
+    void layoutAudioRecordingPage (CardBuilder&);
     void layoutDetectionPage (CardBuilder&);
     void layoutMetronomePage (CardBuilder&);
     void layoutChordDefinitionsPage (CardBuilder&);
+    void applyDevicesPageColours();
+    void applyAudioRecordingPageColours();
+
+    void driverChosen();
+    void outputChosen();
+    void rateChosen();
+    void bufferChosen();
+    void captureSyncTyped();
+
+    std::unique_ptr<MidiInputDevices> midiInputDevices;
 
     /** A toggle row taken from the builder at the height its description needs. */
     void takeToggleRow (CardBuilder& builder, const juce::String& rowTitle, const juce::String& description,

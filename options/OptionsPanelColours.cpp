@@ -66,9 +66,11 @@ void OptionsPanel::removeSavedColour (juce::Component::SafePointer<OptionsPanel>
 
 void OptionsPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    // Devices or MIDI inputs came or went: rows that show them are laid out again.
+    // A device opened, closed or changed, or MIDI inputs came or went.
     if (deviceManager != nullptr && source == deviceManager)
     {
+        rebuildDeviceLists();
+        rebuildMidiInputList();
         refresh();
         return;
     }

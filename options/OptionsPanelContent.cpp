@@ -183,4 +183,7 @@ void OptionsPanel::applyThemeColours()
     emptyDefinitionsLabel.setColour (juce::Label::textColourId, ThemePalette::textMuted);
     chordDefinitionsList.setColour (juce::ListBox::backgroundColourId, ThemePalette::wellBackground);
     chordDefinitionsList.setColour (juce::ListBox::outlineColourId, ThemePalette::outline);
+
+    applyDevicesPageColours();
+    applyAudioRecordingPageColours();
 }

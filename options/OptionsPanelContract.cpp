@@ -13,6 +13,8 @@ void OptionsPanel::setDeviceManager (juce::AudioDeviceManager* manager)
             deviceManager->addChangeListener (this);
     }
 
+    rebuildDeviceLists();
+    rebuildMidiInputList();
     refresh();
 }
 

@@ -38,7 +38,9 @@ void OptionsPanel::layoutPageContents (CardBuilder& builder)
     // A page without a layout of its own shows its title and subtitle only.
     switch (currentPage)
     {
+        case OptionsPageId::devices:    layoutDevicesPage (builder); break;
         case OptionsPageId::metronome:  layoutMetronomePage (builder); break;
+        case OptionsPageId::audioRecording: layoutAudioRecordingPage (builder); break;
         case OptionsPageId::detection:  layoutDetectionPage (builder); break;
         case OptionsPageId::chordDefinitions: layoutChordDefinitionsPage (builder); break;
         default: break;
