@@ -19,8 +19,18 @@ class RecordingTestWidget final : public VizWidget
 public:
     explicit RecordingTestWidget (const juce::String& type) : typeId (type) {}
 
-    void chordChanged (const ChordSnapshot& snapshot) override   { snapshots.push_back (snapshot); }
-    void tick() override                                          { ++ticks; }
+    void chordChanged (const ChordSnapshot& snapshot) override
+    {
+        snapshots.push_back (snapshot);
+        callLog.add ("chord");
+    }
+
+    void tick() override
+    {
+        ++ticks;
+        callLog.add ("tick");
+    }
+
     void setColourMap (int index) override                        { colourMaps.push_back (index); }
     int getKeyIndexHint() const override                          { return keyHint; }
     juce::String getAnchorId() const override                     { return anchorId; }
@@ -33,6 +43,7 @@ public:
     void setWheels (int pitchBend, int modWheel) override
     {
         wheels.push_back ({ pitchBend, modWheel });
+        callLog.add ("wheels");
     }
 
     void accentChanged() override
@@ -96,6 +107,7 @@ public:
     juce::String instanceValue;
 
     std::vector<ChordSnapshot> snapshots;
+    juce::StringArray callLog;   // "chord", "wheels" and "tick" in the order they came
     std::vector<int> colourMaps;
     std::vector<Wheels> wheels;
     int ticks = 0, namingCalls = 0, fontCalls = 0, accentCalls = 0, resizedCalls = 0;
