@@ -79,7 +79,9 @@ public:
     void paint (juce::Graphics& g) override
     {
         const auto area = getLocalBounds().toFloat().reduced (3.0f);
-        g.setColour (accentColourAt (0.5f).withAlpha (0.16f));
+        g.setColour (ThemePalette::panelBackground);
+        g.fillRoundedRectangle (area, 5.0f);
+        g.setColour (accentColourAt (0.5f).withAlpha (0.12f));
         g.fillRoundedRectangle (area, 5.0f);
         g.setColour (accentColourAt (0.5f));
         g.drawRoundedRectangle (area, 5.0f, 1.0f);
