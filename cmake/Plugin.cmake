@@ -55,6 +55,15 @@ target_link_libraries (Tonefold
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# JUCE's dsp::FFT uses FFTW's single-precision library when it is linked in statically; the
+# spectrogram's sharp column runs about eight times faster than on JUCE's own FFT (see
+# bench/AnalysisBench.cpp, and build once with -DTONEFOLD_USE_FFTW=OFF to compare).
+if (TONEFOLD_USE_FFTW)
+    pkg_check_modules (TONEFOLD_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+    target_compile_definitions (Tonefold PUBLIC JUCE_DSP_USE_STATIC_FFTW=1)
+    target_link_libraries (Tonefold PUBLIC PkgConfig::TONEFOLD_FFTW)
+endif()
+
 target_include_directories (Tonefold PUBLIC "${CMAKE_SOURCE_DIR}")
 
 # Console targets (tests, benchmarks, tools) take the library's include directories and

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <vector>
 
 namespace tonefold::test
 {
@@ -24,6 +25,18 @@ inline double toneMagnitude (const float* samples, int numSamples, double freque
 
     const auto power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return std::sqrt (juce::jmax (0.0, power)) / numSamples;
+}
+
+/** amplitude * sin (2 pi f n / rate + phase) for n = 0..numSamples - 1, computed in double. */
+inline std::vector<float> sineWave (double frequency, double sampleRate, int numSamples, double amplitude = 1.0,
+                                    double phase = 0.0)
+{
+    std::vector<float> samples ((size_t) numSamples);
+
+    for (size_t n = 0; n < samples.size(); ++n)
+        samples[n] = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * (double) n / sampleRate + phase));
+
+    return samples;
 }
 
 inline double midiNoteFrequency (int note)
