@@ -624,8 +624,8 @@ TEST_F (WidgetCanvasTest, DuplicateCopiesPlaceSettingsStyleAndDevice)
     ScopedFakeWidgetMidiSources sources;
 
     auto* edge = add ("chordName", 8.0f, 2.0f, 4.0f, 2.0f);    // at gx = cols - gw
-    auto* bottom = add ("padGrid", 0.0f, 7.0f, 4.0f, 2.0f);    // past the last row
-    auto* outside = add ("keyBadge", -3.0f, 1.5f, 2.0f, 1.0f); // left of the grid
+    add ("padGrid", 0.0f, 7.0f, 4.0f, 2.0f);                   // past the last row
+    add ("keyBadge", -3.0f, 1.5f, 2.0f, 1.0f);                 // left of the grid
 
     edge->testValue = 42;
     edge->instanceValue = "mine";
@@ -698,7 +698,6 @@ TEST_F (WidgetCanvasTest, DuplicateCopiesPlaceSettingsStyleAndDevice)
     canvas->duplicateSelected();
     EXPECT_EQ (canvas->getNumFrames(), 6);
     EXPECT_TRUE (take().isEmpty());
-    juce::ignoreUnused (bottom, outside);
 }
 
 TEST_F (WidgetCanvasTest, DeleteRemovesTheSelectedFramesAndTheirWidgets)
