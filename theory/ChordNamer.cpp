@@ -7,14 +7,6 @@
 
 using namespace ChordTones;
 
-namespace
-{
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), (int)text.size());
-}
-} // namespace
-
 //==============================================================================
 namespace ChordNamer
 {
@@ -77,9 +69,9 @@ int countAlterations (ChordQuality quality, const IntervalSet& intervals)
 juce::String buildSuffix (ChordQuality quality, const IntervalSet& intervals, SuffixForm form,
                           const SpellingMap* spelling)
 {
-    std::string out;
-    appendSuffix (out, quality, tonesOf (intervals), form, spelling);
-    return fromUtf8 (out);
+    ChordText out;
+    writeSuffix (out, quality, tonesOf (intervals), form, spelling);
+    return out.toString();
 }
 
 juce::String buildSuffix (ChordQuality quality, const IntervalSet& intervals, const SpellingMap* spelling)
@@ -240,7 +232,7 @@ bool spellingIs (const SpellingMap* spelling, int interval, const juce::String& 
 
 int extensionSortKey (const juce::String& label)
 {
-    return ChordTones::extensionSortKey (label.toRawUTF8());
+    return ChordTones::extensionSortKey (std::string_view (label.toRawUTF8(), label.getNumBytesAsUTF8()));
 }
 
 void appendExtension (ExtensionList& extensions, const juce::String& label)

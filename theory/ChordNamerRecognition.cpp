@@ -9,40 +9,104 @@ using namespace ChordTones;
 
 namespace
 {
+/** What recognition needs of the played notes, gathered in one pass without copying them. */
 struct PlayedNotes
 {
-    std::vector<int> sorted;
     unsigned pitchClasses = 0; // bit p: pitch class p sounds
     int lowest = -1;
     int bassPitchClass = -1;
+    int lowestUpperPitchClass = -1; // of the lowest note that is not a bass doubling; -1 none
 };
 
-PlayedNotes collect (const std::vector<int>& notes)
+PlayedNotes collect (const std::vector<int>& notes) noexcept
 {
     PlayedNotes played;
-    played.sorted = notes;
-    std::sort (played.sorted.begin(), played.sorted.end());
 
-    for (auto note : played.sorted)
-        played.pitchClasses |= 1u << pitchClassOf (note);
+    if (notes.empty())
+        return played;
 
-    if (! played.sorted.empty())
+    // One pass: the lowest note, and the lowest one of another pitch class. A new lowest note of
+    // another pitch class than the previous lowest makes that one the lowest of the others.
+    auto lowest = notes.front();
+    auto bassPitchClass = pitchClassOf (lowest);
+    bool foundUpper = false;
+    int lowestUpper = 0;
+
+    for (auto note : notes)
     {
-        played.lowest = played.sorted.front();
-        played.bassPitchClass = pitchClassOf (played.lowest);
+        const auto pitchClass = pitchClassOf (note);
+        played.pitchClasses |= 1u << pitchClass;
+
+        if (note < lowest)
+        {
+            if (pitchClass != bassPitchClass)
+            {
+                foundUpper = true;
+                lowestUpper = lowest;
+            }
+
+            lowest = note;
+            bassPitchClass = pitchClass;
+        }
+        else if (pitchClass != bassPitchClass && (! foundUpper || note < lowestUpper))
+        {
+            foundUpper = true;
+            lowestUpper = note;
+        }
     }
+
+    played.lowest = lowest;
+    played.bassPitchClass = bassPitchClass;
+
+    if (foundUpper)
+        played.lowestUpperPitchClass = pitchClassOf (lowestUpper);
 
     return played;
 }
 
 int countPitchClasses (unsigned bits) noexcept
 {
-    return __builtin_popcount (bits);
+    return countBits (bits);
+}
+
+constexpr unsigned majorTriad = (1u << 0) | (1u << 4) | (1u << 7);
+constexpr unsigned minorTriad = (1u << 0) | (1u << 3) | (1u << 7);
+
+/** Exactly three upper pitch classes forming a major or minor triad on the lowest of them. */
+ChordNamer::UpperTriad upperTriad (unsigned upperPitchClasses, int lowestUpperPitchClass) noexcept
+{
+    if (countPitchClasses (upperPitchClasses) != 3 || lowestUpperPitchClass < 0)
+        return {};
+
+    const auto shape = rotateBits (upperPitchClasses, lowestUpperPitchClass);
+
+    if (shape == majorTriad)
+        return {true, lowestUpperPitchClass, false};
+
+    if (shape == minorTriad)
+        return {true, lowestUpperPitchClass, true};
+
+    return {};
+}
+
+// The stored symbols are English and spelled as in C major, which writes black keys as flats.
+constexpr std::array<std::string_view, 12> namesInC{"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+
+void writeSymbol (ChordText& out, int root, std::string_view suffix, int bassPitchClass)
+{
+    out.append (root >= 0 && root <= 11 ? namesInC[(size_t)root] : "?");
+    out.append (suffix);
+
+    if (bassPitchClass >= 0 && bassPitchClass != root)
+    {
+        out.append ("/");
+        out.append (bassPitchClass > 11 ? "?" : namesInC[(size_t)bassPitchClass]);
+    }
 }
 
 void setReadingFromBits (ChordReading& reading, int root, unsigned bits, ChordQuality quality, int bassPitchClass)
 {
-    ChordNamer::setReading (reading, root, intervalSetOf (bits), quality, bassPitchClass);
+    ChordNamer::setReading (reading, root, IntervalSet::fromBits (bits), quality, bassPitchClass);
 }
 
 bool rootIsPlausible (unsigned pitchClasses, int root) noexcept
@@ -58,8 +122,15 @@ int candidateTotal (ChordQuality quality, Tones above, int root, int bassPitchCl
     return pitchClassOf (root - bassPitchClass) + 12 * score (quality, above, pitchClassOf (bassPitchClass - root));
 }
 
-constexpr unsigned majorTriad = (1u << 0) | (1u << 4) | (1u << 7);
-constexpr unsigned minorTriad = (1u << 0) | (1u << 3) | (1u << 7);
+/** A bass with its third and major sixth and nothing else: a minor (E flat G C) or diminished
+    (E flat G flat C) triad over its third. Read as a sixth chord on the bass it would lack its
+    fifth, so the bass reading is not taken and the other roots decide. */
+bool isTriadOverItsThird (Tones onBass) noexcept
+{
+    constexpr unsigned sixth = 1u << 9;
+    return onBass.outside == 0 &&
+           (onBass.bits == ((1u << 0) | (1u << 4) | sixth) || onBass.bits == ((1u << 0) | (1u << 3) | sixth));
+}
 } // namespace
 
 namespace ChordNamer
@@ -86,37 +157,23 @@ bool fitsTemplate (ChordQuality quality, const IntervalSet& intervals)
 
 UpperTriad findUpperTriad (const std::vector<int>& sortedNotes, int bassPitchClass)
 {
-    std::array<int, 3> upper{};
-    size_t count = 0;
-    unsigned seen = 0;
+    unsigned upper = 0;
+    int lowestUpper = -1;
 
     for (size_t i = 1; i < sortedNotes.size(); ++i)
     {
         const auto pitchClass = pitchClassOf (sortedNotes[i]);
 
-        if (pitchClass == bassPitchClass || ((seen >> pitchClass) & 1u) != 0)
+        if (pitchClass == bassPitchClass)
             continue;
 
-        if (count == upper.size())
-            return {}; // more than three distinct upper pitch classes
+        if (lowestUpper < 0)
+            lowestUpper = pitchClass;
 
-        seen |= 1u << pitchClass;
-        upper[count++] = pitchClass;
+        upper |= 1u << pitchClass;
     }
 
-    if (count != 3)
-        return {};
-
-    const auto root = upper[0];
-    const auto shape = rotateBits (seen, root);
-
-    if (shape == majorTriad)
-        return {true, root, false};
-
-    if (shape == minorTriad)
-        return {true, root, true};
-
-    return {};
+    return upperTriad (upper, lowestUpper);
 }
 
 void setReading (ChordReading& reading, int root, const IntervalSet& intervals, ChordQuality quality,
@@ -125,8 +182,12 @@ void setReading (ChordReading& reading, int root, const IntervalSet& intervals, 
     reading.root = root;
     reading.intervals = intervals;
     reading.quality = quality;
-    reading.suffix = buildSuffix (quality, intervals);
-    reading.symbol = chordSymbol (root, reading.suffix, bassPitchClass, 0, 0);
+
+    reading.suffix.clear();
+    writeSuffix (reading.suffix, quality, tonesOf (intervals), SuffixForm::full, nullptr);
+
+    reading.symbol.clear();
+    writeSymbol (reading.symbol, root, reading.suffix.view(), bassPitchClass);
 }
 
 ChordReading recognise (const std::vector<int>& notes)
@@ -147,16 +208,19 @@ ChordReading recognise (const std::vector<int>& notes)
     const auto onBass = tonesFromBits (rotateBits (pitchClasses, b));
     const auto bassQuality = classify (onBass);
     const bool ok = isPlausible (bassQuality, onBass);
+    const bool bassMayBeRoot = ok && ! isTriadOverItsThird (onBass);
 
     // Root position, and sixth chords on the bass.
-    if (ok && ChordTones::fitsTemplate (bassQuality, onBass))
+    if (bassMayBeRoot && ChordTones::fitsTemplate (bassQuality, onBass))
     {
         setReadingFromBits (reading, b, onBass.bits, bassQuality, b);
         return reading;
     }
 
     // A plain triad over a foreign bass, such as C/D.
-    if (const auto triad = findUpperTriad (played.sorted, b); triad.found)
+    const auto upperPitchClasses = pitchClasses & ~(1u << b);
+
+    if (const auto triad = upperTriad (upperPitchClasses, played.lowestUpperPitchClass); triad.found)
     {
         const bool takeSlashTriad = ok ? ! onBass.has (7) : ! rootIsPlausible (pitchClasses, triad.root);
 
@@ -168,7 +232,7 @@ ChordReading recognise (const std::vector<int>& notes)
         }
     }
 
-    if (ok)
+    if (bassMayBeRoot)
     {
         setReadingFromBits (reading, b, onBass.bits, bassQuality, b);
         return reading;
@@ -229,6 +293,7 @@ std::vector<ChordReading> alternateReadings (const std::vector<int>& notes)
     if (! first.namesChord())
         return readings;
 
+    readings.reserve (3);
     readings.push_back (std::move (first));
     const auto played = collect (notes);
     const auto pitchClasses = played.pitchClasses;
@@ -260,8 +325,17 @@ std::vector<ChordReading> alternateReadings (const std::vector<int>& notes)
             candidates[candidateCount++] = {candidateTotal (quality, above, root, b), root, above, quality};
     }
 
-    std::stable_sort (candidates.begin(), candidates.begin() + (std::ptrdiff_t)candidateCount,
-                      [] (const Candidate& x, const Candidate& y) { return x.total < y.total; });
+    // At most twelve candidates, whose totals all differ: an insertion sort, in place.
+    for (size_t i = 1; i < candidateCount; ++i)
+    {
+        const auto moving = candidates[i];
+        auto j = i;
+
+        for (; j > 0 && candidates[j - 1].total > moving.total; --j)
+            candidates[j] = candidates[j - 1];
+
+        candidates[j] = moving;
+    }
 
     const auto makeReading = [&] (int root, unsigned bits, ChordQuality quality)
     {

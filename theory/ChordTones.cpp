@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace
 {
@@ -57,17 +58,17 @@ SeventhKind seventhKindOf (ChordQuality q) noexcept
     }
 }
 
-/** Label lookups for the suffix grammar, in UTF-8 so that the score can measure the suffix
-    without building a juce::String. */
+/** Label lookups for the suffix grammar. Labels are views of built-in literals or of the
+    spelling map's own texts, so measuring or writing a suffix copies no string. */
 struct Speller
 {
     const SpellingMap* map;
 
-    std::string operator() (int interval, const char* defaultText) const
+    std::string_view operator() (int interval, const char* defaultText) const
     {
         if (map != nullptr)
             if (auto it = map->find (interval); it != map->end())
-                return it->second.toStdString();
+                return {it->second.toRawUTF8(), it->second.getNumBytesAsUTF8()};
 
         return defaultText;
     }
@@ -82,21 +83,23 @@ struct Speller
     }
 };
 
-int sortKeyOfLabel (const char* label) noexcept
+int sortKeyOfLabel (std::string_view label) noexcept
 {
-    while (*label != 0 && ! (*label >= '0' && *label <= '9'))
-        ++label;
+    size_t i = 0;
+
+    while (i < label.size() && ! (label[i] >= '0' && label[i] <= '9'))
+        ++i;
 
     int number = 0;
 
-    while (*label >= '0' && *label <= '9')
+    while (i < label.size() && label[i] >= '0' && label[i] <= '9')
     {
-        number = number * 10 + (*label - '0');
+        number = number * 10 + (label[i] - '0');
 
         if (number > 1000)
             break;
 
-        ++label;
+        ++i;
     }
 
     switch (number)
@@ -114,40 +117,69 @@ int sortKeyOfLabel (const char* label) noexcept
     }
 }
 
+/** A label of the suffix: a fixed prefix ("add" before an added thirteenth) and the tone's text.
+    The prefix holds no digit, so the text alone decides where a tension sorts. Trivially
+    constructible, so that the lists below cost nothing until a label is added. */
+struct Label
+{
+    const char* prefixData;
+    size_t prefixSize;
+    const char* textData;
+    size_t textSize;
+
+    std::string_view prefix() const noexcept { return {prefixData, prefixSize}; }
+    std::string_view text() const noexcept { return {textData, textSize}; }
+};
+
 template <size_t capacity>
 struct LabelList
 {
-    std::array<std::string, capacity> items;
+    std::array<Label, capacity> items; // only the first count are set
     size_t count = 0;
 
-    void add (std::string label)
+    void add (std::string_view text, std::string_view prefix = {})
     {
         jassert (count < capacity);
 
         if (count < capacity)
-            items[count++] = std::move (label);
+            items[count++] = {prefix.data(), prefix.size(), text.data(), text.size()};
     }
-    auto begin() { return items.begin(); }
-    auto end() { return items.begin() + (std::ptrdiff_t)count; }
+
+    /** Stable and in place: an insertion sort, since a list holds a handful of labels. */
+    void sortByExtension() noexcept
+    {
+        for (size_t i = 1; i < count; ++i)
+        {
+            const auto moving = items[i];
+            const auto key = sortKeyOfLabel (moving.text());
+            auto j = i;
+
+            for (; j > 0 && sortKeyOfLabel (items[j - 1].text()) > key; --j)
+                items[j] = items[j - 1];
+
+            items[j] = moving;
+        }
+    }
 };
 
-template <size_t capacity>
-void appendJoined (std::string& out, const char* open, LabelList<capacity>& list)
+template <typename Sink, size_t capacity>
+void appendJoined (Sink& out, std::string_view open, const LabelList<capacity>& list)
 {
     if (list.count == 0)
         return;
 
-    out += open;
+    out.append (open);
 
     for (size_t i = 0; i < list.count; ++i)
     {
         if (i > 0)
-            out += ',';
+            out.append (",");
 
-        out += list.items[i];
+        out.append (list.items[i].prefix());
+        out.append (list.items[i].text());
     }
 
-    out += ')';
+    out.append (")");
 }
 } // namespace
 
@@ -156,31 +188,10 @@ namespace ChordTones
 {
 Tones tonesOf (const IntervalSet& intervals) noexcept
 {
-    Tones tones;
-
-    for (auto interval : intervals)
-    {
-        if (interval >= 0 && interval <= 11)
-            tones.bits |= 1u << interval;
-        else
-            ++tones.outside;
-    }
-
-    return tones;
+    return {intervals.getBits(), (int)intervals.countOutside()};
 }
 
-IntervalSet intervalSetOf (unsigned bits)
-{
-    IntervalSet result;
-
-    for (int i = 0; i < 12; ++i)
-        if ((bits >> i) & 1u)
-            result.insert (result.end(), i);
-
-    return result;
-}
-
-int extensionSortKey (const char* label) noexcept
+int extensionSortKey (std::string_view label) noexcept
 {
     return sortKeyOfLabel (label);
 }
@@ -231,11 +242,12 @@ int countAlterations (ChordQuality quality, Tones tones) noexcept
     return count;
 }
 
-void appendSuffix (std::string& out, ChordQuality q, Tones tones, ChordNamer::SuffixForm form, const SpellingMap* map)
+template <typename Sink>
+void writeSuffix (Sink& out, ChordQuality q, Tones tones, ChordNamer::SuffixForm form, const SpellingMap* map)
 {
     if (q == ChordQuality::Unknown)
     {
-        out += '?';
+        out.append ("?");
         return;
     }
 
@@ -262,11 +274,11 @@ void appendSuffix (std::string& out, ChordQuality q, Tones tones, ChordNamer::Su
     if (full)
     {
         if (usesMinorPrefix (q))
-            out += 'm';
+            out.append ("m");
         else if (q == ChordQuality::Diminished || q == ChordQuality::Diminished7)
-            out += "dim";
+            out.append ("dim");
         else if (q == ChordQuality::Augmented)
-            out += "aug";
+            out.append ("aug");
     }
 
     const bool powerOrSus = q == ChordQuality::Power || q == ChordQuality::Sus2 || q == ChordQuality::Sus4;
@@ -275,55 +287,63 @@ void appendSuffix (std::string& out, ChordQuality q, Tones tones, ChordNamer::Su
     {
         case SeventhKind::none:
             if (q == ChordQuality::Power)
-                out += '5';
+                out.append ("5");
             else if (q == ChordQuality::Sus2)
-                out += "sus2";
+                out.append ("sus2");
             else if (q == ChordQuality::Sus4)
-                out += "sus4";
+                out.append ("sus4");
             else if (thirteen)
             {
-                out += nine ? "6/9" : "6";
+                out.append (nine ? "6/9" : "6");
                 nine = false;
                 thirteen = false;
             }
             break;
 
         case SeventhKind::diminished:
-            out += '7';
+            out.append ("7");
             break;
 
         case SeventhKind::minor:
         case SeventhKind::major:
         {
-            const char* number = thirteen ? "13" : nine ? ((eleven && isMinorEleventhQuality (q)) ? "11" : "9") : "7";
+            const int number = thirteen ? 13 : nine ? ((eleven && isMinorEleventhQuality (q)) ? 11 : 9) : 7;
+            const std::string_view numberText = number == 13 ? "13" : number == 11 ? "11" : number == 9 ? "9" : "7";
 
             if (kind == SeventhKind::minor)
-                out += number;
+            {
+                out.append (numberText);
+            }
             else if (full && q == ChordQuality::MinorMajor7)
-                out.append ("(maj").append (number).append (")");
+            {
+                out.append ("(maj");
+                out.append (numberText);
+                out.append (")");
+            }
             else
-                out.append ("maj").append (number);
+            {
+                out.append ("maj");
+                out.append (numberText);
+            }
 
-            const std::string n (number);
-
-            if (n == "13")
+            if (number == 13)
                 nine = eleven = thirteen = false;
-            else if (n == "11")
+            else if (number == 11)
                 nine = eleven = false;
-            else if (n == "9")
+            else if (number == 9)
                 nine = false;
 
             if (q == ChordQuality::HalfDiminished7 && full)
-                out += spelled (6, "b5");
+                out.append (spelled (6, "b5"));
 
             if (q == ChordQuality::Dominant7Sus4 || q == ChordQuality::Major7Sus4)
-                out += "sus4";
+                out.append ("sus4");
             break;
         }
     }
 
     // At most six tensions and three added tones exist, so fixed arrays keep the recogniser's
-    // scoring free of allocation (labels without a spelling map fit the small-string buffer).
+    // scoring free of allocation.
     LabelList<6> tensions;
 
     if (has (8) && a5 != 8)
@@ -342,11 +362,11 @@ void appendSuffix (std::string& out, ChordQuality q, Tones tones, ChordNamer::Su
         tensions.add (spelled (6, "#11"));
 
     if (powerOrSus && thirteen)
-        tensions.add ("add" + spelled (9, "13"));
+        tensions.add (spelled (9, "13"), "add");
 
-    std::stable_sort (tensions.begin(), tensions.end(),
-                      [] (const std::string& a, const std::string& b)
-                      { return sortKeyOfLabel (a.c_str()) < sortKeyOfLabel (b.c_str()); });
+    // Only the written text depends on the order, not its length.
+    if constexpr (! std::is_same_v<Sink, SuffixLength>)
+        tensions.sortByExtension();
 
     LabelList<3> added;
 
@@ -375,8 +395,10 @@ void appendSuffix (std::string& out, ChordQuality q, Tones tones, ChordNamer::Su
     appendJoined (out, "(", tensions);
 
     if (hasOwnThird (q) && ! has (3) && ! has (4) && q != ChordQuality::Dominant7)
-        out += "(omit 3)";
+        out.append ("(omit 3)");
 }
+template void writeSuffix (ChordText&, ChordQuality, Tones, ChordNamer::SuffixForm, const SpellingMap*);
+template void writeSuffix (SuffixLength&, ChordQuality, Tones, ChordNamer::SuffixForm, const SpellingMap*);
 } // namespace ChordTones
 
 //==============================================================================
@@ -508,12 +530,13 @@ int score (ChordQuality q, Tones t, int bassInterval)
     const auto k = bassInterval;
 
     const bool bassPenalty = k == 1 || (k == 3 && has (4)) || ((k == 6 || k == 8) && k != a5);
-    const int missing = __builtin_popcount (templateBits (q) & ~t.bits);
+    const int missing = countBits (templateBits (q) & ~t.bits);
 
-    std::string suffix;
-    appendSuffix (suffix, q, t, ChordNamer::SuffixForm::full, nullptr);
+    // Built-in labels are ASCII: the suffix's byte count is its length in characters.
+    SuffixLength suffix;
+    writeSuffix (suffix, q, t, ChordNamer::SuffixForm::full, nullptr);
 
     return 5 * missing + 6 * (bassPenalty ? 1 : 0) + ((has (4) && has (10) && has (5)) ? 10 : 0) +
-           ((has (7) && has (8)) ? 4 : 0) + ((! has (10) && ! has (11)) ? 3 : 0) + (int)suffix.size();
+           ((has (7) && has (8)) ? 4 : 0) + ((! has (10) && ! has (11)) ? 3 : 0) + (int)suffix.bytes;
 }
 } // namespace ChordTones

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "theory/IntervalSet.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
-
-/** Semitones above a root, reduced to 0..11 and iterated in ascending order. */
-using IntervalSet = std::set<int>;
 
 /** Interval above the root -> the degree label the user wants printed for it ("b2", "6", ...). */
 using SpellingMap = std::map<int, juce::String>;
@@ -19,7 +18,8 @@ using PitchClassMask = std::uint16_t;
 /** Reduces any integer (MIDI note, interval, negative values too) to a pitch class 0..11. */
 inline constexpr int pitchClassOf (int n) noexcept
 {
-    return ((n % 12) + 12) % 12;
+    const auto remainder = n % 12; // negative for negative n
+    return remainder < 0 ? remainder + 12 : remainder;
 }
 
 /** The pitch-class mask of the notes relative to their lowest note, in any order, duplicates

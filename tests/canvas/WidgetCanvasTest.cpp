@@ -355,7 +355,7 @@ TEST_F (WidgetCanvasTest, PressAndHoldEntersEditModeUnlessDraggedOrReleased)
 
     // Dragged: nothing.
     canvas->mouseDown (mouseEventAt (*canvas, 600, 400));
-    canvas->mouseDrag (mouseDragEventAt (*canvas, { 600, 400 }, { 640, 400 }));
+    canvas->mouseDrag (mouseDragEventAt (*canvas, 600, 400, 640, 400));
     EXPECT_FALSE (canvas->isPressArmed());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
     EXPECT_FALSE (canvas->isInEditMode());

@@ -340,11 +340,11 @@ TEST (WidgetFrameTest, ResizesFromEachEdgeAndCornerDownToTheMinimum)
         EXPECT_EQ (frame->getResizeStartBounds(), juce::Rectangle<int> (100, 100, 200, 120));
         EXPECT_EQ (events.lastMods, mods);
 
-        frame->mouseDrag (mouseDragEventAt (*frame, c.press, c.to));
+        frame->mouseDrag (mouseDragEventAt (*frame, c.press.x, c.press.y, c.to.x, c.to.y));
         EXPECT_EQ (frame->getBounds(), c.expected);
         EXPECT_FALSE (frame->noSnap);
 
-        frame->mouseUp (mouseDragEventAt (*frame, c.press, c.to, {}));
+        frame->mouseUp (mouseDragEventAt (*frame, c.press.x, c.press.y, c.to.x, c.to.y, true, {}));
         EXPECT_EQ (events.take(), strings ({ "clicked", "dragging", "dragFinished" }));
     }
 }
@@ -363,27 +363,27 @@ TEST (WidgetFrameTest, ReleaseWithoutADragAndCtrlDrags)
 
     const auto ctrlLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
     frame->mouseDown (mouseEventAt (*frame, 100, 60, ctrlLeft));
-    frame->mouseDrag (mouseDragEventAt (*frame, { 100, 60 }, { 110, 60 }, ctrlLeft));
+    frame->mouseDrag (mouseDragEventAt (*frame, 100, 60, 110, 60, true, ctrlLeft));
     EXPECT_TRUE (frame->noSnap);
-    frame->mouseDrag (mouseDragEventAt (*frame, { 100, 60 }, { 100, 60 }));
+    frame->mouseDrag (mouseDragEventAt (*frame, 100, 60, 100, 60));
     EXPECT_FALSE (frame->noSnap);
-    frame->mouseUp (mouseDragEventAt (*frame, { 100, 60 }, { 100, 60 }, {}));
+    frame->mouseUp (mouseDragEventAt (*frame, 100, 60, 100, 60, true, {}));
     EXPECT_EQ (events.take(), strings ({ "clicked", "dragging", "dragging", "dragFinished" }));
 
     // Outside edit mode a left press, a drag and a release do nothing to the frame.
     frame->setEditMode (false);
     const auto before = frame->getBounds();
     frame->mouseDown (mouseEventAt (*frame, 4, 4));
-    frame->mouseDrag (mouseDragEventAt (*frame, { 4, 4 }, { 50, 50 }));
-    frame->mouseUp (mouseDragEventAt (*frame, { 4, 4 }, { 50, 50 }, {}));
+    frame->mouseDrag (mouseDragEventAt (*frame, 4, 4, 50, 50));
+    frame->mouseUp (mouseDragEventAt (*frame, 4, 4, 50, 50, true, {}));
     EXPECT_EQ (frame->getBounds(), before);
     EXPECT_TRUE (events.take().isEmpty());
 
     // A drag that began with the right button moves nothing either.
     frame->setEditMode (true);
     frame->mouseDown (mouseEventAt (*frame, 4, 4, juce::ModifierKeys::rightButtonModifier));
-    frame->mouseDrag (mouseDragEventAt (*frame, { 4, 4 }, { 50, 50 }, juce::ModifierKeys::rightButtonModifier));
-    frame->mouseUp (mouseDragEventAt (*frame, { 4, 4 }, { 50, 50 }, {}));
+    frame->mouseDrag (mouseDragEventAt (*frame, 4, 4, 50, 50, true, juce::ModifierKeys::rightButtonModifier));
+    frame->mouseUp (mouseDragEventAt (*frame, 4, 4, 50, 50, true, {}));
     EXPECT_EQ (frame->getBounds(), before);
     EXPECT_EQ (events.take(), strings ({ "menu" }));
 }

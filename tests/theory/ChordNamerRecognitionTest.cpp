@@ -80,6 +80,96 @@ TEST (ChordNamerRecognition, RecognisedSymbolsAndAlternates)
     }
 }
 
+TEST (ChordNamerRecognition, MinorAndDiminishedTriadsOverTheirThirdAreNamedOverTheBass)
+{
+    // E flat G C is C minor over its third, not a sixth chord on E flat without its fifth.
+    static const char* const names[] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+
+    struct Kind
+    {
+        Q quality;
+        int fifth;
+        const char* suffix;
+        const char* sixthSuffix; // the same notes read as a sixth chord on the bass
+    };
+
+    const Kind kinds[] = {{Q::Minor, 7, "m", "6"}, {Q::Diminished, 6, "dim", "m6"}};
+    int voicingsChecked = 0;
+
+    for (int root = 0; root < 12; ++root)
+    {
+        for (const auto& kind : kinds)
+        {
+            const auto third = pitchClassOf (root + 3);
+            const auto fifth = pitchClassOf (root + kind.fifth);
+            const auto symbol = juce::String (names[root]) + kind.suffix + "/" + names[third];
+            const auto sixthChord = juce::String (names[third]) + kind.sixthSuffix;
+
+            for (const auto bass : {36 + third, 48 + third})
+            {
+                // Every voicing over this bass within two octaves: any doublings of the bass,
+                // at least one root and at least one fifth.
+                const auto above = [bass] (int pitchClass, int octave)
+                { return bass + 1 + pitchClassOf (pitchClass - bass - 1) + 12 * octave; };
+
+                for (int doublings = 0; doublings < 4; ++doublings)
+                    for (int roots = 1; roots < 4; ++roots)
+                        for (int fifths = 1; fifths < 4; ++fifths)
+                        {
+                            std::vector<int> notes{bass};
+
+                            for (int octave = 0; octave < 2; ++octave)
+                            {
+                                if ((doublings >> octave) & 1)
+                                    notes.push_back (bass + 12 * (octave + 1));
+                                if ((roots >> octave) & 1)
+                                    notes.push_back (above (root, octave));
+                                if ((fifths >> octave) & 1)
+                                    notes.push_back (above (fifth, octave));
+                            }
+
+                            SCOPED_TRACE (::testing::PrintToString (notes) + " -> " + symbol.toStdString());
+                            const auto reading = ChordNamer::recognise (notes);
+                            EXPECT_EQ (reading.symbol, symbol);
+                            EXPECT_EQ (reading.root, root);
+                            EXPECT_EQ (reading.quality, kind.quality);
+                            EXPECT_EQ (reading.intervals, (IntervalSet{0, 3, kind.fifth}));
+                            EXPECT_EQ (reading.suffix, kind.suffix);
+                            EXPECT_EQ (reading.bass, bass);
+
+                            const auto alternates = symbolsOf (ChordNamer::alternateReadings (notes));
+                            EXPECT_EQ (alternates, (juce::StringArray{symbol, sixthChord}))
+                                << "the sixth chord stays on offer";
+                            ++voicingsChecked;
+                        }
+            }
+        }
+    }
+
+    EXPECT_EQ (voicingsChecked, 12 * 2 * 2 * 4 * 3 * 3);
+}
+
+TEST (ChordNamerRecognition, SixthChordsWithTheirFifthKeepTheBassAsRoot)
+{
+    struct Case
+    {
+        std::vector<int> notes;
+        const char* symbol;
+    };
+
+    const Case cases[] = {
+        {{63, 67, 70, 72}, "Eb6"}, {{63, 66, 70, 72}, "Ebm6"}, {{51, 63, 70, 72, 79}, "Eb6"},
+        {{60, 64, 67, 69}, "C6"},  {{60, 63, 67, 69}, "Cm6"},  {{60, 64, 67, 69, 74}, "C6/9"},
+        {{52, 55, 60}, "C/E"},     {{51, 55, 58}, "Eb"},       {{51, 54, 57}, "Ebdim"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::PrintToString (c.notes));
+        EXPECT_EQ (ChordNamer::recognise (c.notes).symbol, c.symbol);
+    }
+}
+
 TEST (ChordNamerRecognition, ReadingCarriesRootQualityIntervalsAndBassNote)
 {
     const auto major = ChordNamer::recognise ({60, 64, 67});

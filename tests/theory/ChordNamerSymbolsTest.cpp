@@ -125,6 +125,21 @@ TEST (ChordNamerSymbols, ChordSymbolSpellsRootAndBassInTheKey)
     EXPECT_EQ (ChordNamer::chordSymbol (13, "", -1, 0, 0), "?");
 }
 
+TEST (ChordNamerSymbols, SetReadingWritesTheSymbolThatChordSymbolBuilds)
+{
+    for (int root = -1; root <= 12; ++root)
+    {
+        for (int bass = -1; bass <= 12; ++bass)
+        {
+            SCOPED_TRACE (juce::String (root) + " over " + juce::String (bass));
+            ChordReading reading;
+            ChordNamer::setReading (reading, root, {0, 3, 7, 10}, Q::Minor7, bass);
+            EXPECT_EQ (reading.suffix, "m7");
+            EXPECT_EQ (reading.symbol, ChordNamer::chordSymbol (root, "m7", bass, 0, 0));
+        }
+    }
+}
+
 TEST (ChordNamerSymbols, ReadingSymbolKeepsTheStoredTextForEnglishInC)
 {
     ChordReading reading;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "instruments/LoadedMidiFile.h"
+
+#include <memory>
+#include <vector>
+
+namespace tonefold::test
+{
+/** A loaded file without reading one: middle C held from the start until half a second before
+    the end, with the given bar starts. */
+inline std::unique_ptr<LoadedMidiFile> makeHeldNoteFile (double lengthSeconds, std::vector<float> barTimes = {})
+{
+    auto file = std::make_unique<LoadedMidiFile>();
+    file->lengthSeconds = lengthSeconds;
+    file->trackCount = 1;
+
+    LoadedMidiFile::Event on;
+    on.time = 0.0f;
+    on.bytes[0] = 0x90;
+    on.bytes[1] = 60;
+    on.bytes[2] = 90;
+    on.length = 3;
+
+    auto off = on;
+    off.time = (float) juce::jmax (0.0, lengthSeconds - 0.5);
+    off.bytes[0] = 0x80;
+    off.bytes[2] = 0;
+
+    file->events = { on, off };
+    file->barTimes = std::move (barTimes);
+    return file;
+}
+} // namespace tonefold::test

@@ -1,0 +1,312 @@
+#include "ui/EmbeddedFonts.h"
+#include "ui/RecordOverlay.h"
+#include "ui/ThemePalette.h"
+
+#include "support/ForegroundSwitch.h"
+#include "support/MessagePump.h"
+#include "support/RepaintCounter.h"
+#include "support/WindowStates.h"
+
+#include <gtest/gtest.h>
+
+using tonefold::test::runMessagesUntil;
+
+namespace
+{
+    /** A stand-in for the editor: a top-level window the overlay covers or follows. */
+    struct EditorWindow final : public juce::Component
+    {
+        explicit EditorWindow (juce::Rectangle<int> screenBounds)
+        {
+            setOpaque (true);
+            setBounds (screenBounds);
+            addToDesktop (0);
+            setVisible (true);
+        }
+
+        ~EditorWindow() override { removeFromDesktop(); }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+    };
+
+    class RecordOverlayTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            loadEmbeddedFonts();
+            applyTheme (0, AccentPaint());
+        }
+
+        void TearDown() override
+        {
+            juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+        }
+    };
+
+    int expectedToastWidth (int overlayWidth, const juce::String& text)
+    {
+        return juce::jmin (juce::jmax (overlayWidth - 24, 120), textWidth (uiFont (13.0f, 500), text) + 58);
+    }
+}
+
+TEST_F (RecordOverlayTest, AsAChildItCoversTheAreaAndIgnoresClicks)
+{
+    juce::Component editor;
+    editor.setSize (900, 700);
+    RecordOverlay overlay (false);
+    editor.addChildComponent (overlay);
+
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_FALSE (overlay.getToast().isVisible());
+    EXPECT_FALSE (overlay.getBadge().isVisible());
+    EXPECT_FALSE (overlay.isOpaque());
+    EXPECT_FALSE (overlay.isOnDesktop());
+
+    overlay.attachTo (&editor, { 0, 40, 900, 612 }, 0);
+    EXPECT_EQ (overlay.getBounds(), juce::Rectangle<int> (0, 40, 900, 612));
+
+    bool interceptsSelf = true, interceptsChildren = true;
+    overlay.getInterceptsMouseClicks (interceptsSelf, interceptsChildren);
+    EXPECT_FALSE (interceptsSelf || interceptsChildren);
+    overlay.getToast().getInterceptsMouseClicks (interceptsSelf, interceptsChildren);
+    EXPECT_FALSE (interceptsSelf || interceptsChildren);
+    overlay.getBadge().getInterceptsMouseClicks (interceptsSelf, interceptsChildren);
+    EXPECT_FALSE (interceptsSelf || interceptsChildren);
+}
+
+TEST_F (RecordOverlayTest, ToastWidthAndPlace)
+{
+    juce::Component editor;
+    editor.setSize (900, 700);
+    RecordOverlay overlay (false);
+    editor.addChildComponent (overlay);
+    overlay.attachTo (&editor, { 0, 40, 900, 612 }, 0);
+
+    const juce::String shortText ("Saved");
+    overlay.showMessage (shortText, 3000);
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_TRUE (overlay.isFollowing());
+    const auto w = textWidth (uiFont (13.0f, 500), shortText) + 58;
+    EXPECT_EQ (overlay.getToast().preferredWidth(), w);
+    EXPECT_EQ (overlay.getToast().getBounds(), juce::Rectangle<int> (900 - w - 12, 12, w, 44));
+    EXPECT_EQ (overlay.getBadge().getBounds(), juce::Rectangle<int> (16, 12, 96, 18));
+
+    juce::String longText ("Saved to ");
+    for (int i = 0; i < 30; ++i)
+        longText << "/a rather long folder";
+    overlay.showMessage (longText, 3000);
+    EXPECT_EQ (overlay.getToast().getWidth(), 900 - 24);
+    EXPECT_EQ (overlay.getToast().getX(), 12);
+
+    // Focus mode covers the whole editor and keeps the toast below the floating button.
+    overlay.attachTo (&editor, editor.getLocalBounds(), 36);
+    EXPECT_EQ (overlay.getToast().getY(), 48);
+    EXPECT_EQ (overlay.getTopInset(), 36);
+    overlay.attachTo (&editor, { 0, 40, 900, 612 }, 0);
+    EXPECT_EQ (overlay.getToast().getY(), 12);
+
+    // A narrow overlay still gives a long notice 120 pixels.
+    overlay.attachTo (&editor, { 0, 0, 100, 300 }, 0);
+    EXPECT_EQ (overlay.getToast().getWidth(), expectedToastWidth (100, longText));
+    EXPECT_EQ (overlay.getToast().getWidth(), 120);
+}
+
+TEST_F (RecordOverlayTest, ANewMessageCancelsTheFadeAndRestartsTheTime)
+{
+    EditorWindow editor ({ 100, 100, 900, 700 });
+    RecordOverlay overlay (false);
+    editor.addChildComponent (overlay);
+    overlay.attachTo (&editor, { 0, 40, 900, 612 }, 0);
+
+    auto& toast = overlay.getToast();
+    overlay.showMessage ("First", 3000);
+    toast.timerCallback(); // the time is up
+    EXPECT_FALSE (toast.isVisible());
+    EXPECT_TRUE (toast.isFading());
+
+    // The layer stays while the fade is drawn in it.
+    overlay.timerCallback();
+    EXPECT_TRUE (overlay.isVisible());
+
+    overlay.showMessage ("Second", 3000);
+    EXPECT_FALSE (toast.isFading());
+    EXPECT_TRUE (toast.isVisible());
+    EXPECT_FLOAT_EQ (toast.getAlpha(), 1.0f);
+    EXPECT_EQ (toast.getText(), "Second");
+
+    // The fade ends by itself, then the idle layer hides and stops.
+    toast.timerCallback();
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! toast.isFading(); }, 5000));
+    overlay.timerCallback();
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_FALSE (overlay.isFollowing());
+}
+
+TEST_F (RecordOverlayTest, AToastWhoseParentIsHiddenDisappearsWithoutAFade)
+{
+    juce::Component editor; // never on screen
+    editor.setSize (900, 700);
+    RecordOverlay overlay (false);
+    editor.addChildComponent (overlay);
+    overlay.attachTo (&editor, editor.getLocalBounds(), 0);
+
+    overlay.showMessage ("Nobody sees this", 3000);
+    overlay.getToast().timerCallback();
+    EXPECT_FALSE (overlay.getToast().isVisible());
+    EXPECT_FALSE (overlay.getToast().isFading());
+}
+
+TEST_F (RecordOverlayTest, TheToastTimerFiresAfterItsDuration)
+{
+    EditorWindow editor ({ 100, 100, 600, 400 });
+    RecordOverlay overlay (false);
+    editor.addChildComponent (overlay);
+    overlay.attachTo (&editor, editor.getLocalBounds(), 0);
+
+    overlay.showMessage ("Short", 60);
+    EXPECT_TRUE (overlay.getToast().isVisible());
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! overlay.getToast().isVisible(); }, 5000));
+    // Once the fade is over the layer's own timer hides it.
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! overlay.isVisible() && ! overlay.isFollowing(); }, 5000));
+}
+
+TEST_F (RecordOverlayTest, TheBadgeShowsForItsTicksAndFadesAtTheEnd)
+{
+    juce::Component editor;
+    editor.setSize (900, 700);
+    RecordOverlay overlay (false);
+    editor.addChildComponent (overlay);
+    overlay.attachTo (&editor, editor.getLocalBounds(), 0);
+
+    auto& badge = overlay.getBadge();
+    overlay.showBadge (true);
+    EXPECT_TRUE (badge.isVisible());
+    EXPECT_TRUE (badge.isActive());
+    EXPECT_EQ (badge.getTicksLeft(), 120);
+
+    auto& counter = tonefold::test::RepaintCounter::installOn (badge);
+
+    for (int i = 0; i < 89; ++i)
+        badge.timerCallback();
+    EXPECT_EQ (badge.getTicksLeft(), 31);
+    EXPECT_FLOAT_EQ (badge.brightness(), 1.0f);
+    EXPECT_EQ (counter.take(), 0);
+
+    badge.timerCallback();
+    EXPECT_EQ (badge.getTicksLeft(), 30);
+    EXPECT_EQ (counter.take(), 1);
+    badge.timerCallback();
+    EXPECT_NEAR (badge.brightness(), 29.0f / 30.0f, 1e-6);
+
+    // Shown again: the newer state, the full time.
+    overlay.showBadge (false);
+    EXPECT_FALSE (badge.isActive());
+    EXPECT_EQ (badge.getTicksLeft(), 120);
+
+    for (int i = 0; i < 119; ++i)
+        badge.timerCallback();
+    EXPECT_TRUE (badge.isVisible());
+    badge.timerCallback();
+    EXPECT_FALSE (badge.isVisible());
+    EXPECT_EQ (badge.getTicksLeft(), 0);
+
+    overlay.timerCallback();
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_FALSE (overlay.isFollowing());
+}
+
+TEST_F (RecordOverlayTest, TheOverlayTimerKeepsRunningWhileSomethingShows)
+{
+    juce::Component editor;
+    editor.setSize (900, 700);
+    RecordOverlay overlay (false);
+    editor.addChildComponent (overlay);
+    overlay.attachTo (&editor, editor.getLocalBounds(), 0);
+
+    overlay.showMessage ("Hello", 3000);
+    overlay.timerCallback();
+    EXPECT_TRUE (overlay.isFollowing());
+    EXPECT_TRUE (overlay.isVisible());
+
+    overlay.getToast().timerCallback();
+    overlay.timerCallback();
+    EXPECT_FALSE (overlay.isFollowing());
+    EXPECT_FALSE (overlay.isVisible());
+}
+
+//==============================================================================
+TEST_F (RecordOverlayTest, TheOwnWindowFollowsTheEditorAndTheForeground)
+{
+    tonefold::test::ForegroundSwitch foreground (true);
+    EditorWindow editor ({ 100, 100, 900, 700 });
+    RecordOverlay overlay (true);
+
+    ASSERT_TRUE (overlay.isOnDesktop());
+    EXPECT_TRUE (overlay.isAlwaysOnTop());
+    const auto flags = overlay.getPeer()->getStyleFlags();
+    EXPECT_EQ (flags & 0x406, 0x406); // temporary, ignores clicks and keys
+    EXPECT_FALSE (overlay.isVisible());
+
+    overlay.attachTo (&editor, { 0, 40, 900, 612 }, 0);
+    EXPECT_EQ (overlay.getBounds(), juce::Rectangle<int> (100, 140, 900, 612));
+
+    overlay.showMessage ("Saved to /music/take.wav", 3000);
+    EXPECT_TRUE (overlay.isVisible());
+
+    // The editor moves: the window follows at the next tick, and only then.
+    editor.setTopLeftPosition (300, 200);
+    EXPECT_EQ (overlay.getX(), 100);
+    overlay.timerCallback();
+    EXPECT_EQ (overlay.getBounds(), juce::Rectangle<int> (300, 240, 900, 612));
+
+    // Another program in front: hidden, the notice's time keeps running; back in front: shown.
+    foreground.inFront = false;
+    overlay.timerCallback();
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (overlay.getToast().isVisible());
+    EXPECT_TRUE (overlay.isFollowing());
+
+    foreground.inFront = true;
+    overlay.timerCallback();
+    EXPECT_TRUE (overlay.isVisible());
+
+    // A notice while another program is in front waits hidden.
+    overlay.getToast().timerCallback();
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! overlay.getToast().isFading(); }, 5000));
+    overlay.timerCallback();
+    EXPECT_FALSE (overlay.isVisible());
+    foreground.inFront = false;
+    overlay.showMessage ("Later", 3000);
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (overlay.isFollowing());
+}
+
+TEST_F (RecordOverlayTest, TheOwnWindowHidesWhenTheEditorGoesAway)
+{
+    tonefold::test::ForegroundSwitch foreground (true);
+    auto editor = std::make_unique<EditorWindow> (juce::Rectangle<int> (100, 100, 900, 700));
+    RecordOverlay overlay (true);
+    overlay.attachTo (editor.get(), editor->getLocalBounds(), 0);
+    overlay.showMessage ("Hello", 3000);
+    ASSERT_TRUE (overlay.isVisible());
+
+    // Minimised.
+    ASSERT_TRUE (tonefold::test::setWindowIconic (*editor, true));
+    overlay.timerCallback();
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_FALSE (overlay.isFollowing());
+
+    tonefold::test::setWindowIconic (*editor, false);
+    overlay.showMessage ("Hello again", 3000);
+    ASSERT_TRUE (overlay.isVisible());
+
+    // Deleted: the bounds stay where they were and the next tick hides the window.
+    const auto before = overlay.getBounds();
+    editor.reset();
+    overlay.updateBounds();
+    EXPECT_EQ (overlay.getBounds(), before);
+    overlay.timerCallback();
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_FALSE (overlay.isFollowing());
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** The notice bubble of the record overlay: a check mark and one line of text on a rounded
+    panel. It shows for a given time and then fades out; a new notice replaces the text, cancels a
+    fade and restarts the time. It never takes clicks. Message thread only. */
+class Toast final : public juce::Component,
+                    private juce::Timer
+{
+public:
+    Toast();
+    ~Toast() override;
+
+    /** Length of the fade at the end, milliseconds. */
+    static constexpr int fadeMs = 250;
+
+    /** Shows the text for durationMs and asks the parent to lay it out for the text. */
+    void show (const juce::String& text, int durationMs);
+
+    /** The text's width in the toast's font plus room for the check mark and the insets. */
+    int preferredWidth() const;
+
+    const juce::String& getText() const noexcept  { return text; }
+
+    /** Whether the fade started by the timer is still running. */
+    bool isFading() const;
+
+    /** A toast on screen is one whose parent is showing, or, without a parent, whose own window
+        exists and is not minimised. */
+    bool isShowingOnScreen() const;
+
+    void paint (juce::Graphics&) override;
+
+    /** Once, after the duration: fades the toast out when it is on screen, then hides it. */
+    void timerCallback() override;
+
+private:
+    juce::String text;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toast)
+};
