@@ -4,6 +4,7 @@
 
 #include "support/FakeWidgetMidiSource.h"
 #include "support/TestWidgets.h"
+#include "support/WindowStates.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,15 @@ TEST_F (CanvasTickTest, OnlyShowingWidgetsAreTicked)
     canvas->getFrame (1)->setVisible (true);
     widget (2).setVisible (true);
 
-    // A hidden window is what a minimised one is here: nothing on it ticks.
+    // A minimised window: nothing on it ticks.
+    ASSERT_TRUE (tonefold::test::setWindowIconic (*canvas, true));
+    canvas->tickWidgets();
+    EXPECT_EQ (ticks(), (std::vector<int> { 0, 0, 0 }));
+    tonefold::test::setWindowIconic (*canvas, false);
+    canvas->tickWidgets();
+    EXPECT_EQ (ticks(), (std::vector<int> { 1, 1, 1 }));
+
+    // Nor on a hidden one.
     canvas->setVisible (false);
     canvas->tickWidgets();
     EXPECT_EQ (ticks(), (std::vector<int> { 0, 0, 0 }));
@@ -93,7 +102,13 @@ TEST_F (CanvasTickTest, APoppedOutWidgetTicksInItsOwnWindow)
     canvas->tickWidgets();
     EXPECT_EQ (ticks(), (std::vector<int> { 1, 0, 0 }));
 
-    canvas->getFrame (0)->getPopOutWindow()->setVisible (false);
+    auto* window = canvas->getFrame (0)->getPopOutWindow();
+    ASSERT_TRUE (tonefold::test::setWindowIconic (*window, true));
+    canvas->tickWidgets();
+    EXPECT_EQ (ticks(), (std::vector<int> { 0, 0, 0 }));
+    tonefold::test::setWindowIconic (*window, false);
+
+    window->setVisible (false);
     canvas->tickWidgets();
     EXPECT_EQ (ticks(), (std::vector<int> { 0, 0, 0 }));
 }
