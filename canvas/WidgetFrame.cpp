@@ -318,12 +318,10 @@ void WidgetFrame::mouseUp (const juce::MouseEvent& e)
     }
 }
 
-void WidgetFrame::mouseDoubleClick (const juce::MouseEvent& e)
+void WidgetFrame::mouseDoubleClick (const juce::MouseEvent&)
 {
-    // Only the placeholder itself: double clicks inside the widget belong to the widget.
-    if (! isOwnEvent (e))
-        return;
-
+    // Also reached by double clicks on the widget (the frame listens to it): on the canvas the
+    // widget keeps them outside edit mode, but in its pop-out window one brings it back.
     if (poppedOut)
     {
         if (onPopBack != nullptr)

@@ -4,11 +4,13 @@
 #include "ui/WidgetPaintStyle.h"
 
 #include "support/MessagePump.h"
+#include "support/PeerMouse.h"
 #include "support/TestWidgets.h"
 
 #include <gtest/gtest.h>
 
 using tonefold::test::makeTestWidgetFactory;
+using tonefold::test::PeerMouse;
 using tonefold::test::RecordingTestWidget;
 using tonefold::test::runMessagesUntil;
 
@@ -173,6 +175,38 @@ TEST_F (PopOutTest, TheCloseButtonBringsTheWidgetBackLater)
     EXPECT_FALSE (canvas->hasPopOuts());
     EXPECT_EQ (chordFrame()->getWidget()->getParentComponent(), chordFrame());
     EXPECT_FALSE (chordFrame()->isSelected());
+}
+
+TEST_F (PopOutTest, ADoubleClickOnTheWidgetInItsWindowBringsItBack)
+{
+    canvas->setEditMode (true);
+    canvas->popOut (chordFrame());
+    auto* window = chordFrame()->getPopOutWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_NE (window->getPeer(), nullptr);
+
+    juce::StringArray calls;
+    chordFrame()->onSettingsRequested = [&] (WidgetFrame*) { calls.add ("settings"); };
+
+    auto* widget = chordFrame()->getWidget();
+    const auto centre = window->getLocalPoint (widget, widget->getLocalBounds().getCentre()).toFloat();
+
+    {
+        PeerMouse mouse (*window);
+
+        // A single click is the widget's own, even with the canvas in edit mode.
+        mouse.click (centre);
+        EXPECT_TRUE (chordFrame()->isPoppedOut());
+
+        mouse.pause();
+        mouse.doubleClick (centre);
+    }
+
+    EXPECT_FALSE (chordFrame()->isPoppedOut());
+    EXPECT_FALSE (canvas->hasPopOuts());
+    EXPECT_EQ (widget->getParentComponent(), chordFrame());
+    EXPECT_TRUE (calls.isEmpty());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 TEST_F (PopOutTest, ACloseAfterTheFrameOrTheCanvasWentDoesNothing)
