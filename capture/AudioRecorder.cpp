@@ -3,6 +3,7 @@
 #include "engine/AudioRing.h"
 #include "log/Log.h"
 #include "log/ShutdownStepTimer.h"
+#include "platform/CrashSignals.h"
 
 namespace
 {
@@ -159,6 +160,12 @@ juce::Array<juce::File> AudioRecorder::makeFileSet (const juce::String& base,
     }
 }
 
+int AudioRecorder::SignalStackInstaller::useTimeSlice()
+{
+    platform::ensureAlternateSignalStack();
+    return -1;   // once is enough: the client leaves the thread's list
+}
+
 bool AudioRecorder::startTake (double sampleRate, const juce::Array<int>& trackIds, int trackCount)
 {
     stopTake();
@@ -169,7 +176,10 @@ bool AudioRecorder::startTake (double sampleRate, const juce::Array<int>& trackI
     auto n = juce::jlimit (1, maxTracks, trackCount);
 
     if (! writerThread.isThreadRunning())
+    {
+        writerThread.addTimeSliceClient (&signalStackInstaller);
         writerThread.startThread();
+    }
 
     for (int i = 0; i < maxTracks; ++i)
     {

@@ -88,6 +88,14 @@ private:
     double clipSeconds = 15.0;
     juce::TimeSliceThread writerThread { "Tonefold Recorder" };
 
+    /** Runs once on the writer thread when it starts, so a fault there leaves a crash record. */
+    struct SignalStackInstaller final : juce::TimeSliceClient
+    {
+        int useTimeSlice() override;
+    };
+
+    SignalStackInstaller signalStackInstaller;
+
     WriterSet writers;
     int activeWriters = 0;
     juce::CriticalSection takeLock;

@@ -4,7 +4,6 @@ find_package (GTest REQUIRED)
 include (GoogleTest)
 
 file (GLOB_RECURSE TONEFOLD_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
-list (FILTER TONEFOLD_TEST_SUPPORT_SOURCES EXCLUDE REGEX "/AllocationCounter\\.cpp$")
 add_library (tonefold_test_support STATIC ${TONEFOLD_TEST_SUPPORT_SOURCES})
 tonefold_link_shared_code (tonefold_test_support)
 target_include_directories (tonefold_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests")
@@ -22,12 +21,6 @@ set (TONEFOLD_TEST_ENVIRONMENT
     "HOME=${CMAKE_BINARY_DIR}/test-home"
     "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config")
 
-# The allocation counter replaces the global operator new and delete of the executable it is
-# linked into, so it goes only into the suites that count allocations; the others keep the
-# sanitizers' own operators with their new/delete mismatch checks.
-add_library (tonefold_allocation_counter OBJECT "${CMAKE_SOURCE_DIR}/tests/support/AllocationCounter.cpp")
-target_include_directories (tonefold_allocation_counter PUBLIC "${CMAKE_SOURCE_DIR}/tests")
-set (TONEFOLD_ALLOCATION_COUNTING_SUITES theory)
 
 foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     file (GLOB suite_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
@@ -41,9 +34,6 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     tonefold_link_shared_code (${target})
     target_link_libraries (${target} PRIVATE tonefold_test_support)
 
-    if (folder IN_LIST TONEFOLD_ALLOCATION_COUNTING_SUITES)
-        target_link_libraries (${target} PRIVATE tonefold_allocation_counter)
-    endif()
     set_target_properties (${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 
     # Discovered tests carry only the first entry of a list-valued ENVIRONMENT property, so every

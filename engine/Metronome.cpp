@@ -230,23 +230,25 @@ void Metronome::processHostClock (const juce::AudioPlayHead::PositionInfo& info,
 
     lastHostPpq = ppq;
 
-    // The first whole quarter from half a sample before the block start on. It clicks in this
-    // block when it falls inside it, at its nearest sample; a quarter right at the start (the
-    // transport just started there) clicks at once, and one on the boundary clicks only once.
+    // The first whole quarter from half a sample before the block start on, not clicked yet. It
+    // clicks in this block when it comes no later than the block's end, at its nearest sample but
+    // at most the block's last one: a quarter in the last half sample is not left to the next
+    // block, whose position may already be past it (hosts jitter by a sample or so). A quarter
+    // right at the start (the transport just started there) clicks at once, and the remembered
+    // quarter keeps one near a boundary from clicking twice.
     auto quarter = std::ceil (ppq - 0.5 / spb);
 
     if (quarter == lastHostQuarter)
         quarter += 1.0;
 
-    const auto offset = (juce::int64) std::floor ((quarter - ppq) * spb + 0.5);
-
-    if (offset < n)
+    if (quarter <= ppq + n / spb)
     {
+        const auto offset = juce::jlimit ((juce::int64) 0, (juce::int64) n - 1, (juce::int64) std::floor ((quarter - ppq) * spb + 0.5));
         lastHostQuarter = quarter;
         beatCounter.fetch_add (1, std::memory_order_relaxed);
 
         if (isRunning)
-            startClickAt (buffer, (int) juce::jmax ((juce::int64) 0, offset), positiveModulo (quarter, quartersPerBar) < 0.5, false);
+            startClickAt (buffer, (int) offset, positiveModulo (quarter, quartersPerBar) < 0.5, false);
     }
 
     finishBlock (buffer, n, isRunning);
@@ -291,24 +293,25 @@ void Metronome::processFileClock (const PlayerPositionInfo& info, juce::AudioBuf
                                       : (juce::int64) bar * 64 + whole;
     };
 
-    // As on the host clock: the first whole beat from half a sample before the block start on.
+    // As on the host clock: the first whole beat from half a sample before the block start on,
+    // clicked in this block when it comes no later than the block's end.
     const auto samplesPerFileBeat = juce::jmax (spb, 1.0);
     auto nextBeat = std::ceil (beat - 0.5 / samplesPerFileBeat);
 
     if (keyOf (nextBeat) == lastFileBeatKey)
         nextBeat += 1.0;
 
-    const auto offset = (juce::int64) std::floor ((nextBeat - beat) * samplesPerFileBeat + 0.5);
-
-    if (offset < n)
+    if (nextBeat <= beat + n / samplesPerFileBeat)
     {
+        const auto offset = juce::jlimit ((juce::int64) 0, (juce::int64) n - 1,
+                                          (juce::int64) std::floor ((nextBeat - beat) * samplesPerFileBeat + 0.5));
         lastFileBeatKey = keyOf (nextBeat);
         beatCounter.fetch_add (1, std::memory_order_relaxed);
 
         if (isRunning)
         {
             const auto startsBar = nextBeat >= fileNumerator - 1.0e-9 || nextBeat < 1.0e-9;
-            startClickAt (buffer, (int) juce::jmax ((juce::int64) 0, offset), startsBar, false);
+            startClickAt (buffer, (int) offset, startsBar, false);
         }
     }
 

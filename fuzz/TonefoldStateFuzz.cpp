@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     if (! std::isfinite (state.metroBpm) || state.metroBpm < 20.0 || state.metroBpm > 400.0
         || ! std::isfinite (state.synthVolume) || ! std::isfinite (state.glowAmount)
         || state.metroNum < 1 || state.metroNum > 16 || state.srcAppTracks < 0 || state.srcAppTracks > 15
-        || state.recClipSeconds < 1.0 || state.recClipSeconds > 300.0)
+        || state.recClipSeconds < 1.0 || state.recClipSeconds > 300.0
+        || (state.recBitDepth != 16 && state.recBitDepth != 24 && state.recBitDepth != 32))
         __builtin_trap();
 
     // Writing back what was read must work too.

@@ -99,8 +99,8 @@ void ExternalInstrument::writePluginList (bool completed)
 
     const auto file = pluginListFile();
 
-    if (file != juce::File())
-        xml->writeTo (file);
+    if (file != juce::File() && ! xml->writeTo (file))
+        ScanMarkers::noteFailedWrite (file, "Scan", "the plug-in list lives on only until the program ends.");
 }
 
 void ExternalInstrument::readPluginList()

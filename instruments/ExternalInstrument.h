@@ -124,8 +124,9 @@ private:
     juce::CriticalSection instanceLock;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 
-    double sampleRate = 44100.0;
-    int blockSize = 512;
+    // Written by prepare (the host's thread) and read when an instance is created (message thread).
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> blockSize { 512 };
 
     bool scanning = false;
     bool scannerHelperPresent = false;

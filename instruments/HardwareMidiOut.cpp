@@ -14,9 +14,9 @@ juce::StringArray identifiersOf (const juce::Array<juce::MidiDeviceInfo>& list)
     return ids;
 }
 
-// The framework's MIDI buffer grows to about 6 KB when asked for 4 KB: room for 512 queued
-// three-byte messages with their headers, so the audio thread never allocates.
-constexpr size_t queueReserveBytes = 4096;
+// The framework's MIDI buffer stores each event as its sample position (4 bytes), its size (2
+// bytes) and its data.
+constexpr int bytesPerEvent (int dataSize) noexcept { return 6 + dataSize; }
 } // namespace
 
 HardwareMidiOut::HardwareMidiOut (std::unique_ptr<MidiOutputDevices> devicesToUse)
@@ -38,10 +38,10 @@ void HardwareMidiOut::prepare (double newSampleRate)
     sampleRate = newSampleRate;
 
     lockQueue();
-    queue.ensureSize (queueReserveBytes);
+    queue.ensureSize ((size_t) queueCapacityBytes);
     unlockQueue();
 
-    drainBuffer.ensureSize (queueReserveBytes);
+    drainBuffer.ensureSize ((size_t) queueCapacityBytes);
 
     if (! drainer.isTimerRunning())
         drainer.startTimer (4);
@@ -61,11 +61,13 @@ void HardwareMidiOut::release()
     lockQueue();
     queue.clear();
     queuedCount = 0;
+    queuedBytes = 0;
     unlockQueue();
 }
 
 void HardwareMidiOut::openDevice (const juce::String& identifier, const juce::String& name)
 {
+    const juce::ScopedLock choice (choiceLock);
     wantedIdentifier = identifier;
 
     if (name.isNotEmpty() || identifier.isEmpty())
@@ -165,17 +167,19 @@ void HardwareMidiOut::lockQueue() noexcept
         std::this_thread::yield();
 }
 
-void HardwareMidiOut::enqueue (const juce::MidiMessage& message) noexcept
+void HardwareMidiOut::enqueue (const juce::uint8* data, int numBytes) noexcept
 {
-    if (! open.load (std::memory_order_relaxed))
+    if (! open.load (std::memory_order_relaxed) || data == nullptr || numBytes <= 0)
         return;
 
     lockQueue();
 
-    if (queuedCount < maxQueuedMessages)
+    // Only what fits the reserved room goes in, so adding never allocates.
+    if (queuedCount < maxQueuedMessages && queuedBytes + bytesPerEvent (numBytes) <= queueCapacityBytes)
     {
-        queue.addEvent (message, 0);
+        queue.addEvent (data, numBytes, 0);
         ++queuedCount;
+        queuedBytes += bytesPerEvent (numBytes);
     }
 
     unlockQueue();
@@ -200,6 +204,7 @@ void HardwareMidiOut::drain()
     drainBuffer.addEvents (queue, 0, -1, 0);
     queue.clear();
     queuedCount = 0;
+    queuedBytes = 0;
     unlockQueue();
 
     // Every message sits at position 0, so all of them leave 1 ms from now, in queue order.
@@ -208,45 +213,54 @@ void HardwareMidiOut::drain()
 
 void HardwareMidiOut::timerCallback()
 {
-    const auto available = devices->getAvailableDevices();
-    const auto ids = identifiersOf (available);
-
-    juce::String currentIdentifier;
+    auto lost = false, reopened = false, listChanged = false;
 
     {
-        const juce::ScopedLock sl (lock);
-        currentIdentifier = openIdentifier;
-    }
+        const juce::ScopedLock choice (choiceLock);
+        const auto available = devices->getAvailableDevices();
+        const auto ids = identifiersOf (available);
 
-    if (isOpen() && ! ids.contains (currentIdentifier))
-    {
-        closeDevice();
+        juce::String currentIdentifier;
 
-        if (onDeviceLost != nullptr)
-            onDeviceLost();
-    }
-
-    if (! isOpen())
-    {
-        auto listed = wantedIdentifier.isNotEmpty() && ids.contains (wantedIdentifier);
-
-        for (const auto& d : available)
-            listed = listed || (wantedName.isNotEmpty() && d.name == wantedName);
-
-        if (listed)
         {
-            openDevice (wantedIdentifier, wantedName);
+            const juce::ScopedLock sl (lock);
+            currentIdentifier = openIdentifier;
+        }
 
-            if (isOpen() && onDeviceReopened != nullptr)
-                onDeviceReopened();
+        if (isOpen() && ! ids.contains (currentIdentifier))
+        {
+            closeDevice();
+            lost = true;
+        }
+
+        if (! isOpen())
+        {
+            auto listed = wantedIdentifier.isNotEmpty() && ids.contains (wantedIdentifier);
+
+            for (const auto& d : available)
+                listed = listed || (wantedName.isNotEmpty() && d.name == wantedName);
+
+            if (listed)
+            {
+                openDevice (wantedIdentifier, wantedName);
+                reopened = isOpen();
+            }
+        }
+
+        if (ids != knownDevices)
+        {
+            knownDevices = ids;
+            listChanged = true;
         }
     }
 
-    if (ids != knownDevices)
-    {
-        knownDevices = ids;
+    // The callbacks run without the lock, so whatever they do cannot wait on a prepare.
+    if (lost && onDeviceLost != nullptr)
+        onDeviceLost();
 
-        if (onDevicesChanged != nullptr)
-            onDevicesChanged();
-    }
+    if (reopened && onDeviceReopened != nullptr)
+        onDeviceReopened();
+
+    if (listChanged && onDevicesChanged != nullptr)
+        onDevicesChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/MidiOutputDevices.h"
+#include "platform/CrashSignals.h"
 
 #include <atomic>
 #include <functional>
@@ -30,13 +31,16 @@ public:
     /** Stops the drainer, silences an open port and empties the queue. */
     void release();
 
-    /** Message thread. Chooses a port by identifier, or by name when the identifier is not listed;
-        an empty name keeps the previously chosen one. */
+    /** Message thread, or the host's thread when called from prepareToPlay. Chooses a port by
+        identifier, or by name when the identifier is not listed; an empty name keeps the
+        previously chosen one. */
     void openDevice (const juce::String& identifier, const juce::String& name);
     void closeDevice();
 
-    /** Audio thread: queues the message while a port is open; dropped when 512 are waiting. */
-    void enqueue (const juce::MidiMessage& message) noexcept;
+    /** Audio thread: queues the message (its raw bytes) while a port is open; dropped when 512
+        are waiting or the queue's reserved room is full. */
+    void enqueue (const juce::uint8* data, int numBytes) noexcept;
+    void enqueue (const juce::MidiMessage& message) noexcept { enqueue (message.getRawData(), message.getRawDataSize()); }
 
     bool isOpen() const noexcept { return open.load(); }
     juce::String getDeviceName() const;
@@ -49,13 +53,21 @@ public:
 
     static constexpr int maxQueuedMessages = 512;
 
+    /** The queue's reserved room in bytes: 512 short messages with their headers, and long SysEx
+        messages up to what is left. */
+    static constexpr int queueCapacityBytes = 8192;
+
 private:
     class Drainer final : public juce::HighResolutionTimer
     {
     public:
         explicit Drainer (HardwareMidiOut& ownerToUse) : owner (ownerToUse) {}
         ~Drainer() override { stopTimer(); }
-        void hiResTimerCallback() override { owner.drain(); }
+        void hiResTimerCallback() override
+        {
+            platform::ensureAlternateSignalStack();
+            owner.drain();
+        }
 
     private:
         HardwareMidiOut& owner;
@@ -73,12 +85,17 @@ private:
     juce::String openIdentifier;
     std::atomic<bool> open { false };
 
+    // Serialises choosing a port: openDevice runs on the host's thread in the plug-in (from
+    // prepareToPlay) while the device watch runs on the framework's message thread. Guards the
+    // wanted port and the known device list; the audio thread never takes it.
+    juce::CriticalSection choiceLock;
     juce::String wantedIdentifier, wantedName;
     juce::StringArray knownDevices;
 
     std::atomic<int> queueLock { 0 };
     juce::MidiBuffer queue; // every message at sample position 0, in arrival order
     int queuedCount = 0;
+    int queuedBytes = 0;   // as the buffer stores them: position, size and data of each
     juce::MidiBuffer drainBuffer;
     std::atomic<double> sampleRate { 44100.0 };
 

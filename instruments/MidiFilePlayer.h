@@ -59,6 +59,11 @@ public:
     /** The tempo written into a file name ("Song 90 BPM.mid", "groove_96_BPM"), or 0 when none. */
     static double bpmFromFileName (const juce::String& fileName);
 
+    /** How many events the framework's MIDI file reader would make of these file bytes, counted
+        from the track chunks without building any; loadFile refuses a crowded file by it before
+        the reader runs. */
+    static juce::int64 countFileEvents (const void* data, size_t numBytes) noexcept;
+
     //==============================================================================
     /** Audio thread. Emits this block's file events into output; chase note-ons that must be shown
         but not sounded are also added to instrumentExclusion while silentChase is set. */

@@ -3,6 +3,8 @@
 #include "instruments/LoadedMidiFile.h"
 
 #include "log/Log.h"
+#include "platform/NumbersFromText.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,7 @@ namespace
 {
 // Bounds the memory and time a load may take; a larger file is refused.
 constexpr juce::int64 maxFileEvents = 2000000;
+constexpr std::int64_t maxFileBytes = 64 * 1024 * 1024;
 constexpr size_t maxBarTimes = 4096;
 constexpr size_t maxSegments = 8192;
 // A crafted file that holds thousands of notes open copies them into every chase point; past this
@@ -319,12 +322,183 @@ void buildChasePoints (LoadedMidiFile& result)
     }
 }
 
+juce::uint32 readBigEndian (const juce::uint8* d, int numBytes) noexcept
+{
+    juce::uint32 value = 0;
+
+    for (int i = 0; i < numBytes; ++i)
+        value = (value << 8) | d[i];
+
+    return value;
+}
+
+/** The events of one track chunk as the framework's reader splits them (running status, meta
+    events with their length, system exclusive up to its end byte), counted without building them. */
+juce::int64 countTrackEvents (const juce::uint8* data, int size) noexcept
+{
+    juce::int64 count = 0;
+    juce::uint8 lastStatus = 0;
+
+    while (size > 0)
+    {
+        const auto delay = juce::MidiMessage::readVariableLengthValue (data, size);
+
+        if (! delay.isValid())
+            break;
+
+        data += delay.bytesUsed;
+        size -= delay.bytesUsed;
+
+        if (size <= 0)
+            break;
+
+        auto status = (int) data[0];
+        const juce::uint8* src = data;
+        auto remaining = size;
+        int used = 0;
+
+        if (status < 0x80)
+        {
+            status = lastStatus;
+            used = -1;
+        }
+        else
+        {
+            ++src;
+            --remaining;
+        }
+
+        if (status < 0x80)
+            break;
+
+        if (status == 0xf0)
+        {
+            // Length bytes first, then data up to and including 0xf7 (or up to the next byte with
+            // its top bit set, which is not included).
+            auto* d = src;
+            auto* const end = src + remaining;
+            auto haveReadLength = false;
+            int lengthBytes = 0;
+
+            while (d < end)
+            {
+                if (*d >= 0x80)
+                {
+                    if (*d == 0xf7)
+                    {
+                        ++d;
+                        break;
+                    }
+
+                    if (haveReadLength)
+                        break;
+
+                    ++lengthBytes;
+                }
+                else if (! haveReadLength)
+                {
+                    haveReadLength = true;
+                    ++lengthBytes;
+                }
+
+                ++d;
+            }
+
+            used += lengthBytes + 1 + (int) (d - (src + lengthBytes));
+        }
+        else if (status == 0xff)
+        {
+            const auto length = juce::MidiMessage::readVariableLengthValue (src + 1, remaining - 1);
+            used += (int) juce::jmin ((juce::int64) remaining + 1, (juce::int64) length.bytesUsed + 2 + length.value);
+        }
+        else
+        {
+            used += juce::jmin (juce::MidiMessage::getMessageLengthFromFirstByte ((juce::uint8) status), remaining + 1);
+        }
+
+        if (used <= 0)
+            break;
+
+        data += used;
+        size -= used;
+        ++count;
+
+        if ((status & 0xf0) != 0xf0)
+            lastStatus = (juce::uint8) status;
+    }
+
+    return count;
+}
+
 juce::String fileNameOf (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path).getFileName()
                                              : path.fromLastOccurrenceOf ("/", false, false);
 }
 } // namespace
+
+//==============================================================================
+// How many events the framework's reader would make of the file: its header (also inside a RIFF
+// wrapper), then as many chunks as the header declares tracks, counting the events of the "MTrk"
+// ones. Counting is cheap and allocates nothing, so a crowded file is refused before the reader
+// builds an object for every one of its events.
+juce::int64 MidiFilePlayer::countFileEvents (const void* bytes, size_t size) noexcept
+{
+    auto data = static_cast<const juce::uint8*> (bytes);
+    auto take = [&] (int numBytes, juce::uint32& value)
+    {
+        if (size < (size_t) numBytes)
+            return false;
+
+        value = readBigEndian (data, numBytes);
+        data += numBytes;
+        size -= (size_t) numBytes;
+        return true;
+    };
+
+    constexpr juce::uint32 headerTag = 0x4d546864;   // "MThd"
+    constexpr juce::uint32 riffTag = 0x52494646;     // "RIFF"
+    constexpr juce::uint32 trackTag = 0x4d54726b;    // "MTrk"
+
+    juce::uint32 tag = 0, value = 0;
+
+    if (! take (4, tag))
+        return 0;
+
+    for (int i = 0; tag == riffTag && i < 8; ++i)
+    {
+        if (! take (4, value))
+            return 0;
+
+        if (value == headerTag)
+            tag = headerTag;
+    }
+
+    juce::uint32 headerLength = 0, fileType = 0, numTracks = 0, timeFormat = 0;
+
+    if (tag != headerTag || ! take (4, headerLength) || headerLength > size || ! take (2, fileType)
+        || fileType > 2 || ! take (2, numTracks) || (fileType == 0 && numTracks != 1) || ! take (2, timeFormat))
+        return 0;
+
+    juce::int64 count = 0;
+
+    for (int t = 0; t < (int) (short) numTracks; ++t)
+    {
+        juce::uint32 chunkLength = 0;
+
+        if (! take (4, tag) || ! take (4, chunkLength) || size < chunkLength)
+            break;
+
+        if (tag == trackTag)
+            count += countTrackEvents (data, (int) juce::jmin ((juce::uint32) std::numeric_limits<int>::max(), chunkLength));
+
+        data += chunkLength;
+        size -= chunkLength;
+    }
+
+    return count;
+}
+
 
 //==============================================================================
 MidiFileLoadResult MidiFilePlayer::loadFile (const juce::String& absolutePath)
@@ -334,21 +508,51 @@ MidiFileLoadResult MidiFilePlayer::loadFile (const juce::String& absolutePath)
 
     auto fail = [] (const juce::String& error) { return MidiFileLoadResult { nullptr, error }; };
 
-    if (! juce::File::isAbsolutePath (absolutePath) || ! juce::File (absolutePath).existsAsFile())
+    if (! juce::File::isAbsolutePath (absolutePath))
         return fail ("File not found: " + name);
 
-    juce::FileInputStream stream (juce::File { absolutePath });
+    // Only a regular file is read (a pipe or device named by a saved state would block or never
+    // end), and only up to a size no real MIDI file comes near.
+    platform::RegularFile source (juce::File (absolutePath).getFullPathName().toRawUTF8(), maxFileBytes);
+    std::vector<char> bytes;
 
-    if (! stream.openedOk())
-        return fail ("Could not read " + name);
+    switch (source.getStatus())
+    {
+        case platform::RegularFile::Status::missing:
+        case platform::RegularFile::Status::notRegular:
+            return fail ("File not found: " + name);
+
+        case platform::RegularFile::Status::opened:
+            if (source.readAll (bytes))
+                break;
+
+            return fail ("Could not read " + name);
+
+        case platform::RegularFile::Status::tooLarge:
+        case platform::RegularFile::Status::unreadable:
+            return fail ("Could not read " + name);
+    }
+
+    // Refused before the reader builds anything: its objects take far more memory per event
+    // than the file's bytes do.
+    const auto countedEvents = countFileEvents (bytes.data(), bytes.size());
+
+    if (countedEvents > maxFileEvents)
+        return fail (name + " is too large (" + juce::String (countedEvents) + " events)");
 
     // Note pairing is done below in one pass; the reader's own pairing rescans the rest of the track
     // for every note-on, which a crafted file can make take minutes.
     juce::MidiFile midi;
     int fileType = 0;
 
-    if (! midi.readFrom (stream, false, &fileType))
-        return fail (name + " is not a MIDI file");
+    {
+        juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+
+        if (! midi.readFrom (stream, false, &fileType))
+            return fail (name + " is not a MIDI file");
+    }
+
+    bytes = {};
 
     const auto timeFormat = (int) midi.getTimeFormat();
 
@@ -563,7 +767,7 @@ double MidiFilePlayer::bpmFromFileName (const juce::String& fileName)
         while (start > 0 && isNumberChar (name[start - 1]))
             --start;
 
-        auto candidate = name.substring (start, end).getDoubleValue();
+        auto candidate = platform::numberFromText (name.substring (start, end)).value_or (0.0);
 
         if (candidate < 20.0 || candidate > 400.0)
         {
@@ -577,7 +781,7 @@ double MidiFilePlayer::bpmFromFileName (const juce::String& fileName)
             while (to < length && isNumberChar (name[to]))
                 ++to;
 
-            candidate = name.substring (from, to).getDoubleValue();
+            candidate = platform::numberFromText (name.substring (from, to)).value_or (0.0);
         }
 
         if (candidate >= 20.0 && candidate <= 400.0)

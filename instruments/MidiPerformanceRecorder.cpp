@@ -1,5 +1,7 @@
 #include "instruments/MidiPerformanceRecorder.h"
 
+#include "platform/CrashSignals.h"
+
 juce::File MidiPerformanceRecorder::defaultOutputFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tonefold Recordings");
@@ -58,6 +60,7 @@ void MidiPerformanceRecorder::push (juce::int64 samplePosition, const juce::Midi
 
 void MidiPerformanceRecorder::hiResTimerCallback()
 {
+    platform::ensureAlternateSignalStack();
     drain();
 }
 

@@ -1,6 +1,7 @@
 #include "instruments/SampledInstrument.h"
 
 #include "log/ShutdownStepTimer.h"
+#include "platform/CrashSignals.h"
 
 namespace
 {
@@ -59,9 +60,12 @@ SampledInstrument::~SampledInstrument()
     const ShutdownStepTimer step ("sampledInstrument");
     ++generation;
 
-    // Pending completion messages find no instrument; then wait here for a running load, so the
-    // step's time includes it.
+    // Pending completion messages find no instrument. A running load sees the new generation at
+    // its next sample file and stops; it is waited for here, however long that takes, because it
+    // holds the lock and writes into the engine, which go with this object. (The pool's own
+    // destructor would give up after a few seconds and kill the thread mid-write.)
     masterReference.clear();
+    loaderPool->removeAllJobs (true, -1);
     loaderPool.reset();
 }
 
@@ -121,12 +125,15 @@ void SampledInstrument::load (const juce::String& instrumentId, const juce::Stri
         jobGeneration = ++generation;
     }
 
-    // The pool belongs to this object and is emptied in its destructor before any other member
-    // goes, so the job may use this object directly; only the completion message, which can
-    // arrive later, needs the weak reference.
-    loaderPool->addJob ([this, jobGeneration, instrumentId, sfzPath]
+    // The weak reference is made here, on the message thread: making the first one creates the
+    // shared master, which the destructor clears on this thread. The pool belongs to this object
+    // and is emptied in its destructor before any other member goes, so the job may use this
+    // object directly; only the completion message, which can arrive later, needs the reference.
+    juce::WeakReference<SampledInstrument> weak (this);
+
+    loaderPool->addJob ([this, weak, jobGeneration, instrumentId, sfzPath]
                         {
-                            runLoadJob (jobGeneration, instrumentId, sfzPath);
+                            runLoadJob (weak, jobGeneration, instrumentId, sfzPath);
                         });
 }
 
@@ -139,9 +146,24 @@ void SampledInstrument::unload()
     setCurrentId ({});
 }
 
-void SampledInstrument::runLoadJob (int jobGeneration, const juce::String& instrumentId, const juce::String& sfzPath)
+bool SampledInstrument::shouldStopLoad (int jobGeneration) const noexcept
 {
     if (generation != jobGeneration)
+        return true;
+
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job != nullptr && job->shouldExit();
+}
+
+void SampledInstrument::runLoadJob (juce::WeakReference<SampledInstrument> weak, int jobGeneration,
+                                    const juce::String& instrumentId, const juce::String& sfzPath)
+{
+    platform::ensureAlternateSignalStack();
+
+    // The destructor moves the generation on before anything else, so the generation alone tells
+    // this thread that the instrument is going; the weak reference is only read on the message
+    // thread, where it is cleared.
+    if (shouldStopLoad (jobGeneration))
         return;
 
     bool success = false;
@@ -149,11 +171,11 @@ void SampledInstrument::runLoadJob (int jobGeneration, const juce::String& instr
     {
         const juce::ScopedLock sl (lock);
 
-        if (generation != jobGeneration)
+        if (shouldStopLoad (jobGeneration))
             return;
 
         configureEngine();
-        success = engine->loadSfzFile (sfzPath);
+        success = engine->loadSfzFile (sfzPath, [this, jobGeneration] { return shouldStopLoad (jobGeneration); });
         configureEngine();
     }
 
@@ -167,7 +189,7 @@ void SampledInstrument::runLoadJob (int jobGeneration, const juce::String& instr
         loading = false;
     }
 
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<SampledInstrument> (this), jobGeneration, instrumentId, success]
+    juce::MessageManager::callAsync ([weak, jobGeneration, instrumentId, success]
                                      {
                                          auto* instrument = weak.get();
 

@@ -27,8 +27,9 @@ juce::Array<juce::File> defaultInstrumentSearchFolders();
 juce::Array<InternalInstrumentInfo> listInternalInstruments (const juce::Array<juce::File>& searchFolders = defaultInstrumentSearchFolders());
 
 /** Plays one SFZ instrument. Loading runs on a private loader thread; a generation count makes
-    every load, unload and the destructor discard the result of older loads. The audio thread
-    only try-locks, and the caller plays the FM synthesiser when render() returns false. */
+    every load, unload and the destructor discard the result of older loads, and a load whose
+    generation has passed stops at its next sample file. The audio thread only try-locks, and the
+    caller plays the FM synthesiser when render() returns false. */
 class SampledInstrument final
 {
 public:
@@ -60,7 +61,9 @@ public:
 
 private:
     void configureEngine();
-    void runLoadJob (int jobGeneration, const juce::String& instrumentId, const juce::String& sfzPath);
+    void runLoadJob (juce::WeakReference<SampledInstrument> weak, int jobGeneration,
+                     const juce::String& instrumentId, const juce::String& sfzPath);
+    bool shouldStopLoad (int jobGeneration) const noexcept;
     void setCurrentId (const juce::String& newId);
 
     std::unique_ptr<SfzEngine> engine;

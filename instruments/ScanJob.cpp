@@ -4,6 +4,7 @@
 #include "instruments/PluginScanRequest.h"
 #include "instruments/ScanMarkers.h"
 #include "instruments/WorkerReaper.h"
+#include "platform/CrashSignals.h"
 
 namespace
 {
@@ -104,6 +105,7 @@ void ScanJob::finishLane()
 
 void ScanJob::runLane (int lane)
 {
+    platform::ensureAlternateSignalStack();
     std::unique_ptr<ScannerSuperprocess> worker;
     const auto laneText = "Scan[" + juce::String (lane) + "]";
 

@@ -1,11 +1,19 @@
 #include "instruments/ScanMarkers.h"
 
+#include "log/Log.h"
+
+#include <mutex>
+#include <set>
+
 namespace ScanMarkers
 {
 namespace
 {
-void replaceWithText (const juce::File& file, const juce::String& text, bool asUtf16)
+bool replaceWithText (const juce::File& file, const juce::String& text, bool asUtf16)
 {
+    if (file == juce::File())
+        return false;
+
     juce::TemporaryFile temp (file);
     const auto withCrLf = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
 
@@ -13,7 +21,7 @@ void replaceWithText (const juce::File& file, const juce::String& text, bool asU
         juce::FileOutputStream out (temp.getFile());
 
         if (! out.openedOk())
-            return;
+            return false;
 
         if (asUtf16)
         {
@@ -36,10 +44,10 @@ void replaceWithText (const juce::File& file, const juce::String& text, bool asU
         out.flush();
 
         if (out.getStatus().failed())
-            return;
+            return false;
     }
 
-    temp.overwriteTargetFileWithTemporary();
+    return temp.overwriteTargetFileWithTemporary();
 }
 // The framework's own reader turns each UTF-16 unit into a character of its own, which breaks
 // surrogate pairs; this one decodes them.
@@ -72,9 +80,13 @@ juce::String readText (const juce::File& file)
 }
 } // namespace
 
-void writePedalFile (const juce::File& file, const juce::StringArray& paths)
+bool writePedalFile (const juce::File& file, const juce::StringArray& paths)
 {
-    replaceWithText (file, paths.joinIntoString ("\n"), true);
+    if (replaceWithText (file, paths.joinIntoString ("\n"), true))
+        return true;
+
+    noteFailedWrite (file, "Scan", "plug-ins that crash a scan are not remembered until it can be written.");
+    return false;
 }
 
 juce::StringArray readPedalFile (const juce::File& file)
@@ -87,9 +99,28 @@ juce::StringArray readPedalFile (const juce::File& file)
     return lines;
 }
 
-void writeLoadingMarker (const juce::File& file, const juce::String& pluginName)
+bool writeLoadingMarker (const juce::File& file, const juce::String& pluginName)
 {
-    replaceWithText (file, pluginName, false);
+    if (replaceWithText (file, pluginName, false))
+        return true;
+
+    noteFailedWrite (file, "Plugin host", "a plug-in that crashes while loading is not remembered until it can be written.");
+    return false;
+}
+
+void noteFailedWrite (const juce::File& file, const juce::String& subject, const juce::String& consequence)
+{
+    static std::mutex lock;
+    static std::set<juce::String> reported;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (! reported.insert (file.getFullPathName()).second)
+            return;
+    }
+
+    logLine (subject + ": could not write " + file.getFullPathName() + "; " + consequence);
 }
 
 juce::String readLoadingMarker (const juce::File& file)

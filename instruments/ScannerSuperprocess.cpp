@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <csignal>
+#include <optional>
 #include <set>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -11,15 +12,6 @@
 
 namespace
 {
-// The framework does not tell which process it started, so the worker is found as the child of
-// this process running the worker executable that was not there before the launch. Launches are
-// serialised so that two lanes starting workers at once cannot mistake each other's.
-std::mutex& launchMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
 juce::String canonicalPath (const juce::File& file)
 {
     char resolved[PATH_MAX];
@@ -30,6 +22,25 @@ juce::String canonicalPath (const juce::File& file)
     return juce::String::fromUTF8 (resolved);
 }
 
+/** The children the calling thread has started (the kernel lists them per thread), or nothing
+    when this kernel does not list them. */
+std::optional<std::set<int>> childrenOfThisThread()
+{
+    const auto text = juce::File ("/proc/self/task/" + juce::String ((int) gettid()) + "/children").loadFileAsString();
+
+    if (text.isEmpty() && ! juce::File ("/proc/self/task/" + juce::String ((int) gettid()) + "/children").exists())
+        return std::nullopt;
+
+    std::set<int> result;
+
+    for (auto& token : juce::StringArray::fromTokens (text, " \n", {}))
+        if (const auto pid = token.getIntValue(); pid > 0)
+            result.insert (pid);
+
+    return result;
+}
+
+/** Children of this process, from any thread, that run the given executable. */
 std::set<int> childProcessesRunning (const juce::File& executable)
 {
     std::set<int> result;
@@ -55,6 +66,25 @@ std::set<int> childProcessesRunning (const juce::File& executable)
     }
 
     return result;
+}
+
+/** The one pid in after that is not in before, or 0 when there is not exactly one. */
+int theNewOne (const std::set<int>& before, const std::set<int>& after)
+{
+    int found = 0;
+
+    for (auto pid : after)
+    {
+        if (before.count (pid) != 0)
+            continue;
+
+        if (found != 0)
+            return 0;
+
+        found = pid;
+    }
+
+    return found;
 }
 } // namespace
 
@@ -91,14 +121,31 @@ bool ScannerSuperprocess::launch (const juce::File& executable)
     if (! executable.existsAsFile())
         return false;
 
-    const std::lock_guard<std::mutex> lock (launchMutex());
-    const auto before = childProcessesRunning (executable);
+    // The framework does not tell which process it started. It starts it on this thread, and the
+    // kernel lists each thread's children apart, so lanes can launch at the same time and each
+    // still finds its own worker (a launch that waited for another would spend the lane's budget
+    // waiting, and one worker that cannot connect would hold every lane up for its timeout).
+    const auto threadChildrenBefore = childrenOfThisThread();
+    const auto processChildrenBefore = threadChildrenBefore.has_value() ? std::set<int>() : childProcessesRunning (executable);
 
     connected = launchWorkerProcess (executable, scannerConnectionId, 0, 0);
 
-    for (auto pid : childProcessesRunning (executable))
-        if (before.count (pid) == 0)
-            workerProcessId = pid;
+    if (threadChildrenBefore.has_value())
+    {
+        if (const auto after = childrenOfThisThread())
+            workerProcessId = theNewOne (*threadChildrenBefore, *after);
+    }
+    else
+    {
+        // Without per-thread lists: only a worker that no other launch can have started is taken.
+        workerProcessId = theNewOne (processChildrenBefore, childProcessesRunning (executable));
+    }
+
+    // The framework counts a worker as launched once its own end of the connection exists, even
+    // when the process ended without ever connecting; such a worker refuses every request at once
+    // rather than after the connection's timeout.
+    if (connected && hasWorkerExited())
+        connected = false;
 
     return connected;
 }
@@ -131,11 +178,35 @@ void ScannerSuperprocess::handleConnectionLost()
     condition.notify_all();
 }
 
+bool ScannerSuperprocess::hasWorkerExited() const
+{
+    if (workerProcessId <= 0)
+        return false;
+
+    // WNOWAIT leaves the exit status to be collected by the destructor, so the process id stays
+    // this worker's (and killWorker cannot hit a stranger) for as long as this object lives.
+    siginfo_t info {};
+    return waitid (P_PID, (id_t) workerProcessId, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == workerProcessId;
+}
+
 WorkerResponse ScannerSuperprocess::getResponse()
 {
     std::unique_lock<std::mutex> lock (mutex);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (50);
     condition.wait_until (lock, deadline, [this] { return replyReady || connectionLost; });
+
+    if (! replyReady && ! connectionLost && hasWorkerExited())
+    {
+        // A reply the worker wrote just before it ended may still be on its way through the
+        // connection: it gets one more wait, then the worker counts as lost.
+        if (! workerSeenExited)
+        {
+            workerSeenExited = true;
+            return {};
+        }
+
+        connectionLost = true;
+    }
 
     if (! replyReady && ! connectionLost)
         return {};

@@ -38,7 +38,9 @@ public:
     /** Sends one request; false when the worker has no connection or the send failed. */
     bool send (const juce::MemoryBlock& message);
 
-    /** Waits at most 50 ms for a reply or the loss of the connection. */
+    /** Waits at most 50 ms for a reply or the loss of the connection. A worker process that has
+        ended counts as a lost connection at once (after one more wait for a reply it may have
+        sent just before), without waiting for the framework's ping to notice. */
     WorkerResponse getResponse();
 
     /** Ends the worker process at once, whatever it is doing (a worker that stays connected but
@@ -49,6 +51,8 @@ public:
     int getWorkerProcessId() const noexcept { return workerProcessId; }
 
 private:
+    bool hasWorkerExited() const;
+
     std::mutex mutex;
     std::condition_variable condition;
     std::unique_ptr<juce::XmlElement> reply;
@@ -57,6 +61,7 @@ private:
     bool connected = false;
     int workerProcessId = 0;
     bool killed = false;
+    bool workerSeenExited = false;   // the waiting thread's own, read and written under mutex
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScannerSuperprocess)
 };

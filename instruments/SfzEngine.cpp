@@ -33,7 +33,7 @@ void SfzEngine::setNumVoices (int numVoices)
         voices = std::vector<SfzVoice> ((size_t) numVoices);
 }
 
-bool SfzEngine::loadSfzFile (const juce::String& path)
+bool SfzEngine::loadSfzFile (const juce::String& path, const std::function<bool()>& shouldStop)
 {
     auto sfzFile = juce::File (path);
     auto parsed = SfzParser::parseFile (sfzFile);
@@ -71,6 +71,12 @@ bool SfzEngine::loadSfzFile (const juce::String& path)
         }
         else
         {
+            if (shouldStop != nullptr && shouldStop())
+            {
+                lastError = "loading " + sfzFile.getFullPathName() + " was stopped";
+                return false;
+            }
+
             juce::String error;
             auto decoded = SfzSample::load (region.sample, formats, error);
 

@@ -4,6 +4,7 @@
 #include "instruments/SfzSample.h"
 #include "instruments/SfzVoice.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,8 +28,10 @@ public:
     int getNumVoices() const noexcept { return (int) voices.size(); }
 
     /** Reads the instrument and decodes its samples. On failure the previous instrument stays
-        in place and getLastError() names the file and line at fault. */
-    bool loadSfzFile (const juce::String& path);
+        in place and getLastError() names the file and line at fault. shouldStop, when given, is
+        asked before each sample file is read; when it says yes the load ends there, as a failure
+        that keeps the previous instrument. */
+    bool loadSfzFile (const juce::String& path, const std::function<bool()>& shouldStop = {});
     const juce::String& getLastError() const noexcept { return lastError; }
     int getNumRegions() const noexcept { return (int) regions.size(); }
 

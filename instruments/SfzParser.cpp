@@ -1,7 +1,8 @@
 #include "instruments/SfzParser.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <system_error>
@@ -127,38 +128,36 @@ std::string decodeText (const void* data, size_t size)
     return converted;
 }
 
-bool isRegularFile (const juce::File& file)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error);
-}
-
-// Reads at most maxFileBytes; devices and folders are refused so a path in a file can never make
-// the loader wait on a pipe or read forever.
+// Reads at most maxFileBytes; devices, pipes and folders are refused so a path in a file can never
+// make the loader wait on a pipe or read forever.
 bool readWholeFile (const juce::File& file, juce::MemoryBlock& data, juce::String& error)
 {
-    if (! isRegularFile (file))
+    platform::RegularFile source (file.getFullPathName().toRawUTF8(), SfzParser::maxFileBytes);
+    std::vector<char> bytes;
+
+    switch (source.getStatus())
     {
-        error = "cannot find " + file.getFullPathName().quoted();
-        return false;
+        case platform::RegularFile::Status::missing:
+        case platform::RegularFile::Status::notRegular:
+            error = "cannot find " + file.getFullPathName().quoted();
+            return false;
+
+        case platform::RegularFile::Status::tooLarge:
+            error = file.getFullPathName().quoted() + " is too large";
+            return false;
+
+        case platform::RegularFile::Status::unreadable:
+        case platform::RegularFile::Status::opened:
+            break;
     }
 
-    juce::FileInputStream stream (file);
-
-    if (! stream.openedOk())
+    if (! source.readAll (bytes))
     {
         error = "cannot read " + file.getFullPathName().quoted();
         return false;
     }
 
-    auto read = stream.readIntoMemoryBlock (data, SfzParser::maxFileBytes + 1);
-
-    if ((juce::int64) read > SfzParser::maxFileBytes)
-    {
-        error = file.getFullPathName().quoted() + " is too large";
-        return false;
-    }
-
+    data.replaceAll (bytes.data(), bytes.size());
     return true;
 }
 

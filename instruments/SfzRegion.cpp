@@ -1,5 +1,7 @@
 #include "instruments/SfzRegion.h"
 
+#include "platform/NumbersFromText.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -147,7 +149,7 @@ int SfzRegion::parseKey (const juce::String& text)
         return -2;
 
     // c4 is middle C (60), so octave -1 starts at 0.
-    auto note = (octaveText.getIntValue() + 1) * 12 + semitone;
+    auto note = ((int) platform::integerFromText (octaveText).value_or (0) + 1) * 12 + semitone;
 
     if (note < 0 || note > 127)
         return -2;

@@ -1,20 +1,22 @@
 #include "instruments/SfzSample.h"
 
-#include <filesystem>
-#include <system_error>
+#include "instruments/RegularFileInputStream.h"
 
 std::unique_ptr<SfzSample> SfzSample::load (const juce::File& file, juce::AudioFormatManager& formats, juce::String& error)
 {
-    // Only plain files: a device or pipe named in an instrument must not stall the loader.
-    std::error_code fsError;
+    // Only plain files, checked on the opened descriptor: a device or pipe named in an instrument
+    // must not stall the loader.
+    auto stream = std::make_unique<RegularFileInputStream> (file);
 
-    if (! std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), fsError))
+    if (! stream->openedOk())
     {
-        error = "cannot find sample " + file.getFullPathName().quoted();
+        error = (stream->getStatus() == platform::RegularFile::Status::unreadable ? "cannot read sample "
+                                                                                  : "cannot find sample ")
+              + file.getFullPathName().quoted();
         return nullptr;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
     {

@@ -1,5 +1,7 @@
 #include "instruments/WorkerReaper.h"
 
+#include "platform/CrashSignals.h"
+
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <thread>
@@ -52,6 +54,7 @@ void WorkerReaper::push (std::unique_ptr<ScannerSuperprocess> worker)
 
 void WorkerReaper::run()
 {
+    platform::ensureAlternateSignalStack();
     juce::Thread::setCurrentThreadName ("Tonefold Scan Worker Reaper");
     lowerThisThreadsPriority();
 

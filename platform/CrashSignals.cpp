@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <ucontext.h>
 #include <unistd.h>
 #include <vector>
 
@@ -151,6 +152,65 @@ void demangleInto (const char* mangled, char* target, size_t targetSize) noexcep
     target[targetSize - 1] = 0;
 }
 
+/** The calling thread's alternate signal stack: installed when the thread has none large enough,
+    removed and freed when the thread ends (before the sanitizer runtime tidies the thread up, so
+    it never frees a stack it did not make). */
+class AlternateSignalStack final
+{
+public:
+    AlternateSignalStack() noexcept
+    {
+        stack_t current {};
+
+        if (sigaltstack (nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= usableSize)
+            return;
+
+        const auto pageSize = (size_t) sysconf (_SC_PAGESIZE);
+        mappedSize = usableSize + pageSize;
+        void* mapped = mmap (nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+        if (mapped == MAP_FAILED)
+            return;
+
+        // The lowest page stays inaccessible, so a handler that overran the stack faults at once
+        // instead of writing over whatever lies below it.
+        mprotect (mapped, pageSize, PROT_NONE);
+
+        stack_t stack {};
+        stack.ss_sp = static_cast<char*> (mapped) + pageSize;
+        stack.ss_size = usableSize;
+
+        if (sigaltstack (&stack, nullptr) != 0)
+        {
+            munmap (mapped, mappedSize);
+            return;
+        }
+
+        memory = mapped;
+    }
+
+    ~AlternateSignalStack()
+    {
+        if (memory == nullptr)
+            return;
+
+        stack_t disabled {};
+        disabled.ss_flags = SS_DISABLE;
+        sigaltstack (&disabled, nullptr);
+        munmap (memory, mappedSize);
+    }
+
+    AlternateSignalStack (const AlternateSignalStack&) = delete;
+    AlternateSignalStack& operator= (const AlternateSignalStack&) = delete;
+
+private:
+    // The handler builds a 16 KB line on the stack and walks the frames; this leaves it ample room.
+    static constexpr size_t usableSize = 64 * 1024;
+
+    void* memory = nullptr;
+    size_t mappedSize = 0;
+};
+
 int indexOfSignal (int signalNumber)
 {
     for (int i = 0; i < numHandledSignals; ++i)
@@ -205,16 +265,40 @@ void passOn (int signalNumber, siginfo_t* info, void* context)
         raise (signalNumber);
 }
 
+// The instruction the thread was executing when the signal came, from its saved registers.
+const void* instructionPointerOf (void* context) noexcept
+{
+    if (context == nullptr)
+        return nullptr;
+
+    const auto& machine = static_cast<const ucontext_t*> (context)->uc_mcontext;
+
+   #if defined (__x86_64__)
+    return reinterpret_cast<const void*> (machine.gregs[REG_RIP]);
+   #elif defined (__i386__)
+    return reinterpret_cast<const void*> (machine.gregs[REG_EIP]);
+   #elif defined (__aarch64__)
+    return reinterpret_cast<const void*> (machine.pc);
+   #elif defined (__arm__)
+    return reinterpret_cast<const void*> (machine.arm_pc);
+   #else
+    (void) machine;
+    return nullptr;
+   #endif
+}
+
 void handleSignal (int signalNumber, siginfo_t* info, void* context)
 {
     if (auto* callback = installedCallback.load())
     {
-        const auto* address = info != nullptr ? info->si_addr : nullptr;
-        const bool overflow = signalNumber == SIGSEGV && info != nullptr && isStackOverflowAddress (address);
+        // For a memory fault si_addr is the memory that was touched: it tells a stack overflow,
+        // but where the program was is the instruction pointer.
+        const auto* touched = info != nullptr ? info->si_addr : nullptr;
+        const bool overflow = signalNumber == SIGSEGV && info != nullptr && isStackOverflowAddress (touched);
 
         CrashSignalInfo crash;
         crash.code = exceptionCodeForSignal (signalNumber, info != nullptr ? info->si_code : 0, overflow);
-        crash.address = address;
+        crash.address = instructionPointerOf (context);
         callback (crash);
     }
 
@@ -259,12 +343,7 @@ void installCrashSignalHandlers (CrashSignalCallback callback)
     demangleBuffer = static_cast<char*> (std::malloc (demangleBufferSize));
     ownModuleSymbols.load();
 
-    static constexpr size_t alternateStackSize = 64 * 1024;
-    static char* alternateStack = static_cast<char*> (std::malloc (alternateStackSize));
-    stack_t stack {};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = alternateStackSize;
-    sigaltstack (&stack, nullptr);
+    ensureAlternateSignalStack();
 
     for (int i = 0; i < numHandledSignals; ++i)
     {
@@ -274,6 +353,12 @@ void installCrashSignalHandlers (CrashSignalCallback callback)
         sigemptyset (&action.sa_mask);
         sigaction (handledSignals[i], &action, &previousActions[i]);
     }
+}
+
+void ensureAlternateSignalStack() noexcept
+{
+    static thread_local AlternateSignalStack stackOfThisThread;
+    (void) stackOfThisThread;
 }
 
 int captureStackFrames (void** frames, int maxFrames) noexcept

@@ -9,6 +9,9 @@ namespace platform
 struct CrashSignalInfo
 {
     std::uint32_t code = 0;
+
+    /** The faulting instruction, from the signal's machine context (the address of the touched
+        memory only tells a stack overflow apart); null when unknown. */
     const void* address = nullptr;
 };
 
@@ -19,6 +22,13 @@ using CrashSignalCallback = void (*) (const CrashSignalInfo&);
     callback returns, each signal is passed on to the handler that was installed before (or to the
     default action), so the process still ends as it would have. Installing twice does nothing. */
 void installCrashSignalHandlers (CrashSignalCallback callback);
+
+/** Gives the calling thread an alternate signal stack, once per thread (later calls cost one
+    thread-local check). Signal stacks are per thread, and without one a stack overflow leaves
+    the fault handler no stack to run on, so the process dies without a record. Every thread the
+    program starts calls this first thing (threads of a host or of the framework cannot be
+    reached). A stack already there and large enough (a sanitizer's) is kept. */
+void ensureAlternateSignalStack() noexcept;
 
 /** The Windows exception code that corresponds to a POSIX signal and its si_code. */
 std::uint32_t exceptionCodeForSignal (int signalNumber, int signalCode, bool isStackOverflow) noexcept;

@@ -1,5 +1,7 @@
 #include "platform/WindowFrameSource.h"
 
+#include "platform/CrashSignals.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -226,6 +228,7 @@ private:
 
     void deliverFrames()
     {
+        platform::ensureAlternateSignalStack();
         std::unique_lock<std::mutex> sl (lock);
 
         for (;;)

@@ -104,10 +104,12 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     releaseAllNotesRequest.store (true);
     player.requestReleaseAll();
 
-    // Nothing may write into the source bus while it is re-sized.
+    // Nothing may write into the source bus while it is re-sized. The input slot stays off until
+    // the tap is open again, so no capture delay is applied for a slot without a writer.
     const auto desktopCaptureWasEnabled = desktopCaptureEnabled.load();
     const auto inputTapWasOpen = inputTap.isOpen();
     setDesktopCaptureEnabled (false);
+    sourceBus.setEnabled (SourceBus::inputSlot, false);
     inputTap.close();
 
     // A device restart tears down a running video take. Its recorder may still be pulling from
@@ -183,15 +185,17 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     metronome.prepare (sampleRate);
     player.prepare (sampleRate);
 
-    // Room for a full block of file events, host MIDI and display-only copies without allocating.
-    for (auto* scratch : { &playerMidi, &hostMidiCopy, &displayOnlyMidi, &instrumentMidi })
+    // Room for a full block of file events and display-only copies without allocating.
+    for (auto* scratch : { &playerMidi, &displayOnlyMidi })
         scratch->ensureSize (8192);
 
     keyboardSyncMidi.ensureSize (2048);
 
     // A full panic is 16 note-offs for each of 128 notes plus two controllers per channel, about
-    // 18.7 KB of events; with room left for the block's own MIDI.
-    panicMidi.ensureSize (32768);
+    // 18.7 KB of events; with room left for the block's own MIDI. The host's copy of the block and
+    // the instrument's and the synthesiser's shares of it can hold all of that too.
+    for (auto* scratch : { &panicMidi, &hostMidiCopy, &instrumentMidi, &synthMidi })
+        scratch->ensureSize (32768);
 
     silentInputs.prepare (sampleRate);
 

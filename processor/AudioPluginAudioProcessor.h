@@ -28,8 +28,9 @@
     its whole life, holds the settings that the state and the preferences persist, and runs the block
     callback that keeps the held-note state the rest of the program reads.
 
-    Settings are plain members named after the key that persists them; the message thread writes
-    them and the block callback reads each once per block. */
+    Settings are members named after the key that persists them; the message thread writes them
+    and the block callback reads each once per block. Those the block callback reads are relaxed
+    atomics. */
 class AudioPluginAudioProcessor final : public juce::AudioProcessor
 {
 public:
@@ -165,9 +166,11 @@ public:
     bool statusBarVisible = true;
     std::array<bool, 7> statusBarItem { true, true, true, true, true, true, true };
     int recordFormat = 0;
-    bool sustainEnabled = false;
-    int analysisSource = 0;
-    bool passInputToOutput = false;
+    // The block callback reads these five and the three player flags below (relaxed, once per
+    // block) while the message thread may write them.
+    std::atomic<bool> sustainEnabled { false };
+    std::atomic<int> analysisSource { 0 };
+    std::atomic<bool> passInputToOutput { false };
     AtomicText inputDevice;   // the state writer may read it on a host thread
     bool inputMono = true;
     int videoRes = 0, videoFps = 60, videoFormat = 0;
@@ -178,8 +181,8 @@ public:
     bool syphonEnabled = false;
     int syphonAlphaMode = 1;
     bool copyRecordingToClipboard = true;
-    int captureSyncMs = 0;
-    bool playerSyncMetronomeTempo = true, playerSendToPluginOut = false, playerInMidiTakes = false;
+    std::atomic<int> captureSyncMs { 0 };
+    std::atomic<bool> playerSyncMetronomeTempo { true }, playerSendToPluginOut { false }, playerInMidiTakes { false };
     AtomicText playerFile;
 
     //==============================================================================
@@ -284,10 +287,24 @@ public:
     bool takeInputNotice (juce::String& text);
 
 private:
+    /** The settings the block callback uses, read once at the top of each block (audio thread). */
+    struct BlockSettings
+    {
+        bool sustainEnabled = false;
+        int analysisSource = 0;
+        bool passInputToOutput = false;
+        int captureSyncMs = 0;
+        bool playerSyncMetronomeTempo = true;
+        bool playerSendToPluginOut = false;
+        bool playerInMidiTakes = false;
+    };
+
+    void readBlockSettings() noexcept;
     void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples);
     void releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi);
     void recordMidiTake (const juce::MidiBuffer& midi, int numSamples);
     juce::MidiBuffer& instrumentMidiOf (juce::MidiBuffer& midi);
+    const juce::MidiBuffer& synthMidiOf (const juce::MidiBuffer& midi);
     void swapPlayerFile (std::unique_ptr<LoadedMidiFile> newFile);
     void updateNoteState (const juce::MidiBuffer& midi);
     void echoSustainedNotesOnKeyboard (int numSamples);
@@ -300,6 +317,9 @@ private:
     juce::AudioBuffer<float> inputCopy, sourceMix, metronomeOut, appMix, delayLine, trackBuffer;
     juce::MidiBuffer playerMidi, hostMidiCopy, displayOnlyMidi, instrumentMidi, keyboardSyncMidi;
     juce::MidiBuffer panicMidi;   // the panic's messages followed by the block's own
+    juce::MidiBuffer synthMidi;   // the block's channel messages, when it holds longer ones
+
+    BlockSettings blockSettings;
 
     // Held-note state, written only by the block callback.
     bool sustainDown = false;

@@ -44,9 +44,21 @@ void setBit (std::array<juce::uint64, 2>& mask, int note, bool on) noexcept
 }
 } // namespace
 
+void AudioPluginAudioProcessor::readBlockSettings() noexcept
+{
+    blockSettings.sustainEnabled = sustainEnabled.load (std::memory_order_relaxed);
+    blockSettings.analysisSource = analysisSource.load (std::memory_order_relaxed);
+    blockSettings.passInputToOutput = passInputToOutput.load (std::memory_order_relaxed);
+    blockSettings.captureSyncMs = captureSyncMs.load (std::memory_order_relaxed);
+    blockSettings.playerSyncMetronomeTempo = playerSyncMetronomeTempo.load (std::memory_order_relaxed);
+    blockSettings.playerSendToPluginOut = playerSendToPluginOut.load (std::memory_order_relaxed);
+    blockSettings.playerInMidiTakes = playerInMidiTakes.load (std::memory_order_relaxed);
+}
+
 void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    readBlockSettings();
 
     const auto numSamples = buffer.getNumSamples();
     const auto n = juce::jmin (numSamples, preparedBlockSize, inputCopy.getNumSamples());
@@ -134,7 +146,7 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     }
 
     // In the plug-in, the host's MIDI goes back out without the file's events unless asked.
-    const auto keepHostMidi = ! playerSendToPluginOut && ! isStandalone();
+    const auto keepHostMidi = ! blockSettings.playerSendToPluginOut && ! isStandalone();
 
     if (keepHostMidi)
     {
@@ -175,12 +187,12 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     buffer.clear();
     renderSoundSource (buffer, instrumentMidiOf (midi), numSamples);
 
-    if (inputs > 0 && n > 0 && passInputToOutput)
+    if (inputs > 0 && n > 0 && blockSettings.passInputToOutput)
         for (int c = 0; c < outputs && c < buffer.getNumChannels(); ++c)
             buffer.addFrom (c, 0, inputCopy, juce::jmin (c, inputs - 1, 1), 0, n);
 
     // Metronome: it follows the playing file when asked to, otherwise the host or its own tempo.
-    const auto position = playerSyncMetronomeTempo ? player.getPositionInfo() : PlayerPositionInfo {};
+    const auto position = blockSettings.playerSyncMetronomeTempo ? player.getPositionInfo() : PlayerPositionInfo {};
     buildSourceMixAndFeedTaps (buffer, n, inputs, outputs, position);
 
     // In a block where the file played, the plug-in's MIDI output is the host's own MIDI.
@@ -220,7 +232,7 @@ void AudioPluginAudioProcessor::releasePlayerNotesOnUserPlay (const juce::MidiBu
 void AudioPluginAudioProcessor::recordMidiTake (const juce::MidiBuffer& midi, int numSamples)
 {
     // The file's own events stay out of the take unless asked for; they are matched in order.
-    const auto skipPlayerEvents = ! playerMidi.isEmpty() && ! playerInMidiTakes;
+    const auto skipPlayerEvents = ! playerMidi.isEmpty() && ! blockSettings.playerInMidiTakes;
     auto nextPlayerEvent = playerMidi.cbegin();
 
     for (const auto metadata : midi)
@@ -274,6 +286,27 @@ juce::MidiBuffer& AudioPluginAudioProcessor::instrumentMidiOf (juce::MidiBuffer&
     return instrumentMidi;
 }
 
+const juce::MidiBuffer& AudioPluginAudioProcessor::synthMidiOf (const juce::MidiBuffer& midi)
+{
+    // The framework's synthesiser makes a message object of every event, and one of a long SysEx
+    // allocates; it plays channel messages only, so it gets the block without the longer ones.
+    auto allShort = true;
+
+    for (const auto metadata : midi)
+        allShort = allShort && metadata.numBytes <= 3;
+
+    if (allShort)
+        return midi;
+
+    synthMidi.clear();
+
+    for (const auto metadata : midi)
+        if (metadata.numBytes <= 3)
+            synthMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+
+    return synthMidi;
+}
+
 int AudioPluginAudioProcessor::computeCaptureDelay (int captureSyncMs, int blockSize, double sampleRate,
                                                     double extraLatencySeconds, int delayLineLength)
 {
@@ -300,7 +333,7 @@ int AudioPluginAudioProcessor::currentCaptureDelay() const noexcept
     if (desktopCaptureEnabled.load (std::memory_order_relaxed))
         extra = juce::jmax (extra, 0.02);
 
-    return computeCaptureDelay (captureSyncMs, preparedBlockSize, preparedSampleRate, extra, delayLine.getNumSamples());
+    return computeCaptureDelay (blockSettings.captureSyncMs, preparedBlockSize, preparedSampleRate, extra, delayLine.getNumSamples());
 }
 
 void AudioPluginAudioProcessor::buildSourceMixAndFeedTaps (juce::AudioBuffer<float>& output, int n, int inputs, int outputs,
@@ -317,7 +350,7 @@ void AudioPluginAudioProcessor::buildSourceMixAndFeedTaps (juce::AudioBuffer<flo
 
     if (sourceBus.isEnabled (SourceBus::appSlot))
     {
-        const auto& source = (analysisSource == 1 && inputs > 0) ? inputCopy : output;
+        const auto& source = (blockSettings.analysisSource == 1 && inputs > 0) ? inputCopy : output;
         const auto sourceChannels = source.getNumChannels();
         const auto gain = sourceBus.getGain (SourceBus::appSlot);
 
@@ -408,7 +441,7 @@ void AudioPluginAudioProcessor::buildSourceMixAndFeedTaps (juce::AudioBuffer<flo
 
 void AudioPluginAudioProcessor::updateNoteState (const juce::MidiBuffer& midi)
 {
-    if (! sustainEnabled)
+    if (! blockSettings.sustainEnabled)
     {
         sustainDown = false;
         sustained.fill (false);
@@ -452,7 +485,7 @@ void AudioPluginAudioProcessor::updateNoteState (const juce::MidiBuffer& midi)
         {
             noteDown[(size_t) note] = false;
 
-            if (sustainEnabled && sustainDown)
+            if (blockSettings.sustainEnabled && sustainDown)
                 sustained[(size_t) note] = true;
         }
     }
@@ -527,7 +560,7 @@ void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buf
             const juce::ScopedTryLock tryLock (synth.getRenderLock());
 
             if (tryLock.isLocked())
-                synth.renderNextBlock (buffer, instrumentEvents, 0, numSamples);
+                synth.renderNextBlock (buffer, synthMidiOf (instrumentEvents), 0, numSamples);
 
             break;
         }
@@ -538,8 +571,9 @@ void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buf
             break;
 
         case 2:
+            // The raw bytes go in: a message object of a long SysEx would allocate.
             for (const auto metadata : instrumentEvents)
-                hardwareMidiOut.enqueue (metadata.getMessage());
+                hardwareMidiOut.enqueue (metadata.data, metadata.numBytes);
 
             break;
 

@@ -465,6 +465,10 @@ void AudioPluginAudioProcessor::openAudioInput (bool on)
     if (! isStandalone())
         return;
 
+    // Opening resets the slot, which may only happen while the block callback leaves it alone:
+    // it is disabled first and enabled again only once a device is open.
+    sourceBus.setEnabled (SourceBus::inputSlot, false);
+
     const auto wanted = inputDevice.get();
 
     if (wanted.isNotEmpty() && ! inputTap.isDeviceAvailable (wanted))

@@ -74,15 +74,7 @@ void AudioPluginAudioProcessor::applyInternalInstrument()
 
 void AudioPluginAudioProcessor::setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings)
 {
-    if (widgetDefaults == nullptr)
-        widgetDefaults = std::make_unique<juce::XmlElement> ("WidgetDefaults");
-
-    if (auto* existing = widgetDefaults->getChildByName (typeId))
-        widgetDefaults->removeChildElement (existing, true);
-
-    auto copy = std::make_unique<juce::XmlElement> (settings);
-    copy->setTagName (typeId);
-    widgetDefaults->addChildElement (copy.release());
+    TonefoldPrefs::putWidgetDefaults (widgetDefaults, typeId, settings);
 }
 
 //==============================================================================

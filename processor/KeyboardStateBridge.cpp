@@ -43,28 +43,28 @@ void KeyboardStateBridge::pushClick (const juce::MidiMessage& message)
         click.bytes[i] = i < message.getRawDataSize() ? raw[i] : 0;
 }
 
-void KeyboardStateBridge::follow (const juce::MidiMessage& message) noexcept
+void KeyboardStateBridge::follow (const juce::uint8* data, int size) noexcept
 {
-    const auto channel = message.getChannel();
-
-    if (channel < 1 || channel > 16)
+    // Read from the raw bytes: a message object of a long SysEx would allocate.
+    if (size < 2 || data[0] < 0x80 || data[0] >= 0xf0)
         return;
 
-    const auto bit = static_cast<juce::uint16> (1u << (channel - 1));
+    const auto type = data[0] & 0xf0;
+    const auto bit = static_cast<juce::uint16> (1u << (data[0] & 0x0f));
+    const auto note = (int) data[1];
+    const auto velocity = size > 2 ? (int) data[2] : 0;
 
-    if (message.isNoteOn())
+    if (type == 0x90 && velocity > 0)
     {
-        const auto note = message.getNoteNumber();
-        if (note >= 0 && note < 128)
+        if (note < 128)
             audioView[(size_t) note] = static_cast<juce::uint16> (audioView[(size_t) note] | bit);
     }
-    else if (message.isNoteOff())
+    else if (type == 0x80 || type == 0x90)
     {
-        const auto note = message.getNoteNumber();
-        if (note >= 0 && note < 128)
+        if (note < 128)
             audioView[(size_t) note] = static_cast<juce::uint16> (audioView[(size_t) note] & ~bit);
     }
-    else if (message.isAllNotesOff())
+    else if (type == 0xb0 && note == 123)
     {
         for (auto& word : audioView)
             word = static_cast<juce::uint16> (word & ~bit);
@@ -74,7 +74,7 @@ void KeyboardStateBridge::follow (const juce::MidiMessage& message) noexcept
 void KeyboardStateBridge::processNextMidiBuffer (juce::MidiBuffer& buffer, int startSample, int numSamples, bool injectClicks)
 {
     for (const auto metadata : buffer)
-        follow (metadata.getMessage());
+        follow (metadata.data, metadata.numBytes);
 
     if (injectClicks && numSamples > 0)
     {
@@ -85,9 +85,9 @@ void KeyboardStateBridge::processNextMidiBuffer (juce::MidiBuffer& buffer, int s
             for (int i = start; i < start + count; ++i)
             {
                 const auto& click = clicks[(size_t) i];
-                const juce::MidiMessage message (click.bytes[0], click.bytes[1], click.bytes[2], 0.0);
-                buffer.addEvent (message, startSample);
-                follow (message);
+                const auto size = juce::MidiMessage::getMessageLengthFromFirstByte (click.bytes[0]);
+                buffer.addEvent (click.bytes, size, startSample);
+                follow (click.bytes, size);
             }
         };
 

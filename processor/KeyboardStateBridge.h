@@ -47,7 +47,7 @@ private:
     void timerCallback() override;
 
     void pushClick (const juce::MidiMessage& message);
-    void follow (const juce::MidiMessage& message) noexcept;
+    void follow (const juce::uint8* data, int size) noexcept;
     void publish() noexcept;
 
     juce::MidiKeyboardState& keyboardState;

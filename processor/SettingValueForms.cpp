@@ -1,13 +1,13 @@
 #include "processor/SettingValueForms.h"
 
-#include <cmath>
-#include <cstring>
-
 namespace settingforms
 {
 int readInt (const juce::XmlElement& e, const char* key, int whenAbsent)
 {
-    return e.getIntAttribute (key, whenAbsent);
+    if (! e.hasAttribute (key))
+        return whenAbsent;
+
+    return intFromText (e.getStringAttribute (key)).value_or (whenAbsent);
 }
 
 bool readFlag (const juce::XmlElement& e, const char* key, bool whenAbsent)
@@ -20,8 +20,7 @@ double readNumber (const juce::XmlElement& e, const char* key, double whenAbsent
     if (! e.hasAttribute (key))
         return whenAbsent;
 
-    auto value = e.getStringAttribute (key).getDoubleValue();
-    return std::isfinite (value) ? value : whenAbsent;
+    return numberFromText (e.getStringAttribute (key)).value_or (whenAbsent);
 }
 
 juce::uint32 readColour (const juce::XmlElement& e, const char* key, juce::uint32 whenAbsent)
@@ -29,7 +28,8 @@ juce::uint32 readColour (const juce::XmlElement& e, const char* key, juce::uint3
     if (! e.hasAttribute (key))
         return whenAbsent;
 
-    return (juce::uint32) (juce::uint64) e.getStringAttribute (key).getLargeIntValue();
+    const auto value = integerFromText (e.getStringAttribute (key));
+    return value.has_value() ? (juce::uint32) (juce::uint64) *value : whenAbsent;
 }
 
 juce::String readText (const juce::XmlElement& e, const char* key, const juce::String& whenAbsent)
@@ -107,8 +107,11 @@ juce::Array<juce::uint32> parseSavedAccents (const juce::String& text)
     {
         auto trimmed = piece.trim();
 
-        if (trimmed.isNotEmpty())
-            colours.add ((juce::uint32) (juce::uint64) trimmed.getLargeIntValue());
+        if (trimmed.isEmpty())
+            continue;
+
+        if (const auto value = integerFromText (trimmed))
+            colours.add ((juce::uint32) (juce::uint64) *value);
     }
 
     return colours;

@@ -95,19 +95,32 @@ TonefoldPrefs& TonefoldPrefs::operator= (const TonefoldPrefs& other)
 
 void TonefoldPrefs::setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings)
 {
+    putWidgetDefaults (widgetDefaults, typeId, settings);
+}
+
+void TonefoldPrefs::putWidgetDefaults (std::unique_ptr<juce::XmlElement>& defaults, const juce::String& typeId,
+                                       const juce::XmlElement& settings)
+{
     if (typeId.isEmpty() || ! juce::XmlElement::isValidXmlName (typeId))
         return;
 
-    if (widgetDefaults == nullptr)
-        widgetDefaults = std::make_unique<juce::XmlElement> ("WidgetDefaults");
+    if (defaults == nullptr)
+        defaults = std::make_unique<juce::XmlElement> ("WidgetDefaults");
+
+    // Compared by hand: the framework's tag look-up asserts on a match that differs only in case.
+    for (auto* child = defaults->getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        if (child->getTagName().equalsIgnoreCase (typeId))
+            defaults->removeChildElement (child, true);
+
+        child = next;
+    }
 
     auto copy = std::make_unique<juce::XmlElement> (settings);
     copy->setTagName (typeId);
-
-    if (auto* existing = widgetDefaults->getChildByName (typeId))
-        widgetDefaults->replaceChildElement (existing, copy.release());
-    else
-        widgetDefaults->addChildElement (copy.release());
+    defaults->addChildElement (copy.release());
 }
 
 std::unique_ptr<juce::XmlElement> TonefoldPrefs::toXml() const

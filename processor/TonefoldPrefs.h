@@ -63,6 +63,13 @@ public:
     /** Adds or replaces the defaults of one widget type (a copy of the element, re-tagged). */
     void setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings);
 
+    /** The one rule for storing a widget type's defaults, shared with the processor: creates the
+        "WidgetDefaults" element when there is none, removes every child whose tag equals the type
+        id ignoring case, and appends a copy of the settings tagged with the type id. A type id
+        that cannot be a tag changes nothing. */
+    static void putWidgetDefaults (std::unique_ptr<juce::XmlElement>& defaults, const juce::String& typeId,
+                                   const juce::XmlElement& settings);
+
     /** The whole document, every attribute whatever its value, children only when they hold something. */
     std::unique_ptr<juce::XmlElement> toXml() const;
 

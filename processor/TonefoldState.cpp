@@ -127,7 +127,7 @@ void TonefoldState::noteSchemaVersion (const juce::XmlElement& element)
     if (! element.hasAttribute ("schemaVersion"))
         return;
 
-    auto version = element.getIntAttribute ("schemaVersion");
+    const auto version = readInt (element, "schemaVersion", 0);
 
     if (version > currentSchemaVersion)
         logLine ("Processor state was written by a newer Tonefold (schema " + juce::String (version) + " > "
@@ -181,7 +181,11 @@ void TonefoldState::readRemainingKeys (const juce::XmlElement& e)
     inputDevice = readText (e, "inputDevice", {});
     inputMono = readFlag (e, "inputMono", true);
     recClipSeconds = juce::jlimit (1.0, 300.0, readNumber (e, "recClipSeconds", 15.0));
+    // The WAV writer knows 16, 24 and 32 (float) bits; anything else would fail every take.
     recBitDepth = readInt (e, "recBitDepth", 32);
+
+    if (recBitDepth != 16 && recBitDepth != 24)
+        recBitDepth = 32;
 
     if (auto folder = guardAbsolutePath (e.getStringAttribute ("recSaveDir")); folder.isNotEmpty())
         recSaveDir = folder;

@@ -1,6 +1,7 @@
 #include "theory/ChordDefinition.h"
 
 #include "theory/ChordNamer.h"
+#include "platform/NumbersFromText.h"
 
 #include <algorithm>
 
@@ -30,8 +31,12 @@ std::vector<int> parseNumbers (const juce::String& text)
     {
         const auto trimmed = piece.trim();
 
-        if (trimmed.isNotEmpty())
-            numbers.push_back (trimmed.getIntValue());
+        if (trimmed.isEmpty())
+            continue;
+
+        // A number beyond an int is no interval or degree: it is skipped like an empty piece.
+        if (const auto value = platform::intFromText (trimmed))
+            numbers.push_back (*value);
     }
 
     return numbers;
@@ -58,7 +63,12 @@ SpellingMap parseSpelling (const juce::String& text)
         if (colon < 0)
             continue;
 
-        spelling[piece.substring (0, colon).trim().getIntValue()] = piece.substring (colon + 1).trim();
+        const auto interval = platform::intFromText (piece.substring (0, colon).trim());
+
+        if (! interval.has_value())
+            continue;
+
+        spelling[*interval] = piece.substring (colon + 1).trim();
     }
 
     return spelling;
@@ -290,8 +300,8 @@ ChordDefinitionList readChordDefinitions (const juce::XmlElement& element)
         if (definition.id.isEmpty())
             definition.id = newDefinitionId();
 
-        definition.mask = static_cast<PitchClassMask> (child->getIntAttribute ("mask", 1));
-        definition.root = child->getIntAttribute ("root", 0);
+        definition.mask = static_cast<PitchClassMask> (platform::intFromText (child->getStringAttribute ("mask", "1")).value_or (1));
+        definition.root = platform::intFromText (child->getStringAttribute ("root")).value_or (0);
         definition.quality = chordQualityFromToken (child->getStringAttribute ("quality", "maj"));
 
         const auto intervals = parseNumbers (child->getStringAttribute ("intervals"));

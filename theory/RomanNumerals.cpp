@@ -1,6 +1,7 @@
 #include "theory/RomanNumerals.h"
 
 #include "theory/ChordNamer.h"
+#include "platform/NumbersFromText.h"
 
 #include <array>
 
@@ -110,7 +111,12 @@ juce::String degreeLabelFor (int midiNote, int rootPitchClass, ChordQuality qual
     if (! number.containsOnly ("0123456789"))
         return label;
 
-    const auto numeral = romanForDegreeNumber (number.getIntValue());
+    const auto degree = platform::integerFromText (number);
+
+    if (! degree.has_value() || *degree > 1000)
+        return label;
+
+    const auto numeral = romanForDegreeNumber ((int) *degree);
     return numeral.isEmpty() ? label : label.substring (0, firstDigit) + numeral;
 }
 

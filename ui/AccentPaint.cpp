@@ -1,5 +1,7 @@
 #include "ui/AccentPaint.h"
 
+#include "platform/NumbersFromText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -170,10 +172,12 @@ AccentPaint parseAccentPaint (const juce::String& text, const AccentPaint& fallb
         // A position that is not a finite number (nan, inf) has no place on the gradient; such a
         // stop is unusable, like one whose colour cannot be read. Finite positions outside 0..1
         // are clamped, before narrowing to float so that huge values stay defined.
-        const auto position = piece.substring (0, colon).getDoubleValue();
+        const auto read = platform::numberFromText (piece.substring (0, colon));
 
-        if (! std::isfinite (position))
+        if (! read.has_value())
             continue;
+
+        const auto position = *read;
 
         stops.push_back ({ (float) juce::jlimit (0.0, 1.0, position), colour });
     }

@@ -334,7 +334,10 @@ TEST (MetronomeTest, FollowsThePlayingFileAndCarriesOnAfterIt)
 
     runner.run (4 * 32000 + 2000, nullptr, filePosition);
 
-    ASSERT_EQ (runner.onsets(), (std::vector<juce::int64> { 512, 32512, 64512, 96512, 128512 }));
+    // A beat that falls exactly on a block boundary (64512 and 128512 are multiples of 512) clicks
+    // on the last sample of the block that ends there: left to the next block it would be lost
+    // whenever the next position came a little late.
+    ASSERT_EQ (runner.onsets(), (std::vector<juce::int64> { 512, 32512, 64511, 96512, 128511 }));
     EXPECT_EQ (runner.clicks[0].length, accentLength);
     EXPECT_EQ (runner.clicks[1].length, normalLength);
     EXPECT_EQ (runner.clicks[3].length, accentLength);
@@ -382,4 +385,61 @@ TEST (MetronomeTest, AFileSeekCutsTheClickAndUpdatesTheLightsAtOnce)
     info.tempoKnown = false;
     metronome.process (buffer, nullptr, 512, info);
     EXPECT_FALSE (metronome.following.load());
+}
+
+TEST (MetronomeTest, ABeatInTheLastHalfSampleOfABlockClicksInThatBlockWhateverTheNextPositionIs)
+{
+    // 120 bpm at 48 kHz: 24000 samples per quarter. The beat lies 511.7 samples into a 512-sample
+    // block, so it rounds to the sample after the block; the next block's position comes 1.2
+    // samples early, exactly on time, or 1.2 samples late (a host's jitter).
+    constexpr double samplesPerQuarter = 24000.0;
+    const double start = 1.0 - 511.7 / samplesPerQuarter;
+
+    for (const auto clock : { Metronome::hostClock, Metronome::fileClock })
+    {
+        for (const auto jitter : { -1.2, 0.0, 1.2 })
+        {
+            SCOPED_TRACE (juce::String (clock == Metronome::hostClock ? "host" : "file") + " clock, jitter " + juce::String (jitter));
+            Metronome metronome;
+            metronome.prepare (rate);
+            metronome.setRunning (true);
+            juce::AudioBuffer<float> buffer (2, 512);
+            FakePlayHead host;
+            host.info.setBpm (120.0);
+            host.info.setIsPlaying (true);
+
+            auto processAt = [&] (double quarters)
+            {
+                PlayerPositionInfo file;
+
+                if (clock == Metronome::hostClock)
+                {
+                    host.info.setPpqPosition (quarters);
+                }
+                else
+                {
+                    file.valid = true;
+                    file.bpm = 120.0;
+                    file.beatInBar = quarters;
+                }
+
+                metronome.process (buffer, clock == Metronome::hostClock ? &host : nullptr, 512, file);
+            };
+
+            processAt (start - 512.0 / samplesPerQuarter);   // settles the clock on this source
+            const auto before = metronome.beatCounter.load();
+
+            processAt (start);
+            EXPECT_EQ (metronome.clockSource.load(), clock);
+            EXPECT_EQ (metronome.beatCounter.load(), before + 1) << "the beat is counted in its own block";
+
+            // Its click starts on the block's last sample (a click's first sample is silent) and
+            // sounds on into the next block.
+            EXPECT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f);
+            processAt (start + (512.0 + jitter) / samplesPerQuarter);
+            EXPECT_EQ (metronome.beatCounter.load(), before + 1) << "and only once";
+            EXPECT_GT (std::abs (buffer.getSample (0, 1)), 0.0f);
+            EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.1f);
+        }
+    }
 }

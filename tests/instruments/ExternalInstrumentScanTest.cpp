@@ -19,15 +19,16 @@ struct ScanFolder
     TempFolder data, plugins;
     juce::File sine, crash, hang;
 
-    explicit ScanFolder (bool broken = true)
+    /** The working plug-in, and the ones that crash or hang the worker as asked. */
+    explicit ScanFolder (bool withCrash = true, bool withHang = true)
     {
         sine = copyTestPlugin ("ToneTestSine", plugins.get());
 
-        if (broken)
-        {
+        if (withCrash)
             crash = copyTestPlugin ("ToneTestCrash", plugins.get());
+
+        if (withHang)
             hang = copyTestPlugin ("ToneTestHang", plugins.get());
-        }
     }
 };
 
@@ -44,7 +45,9 @@ bool anyLineStartsWith (const juce::StringArray& lines, const juce::String& star
 
 TEST (ExternalInstrumentScanTest, OutOfProcessScanListsTheGoodPluginAndBlacklistsTheBrokenOnes)
 {
-    ScanFolder folder;
+    // The hanging plug-in has a test of its own (it needs the budget to run out); with budgets
+    // that hold under load this scan ends as soon as its plug-ins have answered or died.
+    ScanFolder folder (true, false);
     LogCapture log;
     ExternalInstrument host (hostEnvironment (folder.data.get(), folder.plugins.get(), builtScanner()));
     host.initialise();
@@ -62,7 +65,7 @@ TEST (ExternalInstrumentScanTest, OutOfProcessScanListsTheGoodPluginAndBlacklist
     ASSERT_TRUE (scanAndWait (host, ScanMode::fast));
     EXPECT_FALSE (host.isScanning());
 
-    // The good one is listed, the two broken ones are blacklisted.
+    // The good one is listed, the broken one is blacklisted.
     const auto types = host.getInstrumentTypes();
     ASSERT_EQ (types.size(), 1);
     EXPECT_EQ (types[0].name, "ToneTestSine");
@@ -71,13 +74,10 @@ TEST (ExternalInstrumentScanTest, OutOfProcessScanListsTheGoodPluginAndBlacklist
 
     const auto blacklist = host.getKnownPlugins().getBlacklistedFiles();
     EXPECT_TRUE (blacklist.contains (folder.crash.getFullPathName()));
-    EXPECT_TRUE (blacklist.contains (folder.hang.getFullPathName()));
     EXPECT_FALSE (blacklist.contains (folder.sine.getFullPathName()));
 
-    // The files whose worker died or timed out stay in the pedal file; the answered one left it.
-    auto pedal = ScanMarkers::readPedalFile (host.deadMansPedalFile());
-    pedal.sort (false);
-    EXPECT_EQ (pedal, (juce::StringArray { folder.crash.getFullPathName(), folder.hang.getFullPathName() }));
+    // The file whose worker died stays in the pedal file; the answered one left it.
+    EXPECT_EQ (ScanMarkers::readPedalFile (host.deadMansPedalFile()), juce::StringArray { folder.crash.getFullPathName() });
 
     // The list file says the scan completed.
     auto listXml = juce::parseXML (host.pluginListFile());
@@ -88,22 +88,19 @@ TEST (ExternalInstrumentScanTest, OutOfProcessScanListsTheGoodPluginAndBlacklist
 
     const auto lines = log.lines();
     const auto lanes = scanLaneCount (juce::SystemStats::getNumPhysicalCpus());
-    EXPECT_TRUE (log.contains ("Scan started (fast): 3 to load, 0 cached, 0 skipped as non-instruments, " + juce::String (lanes) + " lanes"))
+    EXPECT_TRUE (log.contains ("Scan started (fast): 2 to load, 0 cached, 0 skipped as non-instruments, " + juce::String (lanes) + " lanes"))
         << lines.joinIntoString ("\n");
-    EXPECT_TRUE (anyLineStartsWith (lines, "Scan[", ", budget 4 s): " + folder.sine.getFullPathName()));
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan[", ", budget 30 s): " + folder.sine.getFullPathName()));
     EXPECT_TRUE (anyLineStartsWith (lines, "Scan: failed after ", " s (worker died (the plugin crashed it)): " + folder.crash.getFullPathName()))
         << lines.joinIntoString ("\n");
-    EXPECT_TRUE (anyLineStartsWith (lines, "Scan: failed after ", " s (timed out): " + folder.hang.getFullPathName()))
-        << lines.joinIntoString ("\n");
-    EXPECT_TRUE (anyLineStartsWith (lines, "Scan finished in ", " s: 3/3 processed, 2 failed, 1 instruments available"))
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan finished in ", " s: 2/2 processed, 1 failed, 1 instruments available"))
         << lines.joinIntoString ("\n");
 
     // The last progress call reports everything done and nothing in flight.
     ASSERT_FALSE (progressTotals.empty());
-    EXPECT_EQ (progressTotals.back(), 3);
+    EXPECT_EQ (progressTotals.back(), 2);
     EXPECT_EQ (inFlightTexts[inFlightTexts.size() - 1], "");
 
-    // The hanging worker was ended rather than left behind.
     EXPECT_TRUE (runMessagesUntil ([] { return liveScanWorkers() == 0; }, 10000)) << liveScanWorkers();
 
     // A later fast scan has nothing left to do: the list file is written, nothing is logged.
@@ -117,19 +114,54 @@ TEST (ExternalInstrumentScanTest, OutOfProcessScanListsTheGoodPluginAndBlacklist
     EXPECT_TRUE (log.lines().isEmpty()) << log.lines().joinIntoString ("\n");
 }
 
-TEST (ExternalInstrumentScanTest, ThoroughScanRetriesEarlierFailuresWithTheLongerBudget)
+TEST (ExternalInstrumentScanTest, AHangingPluginRunsOutOfItsBudgetAndItsWorkerIsEnded)
 {
-    ScanFolder folder;
-    ExternalInstrument host (hostEnvironment (folder.data.get(), folder.plugins.get(), builtScanner()));
+    ScanFolder folder (false, true);
+    LogCapture log;
+    ExternalInstrument host (hostEnvironment (folder.data.get(), folder.plugins.get(), builtScanner(), { 2000, 3000 }));
     host.initialise();
     ASSERT_TRUE (scanAndWait (host, ScanMode::fast));
 
+    ASSERT_EQ (host.getInstrumentTypes().size(), 1);
+    EXPECT_TRUE (host.getKnownPlugins().getBlacklistedFiles().contains (folder.hang.getFullPathName()));
+    EXPECT_FALSE (host.getKnownPlugins().getBlacklistedFiles().contains (folder.sine.getFullPathName()));
+    EXPECT_EQ (ScanMarkers::readPedalFile (host.deadMansPedalFile()), juce::StringArray { folder.hang.getFullPathName() });
+
+    const auto lines = log.lines();
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan[", ", budget 2 s): " + folder.hang.getFullPathName()));
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan: failed after ", " s (timed out): " + folder.hang.getFullPathName()))
+        << lines.joinIntoString ("\n");
+
+    // The hanging worker was ended rather than left behind.
+    EXPECT_TRUE (runMessagesUntil ([] { return liveScanWorkers() == 0; }, 10000)) << liveScanWorkers();
+}
+
+TEST (ExternalInstrumentScanTest, ThoroughScanRetriesEarlierFailuresWithTheLongerBudget)
+{
+    // The working plug-in is listed by a first scan; the broken ones then join as earlier failures.
+    ScanFolder folder (false, false);
+
+    {
+        ExternalInstrument first (hostEnvironment (folder.data.get(), folder.plugins.get(), builtScanner()));
+        first.initialise();
+        ASSERT_TRUE (scanAndWait (first, ScanMode::fast));
+        ASSERT_EQ (first.getInstrumentTypes().size(), 1);
+    }
+
+    folder.crash = copyTestPlugin ("ToneTestCrash", folder.plugins.get());
+    folder.hang = copyTestPlugin ("ToneTestHang", folder.plugins.get());
+
+    // A crash fails again whether its worker dies or, on a loaded machine, the short retry budget
+    // runs out first; the hang always runs out.
+    ExternalInstrument host (hostEnvironment (folder.data.get(), folder.plugins.get(), builtScanner(), { 2000, 3000 }));
+    host.initialise();
+    host.getKnownPlugins().addToBlacklist (folder.crash.getFullPathName());
+    host.getKnownPlugins().addToBlacklist (folder.hang.getFullPathName());
+
     LogCapture log;
     bool blacklistClearedAtStart = false;
-    host.onScanProgress = [&] (int, int, const juce::String&) {};
-    host.onScanFinished = nullptr;
-
     bool finished = false;
+    host.onScanProgress = [&] (int, int, const juce::String&) {};
     host.onScanFinished = [&] { finished = true; };
     host.startScan (ScanMode::thorough);
     blacklistClearedAtStart = host.getKnownPlugins().getBlacklistedFiles().isEmpty();
@@ -137,10 +169,10 @@ TEST (ExternalInstrumentScanTest, ThoroughScanRetriesEarlierFailuresWithTheLonge
     EXPECT_TRUE (blacklistClearedAtStart);
 
     const auto lines = log.lines();
-    EXPECT_TRUE (log.contains ("Scan: 2 of these failed before -- giving them a longer 6 s budget, since a previous timeout usually "
+    EXPECT_TRUE (log.contains ("Scan: 2 of these failed before -- giving them a longer 3 s budget, since a previous timeout usually "
                                "means a big sample instrument was starved rather than broken."))
         << lines.joinIntoString ("\n");
-    EXPECT_TRUE (anyLineStartsWith (lines, "Scan[", ", budget 6 s, RETRY of a previously-failed plugin): " + folder.hang.getFullPathName()));
+    EXPECT_TRUE (anyLineStartsWith (lines, "Scan[", ", budget 3 s, RETRY of a previously-failed plugin): " + folder.hang.getFullPathName()));
     EXPECT_TRUE (log.contains ("Scan: RETRY failed again -- re-blacklisting: " + folder.crash.getFullPathName()));
     EXPECT_TRUE (log.contains ("Scan: RETRY failed again -- re-blacklisting: " + folder.hang.getFullPathName()));
     EXPECT_TRUE (anyLineStartsWith (lines, "Scan finished in ", " s: 2/2 processed, 2 failed, 1 instruments available"))
@@ -150,7 +182,7 @@ TEST (ExternalInstrumentScanTest, ThoroughScanRetriesEarlierFailuresWithTheLonge
 
 TEST (ExternalInstrumentScanTest, FastScanSkipsNonInstrumentsAndBlacklistedFilesThoroughDoesNot)
 {
-    ScanFolder folder (false);
+    ScanFolder folder (false, false);
     const auto effect = copyTestPlugin ("ToneTestSine", folder.plugins / "effects");
     effect.getChildFile ("Contents/Resources").createDirectory();
     effect.getChildFile ("Contents/Resources/moduleinfo.json").replaceWithText ("{ \"Sub Categories\": [\"Fx\"] }");
@@ -184,7 +216,7 @@ TEST (ExternalInstrumentScanTest, FastScanSkipsNonInstrumentsAndBlacklistedFiles
 
 TEST (ExternalInstrumentScanTest, WithoutTheWorkerTheScanRunsInProcessOneFilePerTick)
 {
-    ScanFolder folder (false);
+    ScanFolder folder (false, false);
     LogCapture log;
     ExternalInstrument host (hostEnvironment (folder.data.get(), folder.plugins.get(), folder.data / "TonefoldPluginScanner"));
     host.initialise();
@@ -258,7 +290,7 @@ TEST (ExternalInstrumentScanTest, ListFileIsReadBackWithItsCompletedFlag)
 
 TEST (ExternalInstrumentScanTest, AWorkerThatCannotServeStopsTheScanWithoutBlacklisting)
 {
-    ScanFolder folder (false);
+    ScanFolder folder (false, false);
     const auto broken = folder.data / "TonefoldPluginScanner";
     broken.replaceWithText ("#!/bin/sh\nexit 0\n");
     broken.setExecutePermission (true);
@@ -277,6 +309,30 @@ TEST (ExternalInstrumentScanTest, AWorkerThatCannotServeStopsTheScanWithoutBlack
     EXPECT_TRUE (ScanMarkers::readPedalFile (host.deadMansPedalFile()).isEmpty());
     EXPECT_FALSE (host.isScanCompleted());
     EXPECT_EQ (juce::parseXML (host.pluginListFile())->getStringAttribute ("tonefoldScanCompleted"), "0");
+}
+
+TEST (ExternalInstrumentScanTest, AListFileThatCannotBeWrittenIsLoggedOnce)
+{
+    // The data folder's place is taken by a file, so nothing can be written into it.
+    ScanFolder folder (false, false);
+    const auto blocked = folder.data / "blocked";
+    ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
+
+    LogCapture log;
+    ExternalInstrument host (hostEnvironment (blocked, folder.plugins.get(), builtScanner()));
+    host.initialise();
+    ASSERT_TRUE (scanAndWait (host, ScanMode::fast));
+    ASSERT_TRUE (scanAndWait (host, ScanMode::thorough));
+    EXPECT_EQ (host.getInstrumentTypes().size(), 1);
+
+    int listLines = 0;
+
+    for (auto& line : log.lines())
+        if (line == "Scan: could not write " + host.pluginListFile().getFullPathName()
+                        + "; the plug-in list lives on only until the program ends.")
+            ++listLines;
+
+    EXPECT_EQ (listLines, 1) << log.lines().joinIntoString ("\n");
 }
 
 TEST (ExternalInstrumentScanTest, EndingTheHostDuringAScanLeavesTheScanMarkedUnfinished)

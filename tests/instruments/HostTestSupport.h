@@ -43,15 +43,19 @@ inline int liveScanWorkers()
     return count;
 }
 
+/** Budgets that hold on a loaded machine (a plug-in that works answers well within them, also
+    when the worker has to start first); tests of a hanging plug-in pass short ones of their own,
+    since it runs out whatever the budget. */
+inline constexpr ScanBudgets generousScanBudgets { 30000, 40000 };
+
 inline ExternalInstrument::Environment hostEnvironment (const juce::File& dataFolder, const juce::File& pluginFolder,
-                                                        const juce::File& scanner)
+                                                        const juce::File& scanner, ScanBudgets budgets = generousScanBudgets)
 {
     ExternalInstrument::Environment environment;
     environment.dataFolder = dataFolder;
     environment.scannerExecutable = scanner;
     environment.pluginSearchPath = juce::FileSearchPath (pluginFolder.getFullPathName());
-    // Short budgets keep the hanging plug-in from holding the suite up for half a minute.
-    environment.scanBudgets = { 4000, 6000 };
+    environment.scanBudgets = budgets;
     return environment;
 }
 

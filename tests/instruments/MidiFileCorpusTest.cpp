@@ -91,3 +91,67 @@ TEST (MidiFileCorpus, StoredCorpusFilesAreRefused)
         EXPECT_TRUE (result.error.startsWith (file.getFileName()));
     }
 }
+
+TEST (MidiFileCorpus, EventsAreCountedAsTheReaderWouldMakeThem)
+{
+    // The count that refuses crowded files before they are parsed must agree with the reader, or
+    // it would refuse files the reader takes (or let crowded ones through).
+    auto readerCount = [] (const Bytes& bytes)
+    {
+        juce::MidiFile midi;
+        juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+        midi.readFrom (stream, false);
+        juce::int64 count = 0;
+
+        for (int t = 0; t < midi.getNumTracks(); ++t)
+            count += midi.getTrack (t)->getNumEvents();
+
+        return count;
+    };
+
+    const Bytes mixed = concat ({ header (1, 3, 96),
+                                  track (concat ({ { 0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20 },
+                                                   { 0x00, 0xff, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08 },
+                                                   endOfTrack() })),
+                                  { 'X', 'X', 'X', 'X', 0, 0, 0, 2, 0x00, 0x90 },
+                                  track (concat ({ { 0x00, 0x90, 60, 100, 0x10, 62, 90, 0x10, 60, 0 },
+                                                   { 0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7 },
+                                                   { 0x05, 0xc3, 0x07, 0x00, 0x11, 0x00, 0xe0, 0x00, 0x40 },
+                                                   { 0x00, 0xf7, 0x02, 0x43, 0x12, 0x00, 0xd0, 0x33 },
+                                                   endOfTrack() })) });
+
+    std::vector<Bytes> files { mixed };
+
+    for (const auto& entry : corpus())
+        files.push_back (entry.bytes);
+
+    // Every single-byte change of the mixed file, and a few thousand random ones.
+    for (size_t i = 0; i < mixed.size(); ++i)
+        for (auto value : { 0x00, 0x7f, 0x80, 0xf0, 0xf7, 0xff })
+        {
+            auto changed = mixed;
+            changed[i] = (juce::uint8) value;
+            files.push_back (std::move (changed));
+        }
+
+    juce::Random random (20240917);
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        auto changed = mixed;
+
+        for (int k = 0; k < 1 + random.nextInt (4); ++k)
+            changed[(size_t) random.nextInt ((int) changed.size())] = (juce::uint8) random.nextInt (256);
+
+        if (random.nextBool())
+            changed.resize ((size_t) random.nextInt ((int) changed.size() + 1));
+
+        files.push_back (std::move (changed));
+    }
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        ASSERT_EQ (MidiFilePlayer::countFileEvents (files[i].data(), files[i].size()), readerCount (files[i]));
+    }
+}

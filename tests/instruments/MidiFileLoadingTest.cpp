@@ -1,6 +1,7 @@
 #include "instruments/LoadedMidiFile.h"
 
 #include "support/LogCapture.h"
+#include "support/NamedPipe.h"
 #include "support/TempFolder.h"
 #include "tests/instruments/MidiTestFiles.h"
 
@@ -29,6 +30,33 @@ TEST_F (MidiFileLoadingTest, MissingFileIsNotFound)
     EXPECT_EQ (result.error, "File not found: nothing here.mid");
 
     EXPECT_EQ (MidiFilePlayer::loadFile ("relative.mid").error, "File not found: relative.mid");
+}
+
+TEST_F (MidiFileLoadingTest, OnlyRegularFilesAreRead)
+{
+    tonefold::test::NamedPipe pipe (folder / "pipe.mid");
+    ASSERT_TRUE (pipe.wasCreated());
+
+    MidiFileLoadResult result;
+    EXPECT_TRUE (pipe.finishesWithin (5000, [&] { result = load (pipe.getFile()); }));
+    EXPECT_EQ (result.file, nullptr);
+    EXPECT_EQ (result.error, "File not found: pipe.mid");
+
+    EXPECT_EQ (MidiFilePlayer::loadFile ("/dev/zero").error, "File not found: zero");
+    EXPECT_EQ (load (folder.get()).error, "File not found: " + folder.get().getFileName());
+}
+
+TEST_F (MidiFileLoadingTest, FilesLargerThanSixtyFourMegabytesAreNotRead)
+{
+    // A sparse file: nothing is written, the reader would only see zeros.
+    const auto big = folder / "big.mid";
+    ASSERT_TRUE (big.create());
+    ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), 64 * 1024 * 1024 + 1), 0);
+    EXPECT_EQ (load (big).error, "Could not read big.mid");
+
+    // Exactly 64 MB is read (and found not to be a MIDI file).
+    ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), 64 * 1024 * 1024), 0);
+    EXPECT_EQ (load (big).error, "big.mid is not a MIDI file");
 }
 
 TEST_F (MidiFileLoadingTest, FileOfOnlyMetaEventsHasNothingToPlay)
@@ -279,4 +307,11 @@ TEST_F (MidiFileLoadingTest, FileWithTooManyEventsIsRefused)
 
     auto file = writeBytes (folder / "huge.mid", concat ({ header (0, 1, 480), track (body) }));
     EXPECT_EQ (load (file).error, "huge.mid is too large (2000001 events)");
+
+    // The events are counted from the track chunks before the file is parsed: a byte after the
+    // last chunk, which the parser would only find after building every track, changes nothing.
+    auto withTrailingByte = concat ({ header (0, 1, 480), track (body) });
+    withTrailingByte.push_back (0);
+    auto trailing = writeBytes (folder / "trailing.mid", withTrailingByte);
+    EXPECT_EQ (load (trailing).error, "trailing.mid is too large (2000001 events)");
 }

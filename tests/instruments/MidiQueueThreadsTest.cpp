@@ -86,3 +86,45 @@ TEST (HardwareMidiOutThreads, EnqueueWhileTheDrainerRunsAndThePortChanges)
 
     EXPECT_GT (delivered, 0u);
 }
+
+TEST (HardwareMidiOutThreads, TheDeviceWatchAndAPrepareOnAnotherThreadChooseThePortTogether)
+{
+    // In the plug-in the host prepares on its own thread while the framework's message thread
+    // runs the device watch; both read and write the chosen port.
+    auto log = std::make_shared<tonefold::test::FakeMidiOutputLog>();
+    log->plugIn ("Synth", "usb-1");
+    log->plugIn ("Keys", "usb-2");
+    HardwareMidiOut out (std::make_unique<tonefold::test::FakeMidiOutputDevices> (log));
+    out.prepare (48000.0);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 3000; ++i)
+            out.openDevice (i % 2 == 0 ? "usb-1" : "usb-2", i % 2 == 0 ? "Synth" : "Keys");
+
+        out.openDevice ("usb-2", "Keys");
+        done = true;
+    });
+
+    for (int i = 0; ! done.load(); ++i)
+    {
+        if (i % 3 == 0)
+            log->unplug ("usb-1");
+        else if (i % 3 == 1)
+            log->plugIn ("Synth", "usb-1");
+
+        out.timerCallback();
+    }
+
+    host.join();
+
+    // The last choice holds once both threads are done.
+    if (! log->available.contains (juce::MidiDeviceInfo ("Synth", "usb-1")))
+        log->plugIn ("Synth", "usb-1");
+
+    out.timerCallback();
+    EXPECT_TRUE (out.isOpen());
+    EXPECT_EQ (out.getDeviceName(), "Keys");
+    out.release();
+}

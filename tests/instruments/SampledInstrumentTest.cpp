@@ -1,4 +1,5 @@
 #include "instruments/SampledInstrument.h"
+#include "instruments/SfzEngine.h"
 #include "tests/instruments/SfzTestInstrument.h"
 
 #include "support/MessagePump.h"
@@ -230,4 +231,75 @@ TEST_F (SampledInstrumentTest, TheSustainPedalReachesTheEngine)
     }
 
     EXPECT_GT (buffer.getMagnitude (1, 0, blockSize), 0.3f);
+}
+
+TEST_F (SampledInstrumentTest, DestroyingItDuringALongLoadStopsTheLoad)
+{
+    // An instrument of many samples takes a while to read; how long, this machine says first.
+    juce::String text;
+
+    for (int i = 0; i < 160; ++i)
+    {
+        instrument.writeSine ("many/" + juce::String (i) + ".wav", 100.0 + i, 1.0, 48000.0, 0.5f, 2);
+        text << "<region> key=" << (i % 128) << " lovel=" << (i / 128) << " sample=many/" << i << ".wav\n";
+    }
+
+    const auto bigSfz = instrument.writeText ("big.sfz", text).getFullPathName();
+
+    const auto wholeLoadStarted = juce::Time::getMillisecondCounterHiRes();
+    {
+        SfzEngine engine;
+        ASSERT_TRUE (engine.loadSfzFile (bigSfz)) << engine.getLastError();
+    }
+    const auto wholeLoadMs = juce::Time::getMillisecondCounterHiRes() - wholeLoadStarted;
+
+    auto sampled = std::make_unique<SampledInstrument>();
+    watch (*sampled);
+    sampled->setPlaybackConfig (48000.0, blockSize);
+    sampled->load ("big", bigSfz);
+    juce::Thread::sleep ((int) juce::jmin (50.0, wholeLoadMs / 10.0));
+    ASSERT_TRUE (sampled->isLoading());
+
+    // The load stops at the next sample instead of running to its end (or being killed after a
+    // fixed wait while it still writes into the instrument).
+    const auto destroyStarted = juce::Time::getMillisecondCounterHiRes();
+    sampled.reset();
+    const auto destroyMs = juce::Time::getMillisecondCounterHiRes() - destroyStarted;
+    EXPECT_LT (destroyMs, wholeLoadMs / 2.0) << "whole load " << wholeLoadMs << " ms";
+
+    pumpFor (20);
+    EXPECT_TRUE (finished.ids.isEmpty());
+}
+
+TEST_F (SampledInstrumentTest, ANewerLoadStopsTheOneItReplaces)
+{
+    juce::String text;
+
+    for (int i = 0; i < 160; ++i)
+    {
+        instrument.writeSine ("many/" + juce::String (i) + ".wav", 100.0 + i, 1.0, 48000.0, 0.5f, 2);
+        text << "<region> key=" << (i % 128) << " lovel=" << (i / 128) << " sample=many/" << i << ".wav\n";
+    }
+
+    const auto bigSfz = instrument.writeText ("big.sfz", text).getFullPathName();
+    SampledInstrument sampled;
+    watch (sampled);
+    sampled.setPlaybackConfig (48000.0, blockSize);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    sampled.load ("big", bigSfz);
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return ! sampled.isLoading(); }, 60000));
+    const auto wholeLoadMs = juce::Time::getMillisecondCounterHiRes() - started;
+    pumpFor (20);
+
+    sampled.load ("big again", bigSfz);
+    juce::Thread::sleep ((int) juce::jmin (50.0, wholeLoadMs / 10.0));
+    const auto replaced = juce::Time::getMillisecondCounterHiRes();
+    sampled.load ("test", sfzPath);
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return ! sampled.isLoading(); }, 60000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - replaced, wholeLoadMs / 2.0) << "whole load " << wholeLoadMs << " ms";
+    pumpFor (20);
+
+    EXPECT_TRUE (sampled.isLoaded());
+    EXPECT_EQ (finished.ids, (juce::StringArray { "big", "test" }));
 }

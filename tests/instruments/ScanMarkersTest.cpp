@@ -1,5 +1,6 @@
 #include "instruments/ScanMarkers.h"
 
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -91,4 +92,33 @@ TEST (ScanMarkersTest, MoveToEndKeepsOneCopyAtTheEnd)
     juce::StringArray paths { "/a", "/b", "/a", "/c" };
     ScanMarkers::moveToEnd (paths, "/a");
     EXPECT_EQ (paths, (juce::StringArray { "/b", "/c", "/a" }));
+}
+
+TEST (ScanMarkersTest, AFailedWriteIsLoggedOncePerFile)
+{
+    // A file where a folder should be: nothing can be written below it, also as the superuser.
+    tonefold::test::TempFolder folder;
+    const auto blocker = folder / "Tonefold";
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    const auto pedal = blocker.getChildFile ("deadMansPedal.txt");
+    const auto marker = blocker.getChildFile ("loadingPlugin.txt");
+
+    tonefold::test::LogCapture log;
+    EXPECT_FALSE (ScanMarkers::writePedalFile (pedal, { "/a.vst3" }));
+    EXPECT_FALSE (ScanMarkers::writePedalFile (pedal, { "/a.vst3", "/b.vst3" }));
+    EXPECT_FALSE (ScanMarkers::writeLoadingMarker (marker, "Synth"));
+    EXPECT_FALSE (ScanMarkers::writeLoadingMarker (marker, "Synth"));
+
+    const auto lines = log.lines();
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "Scan: could not write " + pedal.getFullPathName()
+                             + "; plug-ins that crash a scan are not remembered until it can be written.");
+    EXPECT_EQ (lines[1], "Plugin host: could not write " + marker.getFullPathName()
+                             + "; a plug-in that crashes while loading is not remembered until it can be written.");
+
+    // Files that can be written report success and log nothing.
+    log.clear();
+    EXPECT_TRUE (ScanMarkers::writePedalFile (folder / "deadMansPedal.txt", { "/a.vst3" }));
+    EXPECT_TRUE (ScanMarkers::writeLoadingMarker (folder / "loadingPlugin.txt", "Synth"));
+    EXPECT_TRUE (log.lines().isEmpty());
 }

@@ -2,14 +2,46 @@
 
 #include "tests/instruments/HostTestSupport.h"
 #include "instruments/PluginScanRequest.h"
+#include "instruments/WorkerReaper.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+#include <unistd.h>
 
 using namespace tonefold::test;
 
 namespace
 {
+/** Children of this process whose command line contains the given text. */
+juce::Array<int> childrenRunning (const juce::String& commandLineText)
+{
+    juce::Array<int> pids;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+        if (fields.size() < 2 || fields[1].getIntValue() != (int) getpid() || fields[0] == "Z")
+            continue;
+
+        juce::MemoryBlock commandLine;
+        entry.getFile().getChildFile ("cmdline").loadFileAsData (commandLine);
+
+        for (size_t i = 0; i < commandLine.getSize(); ++i)
+            if (commandLine[i] == 0)
+                commandLine[i] = ' ';
+
+        if (commandLine.toString().contains (commandLineText))
+            pids.add (entry.getFile().getFileName().getIntValue());
+    }
+
+    return pids;
+}
+
 WorkerResponse waitForResponse (ScannerSuperprocess& worker, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -81,4 +113,102 @@ TEST (ScannerSuperprocessTest, AMissingExecutableGivesAWorkerWithoutConnection)
     TempFolder folder;
     auto worker = launchScannerWorker (folder / "TonefoldPluginScanner");
     EXPECT_FALSE (worker->send (PluginScanRequest { "VST3", "/x.vst3", 1000 }.encode()));
+}
+
+TEST (ScannerSuperprocessTest, WorkersLaunchedAtOnceStartTogetherAndEachKnowsItsOwnProcess)
+{
+    // A worker that starts but never connects holds its launch for the whole connection timeout,
+    // so launches that waited for each other would start their processes one after the other.
+    TempFolder folder;
+    const auto silent = folder / "silent-worker";
+    ASSERT_TRUE (silent.replaceWithText ("#!/bin/sh\nexec sleep 29.5\n", false, false, "\n"));
+    ASSERT_TRUE (silent.setExecutePermission (true));
+
+    std::unique_ptr<ScannerSuperprocess> silentWorkers[2];
+    std::thread a ([&] { silentWorkers[0] = launchScannerWorker (silent); });
+    std::thread b ([&] { silentWorkers[1] = launchScannerWorker (silent); });
+
+    auto bothStarted = false;
+
+    for (int i = 0; i < 300 && ! bothStarted; ++i)
+    {
+        bothStarted = childrenRunning ("sleep 29.5").size() >= 2;
+        juce::Thread::sleep (10);
+    }
+
+    a.join();
+    b.join();
+    EXPECT_TRUE (bothStarted);
+
+    for (auto& worker : silentWorkers)
+        ASSERT_GT (worker->getWorkerProcessId(), 0);
+
+    EXPECT_NE (silentWorkers[0]->getWorkerProcessId(), silentWorkers[1]->getWorkerProcessId());
+
+    // Their ends of the connection wait out the framework's timeout too, as an abandoned
+    // worker's would: the reaper takes them.
+    for (auto& worker : silentWorkers)
+    {
+        worker->killWorker();
+        WorkerReaper::dispose (std::move (worker));
+    }
+
+    // Real workers launched together connect, and each knows the process it talks to.
+    TempFolder plugins;
+    const auto sine = copyTestPlugin ("ToneTestSine", plugins.get());
+    std::unique_ptr<ScannerSuperprocess> workers[2];
+    std::thread e ([&] { workers[0] = launchScannerWorker (builtScanner()); });
+    std::thread f ([&] { workers[1] = launchScannerWorker (builtScanner()); });
+    e.join();
+    f.join();
+
+    for (auto& worker : workers)
+    {
+        const auto pid = worker->getWorkerProcessId();
+        ASSERT_GT (pid, 0);
+        EXPECT_EQ (juce::File ("/proc/" + juce::String (pid) + "/exe").getLinkedTarget(), builtScanner());
+        ASSERT_TRUE (worker->send (PluginScanRequest { "VST3", sine.getFullPathName(), 20000 }.encode()));
+        EXPECT_EQ (waitForResponse (*worker, 20000).state, WorkerResponse::replied);
+    }
+
+    EXPECT_NE (workers[0]->getWorkerProcessId(), workers[1]->getWorkerProcessId());
+}
+
+TEST (ScannerSuperprocessTest, AWorkerThatDiesIsReportedLostAtOnce)
+{
+    // No messages are dispatched here: the loss must be seen without the framework's ping, which
+    // reports it only through the message thread, a second or more later.
+    TempFolder plugins;
+    const auto hang = copyTestPlugin ("ToneTestHang", plugins.get());
+    auto worker = launchScannerWorker (builtScanner());
+    ASSERT_TRUE (worker->send (PluginScanRequest { "VST3", hang.getFullPathName(), std::nullopt }.encode()));
+    ASSERT_EQ (worker->getResponse().state, WorkerResponse::nothingYet);
+
+    const auto pid = worker->getWorkerProcessId();
+    ASSERT_GT (pid, 0);
+    ASSERT_EQ (kill (pid, SIGKILL), 0);
+
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    auto state = WorkerResponse::nothingYet;
+
+    while (state == WorkerResponse::nothingYet && juce::Time::getMillisecondCounter() < end)
+        state = worker->getResponse().state;
+
+    EXPECT_EQ (state, WorkerResponse::connectionLost);
+}
+
+TEST (ScannerSuperprocessTest, APluginThatCrashesTheWorkerIsReportedAsALostWorker)
+{
+    TempFolder plugins;
+    const auto crash = copyTestPlugin ("ToneTestCrash", plugins.get());
+    auto worker = launchScannerWorker (builtScanner());
+    ASSERT_TRUE (worker->send (PluginScanRequest { "VST3", crash.getFullPathName(), 20000 }.encode()));
+
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    auto state = WorkerResponse::nothingYet;
+
+    while (state == WorkerResponse::nothingYet && juce::Time::getMillisecondCounter() < end)
+        state = worker->getResponse().state;
+
+    EXPECT_EQ (state, WorkerResponse::connectionLost);
 }

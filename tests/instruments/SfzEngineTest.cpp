@@ -1,6 +1,7 @@
 #include "instruments/SfzEngine.h"
 #include "tests/instruments/SfzTestInstrument.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NamedPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -363,11 +364,16 @@ TEST_F (SfzEngineTest, BadInstrumentsFailWithTheFileAndLine)
     instrument.writeSine ("440.wav", 440.0, 0.5);
     instrument.writeText ("broken.wav", "not audio");
     load ("<region> sample=440.wav\n");
+    const tonefold::test::NamedPipe pipe (instrument.root().getChildFile ("pipe.wav"));
+    ASSERT_TRUE (pipe.wasCreated());
 
     struct Case { const char* text; const char* expected; };
     const Case cases[] = {
         { "<region> sample=440.wav\n<region>\n  sample=missing.wav\n", "bad.sfz, line 3: cannot find sample" },
         { "\n<region> sample=broken.wav\n",                          "bad.sfz, line 2: cannot read sample" },
+        { "<region> sample=pipe.wav\n",                              "bad.sfz, line 1: cannot find sample" },
+        { "<region> sample=/dev/zero\n",                             "bad.sfz, line 1: cannot find sample" },
+        { "#include \"pipe.wav\"\n",                                 "cannot find" },
         { "<region> sample=440.wav\n<nonsense>\n",                   "bad.sfz, line 2: unknown header <nonsense>" },
     };
 
@@ -412,4 +418,32 @@ TEST_F (SfzEngineTest, EventsTakeEffectAtTheirFrame)
     auto out = render (engine, blockSize / rate);
     EXPECT_EQ (out.peak (0, 100), 0.0f);
     EXPECT_GT (out.peak (100, 256), 0.1f);
+}
+
+TEST_F (SfzEngineTest, ALoadAskedToStopEndsBetweenSamplesAndKeepsTheInstrumentItHad)
+{
+    instrument.writeSine ("440.wav", 440.0, 0.5);
+    load ("<region> sample=440.wav\n");
+
+    juce::String text;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        instrument.writeSine ("s" + juce::String (i) + ".wav", 200.0 + 50.0 * i, 0.2);
+        text << "<region> key=" << (40 + i) << " sample=s" << i << ".wav\n";
+    }
+
+    const auto file = instrument.writeText ("six.sfz", text);
+    int asked = 0;
+
+    // Asked before each sample is read: stopping at the third question leaves three unread.
+    EXPECT_FALSE (engine.loadSfzFile (file.getFullPathName(), [&] { return ++asked == 3; }));
+    EXPECT_EQ (asked, 3);
+    EXPECT_EQ (engine.getNumRegions(), 1);
+    EXPECT_NEAR (frequencyOfNote (60), 440.0, 1.5);
+
+    asked = 0;
+    EXPECT_TRUE (engine.loadSfzFile (file.getFullPathName(), [&] { ++asked; return false; }));
+    EXPECT_EQ (asked, 6);
+    EXPECT_EQ (engine.getNumRegions(), 6);
 }

@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <csignal>
+#include <thread>
 
 namespace
 {
@@ -190,12 +191,46 @@ TEST (CrashHistoryJson, IsAnEmptyArray)
     EXPECT_EQ (json.size(), 0);
 }
 
+// Writes through a bad pointer; a function of its own, so the record can name where it faulted.
+__attribute__ ((noinline)) void writeThroughABadPointer()
+{
+    *reinterpret_cast<volatile int*> (std::uintptr_t { 0x10 }) = 1;
+}
+
+// Recurses until the thread's stack is gone.
+__attribute__ ((noinline)) int recurseForEver (int depth)
+{
+    volatile char frame[512];
+    frame[0] = (char) depth;
+
+    if (depth < 0) // never; keeps the compiler from calling the recursion endless
+        return 0;
+
+    return recurseForEver (depth + 1) + frame[0];
+}
+
 // The child sets the log up in the folder it is given, then dies of a real access violation.
 const tonefold::test::ChildRoutine crashingChild ("crashWithLog", [] (const juce::String& folder)
 {
     CrashLog::initialise (juce::File (folder));
     logLine ("child about to crash");
-    *reinterpret_cast<volatile int*> (std::uintptr_t { 0x10 }) = 1;
+    writeThroughABadPointer();
+    return 0;
+});
+
+// The child sets the log up on its main thread, then overflows the stack of a thread it starts.
+const tonefold::test::ChildRoutine overflowingThreadChild ("overflowOnAThread", [] (const juce::String& folder)
+{
+    CrashLog::initialise (juce::File (folder));
+    logLine ("child about to overflow a thread's stack");
+
+    std::thread thread ([]
+    {
+        platform::ensureAlternateSignalStack();
+        recurseForEver (0);
+    });
+
+    thread.join();
     return 0;
 });
 
@@ -209,10 +244,32 @@ TEST (CrashLogChildProcess, CrashingChildLeavesARecordInTheLog)
     const auto text = log.loadFileAsString();
     EXPECT_TRUE (text.contains (" | child about to crash"));
 
+    // The record names the faulting instruction (not the address it touched) and the stack.
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
     const auto crashes = crashLinesIn (log);
     ASSERT_EQ (crashes.size(), 1) << text;
-    EXPECT_TRUE (crashes[0].contains ("!! CRASH: code 0xc0000005 at ?")) << crashes[0];
+    EXPECT_TRUE (crashes[0].contains ("!! CRASH: code 0xc0000005 at " + executable + "+0x")) << crashes[0];
+    EXPECT_TRUE (crashes[0].fromFirstOccurrenceOf (" at ", false, false).upToFirstOccurrenceOf (" | ", false, false)
+                     .contains ("[" + juce::String ("(anonymous namespace)::writeThroughABadPointer()")))
+        << crashes[0];
     EXPECT_TRUE (crashes[0].contains (" | stack: ")) << crashes[0];
     EXPECT_TRUE (crashes[0].contains ("crashHandler")) << crashes[0];
+}
+
+TEST (CrashLogChildProcess, AStackOverflowOnAStartedThreadLeavesARecord)
+{
+    TempFolder folder;
+    const int exitCode = tonefold::test::runChildRoutine ("overflowOnAThread", folder.get().getFullPathName());
+    EXPECT_NE (exitCode, 0);
+
+    const auto log = folder / "Tonefold.log";
+    const auto text = log.loadFileAsString();
+    EXPECT_TRUE (text.contains (" | child about to overflow a thread's stack"));
+
+    const auto crashes = crashLinesIn (log);
+    ASSERT_EQ (crashes.size(), 1) << text;
+    EXPECT_TRUE (crashes[0].contains ("!! CRASH: code 0xc00000fd at ")) << crashes[0];
+    EXPECT_TRUE (crashes[0].contains ("recurseForEver")) << crashes[0];
+    EXPECT_TRUE (crashes[0].contains (" | stack overflow (backtrace skipped: no stack left to walk)")) << crashes[0];
 }
 } // namespace

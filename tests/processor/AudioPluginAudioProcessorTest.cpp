@@ -332,6 +332,12 @@ TEST (ProcessorServicesTest, WidgetDefaultsKeepOneChildPerType)
     }
     EXPECT_EQ (keyboards, 1);
     EXPECT_EQ (processor.widgetDefaults->getChildElement (1)->getTagName(), "keyboard");
+
+    // Type ids compare ignoring case.
+    processor.setWidgetDefaults ("ChordName", second);
+    ASSERT_EQ (processor.widgetDefaults->getNumChildElements(), 2);
+    EXPECT_EQ (processor.widgetDefaults->getChildElement (0)->getTagName(), "keyboard");
+    EXPECT_EQ (processor.widgetDefaults->getChildElement (1)->getTagName(), "ChordName");
 }
 
 TEST (ProcessorServicesTest, InternalInstrumentChoiceIsStored)

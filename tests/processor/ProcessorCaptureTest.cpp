@@ -618,6 +618,41 @@ TEST (ProcessorCaptureTest, ADeviceRestartReopensTheSavedAudioInputOnceItIsBack)
     EXPECT_FALSE (p.takeInputNotice (notice));
 }
 
+TEST (ProcessorCaptureTest, TheInputSlotIsOffWhileTheTapOpensAndStaysOffWithoutAnOpenTap)
+{
+    Rig rig (true);
+    auto& p = *rig.processor;
+    auto type = std::make_unique<FakeAudioDeviceType> ("Fake", juce::StringArray { "Mic A", "Mic B" });
+    auto* fakeType = type.get();
+
+    // Opening resets the slot, which the block callback must not be mixing at that moment.
+    std::vector<bool> slotOnWhileOpening;
+    fakeType->log->onOpen = [&] (const juce::String&) { slotOnWhileOpening.push_back (p.sourceBus.isEnabled (SourceBus::inputSlot)); };
+    p.inputTap.getDeviceManager().addAudioDeviceType (std::move (type));
+
+    p.setAudioInputDevice ("Mic A");
+    p.openAudioInput (true);
+    ASSERT_TRUE (p.inputTap.isOpen());
+    EXPECT_TRUE (p.sourceBus.isEnabled (SourceBus::inputSlot));
+
+    p.setAudioInputDevice ("Mic B");
+    ASSERT_TRUE (p.inputTap.isOpen());
+    EXPECT_EQ (p.inputTap.getDeviceManager().getCurrentAudioDevice()->getName(), "Mic B");
+    EXPECT_TRUE (p.sourceBus.isEnabled (SourceBus::inputSlot));
+    ASSERT_EQ (slotOnWhileOpening.size(), 2u);
+    EXPECT_FALSE (slotOnWhileOpening[0]);
+    EXPECT_FALSE (slotOnWhileOpening[1]) << "switching microphones reset the slot while it was being mixed";
+
+    // A device restart closes the tap; when it cannot reopen, the slot stays off, so the own
+    // sound is not delayed for a source that has no writer.
+    fakeType->openError = "the device is busy";
+    p.prepareToPlay (rate, blockSize);
+    EXPECT_FALSE (p.inputTap.isOpen());
+    EXPECT_FALSE (p.sourceBus.isEnabled (SourceBus::inputSlot));
+    rig.runBlocks (4);
+    EXPECT_EQ (p.getLastCaptureDelay(), -1);
+}
+
 TEST (ProcessorCaptureTest, TheAudioInputIsLeftAloneInThePlugin)
 {
     Rig rig (false);

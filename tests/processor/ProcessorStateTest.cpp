@@ -1,5 +1,6 @@
 #include "processor/AudioPluginAudioProcessor.h"
 #include "support/LogCapture.h"
+#include "support/NamedPipe.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,25 @@ TEST (ProcessorStateTest, ARelativeRecordingsFolderIsRefused)
     EXPECT_EQ (processor.recorder.getOutputFolder(), folder / "mine");
     EXPECT_TRUE (log.contains ("State: ignoring a non-absolute saved path 'Music/Takes' (written on another platform?)"));
     EXPECT_TRUE (log.contains ("MidiFilePlayer: could not restore songs/a.mid" + juce::String::fromUTF8 (" \xe2\x80\x94 ") + "file missing"));
+}
+
+TEST (ProcessorStateTest, APlayerFileThatIsAPipeIsRefusedWithoutWaiting)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+    tonefold::test::NamedPipe pipe (folder / "pipe.mid");
+    ASSERT_TRUE (pipe.wasCreated());
+
+    juce::XmlElement state ("TonefoldState");
+    state.setAttribute ("playerFile", pipe.getFile().getFullPathName());
+
+    LogCapture log;
+    EXPECT_TRUE (pipe.finishesWithin (5000, [&] { restore (processor, state); }));
+    EXPECT_TRUE (log.contains ("MidiFilePlayer: could not restore " + pipe.getFile().getFullPathName()
+                               + juce::String::fromUTF8 (" \xe2\x80\x94 ") + "File not found: pipe.mid"))
+        << log.lines().joinIntoString ("\n");
+    EXPECT_FALSE (processor.player.loaded.load());
+    EXPECT_TRUE (processor.playerFile.get().isEmpty());
 }
 
 TEST (ProcessorStateTest, TrackMasksRebuildTheRecordTracks)

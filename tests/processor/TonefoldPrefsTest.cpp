@@ -399,6 +399,22 @@ TEST_F (TonefoldPrefsTest, WidgetDefaultsAreAddedOrReplacedPerType)
     ASSERT_NE (prefs.widgetDefaults, nullptr);
     EXPECT_EQ (prefs.widgetDefaults->getNumChildElements(), 2);
     EXPECT_EQ (prefs.widgetDefaults->getChildByName ("keyboard")->getIntAttribute ("v"), 3);
+
+    // A replaced type moves to the end, as the processor's own defaults do, and type ids compare
+    // ignoring case (a stored file may spell them otherwise).
+    prefs.setWidgetDefaults ("SPECTRUM", *parse ("<s v=\"4\"/>"));
+    ASSERT_EQ (prefs.widgetDefaults->getNumChildElements(), 2);
+    EXPECT_EQ (prefs.widgetDefaults->getChildElement (0)->getTagName(), "keyboard");
+    EXPECT_EQ (prefs.widgetDefaults->getChildElement (1)->getTagName(), "SPECTRUM");
+    EXPECT_EQ (prefs.widgetDefaults->getChildElement (1)->getIntAttribute ("v"), 4);
+
+    // Every spelling of the type that a file held goes.
+    auto fromFile = readText (R"(<TonefoldPrefs><WidgetDefaults><Keyboard v="1"/><pads v="2"/><KEYBOARD v="3"/></WidgetDefaults></TonefoldPrefs>)");
+    fromFile.setWidgetDefaults ("keyboard", *parse ("<s v=\"5\"/>"));
+    ASSERT_EQ (fromFile.widgetDefaults->getNumChildElements(), 2);
+    EXPECT_EQ (fromFile.widgetDefaults->getChildElement (0)->getTagName(), "pads");
+    EXPECT_EQ (fromFile.widgetDefaults->getChildElement (1)->getTagName(), "keyboard");
+    EXPECT_EQ (fromFile.widgetDefaults->getChildElement (1)->getIntAttribute ("v"), 5);
 }
 
 TEST_F (TonefoldPrefsTest, AFileOfMalformedTextIsKeptAsideUnread)

@@ -219,6 +219,12 @@ TEST_F (TonefoldStateTest, LimitsApplyToWhatIsRead)
         { "noteNames=\"7\"", [] (auto& s) { return s.noteNames; }, 2 },
         { "recordFormat=\"-3\"", [] (auto& s) { return s.recordFormat; }, 0 },
         { "glowAmount=\"5\"", [] (auto& s) { return s.glowAmount; }, 5 },  // limited only in the preferences
+        { "recBitDepth=\"16\"", [] (auto& s) { return s.recBitDepth; }, 16 },
+        { "recBitDepth=\"24\"", [] (auto& s) { return s.recBitDepth; }, 24 },
+        { "recBitDepth=\"8\"", [] (auto& s) { return s.recBitDepth; }, 32 },
+        { "recBitDepth=\"20\"", [] (auto& s) { return s.recBitDepth; }, 32 },
+        { "recBitDepth=\"-24\"", [] (auto& s) { return s.recBitDepth; }, 32 },
+        { "recBitDepth=\"64\"", [] (auto& s) { return s.recBitDepth; }, 32 },
         { "metroNum=\"12abc\"", [] (auto& s) { return s.metroNum; }, 12 },
         { "metroNum=\"abc\"", [] (auto& s) { return s.metroNum; }, 1 },  // no digits reads 0, then the limit
     };
@@ -250,6 +256,36 @@ TEST_F (TonefoldStateTest, NumbersThatAreNotFiniteKeepTheCurrentValueOrTheDefaul
         EXPECT_EQ (restored.recClipSeconds, 15.0);
         EXPECT_EQ (restored.playerTempoScale, 1.0);
     }
+}
+
+TEST_F (TonefoldStateTest, NumbersOutOfRangeReadAsAbsent)
+{
+    // Texts that made the framework's readers overflow: a long exponent, a long digit run with an
+    // exponent, and integers past every integer width.
+    const auto longExponent = "1e9998888" + juce::String::repeatedString ("8", 200);
+    const auto digitsAndExponent = juce::String::repeatedString ("4", 300) + "E44" + juce::String::repeatedString ("4", 300);
+    const auto longDigits = juce::String::repeatedString ("9", 300);
+
+    auto current = everythingChanged (temp.get());
+    auto restored = readBoth (*element ("recClipSeconds=\"" + longExponent + "\" metroBpm=\"" + digitsAndExponent
+                                        + "\" canvasBgDim=\"-" + longExponent + "\" soundSource=\"" + longDigits
+                                        + "\" metroNum=\"-" + longDigits + "\" canvasBgFit=\"" + longDigits
+                                        + "\" captureSyncMs=\"4294967296\" accentColour=\"" + longDigits
+                                        + "\" schemaVersion=\"" + longDigits + "\""),
+                              current);
+
+    EXPECT_EQ (restored.recClipSeconds, 15.0);
+    EXPECT_EQ (restored.metroBpm, 120.0);
+    EXPECT_EQ (restored.canvasBgDim, current.canvasBgDim);
+    EXPECT_EQ (restored.soundSource, 0);
+    EXPECT_EQ (restored.metroNum, 4);
+    EXPECT_EQ (restored.canvasBgFit, current.canvasBgFit);
+    EXPECT_EQ (restored.captureSyncMs, 0);
+    EXPECT_EQ (restored.accentColour, 0xFFFF5B5Bu);
+
+    tonefold::test::LogCapture log;
+    TonefoldState::noteSchemaVersion (*element ("schemaVersion=\"" + longDigits + "\""));
+    EXPECT_TRUE (log.lines().isEmpty());
 }
 
 TEST_F (TonefoldStateTest, SavedColoursSkipBlanksAndEmptyPieces)

@@ -1,88 +1,130 @@
-// The allocation counter and the global operator new and delete that feed it. This file is built
-// apart from the other test helpers and linked only into the suites that ask for it (see
-// cmake/Tests.cmake), so the others keep the sanitizers' own operators and their checks.
-
 #include "support/AllocationCounter.h"
 
-#include <algorithm>
 #include <cassert>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
+#include <cstdint>
+
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define TONEFOLD_ALLOCATIONS_THROUGH_SANITIZER 1
+#else
+ #define TONEFOLD_ALLOCATIONS_THROUGH_SANITIZER 0
+#endif
 
 namespace
 {
-// The innermost live counter of this thread; constant-initialised, so reading it never allocates.
-thread_local tonefold::test::AllocationCounter* innermost = nullptr;
+// The innermost live counter of this thread. Initial-exec keeps the pointer in the executable's
+// static thread storage: reading it inside an allocation function can never allocate in turn.
+__attribute__ ((tls_model ("initial-exec"))) thread_local tonefold::test::AllocationCounter* innermost = nullptr;
+} // namespace
 
-void* allocate (std::size_t size)
+#if TONEFOLD_ALLOCATIONS_THROUGH_SANITIZER
+
+extern "C"
 {
-    tonefold::test::AllocationCounter::noteAllocation (size);
-
-    // malloc (0) may return null; operator new must return a unique pointer.
-    const auto bytes = size == 0 ? 1 : size;
-
-    for (;;)
-    {
-        if (auto* p = std::malloc (bytes))
-            return p;
-
-        if (auto handler = std::get_new_handler())
-            handler();
-        else
-            throw std::bad_alloc();
-    }
+// The sanitizer runtime's hook installer: it calls the hooks for every allocation and release it
+// makes, operator new and delete included.
+int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
+                                               void (*freeHook) (const volatile void*));
 }
 
-void* allocate (std::size_t size, std::align_val_t alignment)
+namespace
 {
-    tonefold::test::AllocationCounter::noteAllocation (size);
+void onMalloc (const volatile void*, size_t size) { tonefold::test::AllocationCounter::noteAllocation (size); }
 
-    // posix_memalign wants a power of two that is a multiple of the pointer size.
-    const auto align = std::max (static_cast<std::size_t> (alignment), sizeof (void*));
-    const auto bytes = size == 0 ? 1 : size;
-
-    for (;;)
-    {
-        void* p = nullptr;
-
-        if (posix_memalign (&p, align, bytes) == 0)
-            return p;
-
-        if (auto handler = std::get_new_handler())
-            handler();
-        else
-            throw std::bad_alloc();
-    }
+void onFree (const volatile void* pointer)
+{
+    if (pointer != nullptr)
+        tonefold::test::AllocationCounter::noteDeallocation();
 }
 
-template <typename... Alignment>
-void* allocateOrNull (std::size_t size, Alignment... alignment) noexcept
+bool installHooks() noexcept
 {
-    try
-    {
-        return allocate (size, alignment...);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-
-void release (void* p) noexcept
-{
-    if (p == nullptr)
-        return;
-
-    tonefold::test::AllocationCounter::noteDeallocation();
-    std::free (p);
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree) != 0;
+    return installed;
 }
 } // namespace
+
+#else
+
+// No sanitizer: this executable's malloc family stands in front of the C library's, which does the
+// work on its own heap.
+extern "C"
+{
+void* __libc_malloc (size_t size);
+void* __libc_calloc (size_t count, size_t size);
+void* __libc_realloc (void* pointer, size_t size);
+void* __libc_memalign (size_t alignment, size_t size);
+void __libc_free (void* pointer);
+
+void* malloc (size_t size)
+{
+    tonefold::test::AllocationCounter::noteAllocation (size);
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    tonefold::test::AllocationCounter::noteAllocation (count * size);
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* pointer, size_t size)
+{
+    tonefold::test::AllocationCounter::noteAllocation (size);
+
+    if (pointer != nullptr)
+        tonefold::test::AllocationCounter::noteDeallocation();
+
+    return __libc_realloc (pointer, size);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    tonefold::test::AllocationCounter::noteAllocation (size);
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    tonefold::test::AllocationCounter::noteAllocation (size);
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return 22; // EINVAL
+
+    tonefold::test::AllocationCounter::noteAllocation (size);
+    auto* memory = __libc_memalign (alignment, size);
+
+    if (memory == nullptr && size != 0)
+        return 12; // ENOMEM
+
+    *result = memory;
+    return 0;
+}
+
+void free (void* pointer)
+{
+    if (pointer != nullptr)
+        tonefold::test::AllocationCounter::noteDeallocation();
+
+    __libc_free (pointer);
+}
+}
+
+#endif
 
 namespace tonefold::test
 {
 AllocationCounter::AllocationCounter() noexcept
     : outer (innermost)
 {
+   #if TONEFOLD_ALLOCATIONS_THROUGH_SANITIZER
+    installHooks();
+   #endif
+
     innermost = this;
 }
 
@@ -108,108 +150,13 @@ void AllocationCounter::noteDeallocation() noexcept
     for (auto* counter = innermost; counter != nullptr; counter = counter->outer)
         counter->deallocations.fetch_add (1, std::memory_order_relaxed);
 }
+
+bool AllocationCounter::isAvailable() noexcept
+{
+   #if TONEFOLD_ALLOCATIONS_THROUGH_SANITIZER
+    return installHooks();
+   #else
+    return true;
+   #endif
+}
 } // namespace tonefold::test
-
-//==============================================================================
-// Every replaceable form, so that no allocation of this executable bypasses the count and every
-// pointer is released by the same allocator that made it.
-
-void* operator new (std::size_t size)
-{
-    return allocate (size);
-}
-
-void* operator new[] (std::size_t size)
-{
-    return allocate (size);
-}
-
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocateOrNull (size);
-}
-
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocateOrNull (size);
-}
-
-void* operator new (std::size_t size, std::align_val_t alignment)
-{
-    return allocate (size, alignment);
-}
-
-void* operator new[] (std::size_t size, std::align_val_t alignment)
-{
-    return allocate (size, alignment);
-}
-
-void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return allocateOrNull (size, alignment);
-}
-
-void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return allocateOrNull (size, alignment);
-}
-
-void operator delete (void* p) noexcept
-{
-    release (p);
-}
-
-void operator delete[] (void* p) noexcept
-{
-    release (p);
-}
-
-void operator delete (void* p, const std::nothrow_t&) noexcept
-{
-    release (p);
-}
-
-void operator delete[] (void* p, const std::nothrow_t&) noexcept
-{
-    release (p);
-}
-
-void operator delete (void* p, std::size_t) noexcept
-{
-    release (p);
-}
-
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    release (p);
-}
-
-void operator delete (void* p, std::align_val_t) noexcept
-{
-    release (p);
-}
-
-void operator delete[] (void* p, std::align_val_t) noexcept
-{
-    release (p);
-}
-
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    release (p);
-}
-
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    release (p);
-}
-
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept
-{
-    release (p);
-}
-
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
-{
-    release (p);
-}

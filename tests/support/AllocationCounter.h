@@ -5,13 +5,14 @@
 
 namespace tonefold::test
 {
-/** Counts the heap allocations that the thread which made it performs while it lives.
+/** Counts the heap allocations that the thread which made it performs while it lives: every
+    malloc, calloc, realloc, aligned allocation and operator new (which allocates through malloc),
+    whoever calls them, the framework included.
 
-    A test executable that links the allocation counter replaces the global operator new and
-    operator delete in all their forms, so every allocation of C++ code is seen, in Release and
-    Debug builds alike and under any sanitizer (the replacements allocate with malloc, which the
-    sanitizers still watch). Memory taken with malloc directly is not counted, and nothing is
-    counted under Valgrind, which puts its own operators in place of these.
+    It works in every build type. Under a sanitizer its runtime reports each allocation and release
+    through its hooks; in a build without one, the test executable puts its own malloc family in
+    front of the C library's (the C library's functions do the work). Nothing is counted under
+    Valgrind, which replaces the allocator.
 
     Make it on the thread to watch, around the code under test, and destroy it on that thread;
     its counts may be read from any thread. Counters nest: an outer one also counts what happens
@@ -22,16 +23,19 @@ public:
     AllocationCounter() noexcept;
     ~AllocationCounter();
 
-    /** Calls of operator new made on the watched thread so far. */
+    /** Allocations made on the watched thread so far. */
     size_t getAllocationCount() const noexcept { return allocations.load (std::memory_order_relaxed); }
 
-    /** Calls of operator delete with a non-null pointer made on the watched thread so far. */
+    /** Releases of non-null pointers made on the watched thread so far. */
     size_t getDeallocationCount() const noexcept { return deallocations.load (std::memory_order_relaxed); }
 
     /** Bytes requested by those allocations. */
     size_t getBytesAllocated() const noexcept { return bytes.load (std::memory_order_relaxed); }
 
-    // Called by the replaced operators; not meant for tests.
+    /** True when allocations can be seen in this build. */
+    static bool isAvailable() noexcept;
+
+    // Called by the allocation hooks; not meant for tests.
     static void noteAllocation (size_t size) noexcept;
     static void noteDeallocation() noexcept;
 

@@ -1,7 +1,17 @@
 #include "support/ChildRoutines.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace tonefold::test
 {
@@ -15,6 +25,36 @@ std::map<juce::String, std::function<int (const juce::String&)>>& routines()
     static std::map<juce::String, std::function<int (const juce::String&)>> all;
     return all;
 }
+
+/** The parent's environment without our two variables, then with them set for the child. */
+std::vector<std::string> childEnvironment (const juce::String& name, const juce::String& argument)
+{
+    std::vector<std::string> entries;
+
+    for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    {
+        const std::string text (*entry);
+
+        if (text.rfind (std::string (routineVariable) + "=", 0) != 0 && text.rfind (std::string (argumentVariable) + "=", 0) != 0)
+            entries.push_back (text);
+    }
+
+    entries.push_back (std::string (routineVariable) + "=" + name.toStdString());
+    entries.push_back (std::string (argumentVariable) + "=" + argument.toStdString());
+    return entries;
+}
+
+/** The exit code, or 128 + the signal for a child that a signal ended (as a shell reports it). */
+int exitCodeOf (int status)
+{
+    if (WIFEXITED (status))
+        return WEXITSTATUS (status);
+
+    if (WIFSIGNALED (status))
+        return 128 + WTERMSIG (status);
+
+    return -3;
+}
 } // namespace
 
 ChildRoutine::ChildRoutine (const char* name, std::function<int (const juce::String&)> routine)
@@ -24,32 +64,94 @@ ChildRoutine::ChildRoutine (const char* name, std::function<int (const juce::Str
 
 int runChildRoutine (const juce::String& name, const juce::String& argument, int timeoutMs, juce::String* output)
 {
-    ::setenv (routineVariable, name.toRawUTF8(), 1);
-    ::setenv (argumentVariable, argument.toRawUTF8(), 1);
+    // Started and reaped here rather than through the framework's child process, which reports
+    // 0 as the exit code of a child that a signal ended.
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
 
-    juce::ChildProcess child;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    // Output is only captured when asked for: reading it waits for the child to close its end, so a
-    // child that may hang must run with its output discarded.
-    const int streams = output != nullptr ? (juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr) : 0;
-    const bool started = child.start (self.getFullPathName(), streams);
+    int pipeEnds[2] = { -1, -1 };
 
-    ::unsetenv (routineVariable);
-    ::unsetenv (argumentVariable);
-
-    if (! started)
+    if (pipe2 (pipeEnds, O_CLOEXEC) != 0)
         return -2;
 
-    if (output != nullptr)
-        *output = child.readAllProcessOutput();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDERR_FILENO);
 
-    if (! child.waitForProcessToFinish (timeoutMs))
+    auto environment = childEnvironment (name, argument);
+    std::vector<char*> envp;
+
+    for (auto& entry : environment)
+        envp.push_back (entry.data());
+
+    envp.push_back (nullptr);
+
+    std::string program = self;
+    char* argv[] = { program.data(), nullptr };
+
+    pid_t pid = 0;
+    const auto spawned = posix_spawn (&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (pipeEnds[1]);
+
+    if (spawned != 0)
     {
-        child.kill();
-        return -1;
+        ::close (pipeEnds[0]);
+        return -2;
     }
 
-    return static_cast<int> (child.getExitCode());
+    // The child's output is read while it runs, so a child that writes a lot never blocks on a
+    // full pipe, and one that hangs is still ended at the time limit.
+    juce::MemoryOutputStream collected;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    auto pipeOpen = true;
+    int status = 0;
+    auto exited = false;
+
+    while (! exited || pipeOpen)
+    {
+        if (pipeOpen)
+        {
+            pollfd watch { pipeEnds[0], POLLIN, 0 };
+
+            if (poll (&watch, 1, 20) > 0)
+            {
+                char buffer[4096];
+                const auto got = ::read (pipeEnds[0], buffer, sizeof (buffer));
+
+                if (got > 0)
+                    collected.write (buffer, (size_t) got);
+                else if (got == 0 || errno != EINTR)
+                    pipeOpen = false;
+            }
+        }
+        else
+        {
+            juce::Thread::sleep (5);
+        }
+
+        if (! exited && waitpid (pid, &status, WNOHANG) == pid)
+            exited = true;
+
+        if (! exited && juce::Time::getMillisecondCounter() > deadline)
+        {
+            ::kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            ::close (pipeEnds[0]);
+            return -1;
+        }
+
+        // A grandchild that kept the pipe open must not hold the caller up once the child is gone.
+        if (exited && pipeOpen && juce::Time::getMillisecondCounter() > deadline)
+            pipeOpen = false;
+    }
+
+    ::close (pipeEnds[0]);
+
+    if (output != nullptr)
+        *output = collected.toString();
+
+    return exitCodeOf (status);
 }
 
 bool runRequestedChildRoutine (int& exitCode)

@@ -15,7 +15,9 @@ struct ChildRoutine
 };
 
 /** Starts this test executable as a child running the named routine, waits up to timeoutMs and
-    returns the child's exit code (or -1 when it did not finish in time and was killed). */
+    returns the child's exit code: 128 + the signal when a signal ended it, -1 when it did not
+    finish in time and was killed, -2 when it could not be started. Its output (standard output
+    and error together) goes to output when given. */
 int runChildRoutine (const juce::String& name, const juce::String& argument, int timeoutMs = 30000,
                      juce::String* output = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct FakeAudioDeviceLog
     int devicesCreated = 0;
     int devicesDeleted = 0;
     juce::StringArray opened;   // input device names, in the order they were opened
+
+    /** Called with the device's name when a device is asked to open, before it answers. */
+    std::function<void (const juce::String&)> onOpen;
 };
 
 /** A device that never runs by itself: a test delivers input blocks with deliver(). */
@@ -52,6 +56,9 @@ public:
 
     juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger&, double, int) override
     {
+        if (log->onOpen != nullptr)
+            log->onOpen (getName());
+
         if (openError.isNotEmpty())
             return openError;
 

@@ -289,3 +289,21 @@ TEST (ChordDefinition, SpellingPiecesReadTheLastEntryOfAKey)
     EXPECT_EQ (list[0].spelling, (SpellingMap{{9, "6"}}));
 }
 } // namespace
+
+TEST (ChordDefinition, NumbersBeyondAnIntAreSkippedOrKeepTheirDefault)
+{
+    const auto element = juce::parseXML (R"(<ChordDefinitions>
+        <Def mask="145" root="99999999999999999999999" intervals="0,4,44444444444444444444444444444,7"
+             voicing="7,-99999999999999999999,0" spelling="99999999999999999999:x" id="huge"/>
+        <Def mask="1)" + juce::String::repeatedString ("4", 400) + R"(" id="huge mask"/>
+    </ChordDefinitions>)");
+    ASSERT_NE (element, nullptr);
+
+    const auto list = readChordDefinitions (*element);
+    ASSERT_EQ (list.size(), 1u) << "a mask beyond an int reads as the lowest note alone";
+
+    EXPECT_EQ (list[0].root, 0);
+    EXPECT_EQ (list[0].intervals, (IntervalSet{0, 4, 7}));
+    EXPECT_EQ (list[0].voicing, (std::vector<int>{0, 7}));
+    EXPECT_TRUE (list[0].spelling.empty());
+}

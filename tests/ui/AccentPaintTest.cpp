@@ -119,6 +119,11 @@ TEST (AccentPaintTest, FewerThanTwoUsableStops)
     EXPECT_TRUE (oneLeft.stops.empty());
 
     EXPECT_EQ (parseAccentPaint ("   ", fallback).colour, 0xFF445566u);
+
+    // A position whose exponent overflows is not finite either.
+    const auto overflowing = parseAccentPaint ("1e" + juce::String::repeatedString ("9", 300) + ":FF0000,0.2:00FF00", defaultPaint);
+    EXPECT_EQ (overflowing.colour, 0xFF00FF00u);
+    EXPECT_TRUE (overflowing.stops.empty());
 }
 
 TEST (AccentPaintTest, FallbackIsReturnedWhole)

@@ -8,7 +8,9 @@
 #include "ui/ToggleSwitch.h"
 #include "ui/TonelyLookAndFeel.h"
 
+#include "support/AssertionWatch.h"
 #include "support/Gallery.h"
+#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,9 @@ using tonefold::test::saveGalleryPng;
 
 namespace
 {
+    // Before the framework opens the display (the test main does that).
+    const bool displayReady = tonefold::test::prepareVirtualDisplayForWindows();
+
     /** Every shared control on one board, so the pictures show what the code draws. */
     class Board final : public juce::Component
     {
@@ -185,6 +190,10 @@ TEST (ControlGalleryTest, RendersEveryControlInBothThemes)
             saveGalleryPng (image, juce::String ("controls-") + (mode == 0 ? "dark" : "light") + ".png");
             EXPECT_EQ (image.getWidth(), 1360);
 
+            // The prompt takes the keyboard focus when it shows, which needs a board on screen.
+            tonefold::test::AssertionWatch assertionWatch;
+            board.addToDesktop (0);
+            board.setVisible (true);
             PromptDialog prompt;
             prompt.setSize (560, 320);
             board.addChildComponent (prompt);
@@ -198,6 +207,8 @@ TEST (ControlGalleryTest, RendersEveryControlInBothThemes)
                      juce::String ("prompt-text-") + (mode == 0 ? "dark" : "light") + ".png");
 
             board.removeChildComponent (&prompt);
+            board.removeFromDesktop();
+            EXPECT_TRUE (assertionWatch.assertions().isEmpty());
         }
     }
 

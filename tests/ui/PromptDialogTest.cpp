@@ -1,7 +1,9 @@
 #include "ui/PromptDialog.h"
 #include "ui/EmbeddedFonts.h"
+#include "support/AssertionWatch.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
+#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +40,34 @@ namespace
         }
     };
 
+    // Before the framework opens the display (the test main does that).
+    const bool displayReady = tonefold::test::prepareVirtualDisplayForWindows();
+
+    /** The dialog sits on a window on the desktop, as in the editor: it takes the keyboard focus
+        when it shows, which the framework allows only for a component that is showing. */
     class PromptDialogTest : public ::testing::Test
     {
     protected:
         void SetUp() override
         {
             loadEmbeddedFonts();
+            window.setBounds (0, 0, 800, 600);
+            window.addChildComponent (dialog);
+            window.addToDesktop (0);
+            window.setVisible (true);
             dialog.setSize (800, 600);
             log.attach (dialog);
         }
 
+        void TearDown() override
+        {
+            EXPECT_TRUE (assertionWatch.assertions().isEmpty()) << assertionWatch.assertions().joinIntoString ("\n");
+            window.removeChildComponent (&dialog);
+            window.removeFromDesktop();
+        }
+
+        tonefold::test::AssertionWatch assertionWatch;
+        juce::Component window;
         PromptDialog dialog;
         Log log;
     };
@@ -241,6 +261,7 @@ TEST_F (PromptDialogTest, DestroyingRightAfterShowingLeavesThePostedFocusHarmles
 {
     {
         PromptDialog shortLived;
+        window.addChildComponent (shortLived);
         shortLived.setSize (500, 400);
         shortLived.showTextEntry ("T", "M", "x", "OK");
     }
@@ -252,12 +273,10 @@ TEST_F (PromptDialogTest, TabFromTheTextFieldStaysOnItSoReturnStillAccepts)
 {
     // Were the buttons focusable, Tab would move onto Cancel and the next Return would press
     // it; were the card open to the window, Tab would leave for a control behind it.
-    juce::Component window;
     juce::TextEditor behind;
-    window.setSize (800, 600);
     behind.setBounds (10, 10, 200, 30);
     window.addAndMakeVisible (behind);
-    window.addAndMakeVisible (dialog);
+    dialog.toFront (false);
     dialog.showTextEntry ("Save Layout As", "Name this layout", "x", "Save");
 
     auto* field = &textField (dialog);
@@ -275,5 +294,4 @@ TEST_F (PromptDialogTest, TabFromTheTextFieldStaysOnItSoReturnStillAccepts)
 
     EXPECT_EQ (tabTarget (true), field);
     EXPECT_EQ (tabTarget (false), field);
-    window.removeChildComponent (&dialog);
 }
