@@ -87,14 +87,14 @@ WidgetBuilder replaceWidgetBuilder (const juce::String& typeId, WidgetBuilder bu
 //==============================================================================
 std::function<bool()> makeIsSustainOn (AudioPluginAudioProcessor& processor)
 {
-    return [&processor] { return processor.sustainEnabled; };
+    return [&processor] { return processor.sustainEnabled.load (std::memory_order_relaxed); };
 }
 
 std::function<void (bool)> makeSetSustain (AudioPluginAudioProcessor& processor, std::function<void()> repaintCanvas)
 {
     return [&processor, repaint = std::move (repaintCanvas)] (bool on)
     {
-        processor.sustainEnabled = on;
+        processor.sustainEnabled.store (on, std::memory_order_relaxed);
 
         if (repaint != nullptr)
             repaint();
