@@ -1,6 +1,9 @@
 #include "engine/SilentMidiInputs.h"
 
-SilentMidiInputs::SilentMidiInputs() = default;
+SilentMidiInputs::SilentMidiInputs (std::unique_ptr<MidiInputDevices> devicesToUse)
+    : devices (std::move (devicesToUse))
+{
+}
 
 SilentMidiInputs::~SilentMidiInputs()
 {
@@ -35,7 +38,7 @@ bool SilentMidiInputs::reconcile (const juce::Array<juce::MidiDeviceInfo>& wante
         if (info.identifier.isEmpty() || isOpen (info.identifier))
             continue;
 
-        if (auto input = juce::MidiInput::openDevice (info.identifier, this))
+        if (auto input = devices->openDevice (info.identifier, this))
         {
             input->start();
             openInputs.push_back (std::move (input));

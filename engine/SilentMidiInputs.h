@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/MidiInputDevices.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <array>
@@ -22,7 +24,8 @@ public:
     static constexpr int queueCapacity = 2048;
     static constexpr int maxMessageBytes = 32;
 
-    SilentMidiInputs();
+    /** devices: where inputs are listed and opened; the system's by default. */
+    explicit SilentMidiInputs (std::unique_ptr<MidiInputDevices> devices = MidiInputDevices::createSystemDevices());
     ~SilentMidiInputs() override;
 
     /** Message thread. Closes open inputs that are not wanted and opens wanted ones that are not
@@ -61,7 +64,8 @@ private:
 
     void clearQueue();
 
-    std::vector<std::unique_ptr<juce::MidiInput>> openInputs;   // message thread only
+    std::unique_ptr<MidiInputDevices> devices;
+    std::vector<std::unique_ptr<MidiInputPort>> openInputs;   // message thread only
 
     std::array<QueuedMessage, queueCapacity> queue;
     juce::AbstractFifo fifo { queueCapacity };

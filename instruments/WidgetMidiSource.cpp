@@ -1,22 +1,11 @@
 #include "instruments/WidgetMidiSource.h"
 
+#include "instruments/WidgetMidiInput.h"
+
 #include <mutex>
 
 namespace
 {
-    /** The stand-in until the program has an input of real devices: it remembers nothing and never
-        opens, so a widget given a device simply shows no notes. */
-    class ClosedWidgetMidiSource final : public WidgetMidiSource
-    {
-    public:
-        void setDevice (const juce::String&, const juce::String&) override {}
-        int getChangeCounter() const override   { return 0; }
-        int getVelocity (int) const override    { return 0; }
-        int getPitchBend() const override       { return 0; }
-        int getModWheel() const override        { return 0; }
-        bool isOpen() const override            { return false; }
-    };
-
     std::mutex makerLock;
 
     WidgetMidiSource::Maker& installedMaker()
@@ -39,7 +28,7 @@ std::unique_ptr<WidgetMidiSource> WidgetMidiSource::create()
         if (auto source = maker())
             return source;
 
-    return std::make_unique<ClosedWidgetMidiSource>();
+    return std::make_unique<WidgetMidiInput>();
 }
 
 WidgetMidiSource::Maker WidgetMidiSource::setMaker (Maker maker)

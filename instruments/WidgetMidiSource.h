@@ -43,8 +43,8 @@ public:
 
     using Maker = std::function<std::unique_ptr<WidgetMidiSource>()>;
 
-    /** A new source from the process-wide maker. Until a maker of real devices is installed, the
-        default source opens no device: it stays closed whatever it is given. */
+    /** A new source from the process-wide maker. The default maker (also when an installed maker
+        gives nothing) makes a WidgetMidiInput on the system's MIDI inputs. Message thread. */
     static std::unique_ptr<WidgetMidiSource> create();
 
     /** Replaces the process-wide maker and returns the previous one; an empty maker restores the

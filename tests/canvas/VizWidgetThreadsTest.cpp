@@ -54,10 +54,14 @@ TEST (VizWidgetThreads, OwnDevicePollReadsWhileTheMidiThreadWrites)
             expected.insert (note);
     }
 
-    std::atomic<bool> done { false };
+    std::atomic<bool> done { false }, reading { false };
 
     std::thread midiThread ([&]
     {
+        // An optimised writer can finish before the reader is scheduled at all: start together.
+        while (! reading.load())
+            std::this_thread::yield();
+
         for (int i = 0; i < events; ++i)
         {
             const auto note = 36 + (i * 7) % 48;
@@ -78,12 +82,14 @@ TEST (VizWidgetThreads, OwnDevicePollReadsWhileTheMidiThreadWrites)
 
     int polls = 0;
 
-    while (! done.load())
+    do
     {
         widget.pollOwnMidi();
         widget.setWheels (device.getPitchBend(), device.getModWheel());
         ++polls;
+        reading.store (true);
     }
+    while (! done.load());
 
     midiThread.join();
     widget.pollOwnMidi();

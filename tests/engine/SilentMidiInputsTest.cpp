@@ -1,5 +1,7 @@
 #include "engine/SilentMidiInputs.h"
 
+#include "support/FakeMidiInputDevices.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -148,6 +150,47 @@ TEST (SilentMidiInputsTest, ReconcileOpensOnlyWhatItCanAndReportsChanges)
 
     inputs.closeAll();
     EXPECT_EQ (inputs.getNumOpenInputs(), 0);
+}
+
+TEST (SilentMidiInputsTest, ReconcileOpensAndClosesThroughItsDevicesAndQueuesWhatTheySend)
+{
+    auto log = std::make_shared<tonefold::test::FakeMidiInputLog>();
+    log->plugIn ("Keys A", "a");
+    log->plugIn ("Keys B", "b");
+    log->plugIn ("Broken", "c");
+    log->unopenable.add ("c");
+
+    SilentMidiInputs inputs (std::make_unique<tonefold::test::FakeMidiInputDevices> (log));
+    inputs.prepare (48000.0);
+
+    juce::Array<juce::MidiDeviceInfo> wanted;
+    wanted.add ({ "Keys A", "a" });
+    wanted.add ({ "Broken", "c" });
+    EXPECT_TRUE (inputs.reconcile (wanted));
+    EXPECT_TRUE (inputs.isOpen ("a"));
+    EXPECT_FALSE (inputs.isOpen ("c"));
+    EXPECT_TRUE (log->isRunning ("a"));
+    EXPECT_EQ (inputs.getNumOpenInputs(), 1);
+
+    // Nothing new: no change, but the one that failed is tried again.
+    EXPECT_FALSE (inputs.reconcile (wanted));
+    EXPECT_EQ (log->openCalls, (juce::StringArray { "a", "c", "c" }));
+
+    EXPECT_TRUE (log->deliver ("a", noteOnNow (61)));
+    juce::MidiBuffer buffer;
+    inputs.drainInto (buffer, 512);
+    EXPECT_EQ (notesIn (buffer), (std::vector<int> { 61 }));
+
+    wanted.clearQuick();
+    wanted.add ({ "Keys B", "b" });
+    EXPECT_TRUE (inputs.reconcile (wanted));
+    EXPECT_FALSE (inputs.isOpen ("a"));
+    EXPECT_EQ (log->numOpen ("a"), 0);
+    EXPECT_TRUE (inputs.isOpen ("b"));
+
+    inputs.closeAll();
+    EXPECT_EQ (inputs.getNumOpenInputs(), 0);
+    EXPECT_TRUE (log->ports.empty());
 }
 
 // Run under ThreadSanitizer by scripts/tsan-tests.sh: two MIDI threads queue while the audio

@@ -1,5 +1,7 @@
 #include "instruments/WidgetMidiSource.h"
 
+#include "instruments/WidgetMidiInput.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -17,16 +19,18 @@ namespace
     };
 }
 
-TEST (WidgetMidiSourceTest, TheDefaultSourceOpensNoDevice)
+TEST (WidgetMidiSourceTest, TheDefaultSourceIsAWidgetMidiInputOnTheSystemsDevices)
 {
     auto source = WidgetMidiSource::create();
     ASSERT_NE (source, nullptr);
+    EXPECT_NE (dynamic_cast<WidgetMidiInput*> (source.get()), nullptr);
 
+    // A device the system does not list stays closed, and the change still clears what was held.
     const auto counter = source->getChangeCounter();
-    source->setDevice ("hw:1,0,0", "Keystation");
+    source->setDevice ("tonefold-test-no-such-device", "No Such Keyboard 9000");
 
     EXPECT_FALSE (source->isOpen());
-    EXPECT_EQ (source->getChangeCounter(), counter);
+    EXPECT_NE (source->getChangeCounter(), counter);
     EXPECT_EQ (source->getPitchBend(), 0);
     EXPECT_EQ (source->getModWheel(), 0);
 
@@ -40,14 +44,15 @@ TEST (WidgetMidiSourceTest, AnInstalledMakerIsUsedUntilReplaced)
     EXPECT_EQ (previous, nullptr);
     EXPECT_TRUE (WidgetMidiSource::create()->isOpen());
 
-    // A maker that gives nothing still leaves every widget a source.
+    // A maker that gives nothing still leaves every widget a source: the default one.
     auto mine = WidgetMidiSource::setMaker ([] { return std::unique_ptr<WidgetMidiSource>(); });
     EXPECT_NE (mine, nullptr);
     auto source = WidgetMidiSource::create();
     ASSERT_NE (source, nullptr);
-    EXPECT_FALSE (source->isOpen());
+    EXPECT_NE (dynamic_cast<WidgetMidiInput*> (source.get()), nullptr);
 
     // An empty maker restores the default.
     WidgetMidiSource::setMaker (std::move (previous));
-    EXPECT_FALSE (WidgetMidiSource::create()->isOpen());
+    auto restored = WidgetMidiSource::create();
+    EXPECT_NE (dynamic_cast<WidgetMidiInput*> (restored.get()), nullptr);
 }

@@ -1,0 +1,48 @@
+#include "instruments/MidiInputDevices.h"
+
+namespace
+{
+class SystemMidiInputPort final : public MidiInputPort
+{
+public:
+    explicit SystemMidiInputPort (std::unique_ptr<juce::MidiInput> inputToUse)
+        : input (std::move (inputToUse))
+    {
+    }
+
+    ~SystemMidiInputPort() override
+    {
+        input->stop();
+    }
+
+    juce::String getIdentifier() const override { return input->getIdentifier(); }
+    juce::String getName() const override       { return input->getName(); }
+    void start() override                       { input->start(); }
+    void stop() override                        { input->stop(); }
+
+private:
+    std::unique_ptr<juce::MidiInput> input;
+};
+
+class SystemMidiInputDevices final : public MidiInputDevices
+{
+public:
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
+    {
+        return juce::MidiInput::getAvailableDevices();
+    }
+
+    std::unique_ptr<MidiInputPort> openDevice (const juce::String& identifier, juce::MidiInputCallback* callback) override
+    {
+        if (auto input = juce::MidiInput::openDevice (identifier, callback))
+            return std::make_unique<SystemMidiInputPort> (std::move (input));
+
+        return nullptr;
+    }
+};
+} // namespace
+
+std::unique_ptr<MidiInputDevices> MidiInputDevices::createSystemDevices()
+{
+    return std::make_unique<SystemMidiInputDevices>();
+}
