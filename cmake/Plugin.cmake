@@ -20,6 +20,15 @@ juce_add_plugin (Tonefold
 
 juce_generate_juce_header (Tonefold)
 
+if (TONEFOLD_SANITIZE)
+    # The framework's GIF decoder reads two bytes before its own buffer when it fetches its first
+    # code (memory of the decoder object itself, so AddressSanitizer stays silent). On X11 the
+    # dragging-hand cursor is decoded from GIF data, so that one array-bounds check would end every
+    # instrumented run that shows the cursor. Only that check is off, only for that module.
+    set_source_files_properties ("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp"
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=bounds")
+endif()
+
 target_compile_definitions (Tonefold
     PUBLIC
         JUCE_WEB_BROWSER=0

@@ -12,6 +12,7 @@
 #include "support/StringArrayPrinter.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
+#include "support/OpenMenus.h"
 #include "tests/instruments/FakeMidiOutputDevices.h"
 #include "tests/processor/FakeStandaloneMidiDeviceManager.h"
 
@@ -611,24 +612,8 @@ namespace
         juce::Component component;
     };
 
-    /** The framework's pop-up menu window on the desktop, if one is open. */
-    juce::Component* openMenuWindow()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i))
-                if (juce::String (typeid (*c).name()).contains ("MenuWindow") && c->isVisible())
-                    return c;
-
-        return nullptr;
-    }
-
-    void pressKeys (juce::Component& menu, std::initializer_list<int> keys)
-    {
-        for (auto key : keys)
-            menu.keyPressed (juce::KeyPress (key));
-    }
+    using tonefold::test::openMenuWindow;
+    using tonefold::test::pressKeys;
 }
 
 TEST (MidiInputSelectionTest, AChoiceInTheShownInputsMenuReachesTheSelection)

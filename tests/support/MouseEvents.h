@@ -27,3 +27,15 @@ inline juce::MouseEvent mouseDragEventAt (juce::Component& component, float down
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &component, &component, now, down, now, 1, dragged);
 }
+
+/** The second press of a double click at a point of a component. */
+inline juce::MouseEvent mouseDoubleClickAt (juce::Component& component, float x, float y,
+                                            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> position (x, y);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 2, false);
+}

@@ -507,11 +507,18 @@ TEST_F (MetronomeBarTest, TapsReachTheTapTempoUnlessTheTempoIsSteered)
     bar.setSize (bar.preferredWidth (40) + 20, 40);
     const auto tapPoint = centreOf (bar.getTapArea());
 
+    // The taps read the real clock, so the tempo is checked against the time that really passed
+    // between them (a loaded machine can sleep much longer than asked).
+    const auto firstBefore = juce::Time::getMillisecondCounterHiRes();
     click (tapPoint);
+    const auto firstAfter = juce::Time::getMillisecondCounterHiRes();
     EXPECT_DOUBLE_EQ (bpm(), 120.0); // the first tap only arms the series
     juce::Thread::sleep (300);
+    const auto secondBefore = juce::Time::getMillisecondCounterHiRes();
     click (tapPoint);
-    EXPECT_NEAR (bpm(), 200.0, 20.0);
+    const auto secondAfter = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_GE (bpm(), 60000.0 / (secondAfter - firstBefore) - 0.5);
+    EXPECT_LE (bpm(), 60000.0 / (secondBefore - firstAfter) + 0.5);
 
     metronome.bpm = 120.0;
     metronome.following = true;

@@ -9,6 +9,7 @@
 #include "support/RepaintCounter.h"
 #include "support/SmallMidiFile.h"
 #include "support/TempFolder.h"
+#include "support/OpenMenus.h"
 
 #include <gtest/gtest.h>
 
@@ -683,24 +684,8 @@ TEST_F (StatusBarTest, LookAndFeelChangesRecolourTheSustainDot)
 //==============================================================================
 namespace
 {
-    /** The framework's pop-up menu window on the desktop, if one is open. */
-    juce::Component* openMenuWindow()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i))
-                if (juce::String (typeid (*c).name()).contains ("MenuWindow") && c->isVisible())
-                    return c;
-
-        return nullptr;
-    }
-
-    void pressKeys (juce::Component& menu, std::initializer_list<int> keys)
-    {
-        for (auto key : keys)
-            menu.keyPressed (juce::KeyPress (key));
-    }
+    using tonefold::test::openMenuWindow;
+    using tonefold::test::pressKeys;
 
     /** A bar in a window of its own, so its menus open as they do in the program. */
     struct WindowedBar

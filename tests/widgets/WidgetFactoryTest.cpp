@@ -1,0 +1,180 @@
+#include "widgets/WidgetFactory.h"
+
+#include "canvas/WidgetCatalogue.h"
+#include "processor/AudioPluginAudioProcessor.h"
+
+#include "support/ProcessorHarness.h"
+#include "support/TestWidgets.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using tonefold::test::midiOf;
+using tonefold::test::ProcessorHarness;
+using tonefold::test::RecordingTestWidget;
+
+namespace
+{
+    /** Gives one of the factory's ids a builder of test widgets for the test's lifetime, and
+        records what each build was handed. */
+    class ScopedTestBuilder final
+    {
+    public:
+        explicit ScopedTestBuilder (const juce::String& id) : typeId (id)
+        {
+            previous = replaceWidgetBuilder (typeId, [this] (AudioPluginAudioProcessor& processor,
+                                                             const std::function<void()>& repaint)
+            {
+                processors.push_back (&processor);
+                repaint();
+                return std::make_unique<RecordingTestWidget> (typeId);
+            });
+        }
+
+        ~ScopedTestBuilder()   { replaceWidgetBuilder (typeId, std::move (previous)); }
+
+        const juce::String typeId;
+        std::vector<AudioPluginAudioProcessor*> processors;
+
+    private:
+        WidgetBuilder previous;
+    };
+
+    class WidgetFactoryTest : public ::testing::Test
+    {
+    protected:
+        std::unique_ptr<VizWidget> make (const juce::String& id)
+        {
+            return makeWidget (harness.processor, [this] { ++repaints; }, id);
+        }
+
+        ProcessorHarness harness;
+        int repaints = 0;
+    };
+}
+
+TEST_F (WidgetFactoryTest, KnowsEveryCatalogueTypeInItsOwnOrder)
+{
+    const juce::StringArray expected { "keyboard", "pianoRoll", "chordName", "circleOfFifths", "notePills",
+                                       "chromaticStrip", "keyBadge", "musicStaff", "padGrid", "metronome", "beatBar",
+                                       "oscilloscope", "spectrum", "spectrogram", "waveform", "vuMeter", "loudness",
+                                       "stereometer", "camera" };
+    EXPECT_EQ (widgetFactoryTypeIds(), expected);
+
+    juce::StringArray catalogueIds;
+    for (const auto& entry : widgetCatalogue())
+        catalogueIds.add (entry.typeId);
+
+    auto sortedFactory = widgetFactoryTypeIds();
+    sortedFactory.sort (false);
+    catalogueIds.sort (false);
+    EXPECT_EQ (sortedFactory, catalogueIds);
+}
+
+TEST_F (WidgetFactoryTest, OnlyExactIdsBuildAndEveryCallBuildsANewWidget)
+{
+    ScopedTestBuilder builder ("keyboard");
+
+    for (auto* id : { "Keyboard", "keyboard ", " keyboard", "KEYBOARD", "", "nope", "key" })
+    {
+        SCOPED_TRACE (juce::String ("\"") + id + "\"");
+        EXPECT_EQ (make (id), nullptr);
+    }
+
+    EXPECT_TRUE (builder.processors.empty());
+
+    auto first = make ("keyboard");
+    auto second = make ("keyboard");
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (first.get(), second.get());
+    EXPECT_EQ (dynamic_cast<RecordingTestWidget*> (first.get())->typeId, "keyboard");
+
+    // Each build was handed this processor and this canvas's repaint hook.
+    EXPECT_EQ (builder.processors, (std::vector<AudioPluginAudioProcessor*> { &harness.processor, &harness.processor }));
+    EXPECT_EQ (repaints, 2);
+}
+
+TEST_F (WidgetFactoryTest, AnIdWithoutABuilderGivesNothing)
+{
+    // Every id in turn without a builder (each widget brings its own later).
+    for (const auto& id : widgetFactoryTypeIds())
+    {
+        SCOPED_TRACE (id);
+        auto previous = replaceWidgetBuilder (id, {});
+        EXPECT_EQ (make (id), nullptr);
+        replaceWidgetBuilder (id, std::move (previous));
+    }
+
+    // An id outside the table cannot be given one.
+    EXPECT_EQ (replaceWidgetBuilder ("nope", [] (auto&, auto&) { return std::make_unique<VizWidget>(); }), nullptr);
+    EXPECT_EQ (make ("nope"), nullptr);
+}
+
+TEST_F (WidgetFactoryTest, TheSustainCallbacksReadAndWriteTheSwitch)
+{
+    auto& processor = harness.processor;
+    const auto isSustainOn = makeIsSustainOn (processor);
+
+    int hookCalls = 0;
+    const auto setSustain = makeSetSustain (processor, [&] { ++hookCalls; });
+
+    processor.sustainEnabled = false;
+    EXPECT_FALSE (isSustainOn());
+
+    setSustain (true);
+    EXPECT_TRUE (processor.sustainEnabled);
+    EXPECT_TRUE (isSustainOn());
+    EXPECT_EQ (hookCalls, 1);
+
+    setSustain (true); // the same value still stores and repaints
+    EXPECT_EQ (hookCalls, 2);
+
+    setSustain (false);
+    EXPECT_FALSE (processor.sustainEnabled);
+    EXPECT_FALSE (isSustainOn());
+    EXPECT_EQ (hookCalls, 3);
+
+    // Without a canvas to repaint, the switch is still stored.
+    makeSetSustain (processor, {}) (true);
+    EXPECT_TRUE (isSustainOn());
+}
+
+TEST_F (WidgetFactoryTest, VelocityForANoteComesFromTheProcessorsTable)
+{
+    const auto velocityForNote = makeVelocityForNote (harness.processor);
+
+    juce::MidiBuffer midi = midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 87),
+                                      juce::MidiMessage::noteOn (1, 127, (juce::uint8) 5),
+                                      juce::MidiMessage::noteOn (1, 0, (juce::uint8) 127) });
+    harness.runBlock (midi);
+
+    struct Case
+    {
+        int note, expected;
+    };
+
+    const Case cases[] {
+        { 60, 87 },
+        { 127, 5 },
+        { 0, 127 },
+        { 61, 0 },     // never played
+        { -1, 100 },
+        { 128, 100 },
+        { 1000, 100 },
+        { std::numeric_limits<int>::min(), 100 },
+        { std::numeric_limits<int>::max(), 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.note);
+        EXPECT_EQ (velocityForNote (c.note), c.expected);
+    }
+
+    // A note-off leaves the latest velocity in place.
+    midi = midiOf ({ juce::MidiMessage::noteOff (1, 60) });
+    harness.runBlock (midi);
+    EXPECT_EQ (velocityForNote (60), 87);
+}

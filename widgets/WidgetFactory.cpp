@@ -1,0 +1,107 @@
+#include "widgets/WidgetFactory.h"
+
+#include "processor/AudioPluginAudioProcessor.h"
+
+#include <vector>
+
+namespace
+{
+    struct FactoryRow
+    {
+        juce::String typeId;
+        WidgetBuilder build;   // empty until the widget of the type exists
+    };
+
+    /** The factory's ids in the order makeWidget compares them; each widget adds its builder. */
+    std::vector<FactoryRow>& factoryRows()
+    {
+        static std::vector<FactoryRow> rows {
+            { "keyboard", {} },
+            { "pianoRoll", {} },
+            { "chordName", {} },
+            { "circleOfFifths", {} },
+            { "notePills", {} },
+            { "chromaticStrip", {} },
+            { "keyBadge", {} },
+            { "musicStaff", {} },
+            { "padGrid", {} },
+            { "metronome", {} },
+            { "beatBar", {} },
+            { "oscilloscope", {} },
+            { "spectrum", {} },
+            { "spectrogram", {} },
+            { "waveform", {} },
+            { "vuMeter", {} },
+            { "loudness", {} },
+            { "stereometer", {} },
+            { "camera", {} },
+        };
+
+        return rows;
+    }
+
+    FactoryRow* findRow (const juce::String& typeId)
+    {
+        for (auto& row : factoryRows())
+            if (row.typeId == typeId)
+                return &row;
+
+        return nullptr;
+    }
+}
+
+std::unique_ptr<VizWidget> makeWidget (AudioPluginAudioProcessor& processor,
+                                       const std::function<void()>& repaintCanvas,
+                                       const juce::String& typeId)
+{
+    if (auto* row = findRow (typeId))
+        if (row->build != nullptr)
+            return row->build (processor, repaintCanvas);
+
+    return {};
+}
+
+const juce::StringArray& widgetFactoryTypeIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray all;
+
+        for (const auto& row : factoryRows())
+            all.add (row.typeId);
+
+        return all;
+    }();
+
+    return ids;
+}
+
+WidgetBuilder replaceWidgetBuilder (const juce::String& typeId, WidgetBuilder builder)
+{
+    if (auto* row = findRow (typeId))
+        return std::exchange (row->build, std::move (builder));
+
+    return {};
+}
+
+//==============================================================================
+std::function<bool()> makeIsSustainOn (AudioPluginAudioProcessor& processor)
+{
+    return [&processor] { return processor.sustainEnabled.load (std::memory_order_relaxed); };
+}
+
+std::function<void (bool)> makeSetSustain (AudioPluginAudioProcessor& processor, std::function<void()> repaintCanvas)
+{
+    return [&processor, repaint = std::move (repaintCanvas)] (bool on)
+    {
+        processor.sustainEnabled.store (on, std::memory_order_relaxed);
+
+        if (repaint != nullptr)
+            repaint();
+    };
+}
+
+std::function<int (int)> makeVelocityForNote (AudioPluginAudioProcessor& processor)
+{
+    return [&processor] (int note) { return processor.getNoteVelocity (note); };
+}
