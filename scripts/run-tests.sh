@@ -28,4 +28,6 @@ fi
 
 cmake --build "$build" -j "$jobs"
 cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
+# -noreset: the display server would otherwise reset whenever its last client leaves, and a test
+# that connects during the reset dies of a broken pipe.
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
