@@ -23,6 +23,7 @@ OptionsPanel::OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs)
     buildCaptureSyncRow();
     buildDeviceRows();
     buildMetronomePage();
+    buildChordDefinitionsPage();
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, false, false);

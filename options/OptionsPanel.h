@@ -4,6 +4,8 @@
 #include "instruments/MidiInputDevices.h"
 #include "options/AudioSourceListModel.h"
 #include "options/CardBuilder.h"
+#include "options/ChordDefListModel.h"
+#include "options/ChordLabelEditor.h"
 #include "options/ClipDragButton.h"
 #include "options/OptionsPages.h"
 #include "options/OptionsPanelCallbacks.h"
@@ -12,8 +14,18 @@
 #include "ui/MetronomeBar.h"
 #include "ui/ToggleSwitch.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+/** Where the Chord definitions page's capture card is. */
+enum class ChordCaptureState : int
+{
+    idle = 0,
+    listening = 1,
+    captured = 2,
+    editing = 3
+};
 
 /** The settings panel: a searchable sidebar of pages, the current page as a scrolling stack of
     cards, and a footer. It keeps no settings of its own: every change goes out at once through a
@@ -160,6 +172,55 @@ public:
     void setHoldOptions (bool holdLastChord, bool holdLabelOnly, bool fadeHeldNotes);
 
     void setKeepBassNote (bool on);
+
+    //==============================================================================
+    // Chord definitions page
+
+    /** The host's list, shown as it stands. */
+    void setChordDefinitions (std::vector<ChordDefinition> list);
+
+    /** The naming of every note and chord name on the page and in its editor. */
+    void setNoteNaming (int style, int key);
+
+    /** The chord the host caught while the page was listening; ignored in any other state. */
+    void setCapturedChord (const std::vector<int>& notes);
+
+    /** Makes the page current without scrolling to its top. */
+    void showChordDefinitionsPage();
+
+    /** The capture card's listening or captured state, drawn on the Content. */
+    void paintCaptureCard (juce::Graphics& g);
+
+    // The capture card's actions.
+    void startChordCapture();
+    void stopChordCapture();
+    void recaptureChord();
+    void labelCapturedChord();
+    void saveEditedDefinition();
+    void editDefinitionRow (int row);
+
+    ChordCaptureState chordCaptureState = ChordCaptureState::idle;
+    std::vector<int> capturedNotes;
+    juce::String editingDefinitionId;
+    std::vector<ChordDefinition> chordDefinitions;
+    int chordNamingStyle = 0;
+    int chordKeyIndex = 0;
+    juce::Rectangle<int> captureCardBounds;
+
+    /** Seconds, for the listening dots; the wall clock unless a test sets its own. */
+    std::function<double()> captureClock;
+
+    IconTextButton addDefinitionButton { "Add definition" };
+    IconTextButton cancelCaptureButton { "Cancel" };
+    IconTextButton recaptureButton { "Recapture" };
+    IconTextButton addLabelButton { "Add label" };
+    juce::Label emptyDefinitionsLabel;
+    MiniKeyboard captureKeyboard;
+    ChordLabelEditor chordLabelEditor;
+
+    // The model outlives the list box that points at it.
+    ChordDefListModel chordDefListModel;
+    juce::ListBox chordDefinitionsList;
 
     //==============================================================================
     // Accent colours
@@ -374,10 +435,12 @@ private:
     void buildCaptureSyncRow();
     void buildDeviceRows();
     void buildMetronomePage();
+    void buildChordDefinitionsPage();
     void layoutDevicesPage (CardBuilder&);
     void layoutAudioRecordingPage (CardBuilder&);
     void layoutDetectionPage (CardBuilder&);
     void layoutMetronomePage (CardBuilder&);
+    void layoutChordDefinitionsPage (CardBuilder&);
     void applyDevicesPageColours();
     void applyAudioRecordingPageColours();
 

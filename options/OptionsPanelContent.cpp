@@ -148,6 +148,9 @@ void OptionsPanel::paintContent (juce::Graphics& g)
 
     for (const auto& item : textItems)
         paintTextItem (g, item);
+
+    if (currentPage == OptionsPageId::chordDefinitions)
+        paintCaptureCard (g);
 }
 
 void OptionsPanel::handleContentClick (juce::Point<int> position)
@@ -176,6 +179,10 @@ void OptionsPanel::applyThemeColours()
 
     for (auto* label : { &metronomeSoundLabel, &metronomeVolumeLabel, &metronomeSubdivisionLabel })
         styleRowLabel (*label);
+
+    emptyDefinitionsLabel.setColour (juce::Label::textColourId, ThemePalette::textMuted);
+    chordDefinitionsList.setColour (juce::ListBox::backgroundColourId, ThemePalette::wellBackground);
+    chordDefinitionsList.setColour (juce::ListBox::outlineColourId, ThemePalette::outline);
 
     applyDevicesPageColours();
     applyAudioRecordingPageColours();

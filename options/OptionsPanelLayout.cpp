@@ -42,6 +42,7 @@ void OptionsPanel::layoutPageContents (CardBuilder& builder)
         case OptionsPageId::metronome:  layoutMetronomePage (builder); break;
         case OptionsPageId::audioRecording: layoutAudioRecordingPage (builder); break;
         case OptionsPageId::detection:  layoutDetectionPage (builder); break;
+        case OptionsPageId::chordDefinitions: layoutChordDefinitionsPage (builder); break;
         default: break;
     }
 }
