@@ -1,5 +1,6 @@
 #include "options/LayoutRoutines.h"
 
+#include "options/PageLayoutKit.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -91,4 +92,13 @@ void styleRowLabel (juce::Label& label)
 {
     label.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
     label.setJustificationType (juce::Justification::centredLeft);
+}
+
+int helpRowHeight (const juce::Label& label, int usualHeight, int rowWidth)
+{
+    // The label draws inside its border, as many lines as its height holds.
+    const auto border = label.getBorderSize();
+    const auto textHeight = measureWrappedTextHeight (label.getText(), label.getFont(),
+                                                      rowWidth - border.getLeftAndRight());
+    return juce::jmax (usualHeight, textHeight + border.getTopAndBottom());
 }

@@ -21,3 +21,7 @@ void drawWrappedText (juce::Graphics& g, const juce::Font& font, const juce::Str
 
 /** The look of a setting's row label: secondary text, centred left. */
 void styleRowLabel (juce::Label& label);
+
+/** The height of a help line's row: its usual height, or more when the label's text wraps to
+    more lines than that holds at the row width. */
+int helpRowHeight (const juce::Label& label, int usualHeight, int rowWidth);

@@ -10,11 +10,19 @@ namespace
 constexpr int scrollBarThickness = 10;
 } // namespace
 
-OptionsPanel::OptionsPanel()
+OptionsPanel::OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs)
+    : midiInputDevices (std::move (midiInputs))
 {
     // Page controls are built here in member order, each first added to the panel; the block
     // below moves them into the Content.
     accentPresets = defaultAccentPresets();
+    buildMidiOutRows();
+    buildDetectionPage();
+    buildMeterSourceRows();
+    buildAudioRecordingPage();
+    buildCaptureSyncRow();
+    buildDeviceRows();
+    buildMetronomePage();
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, false, false);
@@ -70,6 +78,9 @@ OptionsPanel::OptionsPanel()
 
 OptionsPanel::~OptionsPanel()
 {
+    if (deviceManager != nullptr)
+        deviceManager->removeChangeListener (this);
+
     if (auto* selector = colourSelector.getComponent())
     {
         selector->removeChangeListener (this);

@@ -1,44 +1,38 @@
 #pragma once
 
+#include "engine/Metronome.h"
+#include "instruments/MidiInputDevices.h"
+#include "options/AudioSourceListModel.h"
 #include "options/CardBuilder.h"
+#include "options/ClipDragButton.h"
 #include "options/OptionsPages.h"
+#include "options/OptionsPanelCallbacks.h"
 #include "options/PageLayoutKit.h"
 #include "ui/IconTextButton.h"
+#include "ui/MetronomeBar.h"
 #include "ui/ToggleSwitch.h"
 
-#include <functional>
+#include <memory>
 #include <vector>
 
 /** The settings panel: a searchable sidebar of pages, the current page as a scrolling stack of
     cards, and a footer. It keeps no settings of its own: every change goes out at once through a
     callback member, which the editor assigns, and the editor pushes state back through setters.
     Closing the window that shows it leaves the panel, its page, search and scroll positions
-    alive. Message thread only. */
-class OptionsPanel : public juce::Component,
+    alive. Message thread only.
+
+    The callback members come from OptionsPanelCallbacks; setters change controls without
+    notification and fire no callback. */
+class OptionsPanel : public OptionsPanelCallbacks,
+                     public juce::Component,
                      private juce::ChangeListener,
-                     private juce::ComponentListener
+                     private juce::ComponentListener,
+                     public juce::ListBoxModel
 {
 public:
-    OptionsPanel();
+    /** midiInputs lists the MIDI inputs of the Devices page (the system's by default). */
+    explicit OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs = MidiInputDevices::createSystemDevices());
     ~OptionsPanel() override;
-
-    //==============================================================================
-    // Callbacks to the editor. Empty ones are skipped.
-
-    /** A new accent colour (opaque ARGB), live while the user picks it. */
-    std::function<void (juce::uint32)> onAccentColourChanged;
-
-    /** The whole list of saved accent colours after a change, newest first. */
-    std::function<void (const std::vector<juce::uint32>&)> onSavedColoursChanged;
-
-    /** The update button was pressed; the button already reads "Checking..." and is disabled until
-        setUpdateState or refreshUpdateButton. */
-    std::function<void()> onCheckForUpdates;
-
-    std::function<void()> onReportBug;
-
-    /** "Done" or "Cancel": the editor closes the window. */
-    std::function<void()> onClose;
 
     //==============================================================================
     /** The Content: the scrolled surface that holds every page control and paints what the page
@@ -83,6 +77,89 @@ public:
 
     /** Ends a check that found nothing or failed: the button is enabled again with its caption. */
     void refreshUpdateButton();
+
+    //==============================================================================
+    // Devices and the queries to the editor
+
+    /** The standalone application's device manager, or null (the plug-in). The panel follows its
+        changes while it is set; it must outlive the panel or be replaced first. The device lists
+        and the MIDI inputs are rebuilt and the page laid out again. */
+    void setDeviceManager (juce::AudioDeviceManager* manager);
+
+    /** Refills "Driver", "Output", "Rate" and "Buffer" from the device manager; nothing without
+        one. */
+    void rebuildDeviceLists();
+
+    /** Lists the MIDI inputs again (none without a device manager). */
+    void rebuildMidiInputList();
+
+    /** The chosen output device, "" for the system default; rebuilds the lists when it changed. */
+    void setAudioOutputDeviceName (const juce::String& name);
+
+    /** "None", then the devices; current "" selects "None", an unknown one nothing. */
+    void setMidiOutputs (const juce::StringArray& names, const juce::StringArray& identifiers,
+                         const juce::String& currentIdentifier);
+
+    void setAudioInputDevices (const juce::StringArray& names, const juce::String& currentName);
+
+    /** Replaces the meter-source rows; the page is laid out again when their number changed. */
+    void setAudioSources (std::vector<AudioSourceRow> sources);
+
+    // The MIDI-input list of the Devices page.
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+
+    /** Toggles listening, or in the speaker zone of a listening input, silencing. Ignored without
+        a device manager. */
+    void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
+
+    //==============================================================================
+    // Audio recording page
+
+    void setAudioRecordingState (bool recording);
+
+    /** The take line: the file (shortened) and how many further track files came with it. */
+    void setLastTake (const juce::File& file, int extraStems);
+
+    /** Selects the clip length and bit depth items nearest the values and shows the folder. */
+    void setGrabClipSeconds (int seconds, int bitDepth, const juce::String& folderText);
+
+    void setCopyToClipboard (bool on);
+
+    /** The record tracks that are written, by index from 0. */
+    void setRecordTrackSummary (const juce::Array<int>& tracks);
+
+    void setCaptureSync (int ms);
+
+    /** Asks isMidiInputListening; without it, whether the device manager has the input enabled
+        (false without a device manager). */
+    bool queryMidiInputListening (const juce::String& identifier, const juce::String& name) const;
+
+    /** Asks isMidiInputSilenced; false without it. */
+    bool queryMidiInputSilenced (const juce::String& identifier, const juce::String& name) const;
+
+    /** Asks getClipFilesForDrag; an empty list without it. */
+    juce::Array<juce::File> queryClipFilesForDrag() const;
+
+    //==============================================================================
+    // Metronome page
+
+    /** The processor's metronome (it must outlive the panel) and whether this is a plug-in
+        instance, which shows "Follow host tempo". The first metronome creates the transport
+        preview; the controls then show the metronome's values. Null leaves the page waiting. */
+    void setMetronome (Metronome* newMetronome, bool hosted);
+
+    void setFollowMidiFileTempo (bool on);
+
+    //==============================================================================
+    // Detection page
+
+    void setSustainPedal (bool on);
+
+    /** Lays the page out again when it is showing and the rows it shows change. */
+    void setHoldOptions (bool holdLastChord, bool holdLabelOnly, bool fadeHeldNotes);
+
+    void setKeepBassNote (bool on);
 
     //==============================================================================
     // Accent colours
@@ -187,6 +264,86 @@ public:
     juce::Rectangle<int> addSwatchBounds;
     juce::Component::SafePointer<juce::ColourSelector> colourSelector;
 
+    // Detection page: how played notes become the chord on screen.
+    ToggleSwitch sustainPedalSwitch, holdLastChordSwitch, holdLabelOnlySwitch, fadeHeldNotesSwitch,
+        keepBassNoteSwitch;
+
+    // Metronome page. Every control but "Follow the MIDI file" writes the metronome directly.
+    juce::Label metronomeSoundLabel { {}, "Sound" };
+    juce::ComboBox metronomeSoundBox;
+    juce::Label metronomeVolumeLabel { {}, "Volume" };
+    juce::Slider metronomeVolumeSlider;
+    juce::Label metronomeSubdivisionLabel { {}, "Subdivision" };
+    juce::ComboBox metronomeSubdivisionBox;
+    ToggleSwitch accentDownbeatSwitch, playClickAloudSwitch, includeInCaptureSwitch, followHostTempoSwitch,
+        followMidiFileSwitch;
+
+    /** The processor's metronome, not owned; null until setMetronome gives one. */
+    Metronome* metronome = nullptr;
+
+    /** The live transport at the top of the Metronome page, on the metronome it was made for. */
+    std::unique_ptr<MetronomeBar> metronomePreview;
+    Metronome* previewMetronome = nullptr;
+
+    bool hostedInstance = false;
+
+    /** Not owned; null in the plug-in. */
+    juce::AudioDeviceManager* deviceManager = nullptr;
+
+    // Devices page. Combo and list contents are what the setters and the device manager gave.
+    juce::String outputDeviceName;
+    juce::StringArray inputDeviceNames, midiOutputIds, midiInputNames, midiInputIds;
+
+    juce::Label midiOutLabel { {}, "MIDI out" };
+    juce::ComboBox midiOutBox;
+    juce::Label stuckNotesLabel { {}, "Stuck notes" };
+    IconTextButton resetStuckNotesButton { "Reset stuck notes" };
+
+    // Declared before its list box, which must go first.
+    std::unique_ptr<AudioSourceListModel> audioSourceModel;
+    juce::ListBox audioSourceList;
+    juce::Label meterSourceHelpLabel;
+    juce::Label inputLabel { {}, "Input" };
+    juce::ComboBox inputBox;
+
+    juce::Label driverLabel { {}, "Driver" };
+    juce::ComboBox driverBox;
+    juce::Label outputLabel { {}, "Output" };
+    juce::ComboBox outputBox;
+    juce::Label rateLabel { {}, "Rate" };
+    juce::ComboBox rateBox;
+    juce::Label bufferLabel { {}, "Buffer" };
+    juce::ComboBox bufferBox;
+    juce::Label midiHelpLabel;
+    juce::ListBox midiInputList;
+
+    // Audio recording page
+    IconTextButton recordButton { "Record" };
+    juce::Label recordStatusLabel;
+    juce::Label takeLineLabel;
+    juce::Label trackSummaryLabel;
+    std::unique_ptr<ClipDragButton> clipButton;
+    ToggleSwitch copyToClipboardSwitch;
+    juce::Label clipLengthLabel { {}, "Clip length" };
+    juce::ComboBox clipLengthBox;
+    juce::Label recordFormatLabel { {}, "Format" };
+    juce::ComboBox bitDepthBox;
+    juce::Label saveToLabel { {}, "Save to" };
+    juce::Label recordingsFolderLabel;
+    IconTextButton changeRecordingsFolderButton { juce::CharPointer_UTF8 ("Change\xe2\x80\xa6") };
+    IconTextButton revealRecordingsFolderButton { "Reveal" };
+
+    juce::Label captureSyncLabel { {}, "Capture sync" };
+    juce::Slider captureSyncSlider;
+    juce::Label captureSyncValueLabel;
+    juce::Label captureSyncHelpLabel;
+
+    /** The record tracks the summary line names. */
+    juce::Array<int> recordTracks;
+
+    /** Whether the take line names a saved file (it is drawn brighter then). */
+    bool takeLineShowsFile = false;
+
     bool updateAvailable = false;
     bool updaterPresent = false;
 
@@ -209,6 +366,33 @@ private:
     void searchReturnPressed();
     void checkForUpdatesClicked();
     void revealLogClicked();
+
+    void buildMidiOutRows();
+    void buildDetectionPage();
+    void buildMeterSourceRows();
+    void buildAudioRecordingPage();
+    void buildCaptureSyncRow();
+    void buildDeviceRows();
+    void buildMetronomePage();
+    void layoutDevicesPage (CardBuilder&);
+    void layoutAudioRecordingPage (CardBuilder&);
+    void layoutDetectionPage (CardBuilder&);
+    void layoutMetronomePage (CardBuilder&);
+    void applyDevicesPageColours();
+    void applyAudioRecordingPageColours();
+
+    void driverChosen();
+    void outputChosen();
+    void rateChosen();
+    void bufferChosen();
+    void captureSyncTyped();
+
+    std::unique_ptr<MidiInputDevices> midiInputDevices;
+
+    /** A toggle row taken from the builder at the height its description needs. */
+    void takeToggleRow (CardBuilder& builder, const juce::String& rowTitle, const juce::String& description,
+                        ToggleSwitch& toggle);
+
     bool isFramePart (const juce::Component* child) const;
 
     // The open selector's address: while it is being deleted the safe pointer can no longer

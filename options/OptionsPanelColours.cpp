@@ -66,6 +66,15 @@ void OptionsPanel::removeSavedColour (juce::Component::SafePointer<OptionsPanel>
 
 void OptionsPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // A device opened, closed or changed, or MIDI inputs came or went.
+    if (deviceManager != nullptr && source == deviceManager)
+    {
+        rebuildDeviceLists();
+        rebuildMidiInputList();
+        refresh();
+        return;
+    }
+
     if (auto* selector = dynamic_cast<juce::ColourSelector*> (source))
     {
         // The accent is always opaque, whatever the selector holds.

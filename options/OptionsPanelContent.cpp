@@ -173,4 +173,10 @@ void OptionsPanel::applyThemeColours()
     searchBox.setColour (juce::TextEditor::textColourId, ThemePalette::textPrimary);
     searchBox.applyColourToAllText (ThemePalette::textPrimary);
     searchBox.setTextToShowWhenEmpty ("Search settings", ThemePalette::scrollbarThumb);
+
+    for (auto* label : { &metronomeSoundLabel, &metronomeVolumeLabel, &metronomeSubdivisionLabel })
+        styleRowLabel (*label);
+
+    applyDevicesPageColours();
+    applyAudioRecordingPageColours();
 }

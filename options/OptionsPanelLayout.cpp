@@ -33,10 +33,17 @@ void OptionsPanel::layoutPage (int contentWidth)
                      juce::jmax (builder.area.getY() + pageBottomMargin, viewport.getHeight()));
 }
 
-void OptionsPanel::layoutPageContents (CardBuilder&)
+void OptionsPanel::layoutPageContents (CardBuilder& builder)
 {
-    // Each page's layout is called from here by page id; a page without one shows its title and
-    // subtitle only.
+    // A page without a layout of its own shows its title and subtitle only.
+    switch (currentPage)
+    {
+        case OptionsPageId::devices:    layoutDevicesPage (builder); break;
+        case OptionsPageId::metronome:  layoutMetronomePage (builder); break;
+        case OptionsPageId::audioRecording: layoutAudioRecordingPage (builder); break;
+        case OptionsPageId::detection:  layoutDetectionPage (builder); break;
+        default: break;
+    }
 }
 
 void OptionsPanel::placeComponent (juce::Component& component, juce::Rectangle<int> bounds)
@@ -60,6 +67,14 @@ void OptionsPanel::addToggleRow (juce::Rectangle<int> row, const juce::String& r
     placeComponent (toggle, bounds.toggle);
     textItems.push_back ({ TextItem::toggleText, bounds.text, rowTitle, description });
     toggleRows.push_back ({ bounds.text, &toggle });
+}
+
+void OptionsPanel::takeToggleRow (CardBuilder& builder, const juce::String& rowTitle,
+                                  const juce::String& description, ToggleSwitch& toggle)
+{
+    // Rows are inset 16 px on both sides of the card.
+    const auto rowWidth = builder.area.getWidth() - 32;
+    addToggleRow (builder.nextRow (toggleRowHeight (description, rowWidth)), rowTitle, description, toggle);
 }
 
 int OptionsPanel::toggleRowHeight (const juce::String& description, int rowWidth) const

@@ -66,7 +66,22 @@ TEST (StandaloneApplicationTest, StartsWithoutAudioDeviceStaysUpAndClosesCleanly
         _exit (127);
     }
 
-    const auto earlyExit = waitForExit (pid, 3000);
+    // A sanitizer build on a loaded machine can take many seconds to start: wait for its first
+    // log line (the framework handles interrupts by then), then check that it stays up.
+    const auto started = [&]
+    {
+        return (home.get().getChildFile ("output.txt").loadFileAsString() + log.loadFileAsString())
+            .contains ("--- Tonefold starting (format: Standalone) ---");
+    };
+
+    auto earlyExit = -1;
+
+    for (int waited = 0; waited < 60000 && earlyExit == -1 && ! started(); waited += 100)
+        earlyExit = waitForExit (pid, 100);
+
+    if (earlyExit == -1)
+        earlyExit = waitForExit (pid, 3000);
+
     EXPECT_EQ (earlyExit, -1) << "the application ended before three seconds had passed";
 
     if (earlyExit == -1)

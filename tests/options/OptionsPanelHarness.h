@@ -6,6 +6,7 @@
 #include "ui/TonelyLookAndFeel.h"
 
 #include "support/MessagePump.h"
+#include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -95,5 +96,59 @@ struct PanelSetUp
     ThemeScope theme;
     TonelyLookAndFeel lookAndFeel;
     Panel panel;
+};
+/** Watches the repaints of a page's switches: a setter repaints a switch when its state changes
+    and leaves it alone otherwise. Install it, then lay the page out (installing shows the
+    switches; the layout hides the ones it does not place). */
+class SwitchRepaintWatch
+{
+public:
+    explicit SwitchRepaintWatch (std::vector<ToggleSwitch*> switchesToWatch)
+        : switches (std::move (switchesToWatch))
+    {
+        for (auto* toggle : switches)
+            counters.push_back (&RepaintCounter::installOn (*toggle));
+    }
+
+    /** Runs a call and checks each switch that stayed on screen in place. A switch the call shows,
+        hides or moves is repainted for that alone and is not judged. */
+    void expectRepaintsOnlyOnChange (const std::function<void()>& call)
+    {
+        struct Before
+        {
+            bool on, visible;
+            juce::Rectangle<int> bounds;
+        };
+
+        std::vector<Before> before;
+
+        for (size_t i = 0; i < switches.size(); ++i)
+        {
+            before.push_back ({ switches[i]->isOn(), switches[i]->isVisible(), switches[i]->getBounds() });
+            counters[i]->take();
+        }
+
+        call();
+
+        for (size_t i = 0; i < switches.size(); ++i)
+        {
+            const auto& toggle = *switches[i];
+            const auto repaints = counters[i]->take();
+
+            if (! before[i].visible || ! toggle.isVisible() || before[i].bounds != toggle.getBounds())
+                continue;
+
+            SCOPED_TRACE ("switch " + std::to_string (i));
+
+            if (toggle.isOn() != before[i].on)
+                EXPECT_GT (repaints, 0);
+            else
+                EXPECT_EQ (repaints, 0);
+        }
+    }
+
+private:
+    std::vector<ToggleSwitch*> switches;
+    std::vector<RepaintCounter*> counters;
 };
 } // namespace tonefold::test
