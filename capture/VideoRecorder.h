@@ -28,9 +28,10 @@ public:
     /** (interleaved destination, frames wanted) -> frames delivered; called on the recorder's
         audio thread. */
     using AudioPull = std::function<int (float*, int)>;
-    /** A failure text; may arrive on any of the recorder's threads. */
+    /** A failure text; posted to the message thread. */
     using ErrorCallback = std::function<void (const juce::String&)>;
-    /** (file, saved, stopped at the size limit); may arrive on any of the recorder's threads. */
+    /** (file, saved, stopped at the size limit); posted to the message thread after a take that
+        had started ends. */
     using FinishedCallback = std::function<void (const juce::File&, bool, bool)>;
 
     virtual ~VideoRecorder() = default;

@@ -209,6 +209,14 @@ public:
         return ok;
     }
 
+    void extendVideoTo (juce::int64 endTime) override
+    {
+        const std::lock_guard<std::mutex> sl (videoLock);
+
+        if (grid != nullptr)
+            grid->extendTo (endTime);
+    }
+
     bool finalize() override
     {
         if (state.load() != State::writing)

@@ -51,6 +51,10 @@ public:
     virtual bool writeAudioBlock (int stream, const juce::int16* samples, int frames, juce::int64 time,
                                   juce::int64 duration) = 0;
 
+    /** The picture lasts at least until this time: the last frame is repeated up to it. From the
+        video thread, or from the owner once the video thread has stopped. */
+    virtual void extendVideoTo (juce::int64 endTime) = 0;
+
     /** Completes the file; false when it could not be completed (it may then be incomplete or
         missing). */
     virtual bool finalize() = 0;

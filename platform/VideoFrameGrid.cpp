@@ -48,6 +48,12 @@ VideoFrameGrid::Step VideoFrameGrid::place (juce::int64 time, juce::int64 durati
     return step;
 }
 
+void VideoFrameGrid::extendTo (juce::int64 endTime)
+{
+    if (heldSlot >= 0)
+        heldEnd = juce::jmax (heldEnd, endTime);
+}
+
 int VideoFrameGrid::finish()
 {
     if (heldSlot < 0)

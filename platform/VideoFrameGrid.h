@@ -31,6 +31,10 @@ public:
     /** A frame with this time and duration arrives. */
     Step place (juce::int64 time, juce::int64 duration);
 
+    /** The held frame lasts at least until this time (a clip whose last frames could not be taken
+        still lasts as long as its take). Nothing changes before the first frame. */
+    void extendTo (juce::int64 endTime);
+
     /** At the end: copies of the held frame still to write, so that the clip lasts until the end
         of the last frame. 0 when no frame came. */
     int finish();

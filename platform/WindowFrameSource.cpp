@@ -153,6 +153,7 @@ private:
     {
         std::vector<juce::uint8> pixels;
         int width = 0, height = 0, contentWidth = 0, contentHeight = 0;
+        juce::int64 time = 0;
     };
 
     static juce::int64 pack (int width, int height) { return ((juce::int64) width << 32) | (juce::uint32) height; }
@@ -182,6 +183,7 @@ private:
             return;
 
         auto& component = peer->getComponent();
+        const auto paintedAt = juce::Time::getHighResolutionTicks();
         const auto snapshot = component.createComponentSnapshot (component.getLocalBounds(), true, (float) scaleOf (*peer));
         const auto size = wantedSize.load();
         const auto width = (int) (size >> 32);
@@ -210,6 +212,7 @@ private:
         slot->height = height;
         slot->contentWidth = snapshot.getWidth();
         slot->contentHeight = snapshot.getHeight();
+        slot->time = paintedAt;
         copyInto (snapshot, slot->pixels.data(), width, height);
 
         {
@@ -249,6 +252,7 @@ private:
             frame.height = slot->height;
             frame.contentWidth = slot->contentWidth;
             frame.contentHeight = slot->contentHeight;
+            frame.time = slot->time;
             callback (frame);
 
             sl.lock();

@@ -22,6 +22,7 @@ public:
         int rowPitch = 0;                    // bytes from one row to the next
         int width = 0, height = 0;           // the frame buffer's size
         int contentWidth = 0, contentHeight = 0; // the window's size in pixels when the frame was taken
+        juce::int64 time = 0; // when the picture was taken, in juce::Time::getHighResolutionTicks units; 0 if unknown
     };
 
     using FrameCallback = std::function<void (const Frame&)>;

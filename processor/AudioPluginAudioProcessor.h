@@ -244,7 +244,7 @@ public:
     CaptureBackends captureBackends = defaultCaptureBackends();
 
     /** The back-ends of this platform: the alpha codecs are those of the process's ffmpeg, asked
-        on first use. */
+        on first use; the window video recorder is made only when that ffmpeg was found. */
     static CaptureBackends defaultCaptureBackends();
 
     /** Free bytes on the volume of a folder; 0 or less when unknown. Replaceable for tests. */

@@ -1,6 +1,7 @@
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include "capture/AlphaVideoEncoder.h"
+#include "capture/WindowVideoRecorder.h"
 
 #include "processor/StandaloneHooks.h"
 #include "log/Log.h"
@@ -23,6 +24,21 @@ CaptureBackends AudioPluginAudioProcessor::defaultCaptureBackends()
 {
     CaptureBackends backends;
     backends.alphaVideoCodecs = [] { return alphaVideoCodecs(); };
+
+    // Window video is written by ffmpeg: without one there is no recorder.
+    backends.createVideoRecorder = []() -> std::unique_ptr<VideoRecorder>
+    {
+        const auto ffmpeg = AlphaVideoEncoder::findFfmpeg();
+
+        if (ffmpeg.path == juce::File())
+        {
+            logLine ("Video: window video needs ffmpeg -- " + ffmpeg.problem);
+            return nullptr;
+        }
+
+        return std::make_unique<WindowVideoRecorder>();
+    };
+
     return backends;
 }
 

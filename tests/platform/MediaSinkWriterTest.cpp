@@ -203,6 +203,30 @@ TEST (MediaSinkWriterTest, FramesAreWrittenOnTheGridAndTheLastOnFinalize)
     EXPECT_FALSE (rig.sink->finalize());
 }
 
+TEST (MediaSinkWriterTest, AnExtendedPictureRepeatsTheLastFrameOnFinalize)
+{
+    FakeSink rig;
+    ASSERT_TRUE (rig.setUp (0));
+    ASSERT_TRUE (rig.sink->begin());
+
+    const auto frame = second / 30;
+    const auto a = flatFrame (8, 4, 32, { 10, 10, 10 });
+    const auto b = flatFrame (8, 4, 32, { 20, 20, 20 });
+    ASSERT_TRUE (rig.sink->writeVideoFrame (0, a.data(), 32, 0, frame));
+    ASSERT_TRUE (rig.sink->writeVideoFrame (0, b.data(), 32, frame, frame));
+    rig.sink->extendVideoTo (4 * frame);
+
+    (rig.temp / "take.mp4").replaceWithText ("moov");
+    EXPECT_TRUE (rig.sink->finalize());
+
+    const auto& sent = rig.script->written[0];
+    ASSERT_EQ (sent.getSize(), 4u * 128u);
+    auto* bytes = static_cast<const juce::uint8*> (sent.getData());
+    EXPECT_EQ (bytes[0], 10);
+    EXPECT_EQ (bytes[1 * 128], 20);
+    EXPECT_EQ (bytes[3 * 128], 20);
+}
+
 TEST (MediaSinkWriterTest, AudioGapsBecomeSilenceAndOverlapsAreCut)
 {
     FakeSink rig;

@@ -78,6 +78,24 @@ TEST (VideoFrameGridTest, TheLastFrameLastsItsDuration)
     EXPECT_EQ (filmstrip (30, { 0, frame }, 0), std::vector<int> ({ 0, 1 }));
 }
 
+TEST (VideoFrameGridTest, AnExtendedClipRepeatsItsLastFrameUpToTheEnd)
+{
+    const auto frame = second / 30;
+    VideoFrameGrid grid (30);
+
+    grid.extendTo (10 * frame); // before any frame: nothing to extend
+    grid.place (0, frame);
+    EXPECT_EQ (grid.place (frame, frame).writeHeld, 1);
+    grid.extendTo (2 * frame);  // shorter than the frame's own end: no change
+    grid.extendTo (5 * frame);
+    EXPECT_EQ (grid.finish(), 4);
+    EXPECT_EQ (grid.getWrittenSlots(), 5);
+
+    VideoFrameGrid empty (30);
+    empty.extendTo (10 * frame);
+    EXPECT_EQ (empty.finish(), 0);
+}
+
 TEST (AudioBlockClockTest, BlocksKeepTheirTimesOnOneSampleClock)
 {
     AudioBlockClock clock (48000);

@@ -131,6 +131,10 @@ TEST (WindowFrameSourceTest, FramesCarryTheWindowsPixelsAtTheRate)
         EXPECT_LE (frames, 32);
 
         const auto frame = log.lastFrame();
+        const auto ticksPerSecond = juce::Time::getHighResolutionTicksPerSecond();
+        EXPECT_GT (frame.time, 0) << "when the picture was taken";
+        EXPECT_LE (frame.time, juce::Time::getHighResolutionTicks());
+        EXPECT_GT (frame.time, juce::Time::getHighResolutionTicks() - 2 * ticksPerSecond);
         EXPECT_EQ (frame.width, width);
         EXPECT_EQ (frame.height, height);
         EXPECT_EQ (frame.rowPitch, width * 4);

@@ -1,4 +1,5 @@
 #include "capture/AlphaVideoEncoder.h"
+#include "capture/WindowVideoRecorder.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "support/ChildRoutines.h"
 #include "support/FakeAudioDevices.h"
@@ -207,6 +208,8 @@ TEST (ProcessorCaptureTest, VideoRefusalsAreReportedToTheEditor)
     EXPECT_EQ (error, "No window to record. Try again once the Tonefold window is on screen.");
     EXPECT_FALSE (p.takeVideoError (error)) << "taken once";
 
+    // A build without a way to record video.
+    p.captureBackends.createVideoRecorder = nullptr;
     EXPECT_FALSE (p.startVideoRecording (window.peer(), 0));
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "Video recording isn't available on this system.");
@@ -436,6 +439,46 @@ TEST (ProcessorCaptureTest, AlphaCodecsComeFromTheInstalledFfmpegByDefault)
     p.videoAlphaCodec = 3;
     EXPECT_TRUE (p.isAlphaVideoAvailable());
     EXPECT_EQ (p.effectiveAlphaCodec(), 3);
+}
+
+TEST (ProcessorCaptureTest, TheWindowVideoRecorderIsMadeWhenFfmpegIsThere)
+{
+    Rig rig (true);
+    ASSERT_NE (rig.processor->captureBackends.createVideoRecorder, nullptr);
+
+    // The setup script installs Debian's ffmpeg.
+    auto recorder = rig.processor->captureBackends.createVideoRecorder();
+    ASSERT_NE (recorder, nullptr);
+    EXPECT_NE (dynamic_cast<WindowVideoRecorder*> (recorder.get()), nullptr);
+    EXPECT_FALSE (recorder->isRecording());
+}
+
+// A process without ffmpeg has no window video: the take is refused with the reason in the log.
+const tonefold::test::ChildRoutine noFfmpegChild ("noFfmpegForVideo", [] (const juce::String& folder)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File dataFolder (folder);
+    dataFolder.getChildFile ("prefs.xml").replaceWithText ("<TonefoldPrefs ffmpegPath=\"/nonexistent/ffmpeg\"/>");
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    AudioPluginAudioProcessor processor (dataFolder);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    processor.videoSaveDir = dataFolder.getChildFile ("videos").getFullPathName();
+    LogCapture log;
+    TestWindow window;
+
+    juce::String error;
+    const auto refused = ! processor.startVideoRecording (window.peer(), 0) && processor.takeVideoError (error)
+                         && error == "Video recording isn't available on this system.";
+    const auto logged = log.contains ("Video: window video needs ffmpeg -- ffmpeg was not found at /nonexistent/ffmpeg "
+                                      "(ffmpegPath in the preferences).");
+    return refused && logged ? 0 : 1;
+});
+
+TEST (ProcessorCaptureTest, WithoutFfmpegThereIsNoWindowVideo)
+{
+    TempFolder folder;
+    EXPECT_EQ (tonefold::test::runChildRoutine ("noFfmpegForVideo", folder.get().getFullPathName()), 0);
 }
 
 // A process whose preferences name an ffmpeg that is not there: the search tries that path alone.

@@ -77,6 +77,12 @@ public:
         return writesSucceed;
     }
 
+    void extendVideoTo (juce::int64 endTime) override
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        videoEnd = endTime;
+    }
+
     bool finalize() override
     {
         ++finalizes;
@@ -93,6 +99,7 @@ public:
     VideoFormat video;
     std::vector<AudioFormat> audio;
     bool begun = false;
+    juce::int64 videoEnd = -1; // the last extension asked for
     int finalizes = 0;
     std::mutex lock;
     std::vector<VideoSample> videoSamples;

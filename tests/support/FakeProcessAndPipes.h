@@ -20,7 +20,9 @@ struct FakeProcessScript
     int connectError = 0;
 
     bool childOpensPipes = true; // else connects stay pending and waits end with waitResult
+    int childOpensPipesBelow = 1 << 30; // pipes from this index on stay pending too
     ProcessAndPipes::WaitResult waitResult = ProcessAndPipes::WaitResult::timedOut;
+    bool waitsTakeTheirTime = false; // a wait for a pending pipe lasts its time-out unless cancelled
     int failWritesOnPipe = -1;   // -2: every pipe
     bool childExits = true;      // waitExit succeeds; else only after kill
     bool childEndsWhenKilled = true;
@@ -135,7 +137,7 @@ public:
             return ConnectResult::failed;
         }
 
-        if (script->childOpensPipes)
+        if (script->childOpensPipes && pipe < script->childOpensPipesBelow)
             connected[(size_t) pipe] = true;
 
         return connected[(size_t) pipe] ? ConnectResult::connected : ConnectResult::pending;
@@ -147,23 +149,38 @@ public:
         return juce::isPositiveAndBelow (pipe, pipes.size()) && connected[(size_t) pipe];
     }
 
-    WaitResult waitConnect (int pipe, int) override
+    WaitResult waitConnect (int pipe, int timeoutMs) override
     {
         {
             const std::lock_guard<std::mutex> sl (script->lock);
             ++script->waitConnectCalls;
-
-            if (script->cancelled)
-                return WaitResult::cancelled;
         }
 
-        int error = 0;
-        const auto result = tryConnect (pipe, error);
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
 
-        if (result == ConnectResult::connected)
-            return WaitResult::connected;
+        for (;;)
+        {
+            {
+                const std::lock_guard<std::mutex> sl (script->lock);
 
-        return result == ConnectResult::failed ? WaitResult::failed : script->waitResult;
+                if (script->cancelled)
+                    return WaitResult::cancelled;
+            }
+
+            int error = 0;
+            const auto result = tryConnect (pipe, error);
+
+            if (result == ConnectResult::connected)
+                return WaitResult::connected;
+
+            if (result == ConnectResult::failed)
+                return WaitResult::failed;
+
+            if (! script->waitsTakeTheirTime || juce::Time::getMillisecondCounter() >= end)
+                return script->waitResult;
+
+            juce::Thread::sleep (1);
+        }
     }
 
     bool writeAll (int pipe, const void* data, size_t numBytes) override

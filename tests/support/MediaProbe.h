@@ -15,6 +15,7 @@ struct ProbedStream
     int width = 0, height = 0;
     int frames = 0;           // frames (or audio packets) decoded
     double duration = 0.0;    // seconds
+    double startTime = 0.0;   // seconds, where the stream's first frame or sample is presented
     int sampleRate = 0, channels = 0;
 };
 
@@ -33,4 +34,10 @@ ProbedMedia probeMedia (const juce::File& file);
 
 /** Decodes one video frame into straight-alpha BGRA bytes (width x height x 4); empty on failure. */
 std::vector<juce::uint8> decodeFrame (const juce::File& file, int frameIndex, int width, int height);
+
+/** The mean brightness (0..255) of every frame of the first video stream, in presentation order. */
+std::vector<double> frameBrightness (const juce::File& file);
+
+/** One audio stream (index among the audio streams, from 0) decoded to mono at 48 kHz. */
+std::vector<float> decodeAudio (const juce::File& file, int audioStream);
 } // namespace tonefold::test

@@ -1,0 +1,307 @@
+#include "capture/WindowVideoRecorder.h"
+
+#include "log/Log.h"
+#include "platform/PowerThrottling.h"
+
+namespace
+{
+constexpr juce::int64 unitsPerSecond = 10'000'000; // the take's clock counts 100-nanosecond units
+
+/** Whether this ffmpeg can write an H.264 take with AAC tracks. */
+bool writesH264 (const FfmpegInfo& info)
+{
+    return info.path != juce::File() && info.hasLibx264 && info.hasAac;
+}
+} // namespace
+
+WindowVideoRecorder::WindowVideoRecorder (WindowVideoLayers l) : layers (std::move (l))
+{
+}
+
+WindowVideoRecorder::~WindowVideoRecorder()
+{
+    alive->store (false);
+    finish (true);
+}
+
+bool WindowVideoRecorder::isRecording() const
+{
+    return recording.load();
+}
+
+void WindowVideoRecorder::stop()
+{
+    finish (false);
+}
+
+juce::int64 WindowVideoRecorder::ticksToUnits (juce::int64 ticks)
+{
+    const auto perSecond = juce::Time::getHighResolutionTicksPerSecond();
+    return (ticks / perSecond) * unitsPerSecond + (ticks % perSecond) * unitsPerSecond / perSecond;
+}
+
+juce::int64 WindowVideoRecorder::now()
+{
+    return ticksToUnits (juce::Time::getHighResolutionTicks());
+}
+
+void WindowVideoRecorder::post (std::function<void()> message)
+{
+    juce::MessageManager::callAsync (std::move (message));
+}
+
+//==============================================================================
+bool WindowVideoRecorder::start (juce::ComponentPeer* peer, const VideoTakeSettings& s, AudioPull pull,
+                                 ErrorCallback error, FinishedCallback finishedCallback)
+{
+    // The caller never starts a take over a running one.
+    jassert (! recording.load() && ! starting.load());
+
+    if (peer == nullptr)
+        return false;
+
+    window = peer;
+    audioPull = std::move (pull);
+    onError = std::move (error);
+    onFinished = std::move (finishedCallback);
+    settings = s;
+
+    stopping = false;
+    stopTime = 0;
+    finalizing = false;
+    sizeLimitHit = false;
+    firstFrameSeen = false;
+    pictureMoving = false;
+    firstFrameTime = 0;
+    startTime = -1;
+    videoStream = 0;
+    audioStreams.clear();
+    trackCount = juce::jmax (1, settings.audioTracks);
+    framesPerSecond = settings.fps > 0 ? settings.fps : 60;
+    audioRate = settings.sampleRate > 0.0 ? settings.sampleRate : 48000.0;
+    ffmpeg = {};
+    sinkWriter.reset();
+    encoder.reset();
+    framesArrived = 0;
+    framesWritten = 0;
+    writeFailures = 0;
+    keepaliveFrames = 0;
+    lostVideoFrames = 0;
+    lostAudioBlocks = 0;
+    lastFrame.clear();
+    cropBuffer.clear();
+    lastWriteTime = 0;
+    finished = false;
+    alphaMode = false;
+    ++takeNumber;
+    starting = true;
+
+    if (settings.alpha)
+    {
+        ffmpeg = layers.ffmpeg();
+
+        if (! AlphaVideoEncoder::isAvailable (ffmpeg))
+            return fail ("Alpha video: " + AlphaVideoEncoder::ffmpegProblem (ffmpeg));
+
+        if (! AlphaVideoEncoder::canEncode (settings.alphaCodec, ffmpeg))
+            return fail ("Alpha video: the bundled ffmpeg cannot encode the selected codec (id "
+                         + juce::String (settings.alphaCodec) + "). Pick another in Settings > Recording > Video.");
+
+        alphaMode = true;
+    }
+
+    // The frame source of an earlier take goes; every take gets its own.
+    frameSource.reset();
+    frameSource = layers.createFrameSource != nullptr ? layers.createFrameSource() : nullptr;
+
+    if (frameSource != nullptr && ! frameSource->isSupported())
+        return fail ("Window capture isn't supported on this version of Linux.");
+
+    PowerThrottleGuard::acquire();
+    throttleHeld = true;
+
+    if (frameSource == nullptr)
+        return fail ("Could not create the graphics device.");
+
+    if (! alphaMode)
+    {
+        ffmpeg = layers.ffmpeg();
+
+        if (! writesH264 (ffmpeg))
+        {
+            logLine ("Video: H.264 takes need ffmpeg with its libx264 and aac encoders"
+                     + (ffmpeg.problem.isNotEmpty() ? " -- " + ffmpeg.problem : juce::String()));
+            return fail ("Could not start the media engine.");
+        }
+
+        sinkWriter = layers.createSinkWriter != nullptr ? layers.createSinkWriter (ffmpeg) : nullptr;
+
+        if (sinkWriter == nullptr)
+            return fail ("Could not create the video device manager.");
+
+        if (! sinkWriter->create (settings.outputPath))
+            return fail ("Could not create the video file.");
+    }
+
+    if (! setupCapture())
+        return false;
+
+    if (alphaMode)
+    {
+        keepaliveRunning = true;
+        keepaliveThread = std::thread ([this] { keepaliveLoop(); });
+    }
+
+    if (settings.withAudio && audioPull != nullptr)
+    {
+        audioRunning = true;
+        audioThread = std::thread ([this] { audioLoop(); });
+    }
+
+    if (settings.sizeLimitBytes > 0)
+    {
+        watchRunning = true;
+        watchThread = std::thread ([this, take = takeNumber] { sizeWatchLoop (take); });
+    }
+
+    recording = true;
+    return true;
+}
+
+bool WindowVideoRecorder::fail (const juce::String& message)
+{
+    post ([callback = onError, message]
+    {
+        if (callback != nullptr)
+            callback (message);
+    });
+
+    finish (false);
+    return false;
+}
+
+//==============================================================================
+void WindowVideoRecorder::finish (bool force)
+{
+    const auto wasRecording = recording.exchange (false);
+    const auto wasStarting = starting.exchange (false);
+
+    if (! wasRecording && ! wasStarting && ! force)
+        return;
+
+    const auto stoppedAt = now();
+    stopTime = stoppedAt;
+    stopping = true;
+
+    // A first frame still waiting for ffmpeg to open the video pipe would hold the frame lock for
+    // up to ten seconds: no frame has reached ffmpeg, so nothing is lost by ending the wait.
+    if (encoder != nullptr && framesWritten.load() == 0)
+        encoder->cancelIo();
+
+    // Frames stop before the audio: a frame handler can be waiting for ffmpeg, which reads no
+    // picture until every audio input has given it its first samples.
+    if (frameSource != nullptr)
+        frameSource->stop();
+
+    const auto alphaLogged = alphaMode && (wasRecording || wasStarting);
+
+    if (alphaLogged)
+    {
+        const auto elapsed = startTime >= 1 ? (double) (now() - startTime) / (double) unitsPerSecond : 0.0;
+        const auto written = framesWritten.load();
+        logLine ("Alpha video: take finished; " + juce::String (framesArrived) + " frames arrived from WGC, "
+                 + juce::String (written) + " written to ffmpeg over " + juce::String (elapsed, 2) + "s ("
+                 + juce::String (elapsed > 0.0 ? (double) written / elapsed : 0.0, 1) + " fps written, "
+                 + juce::String (elapsed > 0.0 ? (double) framesArrived / elapsed : 0.0, 1) + " fps arrived), "
+                 + juce::String (writeFailures.load()) + " write failures");
+    }
+
+    {
+        const std::lock_guard<std::mutex> sl (wakeLock);
+        keepaliveRunning = false;
+        watchRunning = false;
+    }
+
+    wake.notify_all();
+
+    if (keepaliveThread.joinable())
+        keepaliveThread.join();
+
+    {
+        const std::lock_guard<std::mutex> sl (frameLock);
+
+        // A non-empty last frame went through the video pipe, so the pipe is open.
+        if (encoder != nullptr && ! lastFrame.empty() && encoder->writeVideoFrame (lastFrame.data(), geometry.cropWidth * 4))
+            ++framesWritten;
+
+        if (alphaLogged)
+            logLine ("Alpha video: " + juce::String (keepaliveFrames) + " keepalive frames sent while the canvas was idle");
+
+        finished = true;
+    }
+
+    audioRunning = false;
+
+    if (encoder != nullptr)
+        encoder->cancelIo();
+
+    if (audioThread.joinable())
+        audioThread.join();
+
+    if (watchThread.joinable())
+        watchThread.join();
+
+    if (throttleHeld)
+    {
+        throttleHeld = false;
+        PowerThrottleGuard::release();
+    }
+
+    frameSource.reset();
+
+    auto ok = false;
+
+    if (encoder != nullptr)
+    {
+        ok = encoder->finish();
+        encoder.reset();
+    }
+
+    if (sinkWriter != nullptr && ! finalizing.exchange (true))
+    {
+        // When the last frames could not be taken in time (ffmpeg was behind), the last picture
+        // stands in for them: the picture lasts as long as the take and its sound.
+        if (startTime >= 0)
+            sinkWriter->extendVideoTo (stoppedAt - startTime);
+
+        ok = sinkWriter->finalize();
+    }
+
+    sinkWriter.reset();
+
+    const auto lostFrames = alphaMode ? writeFailures.load() : lostVideoFrames.load();
+    const auto lostBlocks = lostAudioBlocks.load();
+
+    if (wasRecording && (lostFrames > 0 || lostBlocks > 0))
+    {
+        logLine ("Video: " + juce::String (lostFrames) + " video frames and " + juce::String (lostBlocks)
+                 + " audio blocks could not be written.");
+        ok = false;
+    }
+
+    if (wasRecording)
+    {
+        if (! ok)
+            post ([callback = onError]
+            {
+                if (callback != nullptr)
+                    callback (unsavedTakeText);
+            });
+
+        if (onFinished != nullptr)
+            post ([callback = onFinished, file = settings.outputPath, ok, limit = sizeLimitHit.load()]
+            {
+                callback (file, ok, limit);
+            });
+    }
+}

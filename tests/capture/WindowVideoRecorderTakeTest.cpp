@@ -1,0 +1,367 @@
+#include "capture/WindowVideoRecorder.h"
+#include "support/LogCapture.h"
+#include "support/MediaProbe.h"
+#include "support/MessagePump.h"
+#include "support/TempFolder.h"
+#include "support/VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+
+using namespace tonefold::test;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+constexpr double sampleRate = 48000.0;
+constexpr int fps = 30;
+
+double secondsBetween (Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double> (to - from).count();
+}
+
+/** A top-level window that paints by the clock: a red bar moving 400 pixels a second across the
+    top, on black until the flip and on white after it; or, when transparent, an opaque block on a
+    clear background. It notes when it first painted white, and the bar tells when a picture was
+    painted.
+
+    Its backgrounds are drawn once and copied in each paint (opaque pictures onto an opaque window
+    are copied row by row), so that a sanitised debug build still paints the large window many
+    times a second; that leaves the machine to ffmpeg. */
+class ClockWindow final : public juce::Component
+{
+public:
+    static constexpr double barSpeed = 400.0; // pixels a second
+
+    ClockWindow (int width, int height, bool transparent) : origin (Clock::now())
+    {
+        for (auto [image, colour] : { std::pair { &black, juce::Colours::black }, std::pair { &white, juce::Colours::white } })
+        {
+            *image = juce::Image (transparent ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
+            juce::Graphics g (*image);
+
+            if (transparent)
+            {
+                // The left half opaque, the right half clear.
+                g.setColour (juce::Colour (0xff3060c0));
+                g.fillRect (0, 0, width / 2, height);
+            }
+            else
+            {
+                g.fillAll (colour);
+            }
+        }
+
+        if (transparent)
+            white = black;
+
+        setOpaque (! transparent);
+        setSize (width, height);
+        addToDesktop (transparent ? juce::ComponentPeer::windowIsSemiTransparent : 0);
+        setVisible (true);
+    }
+
+    ~ClockWindow() override { removeFromDesktop(); }
+
+    void flipAt (Clock::time_point when) { flipTicks = when.time_since_epoch().count(); }
+
+    /** When a picture whose bar starts at this x was painted (within the first pass of the bar). */
+    Clock::time_point paintedWithBarAt (int x) const
+    {
+        return origin + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (x / barSpeed));
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto now = Clock::now();
+        const auto barX = (int) (secondsBetween (origin, now) * barSpeed) % getWidth();
+        const auto flip = flipTicks.load();
+        const auto flipped = flip != 0 && now.time_since_epoch().count() >= flip;
+
+        if (firstPaint.load() == 0)
+            firstPaint = now.time_since_epoch().count();
+
+        if (flipped && firstWhite.load() == 0)
+            firstWhite = now.time_since_epoch().count();
+
+        g.drawImageAt (flipped ? white : black, 0, 0);
+        g.setColour (juce::Colours::red);
+        g.fillRect (barX, 0, 40, getHeight() / 4);
+    }
+
+    const Clock::time_point origin;
+
+    /** When the window first painted, and first painted white, in steady-clock ticks; 0 before. */
+    std::atomic<Clock::rep> firstPaint { 0 }, firstWhite { 0 };
+
+private:
+    std::atomic<Clock::rep> flipTicks { 0 };
+    juce::Image black, white;
+};
+
+/** Plays the part of the audio callback: every 10 ms it adds the block that just "played" to what
+    the recorder's pull reads. Silence until the window first shows white, then a 1 kHz tone on
+    every channel from that moment. */
+class RealTimeSound
+{
+public:
+    RealTimeSound (int channelCount, const std::atomic<Clock::rep>& flip) : channels (channelCount), flipTicks (flip)
+    {
+        worker = std::thread ([this] { run(); });
+    }
+
+    ~RealTimeSound()
+    {
+        running = false;
+        worker.join();
+    }
+
+    int pull (float* destination, int frames)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        const auto n = juce::jmin (frames, (int) (waiting.size() / (size_t) channels));
+        std::copy_n (waiting.begin(), (size_t) n * (size_t) channels, destination);
+        waiting.erase (waiting.begin(), waiting.begin() + (std::ptrdiff_t) n * channels);
+        return n;
+    }
+
+private:
+    void run()
+    {
+        // Like an audio device's callback, it asks for a real-time priority where it may have one,
+        // so that a busy machine delays it little.
+        sched_param priority {};
+        priority.sched_priority = sched_get_priority_min (SCHED_FIFO);
+        pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority);
+
+        constexpr int blockFrames = 480;
+        const auto origin = Clock::now();
+        auto flipSample = std::numeric_limits<juce::int64>::max();
+        std::vector<float> block ((size_t) blockFrames * (size_t) channels);
+
+        for (juce::int64 start = 0; running.load(); start += blockFrames)
+        {
+            std::this_thread::sleep_until (origin + std::chrono::microseconds ((start + blockFrames) * 1'000'000 / (juce::int64) sampleRate));
+
+            // The block that just played: the window turned white within it or before, since
+            // its paint noted the time as it began.
+            if (const auto ticks = flipTicks.load(); ticks != 0 && flipSample == std::numeric_limits<juce::int64>::max())
+                flipSample = juce::jmax (start, (juce::int64) (secondsBetween (origin, Clock::time_point (Clock::duration (ticks))) * sampleRate));
+
+            for (int i = 0; i < blockFrames; ++i)
+            {
+                const auto n = start + i - flipSample;
+                const auto value = n < 0 ? 0.0f : 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) n / sampleRate);
+
+                for (int c = 0; c < channels; ++c)
+                    block[(size_t) (i * channels + c)] = value;
+            }
+
+            // Like the processor's ring, it keeps the last two seconds.
+            const std::lock_guard<std::mutex> sl (lock);
+            waiting.insert (waiting.end(), block.begin(), block.end());
+
+            if (waiting.size() > (size_t) (2.0 * sampleRate) * (size_t) channels)
+                waiting.erase (waiting.begin(), waiting.begin() + (std::ptrdiff_t) blockFrames * channels);
+        }
+    }
+
+    const int channels;
+    const std::atomic<Clock::rep>& flipTicks;
+    std::atomic<bool> running { true };
+    std::mutex lock;
+    std::vector<float> waiting;
+    std::thread worker;
+};
+
+struct TakeResult
+{
+    bool started = false;
+    juce::StringArray events;
+    double seconds = 0.0; // from the first picture to the stop
+};
+
+/** Records a window with the platform's own layers; the window turns white a second into the take. */
+TakeResult recordTake (ClockWindow& window, RealTimeSound& sound, const VideoTakeSettings& settings, double seconds)
+{
+    TakeResult result;
+    WindowVideoRecorder recorder;
+    window.firstPaint = 0;
+
+    result.started = recorder.start (window.getPeer(), settings,
+                                     [&sound] (float* destination, int frames) { return sound.pull (destination, frames); },
+                                     [&result] (const juce::String& text) { result.events.add ("error: " + text); },
+                                     [&result] (const juce::File&, bool ok, bool) { result.events.add (ok ? "saved" : "unsaved"); });
+
+    if (! result.started)
+    {
+        runMessagesUntil ([] { return false; }, 100);
+        return result;
+    }
+
+    // The take runs from its first picture, which start takes, to the stop.
+    const auto began = Clock::time_point (Clock::duration (window.firstPaint.load()));
+    window.flipAt (began + std::chrono::seconds (1));
+
+    runMessagesUntil ([&] { return secondsBetween (began, Clock::now()) >= seconds; }, (int) (seconds * 1000) + 5000);
+    result.seconds = secondsBetween (began, Clock::now());
+    recorder.stop();
+    runMessagesUntil ([&] { return ! result.events.isEmpty(); }, 10000);
+    return result;
+}
+
+/** Where the red bar starts in a row of BGRA pixels; -1 when there is none. */
+int redBarIn (const std::vector<juce::uint8>& pixels, int width, int row)
+{
+    for (int x = 0; x < width; ++x)
+    {
+        const auto* p = pixels.data() + ((size_t) row * (size_t) width + (size_t) x) * 4;
+
+        if (p[2] > 150 && p[1] < 100 && p[0] < 100)
+            return x;
+    }
+
+    return -1;
+}
+
+int firstIndexWhere (const std::vector<double>& values, const std::function<bool (double)>& condition)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+        if (condition (values[i]))
+            return (int) i;
+
+    return -1;
+}
+} // namespace
+
+TEST (WindowVideoRecorderTakeTest, AThreeSecondTakeHasH264TwoAacTracksAndSoundInStepWithThePicture)
+{
+    ASSERT_TRUE (prepareVirtualDisplayForWindows()) << "the test main makes the display ready for windows";
+    TempFolder temp;
+    LogCapture log;
+
+    // The search for ffmpeg happens once per process and takes a while; not within the take.
+    ASSERT_TRUE (AlphaVideoEncoder::findFfmpeg().hasLibx264);
+
+    ClockWindow window (1280, 720, false);
+    RealTimeSound sound (4, window.firstWhite);
+    ASSERT_NE (window.getPeer(), nullptr);
+
+    VideoTakeSettings settings;
+    settings.fps = fps;
+    settings.sampleRate = sampleRate;
+    settings.audioTracks = 2;
+    settings.outputPath = temp / "take.mp4";
+
+    const auto take = recordTake (window, sound, settings, 3.0);
+    ASSERT_TRUE (take.started) << take.events.joinIntoString ("\n");
+    ASSERT_EQ (take.events, juce::StringArray ("saved")) << log.lines().joinIntoString ("\n");
+
+    const auto media = probeMedia (settings.outputPath);
+    ASSERT_TRUE (media.readable);
+    ASSERT_EQ (media.count ("video"), 1);
+    ASSERT_EQ (media.count ("audio"), 2);
+
+    const auto& video = *media.first ("video");
+    EXPECT_EQ (video.codec, "h264");
+    EXPECT_EQ (video.width, 1280);
+    EXPECT_EQ (video.height, 720);
+    EXPECT_NEAR (video.duration, take.seconds, 0.1);
+    EXPECT_NEAR (video.frames, take.seconds * fps, 2); // 90 for three seconds; a busy message loop stops a little later
+
+    for (auto& stream : media.streams)
+        if (stream.type == "audio")
+        {
+            EXPECT_EQ (stream.codec, "aac");
+            EXPECT_EQ (stream.sampleRate, 48000);
+            EXPECT_EQ (stream.channels, 2);
+            EXPECT_NEAR (stream.duration, take.seconds, 0.1);
+        }
+
+    // The first white picture comes where the window first painted white, about a second into the
+    // take. When ffmpeg fell behind, that very paint may not have made it into the file: the bar
+    // tells how much later the one that did was painted.
+    const auto levels = frameBrightness (settings.outputPath);
+    const auto white = firstIndexWhere (levels, [] (double level) { return level > 128.0; });
+    ASSERT_GT (white, 0) << levels.size() << " frames decoded; " << log.lines().joinIntoString ("\n");
+
+    const auto pixels = decodeFrame (settings.outputPath, white, 1280, 720);
+    ASSERT_FALSE (pixels.empty());
+    const auto barX = redBarIn (pixels, 1280, 90);
+    ASSERT_GE (barX, 0);
+
+    const auto firstPaint = Clock::time_point (Clock::duration (window.firstPaint.load()));
+    const auto firstWhitePaint = Clock::time_point (Clock::duration (window.firstWhite.load()));
+    const auto later = secondsBetween (firstWhitePaint, window.paintedWithBarAt (barX));
+    EXPECT_GT (later, -0.02) << "the bar's edge is a few pixels wide in the file";
+
+    const auto flipTime = video.startTime + white / (double) fps - later;
+    EXPECT_NEAR (flipTime, secondsBetween (firstPaint, firstWhitePaint), 2.0 / fps);
+    EXPECT_NEAR (flipTime, 1.0, 0.25);
+
+    // The tone starts with that first white paint, within two frames in the file.
+    for (int track = 0; track < 2; ++track)
+    {
+        SCOPED_TRACE ("track " + juce::String (track + 1));
+        const auto samples = decodeAudio (settings.outputPath, track);
+        auto onset = -1;
+
+        for (size_t i = 0; i < samples.size() && onset < 0; ++i)
+            if (std::abs (samples[i]) > 0.1f)
+                onset = (int) i;
+
+        ASSERT_GT (onset, 0);
+        const auto soundTime = media.streams[(size_t) track + 1].startTime + onset / sampleRate;
+        EXPECT_NEAR (soundTime, flipTime, 2.0 / fps);
+    }
+}
+
+TEST (WindowVideoRecorderTakeTest, ATransparentTakeIsClearWhereTheWindowIsClear)
+{
+    ASSERT_TRUE (prepareVirtualDisplayForWindows()) << "the test main makes the display ready for windows";
+    TempFolder temp;
+    LogCapture log;
+
+    ClockWindow window (640, 360, true);
+    RealTimeSound sound (2, window.firstWhite);
+    ASSERT_NE (window.getPeer(), nullptr);
+
+    VideoTakeSettings settings;
+    settings.fps = fps;
+    settings.sampleRate = sampleRate;
+    settings.audioTracks = 1;
+    settings.outputPath = temp / "take.mov";
+    settings.alpha = true;
+    settings.alphaCodec = 2;
+
+    const auto take = recordTake (window, sound, settings, 2.0);
+    ASSERT_TRUE (take.started) << take.events.joinIntoString ("\n");
+    ASSERT_EQ (take.events, juce::StringArray ("saved")) << log.lines().joinIntoString ("\n");
+
+    const auto media = probeMedia (settings.outputPath);
+    ASSERT_TRUE (media.readable);
+    ASSERT_EQ (media.count ("video"), 1);
+    EXPECT_EQ (media.count ("audio"), 1);
+
+    const auto& video = *media.first ("video");
+    EXPECT_EQ (video.codec, "qtrle");
+    EXPECT_EQ (video.pixelFormat, "argb");
+    // ffmpeg stamps the frames as it reads them, so the clip starts once ffmpeg has started.
+    EXPECT_GE (video.frames, 2);
+    EXPECT_LE (video.duration, take.seconds + 0.1);
+
+    const auto pixels = decodeFrame (settings.outputPath, video.frames / 2, 640, 360);
+    ASSERT_FALSE (pixels.empty());
+    const auto alphaAt = [&] (int x, int y) { return pixels[((size_t) y * 640 + (size_t) x) * 4 + 3]; };
+    EXPECT_LT (alphaAt (480, 300), 255) << "clear";
+    EXPECT_EQ (alphaAt (100, 300), 255) << "painted";
+}
