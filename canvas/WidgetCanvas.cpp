@@ -108,6 +108,7 @@ VizWidget* WidgetCanvas::findWidgetByUid (const juce::String& uid)
 void WidgetCanvas::layoutChanged()
 {
     layoutFrames();
+    saveWorkingLayout();
     notifyLayoutChanged();
 }
 
@@ -173,6 +174,14 @@ void WidgetCanvas::bindWidgetCallbacks (VizWidget& widget)
         if (onChordLabelRequest != nullptr)
             onChordLabelRequest (request);
     };
+
+    // A settings page reports every small change: one undo step per burst, and the working
+    // layout follows each change.
+    widget.onSettingsChanged = [this]
+    {
+        markEdit();
+        saveWorkingLayout();
+    };
 }
 
 void WidgetCanvas::bindFrameCallbacks (WidgetFrame& frame)
@@ -187,6 +196,15 @@ void WidgetCanvas::bindFrameCallbacks (WidgetFrame& frame)
     };
 
     frame.onContextMenu = [this] (WidgetFrame* f, juce::Point<int> point) { showFrameMenu (f, point); };
+
+    // A press released without a drag: the gesture that the press began records nothing unless
+    // the layout changed meanwhile.
+    frame.onReleased = [this] (WidgetFrame*)
+    {
+        layoutFrames();
+        endGesture();
+        repaint();
+    };
 }
 
 void WidgetCanvas::addWidgetOfType (const juce::String& typeId)
@@ -195,6 +213,8 @@ void WidgetCanvas::addWidgetOfType (const juce::String& typeId)
 
     if (entry == nullptr)
         return;
+
+    pushUndoSnapshot();
 
     const auto width = (float) entry->defaultWidth;
     const auto height = (float) entry->defaultHeight;
@@ -233,12 +253,14 @@ void WidgetCanvas::deleteSelected()
     if (selection.empty())
         return;
 
+    pushUndoSnapshot();
     const auto doomed = std::exchange (selection, {});
 
     for (auto* frame : doomed)
         removeFrame (frame);
 
     syncSelection();
+    saveWorkingLayout();
     notifyLayoutChanged();
 }
 
@@ -246,6 +268,8 @@ void WidgetCanvas::duplicateSelected()
 {
     if (selection.empty())
         return;
+
+    pushUndoSnapshot();
 
     // Copied first: adding frames must not disturb the walk.
     const auto sources = selection;
@@ -271,6 +295,7 @@ void WidgetCanvas::duplicateSelected()
         copy->setMidiInput (original->getMidiDeviceId(), original->getMidiDeviceName());
     }
 
+    saveWorkingLayout();
     notifyLayoutChanged();
 }
 
@@ -332,6 +357,8 @@ void WidgetCanvas::handleFrameClick (WidgetFrame* frame, const juce::ModifierKey
         selected->dragStartGx = selected->gx;
         selected->dragStartGy = selected->gy;
     }
+
+    beginGesture();
 }
 
 void WidgetCanvas::selectOnly (WidgetFrame* frame)

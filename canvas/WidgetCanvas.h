@@ -13,6 +13,11 @@
 #include <memory>
 #include <vector>
 
+/** The text form of a layout document: the element's toString with the default format (XML
+    declaration, lines wrapped at 60, CR LF). Undo steps are compared and stored in this form and
+    layout files are written from it. */
+juce::String layoutText (const juce::XmlElement& element);
+
 /** The grid canvas that holds every widget of the layout, each in its WidgetFrame. It makes
     widgets through the factory its owner gives it, keeps the frames in z-order (the list order is
     also the child order, first = back), keeps the selection, switches edit mode (also by pressing
@@ -274,6 +279,122 @@ public:
     void saveSelectedAsDefault();
 
     //==============================================================================
+    // The layout document: the grid, every widget in z-order with its place, style and settings,
+    // and what the owner adds through onWriteLayoutExtras.
+
+    /** A new element holding the current layout; includeInstrumentState only reaches
+        onWriteLayoutExtras. */
+    std::unique_ptr<juce::XmlElement> writeLayout (bool includeInstrumentState) const;
+
+    /** Replaces the whole canvas by the layout in element (any tag name). restoreSize is true when
+        a layout is opened, false for undo and redo. Neither saves nor reports a change; while it
+        runs, saveWorkingLayout writes nothing. */
+    void readLayout (const juce::XmlElement& element, bool restoreSize);
+
+    /** current's tag and attributes, then "cols" and "rows" from snapshot where it has them, then
+        snapshot's "Widget" children, then current's other children. Neither argument changes. */
+    static std::unique_ptr<juce::XmlElement> mergeCanvasPart (const juce::XmlElement& snapshot,
+                                                              const juce::XmlElement& current);
+
+    int getLastLoadedWidth() const noexcept    { return lastLoadedWidth; }
+    int getLastLoadedHeight() const noexcept   { return lastLoadedHeight; }
+
+    //==============================================================================
+    // Undo and redo of layout edits, as whole layout texts. Message thread only.
+
+    /** Records the current layout; called at the start of every discrete edit. */
+    void pushUndoSnapshot();
+
+    /** Records the last saved layout unless the previous call was at most 1500 ms ago; called
+        just before a continuous change (a slider, an inspector override) is applied. */
+    void markEdit();
+
+    /** A drag or resize begins: remembers the current layout. */
+    void beginGesture();
+
+    /** A drag or resize ended (after the layout was saved): records its start when it changed. */
+    void endGesture();
+
+    void undo();
+    void redo();
+
+    /** Forgets both stacks and a pending gesture; called whenever another layout replaces this one. */
+    void clearUndoHistory();
+
+    int getNumUndoSteps() const noexcept          { return (int) undoStack.size(); }
+    int getNumRedoSteps() const noexcept          { return (int) redoStack.size(); }
+    const juce::String& getSavedSnapshot() const noexcept   { return savedSnapshot; }
+
+    /** The millisecond counter markEdit reads; juce::Time::getMillisecondCounter unless replaced. */
+    void setMillisecondCounter (std::function<juce::uint32()> counter);
+
+    // The most undo steps kept, and how long a burst of continuous changes may pause and still
+    // count as one step.
+    static constexpr size_t maxUndoSteps = 50;
+    static constexpr juce::uint32 editBurstMs = 1500;
+
+    //==============================================================================
+    // The working layout and presets, in the per-user folder "Tonefold". Every path is computed
+    // afresh and creates its folder; a folder that cannot be created gives File() (logged once),
+    // and every operation on it then fails. Writes replace the whole file; each returns false,
+    // leaving the target as it was, when it could not be done.
+
+    /** The folder that holds the layout files; the per-user application data folder + "Tonefold"
+        unless replaced (tests use a temporary folder). File() restores the default. */
+    static void setLayoutFolder (const juce::File& folder);
+    static juce::File getLayoutFolder();
+
+    static juce::File layoutFilePath();
+    static juce::File presetsFolder();
+    static juce::File activePresetFilePath();
+    static juce::File defaultPresetFilePath();
+    static juce::File factorySeededFilePath();
+    static juce::File activePresetDirtyFilePath();
+
+    /** presets/<legal name>.xml for the trimmed name; File() when the name is empty after cleaning
+        or the file would not lie directly in the presets folder. */
+    static juce::File presetFile (const juce::String& name);
+
+    /** Writes "layout.xml" (nothing while a layout is being read), then renews the saved snapshot. */
+    bool saveWorkingLayout();
+
+    /** Reads "layout.xml"; true when it was read and the canvas then holds a widget. A file that
+        is there but does not parse is kept aside as "layout.xml.bad". */
+    bool loadWorkingLayout();
+
+    static bool presetExists (const juce::String& name);
+    static juce::StringArray listPresets();
+
+    /** Opens a preset: empties the selection and the history, reads it and saves the working
+        layout. False (nothing changes) when it is missing or does not parse. */
+    bool loadPreset (const juce::String& name);
+
+    bool writePreset (const juce::String& name);
+    static bool deletePreset (const juce::String& name);
+
+    /** Gives the canvas the look of a preset (through onReadLayoutExtras) without touching its
+        widgets, its modes, its instrument or its audio settings. */
+    void applyPresetLook (const juce::String& name);
+
+    static juce::String readActivePresetName();
+    static bool writeActivePresetName (const juce::String& name);
+    static juce::String readDefaultPresetName();
+    static bool writeDefaultPresetName (const juce::String& name);
+    static bool isActivePresetDirty();
+    static bool setActivePresetDirty (bool dirty);
+
+    /** Copies the factory layouts into the presets folder once per user, never over a preset of
+        the same name; the marker is written only when all of them are there. */
+    static bool seedFactoryPresets();
+
+    /** Replaces the canvas content by the default widget set (history cleared, nothing saved). */
+    void addDefaultWidgets();
+
+    /** What the owner's start-up does: seed, then the working layout, else the default preset,
+        else the default widget set. */
+    void openStartupLayout();
+
+    //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -296,6 +417,10 @@ private:
 
     void notifyLayoutChanged();
 
+    /** Appends a text to the undo stack, drops the oldest beyond the cap, empties redo. */
+    void recordUndoStep (const juce::String& text);
+    void restoreStep (std::vector<juce::String>& from, std::vector<juce::String>& to);
+
     //==============================================================================
     WidgetFactory widgetFactory;
     std::vector<std::unique_ptr<WidgetFrame>> frames;   // z-order, first = back
@@ -309,6 +434,14 @@ private:
     bool editMode = false;
     bool pressArmed = false;
     bool runningAsPlugin = false;
+    bool readingLayout = false;
+    int lastLoadedWidth = 0, lastLoadedHeight = 0;
+
+    std::vector<juce::String> undoStack, redoStack;   // oldest first
+    juce::String savedSnapshot, gestureStart;
+    juce::uint32 lastEditTime = 0;
+    bool gesturePending = false;
+    std::function<juce::uint32()> millisecondCounter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WidgetCanvas)
 };

@@ -49,11 +49,12 @@ void WidgetCanvas::setColourMapAll (int index)
 {
     colourMap = index;
 
-    if (index < 0)
-        return;
+    if (index >= 0)
+        for (auto& frame : frames)
+            frame->getWidget()->setColourMap (index);
 
-    for (auto& frame : frames)
-        frame->getWidget()->setColourMap (index);
+    // The colour map is a layout attribute.
+    saveWorkingLayout();
 }
 
 void WidgetCanvas::setKeyIndexAll (int index)
@@ -128,7 +129,9 @@ void WidgetCanvas::setSelectedFont (const juce::String& name)
 {
     if (auto* widget = singleSelectedWidget())
     {
+        markEdit();
         widget->setFontName (name);
+        saveWorkingLayout();
         notifyLayoutChanged();
     }
 }
@@ -137,7 +140,9 @@ void WidgetCanvas::setSelectedGlow (int mode, float amount)
 {
     if (auto* widget = singleSelectedWidget())
     {
+        markEdit();
         widget->setGlow (mode, amount);
+        saveWorkingLayout();
         notifyLayoutChanged();
     }
 }
@@ -146,7 +151,9 @@ void WidgetCanvas::setSelectedNoteNames (int style)
 {
     if (auto* widget = singleSelectedWidget())
     {
+        markEdit();
         widget->setNoteNames (style);
+        saveWorkingLayout();
         notifyLayoutChanged();
     }
 }
@@ -155,7 +162,9 @@ void WidgetCanvas::setSelectedAccentPaint (const juce::String& text)
 {
     if (auto* widget = singleSelectedWidget())
     {
+        markEdit();
         widget->setAccentPaint (text);
+        saveWorkingLayout();
         notifyLayoutChanged();
     }
 }
@@ -164,7 +173,9 @@ void WidgetCanvas::setSelectedMidiInput (const juce::String& identifier, const j
 {
     if (auto* widget = singleSelectedWidget())
     {
+        markEdit();
         widget->setMidiInput (identifier, name);
+        saveWorkingLayout();
         notifyLayoutChanged();
     }
 }

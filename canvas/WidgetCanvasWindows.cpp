@@ -24,6 +24,7 @@ void WidgetCanvas::moveInZOrder (WidgetFrame* frame, int how)
     if (target == i)
         return;
 
+    pushUndoSnapshot();
     auto moving = std::move (frames[(size_t) i]);
     frames.erase (frames.begin() + i);
     frames.insert (frames.begin() + target, std::move (moving));
@@ -32,6 +33,7 @@ void WidgetCanvas::moveInZOrder (WidgetFrame* frame, int how)
     for (auto& f : frames)
         f->toFront (false);
 
+    saveWorkingLayout();
     notifyLayoutChanged();
     repaint();
 }

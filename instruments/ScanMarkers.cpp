@@ -1,6 +1,7 @@
 #include "instruments/ScanMarkers.h"
 
 #include "log/Log.h"
+#include "platform/TextFileReplace.h"
 
 #include <mutex>
 #include <set>
@@ -9,46 +10,6 @@ namespace ScanMarkers
 {
 namespace
 {
-bool replaceWithText (const juce::File& file, const juce::String& text, bool asUtf16)
-{
-    if (file == juce::File())
-        return false;
-
-    juce::TemporaryFile temp (file);
-    const auto withCrLf = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
-
-    {
-        juce::FileOutputStream out (temp.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        if (asUtf16)
-        {
-            // Written unit by unit from a real UTF-16 conversion, so characters outside the basic
-            // plane keep their surrogate pairs.
-            out.writeByte ((char) 0xff);
-            out.writeByte ((char) 0xfe);
-
-            auto units = withCrLf.toUTF16();
-            const auto* raw = reinterpret_cast<const juce::uint16*> (units.getAddress());
-
-            for (size_t i = 0; raw[i] != 0; ++i)
-                out.writeShort ((short) raw[i]); // little-endian
-        }
-        else
-        {
-            out.write (withCrLf.toRawUTF8(), withCrLf.getNumBytesAsUTF8());
-        }
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temp.overwriteTargetFileWithTemporary();
-}
 // The framework's own reader turns each UTF-16 unit into a character of its own, which breaks
 // surrogate pairs; this one decodes them.
 juce::String readText (const juce::File& file)
@@ -82,7 +43,7 @@ juce::String readText (const juce::File& file)
 
 bool writePedalFile (const juce::File& file, const juce::StringArray& paths)
 {
-    if (replaceWithText (file, paths.joinIntoString ("\n"), true))
+    if (platform::replaceFileWithText (file, paths.joinIntoString ("\n"), true))
         return true;
 
     noteFailedWrite (file, "Scan", "plug-ins that crash a scan are not remembered until it can be written.");
@@ -101,7 +62,7 @@ juce::StringArray readPedalFile (const juce::File& file)
 
 bool writeLoadingMarker (const juce::File& file, const juce::String& pluginName)
 {
-    if (replaceWithText (file, pluginName, false))
+    if (platform::replaceFileWithText (file, pluginName, false))
         return true;
 
     noteFailedWrite (file, "Plugin host", "a plug-in that crashes while loading is not remembered until it can be written.");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "canvas/WidgetCanvas.h"
 #include "support/ChildRoutines.h"
+#include "support/TempFolder.h"
 #include "support/VirtualDisplay.h"
 
 // Every suite runs with JUCE's message manager in place, so components, timers and
@@ -17,5 +19,10 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    // Canvases save their layout after every edit: never into the user's own folder.
+    tonefold::test::TempFolder layoutFolder;
+    WidgetCanvas::setLayoutFolder (layoutFolder / "Tonefold");
+
     return RUN_ALL_TESTS();
 }
