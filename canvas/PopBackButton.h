@@ -1,27 +1,15 @@
 #pragma once
 
-#include <JuceHeader.h>
-
-#include <functional>
+#include "canvas/FrameChromeButton.h"
 
 /** "Bring back" on the placeholder a popped-out widget leaves in its frame. Message thread. */
-class PopBackButton final : public juce::Component
+class PopBackButton final : public FrameChromeButton
 {
 public:
-    PopBackButton();
-
-    /** A press and release without a drag in between. */
-    std::function<void()> onClick;
-
-    bool isHovered() const noexcept   { return hovered; }
+    PopBackButton() = default;
 
     void paint (juce::Graphics& g) override;
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
 
 private:
-    bool hovered = false;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopBackButton)
 };

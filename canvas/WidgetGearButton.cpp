@@ -2,11 +2,6 @@
 
 #include "ui/ThemePalette.h"
 
-WidgetGearButton::WidgetGearButton()
-{
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-}
-
 void WidgetGearButton::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
@@ -17,7 +12,7 @@ void WidgetGearButton::paint (juce::Graphics& g)
     g.setColour (ThemePalette::panelBackground);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 5.0f);
 
-    g.setColour (ThemePalette::accent.withAlpha (hovered ? 1.0f : 0.6f));
+    g.setColour (ThemePalette::accent.withAlpha (isHovered() ? 1.0f : 0.6f));
     g.drawRoundedRectangle (0.6f, 0.6f, juce::jmax (0.0f, w - 1.2f), juce::jmax (0.0f, h - 1.2f), 5.0f, 1.2f);
 
     // Eight spokes from the hub's rim outwards, then the hub's ring; sizes in logical pixels.
@@ -32,25 +27,7 @@ void WidgetGearButton::paint (juce::Graphics& g)
                                lineWidth);
     }
 
-    g.setColour (hovered ? ThemePalette::textPrimary : ThemePalette::iconColour);
+    g.setColour (isHovered() ? ThemePalette::textPrimary : ThemePalette::iconColour);
     g.fillPath (spokes);
     g.drawEllipse (cx - hubRadius, cy - hubRadius, hubRadius * 2.0f, hubRadius * 2.0f, lineWidth);
-}
-
-void WidgetGearButton::mouseEnter (const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void WidgetGearButton::mouseExit (const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
-void WidgetGearButton::mouseUp (const juce::MouseEvent& e)
-{
-    if (onClick != nullptr && ! e.mouseWasDraggedSinceMouseDown())
-        onClick();
 }

@@ -1,27 +1,15 @@
 #pragma once
 
-#include <JuceHeader.h>
-
-#include <functional>
+#include "canvas/FrameChromeButton.h"
 
 /** The settings button a selected frame shows in edit mode. Message thread. */
-class WidgetGearButton final : public juce::Component
+class WidgetGearButton final : public FrameChromeButton
 {
 public:
-    WidgetGearButton();
-
-    /** A press and release without a drag in between. */
-    std::function<void()> onClick;
-
-    bool isHovered() const noexcept   { return hovered; }
+    WidgetGearButton() = default;
 
     void paint (juce::Graphics& g) override;
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
 
 private:
-    bool hovered = false;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WidgetGearButton)
 };

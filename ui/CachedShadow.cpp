@@ -229,6 +229,23 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
     }
 }
 
+namespace
+{
+/** A colour at every mask level 0..255, premultiplied and rounded to the nearest step. */
+std::array<juce::PixelARGB, 256> colourAtEveryLevel (juce::Colour colour)
+{
+    const auto pixel = colour.getPixelARGB();
+    const juce::uint32 a = pixel.getAlpha(), r = pixel.getRed(), g = pixel.getGreen(), b = pixel.getBlue();
+    std::array<juce::PixelARGB, 256> atLevel;
+
+    for (juce::uint32 level = 0; level < 256; ++level)
+        atLevel[level].setARGB ((juce::uint8) ((a * level + 127) / 255), (juce::uint8) ((r * level + 127) / 255),
+                                (juce::uint8) ((g * level + 127) / 255), (juce::uint8) ((b * level + 127) / 255));
+
+    return atLevel;
+}
+} // namespace
+
 const juce::Image& CachedShadow::tintedMask (CachedLayer& cached)
 {
     if (cached.tintValid && cached.tintedColour == cached.layer.colour)
@@ -242,9 +259,7 @@ const juce::Image& CachedShadow::tintedMask (CachedLayer& cached)
 
     cached.tintedColour = cached.layer.colour;
     cached.tintValid = true;
-    const auto colour = cached.layer.colour.getPixelARGB(); // premultiplied
-    const juce::uint32 a = colour.getAlpha(), r = colour.getRed(), gr = colour.getGreen(), b = colour.getBlue();
-
+    const auto atLevel = colourAtEveryLevel (cached.layer.colour);
     const juce::Image::BitmapData maskData (cached.mask, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData tintData (cached.tinted, juce::Image::BitmapData::writeOnly);
 
@@ -254,11 +269,7 @@ const juce::Image& CachedShadow::tintedMask (CachedLayer& cached)
         auto* out = reinterpret_cast<juce::PixelARGB*> (tintData.getLinePointer (y));
 
         for (int x = 0; x < width; ++x)
-        {
-            const juce::uint32 level = m[x * maskData.pixelStride];
-            out[x].setARGB ((juce::uint8) ((a * level + 127) / 255), (juce::uint8) ((r * level + 127) / 255),
-                            (juce::uint8) ((gr * level + 127) / 255), (juce::uint8) ((b * level + 127) / 255));
-        }
+            out[x] = atLevel[m[x * maskData.pixelStride]];
     }
 
     return cached.tinted;
@@ -289,14 +300,7 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
 
         touched = touched.isEmpty() ? area : touched.getUnion (area);
 
-        // The layer's colour at every mask level, premultiplied.
-        const auto colour = cached.layer.colour.getPixelARGB();
-        const juce::uint32 ca = colour.getAlpha(), cr = colour.getRed(), cg = colour.getGreen(), cb = colour.getBlue();
-        std::array<juce::PixelARGB, 256> atLevel;
-
-        for (juce::uint32 level = 0; level < 256; ++level)
-            atLevel[level].setARGB ((juce::uint8) ((ca * level + 127) / 255), (juce::uint8) ((cr * level + 127) / 255),
-                                    (juce::uint8) ((cg * level + 127) / 255), (juce::uint8) ((cb * level + 127) / 255));
+        const auto atLevel = colourAtEveryLevel (cached.layer.colour);
 
         const juce::Image::BitmapData mask (cached.mask, juce::Image::BitmapData::readOnly);
 
