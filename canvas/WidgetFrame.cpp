@@ -318,14 +318,29 @@ void WidgetFrame::mouseUp (const juce::MouseEvent& e)
     }
 }
 
-void WidgetFrame::mouseDoubleClick (const juce::MouseEvent&)
+void WidgetFrame::mouseDoubleClick (const juce::MouseEvent& e)
 {
     // Also reached by double clicks on the widget (the frame listens to it): on the canvas the
     // widget keeps them outside edit mode, but in its pop-out window one brings it back.
     if (poppedOut)
     {
-        if (onPopBack != nullptr)
+        if (onPopBack == nullptr)
+            return;
+
+        // A click in the pop-out window itself must let that window's event finish before the
+        // window goes, as its close button does; one on the placeholder can act at once.
+        if (e.eventComponent != nullptr && e.eventComponent->getTopLevelComponent() != getTopLevelComponent())
+        {
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<WidgetFrame> (this)]
+            {
+                if (safe != nullptr && safe->poppedOut && safe->onPopBack != nullptr)
+                    safe->onPopBack (safe.getComponent());
+            });
+        }
+        else
+        {
             onPopBack (this);
+        }
 
         return;
     }

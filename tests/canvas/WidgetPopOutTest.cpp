@@ -202,6 +202,7 @@ TEST_F (PopOutTest, ADoubleClickOnTheWidgetInItsWindowBringsItBack)
         mouse.doubleClick (centre);
     }
 
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_FALSE (chordFrame()->isPoppedOut());
     EXPECT_FALSE (canvas->hasPopOuts());
     EXPECT_EQ (widget->getParentComponent(), chordFrame());
