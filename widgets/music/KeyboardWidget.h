@@ -59,6 +59,9 @@ public:
     /** The lowest keys offered for the current number of keys, ascending. */
     static std::vector<int> startNotesFor (const KeyboardWidget& widget);
 
+    /** startNotesFor as names with octave numbers (middle C is C4), in the widget's naming. */
+    juce::StringArray startNoteLabels() const;
+
     //==============================================================================
     // What the piano roll lines its lanes up with.
     int getLow() const noexcept                             { return kbLow; }
