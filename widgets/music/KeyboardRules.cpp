@@ -52,6 +52,23 @@ juce::Range<float> keyPosition (int note, float keyWidth, float blackWidthRatio)
     return { left, right };
 }
 
+float rangeWidthInKeys (int low, int high, float blackWidthRatio)
+{
+    if (high < low)
+        return 0.0f;
+
+    const auto edge = [blackWidthRatio] (int note, bool rightEdge)
+    {
+        const auto r = blackWidthRatio;
+        const float table[] { 0.0f, 1.0f - 0.6f * r, 1.0f, 2.0f - 0.4f * r, 2.0f, 3.0f,
+                              4.0f - 0.7f * r, 4.0f, 5.0f - 0.5f * r, 5.0f, 6.0f - 0.3f * r, 6.0f };
+        const auto start = (float) (note / 12) * 7.0f + table[note % 12];
+        return rightEdge ? start + (isBlackNote (note) ? r : 1.0f) : start;
+    };
+
+    return edge (high, true) - edge (low, false);
+}
+
 int bendShift (float bendSemitones, int bendMode) noexcept
 {
     if (bendMode != 1 || ! (std::abs (bendSemitones) >= 0.03f))

@@ -27,6 +27,11 @@ namespace KeyboardRules
         zero), and never a negative width. */
     juce::Range<float> keyPosition (int note, float keyWidth, float blackWidthRatio);
 
+    /** How many key widths a range of keys spans from the first key's left edge to the last key's
+        right edge (unrounded): the number of white keys when both ends are white, less when an end
+        is a black key. */
+    float rangeWidthInKeys (int low, int high, float blackWidthRatio);
+
     /** The whole semitones the shown chord moves by in shift mode (bendMode 1): the bend rounded
         halves to even once it is at least 0.03 in size; 0 otherwise. */
     int bendShift (float bendSemitones, int bendMode) noexcept;

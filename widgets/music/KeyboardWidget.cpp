@@ -370,11 +370,15 @@ void KeyboardWidget::resized()
     const auto hh = headerHeight();
     keyboard.setBounds (ww, hh, juce::jmax (0, getWidth() - ww), juce::jmax (0, getHeight() - hh));
 
-    // Every key fits, with one pixel to spare on the right, so the keys never scroll.
+    // Every key fits, with one pixel to spare on the right, so the keys never scroll. The span is
+    // the number of white keys, less when the range starts or ends on a black key, which would
+    // otherwise run past the right edge.
     const auto n = whiteKeysInRange();
+    const auto span = KeyboardRules::rangeWidthInKeys (keyboard.getRangeStart(), keyboard.getRangeEnd(),
+                                                       keyboard.getBlackNoteWidthProportion());
 
-    if (n > 0 && keyboard.getWidth() > 0)
-        keyboard.setKeyWidth (juce::jmax (4.0f, (float) (keyboard.getWidth() - 1) / (float) n));
+    if (n > 0 && keyboard.getWidth() > 0 && span > 0.0f)
+        keyboard.setKeyWidth (juce::jmax (4.0f, (float) (keyboard.getWidth() - 1) / span));
 }
 
 //==============================================================================

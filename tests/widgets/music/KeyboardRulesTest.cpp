@@ -37,6 +37,17 @@ TEST (KeyboardRulesTest, KeyEdgesLandOnWholePixelsWithHalvesAwayFromZero)
     }
 }
 
+TEST (KeyboardRulesTest, ARangeSpansItsWhiteKeysUnlessAnEndIsBlack)
+{
+    EXPECT_FLOAT_EQ (rangeWidthInKeys (21, 108, 0.7f), 52.0f);
+    EXPECT_FLOAT_EQ (rangeWidthInKeys (48, 72, 0.7f), 15.0f);
+    EXPECT_FLOAT_EQ (rangeWidthInKeys (60, 60, 0.7f), 1.0f);
+    EXPECT_NEAR (rangeWidthInKeys (60, 61, 0.7f), 1.0f - 0.42f + 0.7f, 1e-4f);   // C and C#
+    EXPECT_NEAR (rangeWidthInKeys (126, 127, 0.7f), 1.0f + 0.49f, 1e-4f);        // F# and G
+    EXPECT_NEAR (rangeWidthInKeys (61, 61, 0.7f), 0.7f, 1e-4f);
+    EXPECT_FLOAT_EQ (rangeWidthInKeys (61, 60, 0.7f), 0.0f);
+}
+
 TEST (KeyboardRulesTest, BendShiftRoundsHalvesToEvenAndIgnoresTinyBends)
 {
     struct Case
