@@ -217,8 +217,10 @@ void fillRoundedBottom (juce::Graphics& g, juce::Rectangle<float> area, float ra
         return;
     }
 
-    g.fillRoundedRectangle (area, r);
+    // The square upper part and a rounded strip under it, overlapping by r rows only, so a
+    // gradient is not filled twice over the whole key.
     g.fillRect (area.withHeight (area.getHeight() - r));
+    g.fillRoundedRectangle (area.withTop (area.getBottom() - 2.0f * r), r);
 }
 
 juce::Rectangle<int> wholePixelCover (juce::Rectangle<float> area)

@@ -559,7 +559,9 @@ void TonelyKeyboardComponent::drawWhiteNote (int note, juce::Graphics& g, juce::
 void TonelyKeyboardComponent::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area,
                                              bool isDown, bool, juce::Colour)
 {
-    if (isLitOnly())
+    // The black-key pass after the white keys draws every black key again; while the keys are
+    // opaque that second drawing covers this one completely, so it is left out.
+    if (isLitOnly() || (juce::Colour (style.blackTop).isOpaque() && juce::Colour (style.blackBottom).isOpaque()))
         return;
 
     const auto shift = getBendShift();
