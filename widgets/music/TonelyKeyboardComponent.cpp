@@ -465,7 +465,7 @@ void TonelyKeyboardComponent::paintKeys (juce::Graphics& g)
         return;
     }
 
-    juce::MidiKeyboardComponent::paint (g);
+    paintWhiteKeys (g);
 
     if (! lit.empty())
         drawGlowLayer (g, lit, false, whiteGlowCache);
@@ -507,19 +507,9 @@ void TonelyKeyboardComponent::drawWhiteNote (int note, juce::Graphics& g, juce::
         const auto d = (isGlowOn() && down) ? 0.0f : style.keyGap;
         const juce::Rectangle<float> key { area.getX() + d, area.getY(), juce::jmax (0.0f, area.getWidth() - 2.0f * d), area.getHeight() };
 
-        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (style.whiteTop), key.getY(),
-                                                           juce::Colour (style.whiteBottom), key.getBottom()));
-        KeyboardRules::fillRoundedBottom (g, key, style.whiteCorner);
-
-        const auto shadowHeight = themeMode == 1 ? juce::jmin (8.0f, 0.10f * key.getHeight())
-                                                 : juce::jmin (12.0f, 0.14f * key.getHeight());
-
-        if (shadowHeight > 0.0f)
-        {
-            g.setGradientFill (juce::ColourGradient::vertical (ThemePalette::keyShadow, key.getY(),
-                                                               ThemePalette::keyShadow.withAlpha ((juce::uint8) 0), key.getY() + shadowHeight));
-            g.fillRect (key.withHeight (shadowHeight));
-        }
+        // An unlit key is already in the picture of the white keys.
+        if (down || ! whiteBodiesDrawn)
+            drawWhiteKeyBody (g, area, d);
 
         if (down)
         {
@@ -554,6 +544,103 @@ void TonelyKeyboardComponent::drawWhiteNote (int note, juce::Graphics& g, juce::
                         juce::Justification::centredBottom, false);
         }
     }
+}
+
+void TonelyKeyboardComponent::drawWhiteKeyBody (juce::Graphics& g, juce::Rectangle<float> area, float inset) const
+{
+    const juce::Rectangle<float> key { area.getX() + inset, area.getY(), juce::jmax (0.0f, area.getWidth() - 2.0f * inset), area.getHeight() };
+
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (style.whiteTop), key.getY(),
+                                                       juce::Colour (style.whiteBottom), key.getBottom()));
+    KeyboardRules::fillRoundedBottom (g, key, style.whiteCorner);
+
+    const auto shadowHeight = themeMode == 1 ? juce::jmin (8.0f, 0.10f * key.getHeight())
+                                             : juce::jmin (12.0f, 0.14f * key.getHeight());
+
+    if (shadowHeight > 0.0f)
+    {
+        g.setGradientFill (juce::ColourGradient::vertical (ThemePalette::keyShadow, key.getY(),
+                                                           ThemePalette::keyShadow.withAlpha ((juce::uint8) 0), key.getY() + shadowHeight));
+        g.fillRect (key.withHeight (shadowHeight));
+    }
+}
+
+void TonelyKeyboardComponent::updateKeyPictures (float scale)
+{
+    KeyPictureKey key { getWidth(), getHeight(), getKeyWidth(), getRangeStart(), getRangeEnd(),
+                        style.whiteTop, style.whiteBottom, style.blackTop, style.blackBottom, style.gapColour,
+                        ThemePalette::keyShadow.getARGB(), style.keyGap, style.whiteCorner, style.blackCorner,
+                        themeMode, scale };
+
+    if (key == keyPictureKey && whiteKeysPicture.isValid())
+        return;
+
+    keyPictureKey = key;
+    blackKeyPictures.clear();
+    whiteKeysPicture = {};
+
+    const auto w = juce::roundToInt ((float) getWidth() * scale);
+    const auto h = juce::roundToInt ((float) getHeight() * scale);
+
+    if (w < 1 || h < 1)
+        return;
+
+    whiteKeysPicture = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    juce::Graphics g (whiteKeysPicture);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (juce::Colour (style.gapColour));
+
+    for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+        if (! KeyboardRules::isBlackNote (n))
+            drawWhiteKeyBody (g, getRectangleForKey (n), style.keyGap);
+
+    for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+    {
+        if (! KeyboardRules::isBlackNote (n))
+            continue;
+
+        const auto area = getRectangleForKey (n);
+        const auto width = juce::roundToInt (area.getWidth());
+
+        if (area.isEmpty() || blackKeyPictures.count (width) != 0)
+            continue;
+
+        juce::Image picture (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (area.getWidth() * scale)),
+                             juce::jmax (1, juce::roundToInt (area.getHeight() * scale)), true, juce::SoftwareImageType());
+        juce::Graphics pg (picture);
+        pg.addTransform (juce::AffineTransform::scale (scale));
+        const auto local = area.withPosition (0.0f, 0.0f);
+        pg.setGradientFill (juce::ColourGradient::vertical (juce::Colour (style.blackTop), local.getY(),
+                                                            juce::Colour (style.blackBottom), local.getBottom()));
+        KeyboardRules::fillRoundedBottom (pg, local, style.blackCorner);
+        blackKeyPictures[width] = picture;
+    }
+}
+
+void TonelyKeyboardComponent::paintWhiteKeys (juce::Graphics& g)
+{
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    updateKeyPictures (scale);
+
+    if (! whiteKeysPicture.isValid())
+    {
+        juce::MidiKeyboardComponent::paint (g);
+        return;
+    }
+
+    g.drawImageTransformed (whiteKeysPicture, juce::AffineTransform::scale (1.0f / scale));
+
+    // The framework's white-key step, with the bodies taken from the picture.
+    whiteBodiesDrawn = true;
+    const auto lineColour = findColour (keySeparatorLineColourId);
+    const auto textColour = findColour (textLabelColourId);
+
+    for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+        if (! KeyboardRules::isBlackNote (n))
+            drawWhiteNote (n, g, getRectangleForKey (n), keyboardState.isNoteOnForChannels (0xffff, n),
+                           false, lineColour, textColour);
+
+    whiteBodiesDrawn = false;
 }
 
 void TonelyKeyboardComponent::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area,
@@ -645,8 +732,21 @@ void TonelyKeyboardComponent::drawBlackKeyPass (juce::Graphics& g)
 
         const auto key = getRectangleForKey (n);
 
-        if (! key.isEmpty())
-            drawBlackKeyBody (g, n, key, isDrawnDown (n), n == hoverNote);
+        if (key.isEmpty())
+            continue;
+
+        const auto down = isDrawnDown (n);
+        const auto hovered = n == hoverNote;
+        const auto picture = blackKeyPictures.find (juce::roundToInt (key.getWidth()));
+
+        if (! isLitOnly() && ! down && ! hovered && picture != blackKeyPictures.end())
+        {
+            const auto scale = keyPictureKey.scale;
+            g.drawImageTransformed (picture->second, juce::AffineTransform::scale (1.0f / scale).translated (key.getX(), key.getY()));
+            continue;
+        }
+
+        drawBlackKeyBody (g, n, key, down, hovered);
     }
 }
 

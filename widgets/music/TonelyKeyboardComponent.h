@@ -150,6 +150,23 @@ private:
         }
     };
 
+    /** What the unlit keys' cached pictures depend on; a change draws them again. */
+    struct KeyPictureKey
+    {
+        int width = 0, height = 0;
+        float keyWidth = 0.0f;
+        int rangeStart = 0, rangeEnd = 0;
+        juce::uint32 whiteTop = 0, whiteBottom = 0, blackTop = 0, blackBottom = 0, gap = 0, shadow = 0;
+        float keyGap = 0.0f, whiteCorner = 0.0f, blackCorner = 0.0f;
+        int theme = 0;
+        float scale = 0.0f;
+
+        bool operator== (const KeyPictureKey&) const = default;
+    };
+
+    void updateKeyPictures (float scale);
+    void drawWhiteKeyBody (juce::Graphics&, juce::Rectangle<float> area, float inset) const;
+    void paintWhiteKeys (juce::Graphics&);
     bool isGlowOn() const;
     bool isLitOnly() const noexcept        { return style.litKeysOnly == 1; }
     bool inRange (int note) const noexcept { return note >= getRangeStart() && note <= getRangeEnd(); }
@@ -188,6 +205,13 @@ private:
     std::map<int, NoteLook> snapshot;
     int snapshotHover = -1;
     Tick tick;
+
+    // The unlit keys drawn once at the display's scale: the background with every white key, and
+    // one black key per width. Lit and hovered keys are drawn over them each time.
+    KeyPictureKey keyPictureKey;
+    juce::Image whiteKeysPicture;
+    std::map<int, juce::Image> blackKeyPictures;
+    bool whiteBodiesDrawn = false;   // while painting from the picture
     CachedShadow blackKeyShadow { CachedShadow::Layer { juce::Colour (0x66000000u), 7, { 0, 2 }, 0 } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonelyKeyboardComponent)
