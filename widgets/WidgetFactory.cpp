@@ -2,6 +2,7 @@
 
 #include "processor/AudioPluginAudioProcessor.h"
 #include "widgets/music/KeyboardWidget.h"
+#include "widgets/music/PianoRollWidget.h"
 
 #include <vector>
 
@@ -24,7 +25,11 @@ namespace
                                                            makeSetSustain (processor, repaintCanvas),
                                                            makeIsSustainOn (processor));
               } },
-            { "pianoRoll", {} },
+            { "pianoRoll", [] (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+                           -> std::unique_ptr<VizWidget>
+              {
+                  return std::make_unique<PianoRollWidget> (&processor.player);
+              } },
             { "chordName", {} },
             { "circleOfFifths", {} },
             { "notePills", {} },
