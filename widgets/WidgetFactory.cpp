@@ -1,6 +1,7 @@
 #include "widgets/WidgetFactory.h"
 
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/music/KeyboardWidget.h"
 
 #include <vector>
 
@@ -16,7 +17,13 @@ namespace
     std::vector<FactoryRow>& factoryRows()
     {
         static std::vector<FactoryRow> rows {
-            { "keyboard", {} },
+            { "keyboard", [] (AudioPluginAudioProcessor& processor, const std::function<void()>& repaintCanvas)
+                          -> std::unique_ptr<VizWidget>
+              {
+                  return std::make_unique<KeyboardWidget> (processor.keyboardState,
+                                                           makeSetSustain (processor, repaintCanvas),
+                                                           makeIsSustainOn (processor));
+              } },
             { "pianoRoll", {} },
             { "chordName", {} },
             { "circleOfFifths", {} },
