@@ -1,5 +1,6 @@
 #include "widgets/music/ChordNameWidget.h"
 
+#include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "theory/ActiveChordDefinitions.h"
 #include "theory/ChordNamer.h"
@@ -326,5 +327,15 @@ bool ChordNameWidget::openAlternates (juce::Point<int> position, bool rightButto
 //==============================================================================
 std::unique_ptr<juce::Component> ChordNameWidget::createSettingsPanel (std::function<void()> onChanged)
 {
-    return createSettingsPanelBase (std::move (onChanged));
+    auto page = SettingsStack::create();
+    page->addSection ("Display");
+    page->addChoice ("Label", { "Chord symbol", "Roman numeral", "Both", "Symbol + alternates" }, labelMode,
+                     [this, onChanged = std::move (onChanged)] (int index)
+                     {
+                         setLabelMode (index);
+
+                         if (onChanged != nullptr)
+                             onChanged();
+                     });
+    return page;
 }

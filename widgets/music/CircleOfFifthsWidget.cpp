@@ -1,5 +1,6 @@
 #include "widgets/music/CircleOfFifthsWidget.h"
 
+#include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "theory/NoteNames.h"
 
@@ -86,5 +87,24 @@ void CircleOfFifthsWidget::loadSettings (const juce::XmlElement& widgetElement)
 
 std::unique_ptr<juce::Component> CircleOfFifthsWidget::createSettingsPanel (std::function<void()> onChanged)
 {
-    return createSettingsPanelBase (std::move (onChanged));
+    auto page = SettingsStack::create();
+    page->addSection ("Display");
+    page->addToggle ("Highlight root", highlightRoot, [this, onChanged] (bool on)
+    {
+        setHighlightRoot (on);
+
+        if (onChanged != nullptr)
+            onChanged();
+    });
+
+    // Item n stands for the value n - 1.
+    page->addChoice ("Accidentals", { "Follow key", "Flats (Gb)", "Sharps (F#)" }, accidentals + 1,
+                     [this, onChanged] (int index)
+                     {
+                         setAccidentals (index - 1);
+
+                         if (onChanged != nullptr)
+                             onChanged();
+                     });
+    return page;
 }

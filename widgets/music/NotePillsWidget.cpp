@@ -1,5 +1,6 @@
 #include "widgets/music/NotePillsWidget.h"
 
+#include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "theory/RomanNumerals.h"
 
@@ -113,5 +114,23 @@ void NotePillsWidget::loadSettings (const juce::XmlElement& widgetElement)
 
 std::unique_ptr<juce::Component> NotePillsWidget::createSettingsPanel (std::function<void()> onChanged)
 {
-    return createSettingsPanelBase (std::move (onChanged));
+    auto page = SettingsStack::create();
+    page->addSection ("Display");
+    page->addChoice ("Show", { "Note names", "Degrees (I bIII V)", "Degrees (1 b3 5)" }, labelMode,
+                     [this, onChanged] (int index)
+                     {
+                         setLabelMode (index);
+
+                         if (onChanged != nullptr)
+                             onChanged();
+                     });
+    page->addChoice ("Align", { "Left", "Center", "Right" }, alignment,
+                     [this, onChanged] (int index)
+                     {
+                         setAlignment (index);
+
+                         if (onChanged != nullptr)
+                             onChanged();
+                     });
+    return page;
 }
