@@ -333,6 +333,14 @@ bool AlternatesPopover::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+void AlternatesPopover::parentHierarchyChanged()
+{
+    // The digit keys and Escape reach the card only while it has the focus; it takes it as soon
+    // as its call-out box is on screen.
+    if (isShowing() && ! hasKeyboardFocus (true))
+        grabKeyboardFocus();
+}
+
 //==============================================================================
 void AlternatesPopover::drawFooterButton (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text,
                                           bool enabled, bool hovered, juce::Colour titleColour) const

@@ -74,6 +74,7 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void parentHierarchyChanged() override;
 
     static constexpr int rowHeight = 30;
     static constexpr int footerHeight = 32;
