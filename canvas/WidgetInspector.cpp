@@ -20,7 +20,6 @@ namespace
     void styleCaption (juce::Label& caption, const juce::String& text)
     {
         caption.setText (text, juce::dontSendNotification);
-        caption.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
         caption.setJustificationType (juce::Justification::centredLeft);
     }
 }
@@ -33,13 +32,13 @@ WidgetInspector::WidgetInspector (MidiDeviceLister lister)
     viewport.setScrollBarThickness (8);
     addAndMakeVisible (viewport);
 
-    titleLabel.setColour (juce::Label::textColourId, ThemePalette::textPrimary);
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     titleLabel.setFont (uiFont (13.5f, 600));
     addAndMakeVisible (titleLabel);
 
     buildSectionRows();
     buildFooter();
+    applyTextColours();
     updateSummary();
 }
 
@@ -493,6 +492,20 @@ void WidgetInspector::updateSummary()
     const auto separator = juce::String::fromUTF8 (" \xc2\xb7 ");
     summary = numOverridden > 0 ? overridden.joinIntoString (separator) + " -- overridden"
                                 : following.joinIntoString (separator) + " -- following app settings";
+}
+
+void WidgetInspector::applyTextColours()
+{
+    titleLabel.setColour (juce::Label::textColourId, ThemePalette::textPrimary);
+
+    for (auto* caption : { &fontCaption, &glowCaption, &amountCaption, &midiCaption, &namesCaption, &accentCaption })
+        caption->setColour (juce::Label::textColourId, ThemePalette::textSecondary);
+}
+
+void WidgetInspector::lookAndFeelChanged()
+{
+    applyTextColours();
+    repaint();
 }
 
 void WidgetInspector::toggleSection()

@@ -74,6 +74,9 @@ public:
     void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
 
+    /** Applies the theme's text colours again (the theme changes at run time). */
+    void lookAndFeelChanged() override;
+
     //==============================================================================
     // The parts, for the owner's placement and for tests.
     juce::Viewport& getViewport() noexcept               { return viewport; }
@@ -133,6 +136,7 @@ private:
     void openColourPicker();
     void updateSummary();
     void toggleSection();
+    void applyTextColours();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     MidiDeviceLister listMidiInputs;

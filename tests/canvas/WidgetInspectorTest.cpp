@@ -752,3 +752,14 @@ TEST (WidgetInspectorGalleryTest, CollapsedAndExpandedHostingASettingsPage)
 
     applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
 }
+
+TEST_F (WidgetInspectorTest, TextColoursFollowAThemeChange)
+{
+    applyThemeSolid (1, juce::Colour (0xFFFF5B5Bu));
+    inspector->sendLookAndFeelChange();
+    EXPECT_EQ (inspector->getTitleLabel().findColour (juce::Label::textColourId), ThemePalette::textPrimary);
+
+    applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
+    inspector->sendLookAndFeelChange();
+    EXPECT_EQ (inspector->getTitleLabel().findColour (juce::Label::textColourId), ThemePalette::textPrimary);
+}
