@@ -1,7 +1,12 @@
 #include "widgets/WidgetFactory.h"
 
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/music/ChordNameWidget.h"
+#include "widgets/music/ChromaticStripWidget.h"
+#include "widgets/music/CircleOfFifthsWidget.h"
+#include "widgets/music/KeyBadgeWidget.h"
 #include "widgets/music/KeyboardWidget.h"
+#include "widgets/music/NotePillsWidget.h"
 
 #include <vector>
 
@@ -12,6 +17,16 @@ namespace
         juce::String typeId;
         WidgetBuilder build;   // empty until the widget of the type exists
     };
+
+    /** The builder of a widget that needs nothing from the processor. */
+    template <typename Widget>
+    WidgetBuilder plainBuilder()
+    {
+        return [] (AudioPluginAudioProcessor&, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+        {
+            return std::make_unique<Widget>();
+        };
+    }
 
     /** The factory's ids in the order makeWidget compares them; each widget adds its builder. */
     std::vector<FactoryRow>& factoryRows()
@@ -25,11 +40,11 @@ namespace
                                                            makeIsSustainOn (processor));
               } },
             { "pianoRoll", {} },
-            { "chordName", {} },
-            { "circleOfFifths", {} },
-            { "notePills", {} },
-            { "chromaticStrip", {} },
-            { "keyBadge", {} },
+            { "chordName", plainBuilder<ChordNameWidget>() },
+            { "circleOfFifths", plainBuilder<CircleOfFifthsWidget>() },
+            { "notePills", plainBuilder<NotePillsWidget>() },
+            { "chromaticStrip", plainBuilder<ChromaticStripWidget>() },
+            { "keyBadge", plainBuilder<KeyBadgeWidget>() },
             { "musicStaff", {} },
             { "padGrid", {} },
             { "metronome", {} },
