@@ -1,6 +1,7 @@
 #include "widgets/WidgetFactory.h"
 
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/analysis/SpectrumWidget.h"
 
 #include <vector>
 
@@ -28,7 +29,7 @@ namespace
             { "metronome", {} },
             { "beatBar", {} },
             { "oscilloscope", {} },
-            { "spectrum", {} },
+            { "spectrum", [] (auto& p, auto&) { return makeSpectrumWidget (&p.analysisTap); } },
             { "spectrogram", {} },
             { "waveform", {} },
             { "vuMeter", {} },
