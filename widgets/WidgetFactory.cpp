@@ -2,6 +2,7 @@
 
 #include "processor/AudioPluginAudioProcessor.h"
 #include "widgets/analysis/SpectrumWidget.h"
+#include "widgets/analysis/VuMeterWidget.h"
 
 #include <vector>
 
@@ -32,7 +33,7 @@ namespace
             { "spectrum", [] (auto& p, auto&) { return makeSpectrumWidget (&p.analysisTap); } },
             { "spectrogram", {} },
             { "waveform", {} },
-            { "vuMeter", {} },
+            { "vuMeter", [] (auto& p, auto&) { return makeVuMeterWidget (&p.analysisTap); } },
             { "loudness", {} },
             { "stereometer", {} },
             { "camera", {} },
