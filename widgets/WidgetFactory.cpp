@@ -1,6 +1,7 @@
 #include "widgets/WidgetFactory.h"
 
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/analysis/OscilloscopeWidget.h"
 #include "widgets/analysis/SpectrumWidget.h"
 #include "widgets/analysis/VuMeterWidget.h"
 
@@ -29,7 +30,7 @@ namespace
             { "padGrid", {} },
             { "metronome", {} },
             { "beatBar", {} },
-            { "oscilloscope", {} },
+            { "oscilloscope", [] (auto& p, auto&) { return makeOscilloscopeWidget (&p.analysisTap); } },
             { "spectrum", [] (auto& p, auto&) { return makeSpectrumWidget (&p.analysisTap); } },
             { "spectrogram", {} },
             { "waveform", {} },
