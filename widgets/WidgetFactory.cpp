@@ -1,6 +1,7 @@
 #include "widgets/WidgetFactory.h"
 
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/analysis/LoudnessWidget.h"
 #include "widgets/analysis/OscilloscopeWidget.h"
 #include "widgets/analysis/SpectrumWidget.h"
 #include "widgets/analysis/VuMeterWidget.h"
@@ -35,7 +36,7 @@ namespace
             { "spectrogram", {} },
             { "waveform", {} },
             { "vuMeter", [] (auto& p, auto&) { return makeVuMeterWidget (&p.analysisTap); } },
-            { "loudness", {} },
+            { "loudness", [] (auto& p, auto&) { return makeLoudnessWidget (&p.analysisTap); } },
             { "stereometer", {} },
             { "camera", {} },
         };
