@@ -5,6 +5,7 @@
 #include "widgets/analysis/OscilloscopeWidget.h"
 #include "widgets/analysis/SpectrumWidget.h"
 #include "widgets/analysis/VuMeterWidget.h"
+#include "widgets/analysis/WaveformWidget.h"
 
 #include <vector>
 
@@ -34,7 +35,7 @@ namespace
             { "oscilloscope", [] (auto& p, auto&) { return makeOscilloscopeWidget (&p.analysisTap); } },
             { "spectrum", [] (auto& p, auto&) { return makeSpectrumWidget (&p.analysisTap); } },
             { "spectrogram", {} },
-            { "waveform", {} },
+            { "waveform", [] (auto& p, auto&) { return makeWaveformWidget (&p.analysisTap); } },
             { "vuMeter", [] (auto& p, auto&) { return makeVuMeterWidget (&p.analysisTap); } },
             { "loudness", [] (auto& p, auto&) { return makeLoudnessWidget (&p.analysisTap); } },
             { "stereometer", {} },
