@@ -3,6 +3,7 @@
 #include "processor/AudioPluginAudioProcessor.h"
 #include "widgets/analysis/LoudnessWidget.h"
 #include "widgets/analysis/OscilloscopeWidget.h"
+#include "widgets/analysis/SpectrogramWidget.h"
 #include "widgets/analysis/SpectrumWidget.h"
 #include "widgets/analysis/VuMeterWidget.h"
 #include "widgets/analysis/WaveformWidget.h"
@@ -34,7 +35,7 @@ namespace
             { "beatBar", {} },
             { "oscilloscope", [] (auto& p, auto&) { return makeOscilloscopeWidget (&p.analysisTap); } },
             { "spectrum", [] (auto& p, auto&) { return makeSpectrumWidget (&p.analysisTap); } },
-            { "spectrogram", {} },
+            { "spectrogram", [] (auto& p, auto&) { return makeSpectrogramWidget (&p.analysisTap); } },
             { "waveform", [] (auto& p, auto&) { return makeWaveformWidget (&p.analysisTap); } },
             { "vuMeter", [] (auto& p, auto&) { return makeVuMeterWidget (&p.analysisTap); } },
             { "loudness", [] (auto& p, auto&) { return makeLoudnessWidget (&p.analysisTap); } },
