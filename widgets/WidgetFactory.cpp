@@ -5,6 +5,7 @@
 #include "widgets/analysis/OscilloscopeWidget.h"
 #include "widgets/analysis/SpectrogramWidget.h"
 #include "widgets/analysis/SpectrumWidget.h"
+#include "widgets/analysis/StereometerWidget.h"
 #include "widgets/analysis/VuMeterWidget.h"
 #include "widgets/analysis/WaveformWidget.h"
 
@@ -39,7 +40,7 @@ namespace
             { "waveform", [] (auto& p, auto&) { return makeWaveformWidget (&p.analysisTap); } },
             { "vuMeter", [] (auto& p, auto&) { return makeVuMeterWidget (&p.analysisTap); } },
             { "loudness", [] (auto& p, auto&) { return makeLoudnessWidget (&p.analysisTap); } },
-            { "stereometer", {} },
+            { "stereometer", [] (auto& p, auto&) { return makeStereometerWidget (&p.analysisTap); } },
             { "camera", {} },
         };
 
