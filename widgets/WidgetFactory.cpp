@@ -1,6 +1,13 @@
 #include "widgets/WidgetFactory.h"
 
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/analysis/LoudnessWidget.h"
+#include "widgets/analysis/OscilloscopeWidget.h"
+#include "widgets/analysis/SpectrogramWidget.h"
+#include "widgets/analysis/SpectrumWidget.h"
+#include "widgets/analysis/StereometerWidget.h"
+#include "widgets/analysis/VuMeterWidget.h"
+#include "widgets/analysis/WaveformWidget.h"
 #include "widgets/music/ChordNameWidget.h"
 #include "widgets/music/ChromaticStripWidget.h"
 #include "widgets/music/CircleOfFifthsWidget.h"
@@ -49,13 +56,13 @@ namespace
             { "padGrid", {} },
             { "metronome", {} },
             { "beatBar", {} },
-            { "oscilloscope", {} },
-            { "spectrum", {} },
-            { "spectrogram", {} },
-            { "waveform", {} },
-            { "vuMeter", {} },
-            { "loudness", {} },
-            { "stereometer", {} },
+            { "oscilloscope", [] (auto& p, auto&) { return makeOscilloscopeWidget (&p.analysisTap); } },
+            { "spectrum", [] (auto& p, auto&) { return makeSpectrumWidget (&p.analysisTap); } },
+            { "spectrogram", [] (auto& p, auto&) { return makeSpectrogramWidget (&p.analysisTap); } },
+            { "waveform", [] (auto& p, auto&) { return makeWaveformWidget (&p.analysisTap); } },
+            { "vuMeter", [] (auto& p, auto&) { return makeVuMeterWidget (&p.analysisTap); } },
+            { "loudness", [] (auto& p, auto&) { return makeLoudnessWidget (&p.analysisTap); } },
+            { "stereometer", [] (auto& p, auto&) { return makeStereometerWidget (&p.analysisTap); } },
             { "camera", {} },
         };
 
