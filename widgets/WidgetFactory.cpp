@@ -1,7 +1,19 @@
 #include "widgets/WidgetFactory.h"
 
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/analysis/LoudnessWidget.h"
+#include "widgets/analysis/OscilloscopeWidget.h"
+#include "widgets/analysis/SpectrogramWidget.h"
+#include "widgets/analysis/SpectrumWidget.h"
+#include "widgets/analysis/StereometerWidget.h"
+#include "widgets/analysis/VuMeterWidget.h"
+#include "widgets/analysis/WaveformWidget.h"
+#include "widgets/music/ChordNameWidget.h"
+#include "widgets/music/ChromaticStripWidget.h"
+#include "widgets/music/CircleOfFifthsWidget.h"
+#include "widgets/music/KeyBadgeWidget.h"
 #include "widgets/music/KeyboardWidget.h"
+#include "widgets/music/NotePillsWidget.h"
 #include "widgets/music/PianoRollWidget.h"
 
 #include <vector>
@@ -13,6 +25,16 @@ namespace
         juce::String typeId;
         WidgetBuilder build;   // empty until the widget of the type exists
     };
+
+    /** The builder of a widget that needs nothing from the processor. */
+    template <typename Widget>
+    WidgetBuilder plainBuilder()
+    {
+        return [] (AudioPluginAudioProcessor&, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+        {
+            return std::make_unique<Widget>();
+        };
+    }
 
     /** The factory's ids in the order makeWidget compares them; each widget adds its builder. */
     std::vector<FactoryRow>& factoryRows()
@@ -30,22 +52,22 @@ namespace
               {
                   return std::make_unique<PianoRollWidget> (&processor.player);
               } },
-            { "chordName", {} },
-            { "circleOfFifths", {} },
-            { "notePills", {} },
-            { "chromaticStrip", {} },
-            { "keyBadge", {} },
+            { "chordName", plainBuilder<ChordNameWidget>() },
+            { "circleOfFifths", plainBuilder<CircleOfFifthsWidget>() },
+            { "notePills", plainBuilder<NotePillsWidget>() },
+            { "chromaticStrip", plainBuilder<ChromaticStripWidget>() },
+            { "keyBadge", plainBuilder<KeyBadgeWidget>() },
             { "musicStaff", {} },
             { "padGrid", {} },
             { "metronome", {} },
             { "beatBar", {} },
-            { "oscilloscope", {} },
-            { "spectrum", {} },
-            { "spectrogram", {} },
-            { "waveform", {} },
-            { "vuMeter", {} },
-            { "loudness", {} },
-            { "stereometer", {} },
+            { "oscilloscope", [] (auto& p, auto&) { return makeOscilloscopeWidget (&p.analysisTap); } },
+            { "spectrum", [] (auto& p, auto&) { return makeSpectrumWidget (&p.analysisTap); } },
+            { "spectrogram", [] (auto& p, auto&) { return makeSpectrogramWidget (&p.analysisTap); } },
+            { "waveform", [] (auto& p, auto&) { return makeWaveformWidget (&p.analysisTap); } },
+            { "vuMeter", [] (auto& p, auto&) { return makeVuMeterWidget (&p.analysisTap); } },
+            { "loudness", [] (auto& p, auto&) { return makeLoudnessWidget (&p.analysisTap); } },
+            { "stereometer", [] (auto& p, auto&) { return makeStereometerWidget (&p.analysisTap); } },
             { "camera", {} },
         };
 
