@@ -77,6 +77,15 @@ void pianoRollPaintFallingRainbow (benchmark::State& state)
         scene.paint();
 }
 
+void pianoRollPaintFallingNoGlow (benchmark::State& state)
+{
+    RollScene scene (-1);
+    scene.roll.setGlow (0, 1.0f);
+
+    for (auto _ : state)
+        scene.paint();
+}
+
 void pianoRollIdleTick (benchmark::State& state)
 {
     RollScene scene (-1);
@@ -92,4 +101,5 @@ void pianoRollIdleTick (benchmark::State& state)
 
 BENCHMARK (pianoRollPaintFallingAccent)->Unit (benchmark::kMillisecond);
 BENCHMARK (pianoRollPaintFallingRainbow)->Unit (benchmark::kMillisecond);
+BENCHMARK (pianoRollPaintFallingNoGlow)->Unit (benchmark::kMillisecond);
 BENCHMARK (pianoRollIdleTick)->Unit (benchmark::kMicrosecond);

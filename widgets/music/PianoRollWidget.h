@@ -135,6 +135,9 @@ public:
 
     static GlowLayers glowLayersFor (float radius);
     static juce::Path barPath (const NoteBar& bar, bool nowAtTop);
+
+    /** The bar's 1-pixel outline centred on its edge, as a fillable shape. */
+    static juce::Path borderPath (const NoteBar& bar, bool nowAtTop);
     static juce::Colour borderColourFor (const NoteBar& bar);
 
     /** The lowest notes the settings page offers for the current number of keys, ascending. */

@@ -59,21 +59,46 @@ PianoRollWidget::GlowLayers PianoRollWidget::glowLayersFor (float radius)
     return { n, (float) (1.0 - q) };
 }
 
+namespace
+{
+    /** A bar's outline grown (or shrunk, for a negative amount) by amount on every side. */
+    void addBarShape (juce::Path& path, const PianoRollWidget::NoteBar& bar, bool nowAtTop, float amount)
+    {
+        const auto x = bar.x - amount, y = bar.y - amount;
+        const auto w = bar.width + 2.0f * amount, l = bar.length + 2.0f * amount;
+
+        if (w <= 0.0f || l <= 0.0f)
+            return;
+
+        if (bar.corner <= 0.5f)
+        {
+            path.addRectangle (x, y, w, l);
+            return;
+        }
+
+        // A sounding note keeps a square end on the now line.
+        const auto squareTop = nowAtTop && bar.active;
+        const auto squareBottom = ! nowAtTop && bar.active;
+        const auto corner = std::max (bar.corner + amount, 0.0f);
+        path.addRoundedRectangle (x, y, w, l, corner, corner, ! squareTop, ! squareTop, ! squareBottom, ! squareBottom);
+    }
+}
+
 juce::Path PianoRollWidget::barPath (const NoteBar& bar, bool nowAtTop)
 {
     juce::Path path;
+    addBarShape (path, bar, nowAtTop, 0.0f);
+    return path;
+}
 
-    if (bar.corner <= 0.5f)
-    {
-        path.addRectangle (bar.x, bar.y, bar.width, bar.length);
-        return path;
-    }
-
-    // A sounding note keeps a square end on the now line.
-    const auto squareTop = nowAtTop && bar.active;
-    const auto squareBottom = ! nowAtTop && bar.active;
-    path.addRoundedRectangle (bar.x, bar.y, bar.width, bar.length, bar.corner, bar.corner,
-                              ! squareTop, ! squareTop, ! squareBottom, ! squareBottom);
+juce::Path PianoRollWidget::borderPath (const NoteBar& bar, bool nowAtTop)
+{
+    // The 1-pixel line centred on the bar's edge, as the ring between the shape grown and shrunk
+    // by half a pixel: the same pixels as stroking it with mitred joints, without building a stroke.
+    juce::Path path;
+    path.setUsingNonZeroWinding (false);
+    addBarShape (path, bar, nowAtTop, 0.5f);
+    addBarShape (path, bar, nowAtTop, -0.5f);
     return path;
 }
 
@@ -217,7 +242,7 @@ void PianoRollWidget::paint (juce::Graphics& g)
             if (rollBorder)
             {
                 g.setColour (borderColourFor (bar));
-                g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+                g.fillPath (borderPath (bar, context.nowAtTop));
             }
         }
     }

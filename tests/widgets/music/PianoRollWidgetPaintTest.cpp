@@ -224,6 +224,31 @@ TEST_F (PianoRollWidgetPaintTest, TheBorderTakesPartOfTheBarsAlpha)
     }
 }
 
+TEST_F (PianoRollWidgetPaintTest, TheBorderIsAOnePixelLineOnTheBarsEdge)
+{
+    for (const auto corner : { 0.0f, 6.0f })
+    {
+        SCOPED_TRACE (corner);
+        PianoRollWidget::NoteBar bar;
+        bar.x = 10.0f;
+        bar.y = 20.0f;
+        bar.width = 20.0f;
+        bar.length = 60.0f;
+        bar.corner = corner;
+        bar.active = true;
+        const auto border = PianoRollWidget::borderPath (bar, true);
+
+        EXPECT_TRUE (border.contains (20.0f, 19.7f));    // on the top edge, either side of it
+        EXPECT_TRUE (border.contains (20.0f, 20.3f));
+        EXPECT_TRUE (border.contains (10.3f, 20.3f));    // the square end on the now line
+        EXPECT_TRUE (border.contains (29.7f, 50.0f));
+        EXPECT_FALSE (border.contains (20.0f, 50.0f));   // not the inside
+        EXPECT_FALSE (border.contains (20.0f, 19.0f));   // nor further out
+        EXPECT_FALSE (border.contains (20.0f, 81.0f));
+        EXPECT_EQ (border.contains (10.3f, 79.7f), corner == 0.0f);   // the far end is rounded
+    }
+}
+
 TEST_F (PianoRollWidgetPaintTest, GlowLayersForARadius)
 {
     const struct
