@@ -1,6 +1,9 @@
 #include "widgets/WidgetFactory.h"
 
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/music/BeatBarWidget.h"
+#include "widgets/music/CameraWidget.h"
+#include "widgets/music/MetronomeStripWidget.h"
 
 #include <vector>
 
@@ -11,6 +14,25 @@ namespace
         juce::String typeId;
         WidgetBuilder build;   // empty until the widget of the type exists
     };
+
+    std::unique_ptr<VizWidget> buildMetronomeStrip (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+    {
+        return std::make_unique<MetronomeStripWidget> (processor.metronome);
+    }
+
+    std::unique_ptr<VizWidget> buildBeatBar (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+    {
+        return makeBeatBarWidget (processor.metronome);
+    }
+
+    /** The widget with an idle capture of the processor's camera back-end and the back-end's two
+        calls for its reopens and its device list; without a back-end, no capture. */
+    std::unique_ptr<VizWidget> buildCamera (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+    {
+        const auto& backends = processor.captureBackends;
+        auto first = backends.createCameraCapture != nullptr ? backends.createCameraCapture() : nullptr;
+        return std::make_unique<CameraWidget> (std::move (first), backends.createCameraCapture, backends.listCameraDevices);
+    }
 
     /** The factory's ids in the order makeWidget compares them; each widget adds its builder. */
     std::vector<FactoryRow>& factoryRows()
@@ -25,8 +47,8 @@ namespace
             { "keyBadge", {} },
             { "musicStaff", {} },
             { "padGrid", {} },
-            { "metronome", {} },
-            { "beatBar", {} },
+            { "metronome", buildMetronomeStrip },
+            { "beatBar", buildBeatBar },
             { "oscilloscope", {} },
             { "spectrum", {} },
             { "spectrogram", {} },
@@ -34,7 +56,7 @@ namespace
             { "vuMeter", {} },
             { "loudness", {} },
             { "stereometer", {} },
-            { "camera", {} },
+            { "camera", buildCamera },
         };
 
         return rows;
