@@ -1,5 +1,6 @@
 #include "widgets/music/BeatBarWidget.h"
 
+#include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -80,6 +81,35 @@ void BeatBarWidget::loadSettings (const juce::XmlElement& e)
     beatBarShowBpm = settingforms::readFlag (e, "beatBarShowBpm", beatBarShowBpm);
     beatBarShowBar = settingforms::readFlag (e, "beatBarShowBar", beatBarShowBar);
     repaint();
+}
+
+std::unique_ptr<juce::Component> BeatBarWidget::createSettingsPanel (std::function<void()> onChanged)
+{
+    auto page = SettingsStack::create();
+    auto changed = std::make_shared<std::function<void()>> (std::move (onChanged));
+    const auto report = [changed] { if (*changed != nullptr) (*changed)(); };
+
+    page->addSection ("Look");
+    page->addChoice ("Style", { "Blocks", "Dots" }, beatBarStyle, [this, report] (int index)
+    {
+        beatBarStyle = juce::jlimit ((int) blocks, (int) dots, index);
+        repaint();
+        report();
+    });
+    page->addToggle ("Show BPM", beatBarShowBpm, [this, report] (bool on)
+    {
+        beatBarShowBpm = on;
+        repaint();
+        report();
+    });
+    page->addToggle ("Show bar", beatBarShowBar, [this, report] (bool on)
+    {
+        beatBarShowBar = on;
+        repaint();
+        report();
+    });
+
+    return page;
 }
 
 //==============================================================================

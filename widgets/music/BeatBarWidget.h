@@ -31,6 +31,9 @@ public:
     void saveSettings (juce::XmlElement& widgetElement) const override;
     void loadSettings (const juce::XmlElement& widgetElement) override;
 
+    /** "Look": Style (Blocks, Dots), Show BPM, Show bar. */
+    std::unique_ptr<juce::Component> createSettingsPanel (std::function<void()> onChanged) override;
+
     void paint (juce::Graphics&) override;
 
     void setStyle (int style);

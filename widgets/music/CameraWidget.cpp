@@ -1,5 +1,6 @@
 #include "widgets/music/CameraWidget.h"
 
+#include "canvas/SettingsStack.h"
 #include "capture/CaptureReaper.h"
 #include "log/Log.h"
 #include "processor/SettingValueForms.h"
@@ -227,6 +228,39 @@ void CameraWidget::loadSettings (const juce::XmlElement& e)
     }
 
     repaint();
+}
+
+std::unique_ptr<juce::Component> CameraWidget::createSettingsPanel (std::function<void()> onChanged)
+{
+    auto page = SettingsStack::create();
+    auto changed = std::make_shared<std::function<void()>> (std::move (onChanged));
+    const auto report = [changed] { if (*changed != nullptr) (*changed)(); };
+
+    // The list is read once, here: the row keeps these names for the life of the page.
+    const auto devices = listDevices();
+    juce::StringArray items { "Default" };
+    items.addArray (devices);
+
+    const auto listed = camDevice.isEmpty() ? -1 : devices.indexOf (camDevice);
+
+    page->addSection ("Source");
+    page->addChoice ("Device", items, listed + 1, [this, devices, report] (int index)
+    {
+        chooseDevice (index >= 1 && index <= devices.size() ? devices[index - 1] : juce::String());
+        report();
+    });
+
+    page->addSection ("Look");
+    page->addToggle ("Mirror", mirror, [this, report] (bool on)
+    {
+        setMirror (on);
+        report();
+    });
+    page->addSlider ("Corners", 0.0, 1.0, 0.02, (double) cornerAmount,
+                     [this] (double value) { setCornerAmount ((float) value); },
+                     report, {});
+
+    return page;
 }
 
 //==============================================================================

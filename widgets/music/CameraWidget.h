@@ -33,6 +33,9 @@ public:
     void saveSettings (juce::XmlElement& widgetElement) const override;
     void loadSettings (const juce::XmlElement& widgetElement) override;
 
+    /** "Source": Device (read once, "Default" first); "Look": Mirror, Corners. */
+    std::unique_ptr<juce::Component> createSettingsPanel (std::function<void()> onChanged) override;
+
     bool supportsGlow() const override          { return false; }
     bool acceptsMidiInput() const override      { return false; }
     bool supportsNoteNames() const override     { return false; }

@@ -1,9 +1,12 @@
 #include "widgets/music/BeatBarWidget.h"
 
+#include "canvas/SettingsStack.h"
 #include "ui/ThemePalette.h"
+#include "ui/ToggleSwitch.h"
 #include "ui/WidgetPaintStyle.h"
 #include "widgets/WidgetFactory.h"
 
+#include "support/MouseEvents.h"
 #include "support/ProcessorHarness.h"
 #include "support/RepaintCounter.h"
 
@@ -239,4 +242,42 @@ TEST (BeatBarWidgetFactory, BuildsOnTheProcessorsMetronome)
     harness.processor.metronome.beatCounter = harness.processor.metronome.beatCounter.load() + 1;
     beatBar->tick();
     EXPECT_EQ (repaints.take(), 1);
+}
+
+TEST_F (BeatBarWidgetTest, ThePageEditsStyleAndTexts)
+{
+    int changes = 0;
+    auto panel = widget.createSettingsPanel ([&] { ++changes; });
+    auto* page = dynamic_cast<SettingsStack*> (panel.get());
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->getNumRows(), 4);
+
+    EXPECT_TRUE (page->getRow (0)->isSection);
+    EXPECT_EQ (page->getRow (0)->title, "Look");
+    EXPECT_EQ (page->getRow (1)->label->getText(), "Style");
+    EXPECT_EQ (page->getRow (2)->label->getText(), "Show BPM");
+    EXPECT_EQ (page->getRow (3)->label->getText(), "Show bar");
+
+    auto& style = *dynamic_cast<juce::ComboBox*> (page->getRow (1)->control);
+    EXPECT_EQ (style.getNumItems(), 2);
+    EXPECT_EQ (style.getItemText (0), "Blocks");
+    EXPECT_EQ (style.getItemText (1), "Dots");
+    EXPECT_EQ (page->getChoiceIndex (1), 0);
+
+    auto& repaints = RepaintCounter::installOn (widget);
+    style.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (widget.getStyle(), 1);
+    EXPECT_EQ (changes, 1);
+    EXPECT_GT (repaints.take(), 0);
+
+    for (auto row : { 2, 3 })
+    {
+        auto& toggle = *dynamic_cast<ToggleSwitch*> (page->getRow (row)->control);
+        EXPECT_TRUE (toggle.isOn());
+        toggle.mouseUp (mouseEventAt (toggle, 5.0f, 5.0f));
+    }
+
+    EXPECT_FALSE (widget.getShowBpm());
+    EXPECT_FALSE (widget.getShowBar());
+    EXPECT_EQ (changes, 3);
 }

@@ -1,14 +1,17 @@
 #include "widgets/music/CameraWidget.h"
 
+#include "canvas/SettingsStack.h"
 #include "capture/CaptureReaper.h"
 #include "platform/NumbersFromText.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "ui/ThemePalette.h"
+#include "ui/ToggleSwitch.h"
 #include "widgets/WidgetFactory.h"
 
 #include "support/FakeCapture.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/MouseEvents.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -498,4 +501,68 @@ TEST (CameraWidgetFactory, BuildsTheWidgetOnTheProcessorsCameraBackEnd)
     }
 
     EXPECT_TRUE (waitFor ([&] { return backend.records[0]->deleted && backend.records[1]->deleted; }));
+}
+
+TEST_F (CameraWidgetTest, ThePageListsTheDevicesOnceAndDrivesTheWidget)
+{
+    backend.devices = { "Front", "Desk Cam" };
+    widget->tick();
+    widget->loadSettings (*juce::parseXML ("<Widget camDevice=\"Desk Cam\"/>"));
+    const auto listsBefore = backend.listCalls;
+
+    int changes = 0;
+    auto panel = widget->createSettingsPanel ([&] { ++changes; });
+    auto* page = dynamic_cast<SettingsStack*> (panel.get());
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (backend.listCalls, listsBefore + 1);
+    ASSERT_EQ (page->getNumRows(), 5);
+
+    EXPECT_EQ (page->getRow (0)->title, "Source");
+    EXPECT_EQ (page->getRow (1)->label->getText(), "Device");
+    EXPECT_EQ (page->getRow (2)->title, "Look");
+    EXPECT_EQ (page->getRow (3)->label->getText(), "Mirror");
+    EXPECT_EQ (page->getRow (4)->label->getText(), "Corners");
+
+    auto& device = *dynamic_cast<juce::ComboBox*> (page->getRow (1)->control);
+    ASSERT_EQ (device.getNumItems(), 3);
+    EXPECT_EQ (device.getItemText (0), "Default");
+    EXPECT_EQ (device.getItemText (2), "Desk Cam");
+    EXPECT_EQ (page->getChoiceIndex (1), 2);
+
+    // The list is not read again: a camera plugged in later shows on the next page.
+    backend.devices = { "New Cam", "Front", "Desk Cam" };
+    device.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (widget->getDevice(), "Front");
+    EXPECT_EQ (backend.newest().record->lastDeviceIndex.load(), 1);   // its place in today's list
+    EXPECT_EQ (changes, 1);
+
+    const auto made = backend.records.size();
+    device.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (widget->getDevice(), "");
+    EXPECT_EQ (backend.records.size(), made + 1);
+    EXPECT_EQ (changes, 2);
+
+    auto& mirror = *dynamic_cast<ToggleSwitch*> (page->getRow (3)->control);
+    EXPECT_TRUE (mirror.isOn());
+    mirror.mouseUp (mouseEventAt (mirror, 5.0f, 5.0f));
+    EXPECT_FALSE (widget->getMirror());
+    EXPECT_EQ (changes, 3);
+
+    // The slider commits once when the change is not a drag.
+    auto& corners = *dynamic_cast<juce::Slider*> (page->getRow (4)->control);
+    EXPECT_DOUBLE_EQ (corners.getInterval(), 0.02);
+    EXPECT_DOUBLE_EQ (corners.getMaximum(), 1.0);
+    corners.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (widget->getCornerAmount(), 0.5f);
+    EXPECT_EQ (changes, 4);
+}
+
+TEST_F (CameraWidgetTest, AnUnlistedSavedDeviceShowsDefaultOnThePage)
+{
+    backend.devices = { "Front" };
+    widget->loadSettings (*juce::parseXML ("<Widget camDevice=\"Gone Cam\"/>"));
+    auto panel = widget->createSettingsPanel ({});
+    auto* page = dynamic_cast<SettingsStack*> (panel.get());
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (page->getChoiceIndex (1), 0);
 }
