@@ -4,6 +4,9 @@
 
 namespace
 {
+    // How long the process's reaper waits at exit for a capture that is slow to close, in ms.
+    constexpr int shutdownWaitMs = 5000;
+
     /** Owns the process's reaper until static destruction. A reaper whose thread is stuck in a
         camera driver at exit is left alone rather than deleted under it. */
     struct ProcessReaperHolder
@@ -24,9 +27,6 @@ namespace
     };
 
     std::atomic<CaptureReaper*> processReaperPointer { nullptr };
-
-    // How long the process's reaper waits at exit for a capture that is slow to close, in ms.
-    constexpr int shutdownWaitMs = 5000;
 
     CaptureReaper& makeProcessReaper()
     {

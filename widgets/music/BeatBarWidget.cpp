@@ -123,6 +123,10 @@ BeatBarLayout BeatBarWidget::currentLayout() const
 
 juce::Colour BeatBarWidget::litColour (juce::Colour base, float phase)
 {
+    // At the start of the beat the colour itself, free of the rounding of a trip through HSB.
+    if (phase <= 0.0f)
+        return base;
+
     const auto brightness = juce::jmin (1.0f, base.getBrightness() * (1.0f - dimOverBeat * phase));
     return juce::Colour (base.getHue(), base.getSaturation(), brightness, base.getAlpha());
 }

@@ -232,8 +232,13 @@ TEST_F (CameraWidgetTest, OldCapturesAreDeletedOnTheReaperThreadWhileTheMessageT
     widget->chooseDevice ("");
     backend.newest().onDeleted = recordDeletion;
 
-    EXPECT_EQ (backend.records.size(), 4u);
-    EXPECT_TRUE (waitFor ([&] { return backend.records[0]->stops.load() == 1; }));
+    ASSERT_EQ (backend.records.size(), 4u);
+
+    // The reaper is held in the stop of one of the three (the newest it found queued).
+    EXPECT_TRUE (waitFor ([&]
+    {
+        return backend.records[0]->stops + backend.records[1]->stops + backend.records[2]->stops == 1;
+    }));
 
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE (backend.records[(size_t) i]->deleted.load());
@@ -394,28 +399,29 @@ TEST_F (CameraWidgetTest, CornerRadiusFollowsTheAmountWithinHalfTheShorterSide)
 
 TEST_F (CameraWidgetTest, AWidgetOfTwentyPixelsOrLessDrawsNoText)
 {
-    widget->setCornerAmount (0.0f);
+    // Drawn beside a widget with another text: pictures that match show no text at all.
+    CameraWidget unavailable (nullptr, {}, {});
+    ASSERT_NE (unavailable.currentText(), widget->currentText());
 
-    for (auto [w, h] : { std::pair { 20, 200 }, std::pair { 200, 20 }, std::pair { 12, 12 } })
+    const auto picturesMatch = [&] (int w, int h)
     {
-        SCOPED_TRACE (juce::String (w) + "x" + juce::String (h));
         widget->setSize (w, h);
-        const auto picture = widget->createComponentSnapshot (widget->getLocalBounds(), true, 1.0f);
+        unavailable.setSize (w, h);
+        const auto a = widget->createComponentSnapshot (widget->getLocalBounds(), true, 1.0f);
+        const auto b = unavailable.createComponentSnapshot (unavailable.getLocalBounds(), true, 1.0f);
 
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                ASSERT_EQ (picture.getPixelAt (x, y).getARGB(), ThemePalette::wellBackground.getARGB()) << x << "," << y;
-    }
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
 
-    // Wider, the text shows.
-    widget->setSize (200, 60);
-    const auto picture = widget->createComponentSnapshot (widget->getLocalBounds(), true, 1.0f);
-    bool anyText = false;
-    for (int y = 0; y < 60 && ! anyText; ++y)
-        for (int x = 0; x < 200 && ! anyText; ++x)
-            anyText = picture.getPixelAt (x, y).getARGB() != ThemePalette::wellBackground.getARGB();
+        return true;
+    };
 
-    EXPECT_TRUE (anyText);
+    for (auto [w, h] : { std::pair { 20, 200 }, std::pair { 200, 20 }, std::pair { 12, 12 } })
+        EXPECT_TRUE (picturesMatch (w, h)) << w << "x" << h;
+
+    EXPECT_FALSE (picturesMatch (200, 60));
 }
 
 TEST_F (CameraWidgetTest, AttributesRoundTripAndKeepWhatIsAbsentOrUnreadable)
