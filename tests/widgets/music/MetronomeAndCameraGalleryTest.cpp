@@ -73,7 +73,7 @@ namespace
 
         juce::String name (const juce::String& what) const
         {
-            return what + (GetParam() == 0 ? "-dark" : "-light");
+            return what + (GetParam() == 0 ? "-dark.png" : "-light.png");
         }
 
         TonelyLookAndFeel lookAndFeel;
