@@ -2,6 +2,8 @@
 
 MetronomeStripWidget::MetronomeStripWidget (Metronome& metronome) : bar (metronome)
 {
+    // From the start the bar draws in the widget font chain, not the interface font.
+    bar.setFontName (getFontName());
     addAndMakeVisible (bar);
 }
 

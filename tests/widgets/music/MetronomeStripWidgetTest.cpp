@@ -36,14 +36,17 @@ TEST (MetronomeStripWidgetTest, TheWidgetFontReachesTheBar)
     Metronome metronome;
     MetronomeStripWidget widget (metronome);
     widget.setSize (500, 60);
-    EXPECT_FALSE (widget.getBar().usesWidgetFont());
+
+    // A new strip already follows the application's widget font, not the interface font.
+    EXPECT_TRUE (widget.getBar().usesWidgetFont());
+    EXPECT_EQ (widget.getBar().getFontName(), "");
 
     widget.setFontName ("IBM Plex Mono");
     EXPECT_EQ (widget.getBar().getFontName(), "IBM Plex Mono");
     EXPECT_TRUE (widget.getBar().usesWidgetFont());
     EXPECT_EQ (widget.getBar().labelFont (12.0f).getTypefaceName(), fontForFamily ("IBM Plex Mono", 12.0f, 500).getTypefaceName());
 
-    // Back to following the application: the bar now falls back to the widget font.
+    // Back to following the application's widget font.
     widget.setFontName ({});
     EXPECT_EQ (widget.getBar().getFontName(), "");
     EXPECT_TRUE (widget.getBar().usesWidgetFont());
