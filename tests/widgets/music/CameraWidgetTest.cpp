@@ -256,9 +256,10 @@ TEST_F (CameraWidgetTest, OldCapturesAreDeletedOnTheReaperThreadWhileTheMessageT
 
     EXPECT_FALSE (backend.records[3]->deleted.load());
 
-    // The event goes with this test; the capture still open is reaped later.
+    // The event and the log go with this test; the capture still open is reaped later.
     backend.blockStops = nullptr;
     backend.newest().blockStop = nullptr;
+    backend.newest().onDeleted = nullptr;
 }
 
 TEST_F (CameraWidgetTest, TheSavedDeviceIsLookedUpInTheDeviceList)
