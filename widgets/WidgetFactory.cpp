@@ -3,7 +3,13 @@
 #include "processor/AudioPluginAudioProcessor.h"
 #include "widgets/music/BeatBarWidget.h"
 #include "widgets/music/CameraWidget.h"
+#include "widgets/music/ChordNameWidget.h"
+#include "widgets/music/ChromaticStripWidget.h"
+#include "widgets/music/CircleOfFifthsWidget.h"
+#include "widgets/music/KeyBadgeWidget.h"
+#include "widgets/music/KeyboardWidget.h"
 #include "widgets/music/MetronomeStripWidget.h"
+#include "widgets/music/NotePillsWidget.h"
 
 #include <vector>
 
@@ -34,17 +40,33 @@ namespace
         return std::make_unique<CameraWidget> (std::move (first), backends.createCameraCapture, backends.listCameraDevices);
     }
 
+    /** The builder of a widget that needs nothing from the processor. */
+    template <typename Widget>
+    WidgetBuilder plainBuilder()
+    {
+        return [] (AudioPluginAudioProcessor&, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+        {
+            return std::make_unique<Widget>();
+        };
+    }
+
     /** The factory's ids in the order makeWidget compares them; each widget adds its builder. */
     std::vector<FactoryRow>& factoryRows()
     {
         static std::vector<FactoryRow> rows {
-            { "keyboard", {} },
+            { "keyboard", [] (AudioPluginAudioProcessor& processor, const std::function<void()>& repaintCanvas)
+                          -> std::unique_ptr<VizWidget>
+              {
+                  return std::make_unique<KeyboardWidget> (processor.keyboardState,
+                                                           makeSetSustain (processor, repaintCanvas),
+                                                           makeIsSustainOn (processor));
+              } },
             { "pianoRoll", {} },
-            { "chordName", {} },
-            { "circleOfFifths", {} },
-            { "notePills", {} },
-            { "chromaticStrip", {} },
-            { "keyBadge", {} },
+            { "chordName", plainBuilder<ChordNameWidget>() },
+            { "circleOfFifths", plainBuilder<CircleOfFifthsWidget>() },
+            { "notePills", plainBuilder<NotePillsWidget>() },
+            { "chromaticStrip", plainBuilder<ChromaticStripWidget>() },
+            { "keyBadge", plainBuilder<KeyBadgeWidget>() },
             { "musicStaff", {} },
             { "padGrid", {} },
             { "metronome", buildMetronomeStrip },
