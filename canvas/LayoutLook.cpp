@@ -182,7 +182,7 @@ void readLayoutLook (AudioPluginAudioProcessor& p, LayoutLookTarget& target, con
 }
 
 //==============================================================================
-juce::Point<int> layoutOpeningSize (int w, int h, const LayoutSizeLimits& limits, double r)
+juce::Point<int> layoutOpeningSize (int w, int h, const windowsize::Limits& limits, double r)
 {
     if (w <= 0 || h <= 0 || (w > floorWidth && h > floorHeight))
         return { w, h };
@@ -194,7 +194,7 @@ juce::Point<int> layoutOpeningSize (int w, int h, const LayoutSizeLimits& limits
     const auto limitWidth = [&] (int v)  { return juce::jmax (minW, juce::jmin (v, maxW)); };
     const auto limitHeight = [&] (int v) { return juce::jmax (minH, juce::jmin (v, maxH)); };
 
-    if (std::isfinite (r) && r > 0.0)
+    if (windowsize::isLockedRatio (r))
     {
         auto height = minH > openingHeight ? minH : juce::jmin (openingHeight, maxH);
         auto width = juce::roundToInt (height * r);

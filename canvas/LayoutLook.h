@@ -27,7 +27,7 @@ void checkLayoutSizeFloor (LayoutLookTarget& target, int width, int height);
 
 /** The size a layout saved at (width, height) opens at, given the window's limits and its locked
     ratio (0 = free). Only a size with width <= 460 or height <= 300 is changed. */
-juce::Point<int> layoutOpeningSize (int width, int height, const LayoutSizeLimits& limits, double ratio);
+juce::Point<int> layoutOpeningSize (int width, int height, const windowsize::Limits& limits, double ratio);
 
 /** 0.9, 1.0 and 1.1 for the small, normal and large interface (the size clamped to 0..2). */
 float interfaceScaleForSize (int uiSize);

@@ -1,16 +1,10 @@
 #pragma once
 
+#include "canvas/WindowSizeRules.h"
+
 #include <JuceHeader.h>
 
 class WidgetCanvas;
-
-/** The size limits of the editor window: at least 460 x 300, at most the display holding it
-    (never less than 1920 x 1080). */
-struct LayoutSizeLimits
-{
-    int minWidth = 460, minHeight = 300;
-    int maxWidth = 1920, maxHeight = 1080;
-};
 
 /** What a layout's look reads and writes of the window that shows the canvas (the editor): its
     widget font, interface size, source and plug-in modes, aspect-ratio lock, wanted size, size
@@ -48,7 +42,9 @@ public:
     /** Locks the ratio (0 unlocks); with resizeNow the window height adapts at once. */
     virtual void applyAspectLock (double ratio, bool resizeNow) = 0;
 
-    virtual LayoutSizeLimits getSizeLimits() const = 0;
+    /** The window's size limits: at least 460 x 300, at most the display holding it (never less
+        than 1920 x 1080). */
+    virtual windowsize::Limits getSizeLimits() const = 0;
 
     /** The size the window opens at while it is being built. */
     virtual void setWantedSize (int width, int height) = 0;

@@ -58,7 +58,7 @@ public:
         ++aspectLocks;
     }
 
-    LayoutSizeLimits getSizeLimits() const override          { return limits; }
+    windowsize::Limits getSizeLimits() const override          { return limits; }
     void setWantedSize (int w, int h) override               { wanted = { w, h }; }
     void scheduleLayoutSave() override                       { ++layoutSaves; }
     void resizeHostWindow (int w, int h, bool centre) override
@@ -81,7 +81,7 @@ public:
     double ratio = 0.0;
     bool aspectResizedNow = false;
     int aspectLocks = 0;
-    LayoutSizeLimits limits;
+    windowsize::Limits limits { 460, 300, 1920, 1080 };
     juce::Point<int> wanted;
     int layoutSaves = 0;
     std::vector<juce::Point<int>> resizes;
@@ -592,14 +592,14 @@ TEST_F (LayoutLookTest, ReadingALayoutThroughTheCanvasLeavesTheWorkingLayoutFile
 //==============================================================================
 TEST (LayoutSizeFloorTest, OpeningSizesOnAndOffTheFloor)
 {
-    const LayoutSizeLimits hd { 460, 300, 1920, 1080 };
-    const LayoutSizeLimits large { 460, 300, 2560, 1440 };
-    const LayoutSizeLimits tall { 460, 800, 1920, 1080 };   // a minimum height above 740
+    const windowsize::Limits hd { 460, 300, 1920, 1080 };
+    const windowsize::Limits large { 460, 300, 2560, 1440 };
+    const windowsize::Limits tall { 460, 800, 1920, 1080 };   // a minimum height above 740
 
     struct Case
     {
         int w, h;
-        LayoutSizeLimits limits;
+        windowsize::Limits limits;
         double ratio;
         int expectedW, expectedH;
     };
