@@ -336,6 +336,7 @@ TEST (ProcessorStateTest, AHostedInstrumentWaitingToBeRestoredIsSavedAsItWaits)
     description.uniqueId = 77;
 
     auto state = stateOf (processor);
+    state->deleteAllChildElementsWithTagName ("ExternalInstrument");
     auto* instrument = state->createNewChildElement ("ExternalInstrument");
     instrument->addChildElement (description.createXml().release());
     instrument->setAttribute ("pluginState", "AQID");
