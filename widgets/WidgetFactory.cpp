@@ -1,6 +1,8 @@
 #include "widgets/WidgetFactory.h"
 
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/music/MusicStaffWidget.h"
+#include "widgets/music/PadGridWidget.h"
 
 #include <vector>
 
@@ -23,8 +25,10 @@ namespace
             { "notePills", {} },
             { "chromaticStrip", {} },
             { "keyBadge", {} },
-            { "musicStaff", {} },
-            { "padGrid", {} },
+            { "musicStaff", [] (AudioPluginAudioProcessor&, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+                            { return std::make_unique<MusicStaffWidget>(); } },
+            { "padGrid", [] (AudioPluginAudioProcessor& processor, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+                         { return std::make_unique<PadGridWidget> (processor.keyboardState, makeVelocityForNote (processor)); } },
             { "metronome", {} },
             { "beatBar", {} },
             { "oscilloscope", {} },
