@@ -1,5 +1,6 @@
 #include "widgets/music/MusicStaffWidget.h"
 
+#include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "theory/KeyInfo.h"
 #include "theory/NoteNames.h"
@@ -335,5 +336,58 @@ void MusicStaffWidget::mouseDown (const juce::MouseEvent& event)
 //==============================================================================
 std::unique_ptr<juce::Component> MusicStaffWidget::createSettingsPanel (std::function<void()> onChanged)
 {
-    return createSettingsPanelBase (std::move (onChanged));
+    auto page = SettingsStack::create();
+    auto* stack = page.get();
+
+    // The Mode and Key rows share the chosen mode and the Key row's index, which exists only
+    // after the Mode row has been added.
+    auto minorMode = std::make_shared<bool> (NoteNames::keyAt (getKeyIndex()).minor != 0);
+    auto keyRow = std::make_shared<int> (-1);
+
+    const auto changed = [onChanged]
+    {
+        if (onChanged != nullptr)
+            onChanged();
+    };
+
+    const auto applyKey = [this, stack, minorMode, keyRow, changed]
+    {
+        applyKeyFromPage (stack->getChoiceIndex (*keyRow), *minorMode);
+        changed();
+    };
+
+    stack->addSection ("Notation");
+    stack->addChoice ("Clef", { "Grand staff", "Treble", "Bass", "Alto" }, clef, [this, changed] (int index)
+    {
+        setClef (index);
+        changed();
+    });
+
+    stack->addChoice ("Mode", { "Major", "Minor" }, *minorMode ? 1 : 0, [this, stack, minorMode, keyRow, applyKey] (int index)
+    {
+        *minorMode = index == 1;
+        stack->setChoiceItems (*keyRow, keyNamesForMode (*minorMode), juce::jmax (0, stack->getChoiceIndex (*keyRow)));
+        applyKey();
+    });
+
+    *keyRow = stack->addChoice ("Key", keyNamesForMode (*minorMode), NoteNames::keyAt (getKeyIndex()).tonic,
+                                [applyKey] (int) { applyKey(); });
+
+    stack->addSection ("Look");
+    stack->addToggle ("Show key label", showKeyLabel, [this, changed] (bool on)
+    {
+        setShowKeyLabel (on);
+        changed();
+    });
+
+    const juce::StringArray fonts { "Bravura", "Petaluma" };
+    stack->addChoice ("Staff font", fonts, juce::jmax (0, fonts.indexOf (staffFont)), [this, fonts, changed] (int index)
+    {
+        if (juce::isPositiveAndBelow (index, fonts.size()))
+            setStaffFont (fonts[index]);
+
+        changed();
+    });
+
+    return page;
 }

@@ -1,5 +1,6 @@
 #include "widgets/music/PadGridWidget.h"
 
+#include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "theory/NoteNames.h"
 #include "ui/ColourMaps.h"
@@ -416,5 +417,58 @@ void PadGridWidget::loadSettings (const juce::XmlElement& element)
 
 std::unique_ptr<juce::Component> PadGridWidget::createSettingsPanel (std::function<void()> onChanged)
 {
-    return createSettingsPanelBase (std::move (onChanged));
+    auto page = SettingsStack::create();
+    auto* stack = page.get();
+
+    const auto changed = [onChanged]
+    {
+        if (onChanged != nullptr)
+            onChanged();
+    };
+
+    juce::StringArray sides;
+
+    for (int i = 1; i <= maxSide; ++i)
+        sides.add (juce::String (i));
+
+    // The Columns row is made before the Rows row but reads it, so the index is shared.
+    auto rowsRow = std::make_shared<int> (-1);
+    auto colsRow = std::make_shared<int> (-1);
+
+    const auto applyGrid = [this, stack, rowsRow, colsRow, changed]
+    {
+        setGrid (stack->getChoiceIndex (*colsRow) + 1, stack->getChoiceIndex (*rowsRow) + 1);
+        changed();
+    };
+
+    stack->addSection ("Grid");
+    *colsRow = stack->addChoice ("Columns", sides, cols - 1, [applyGrid] (int) { applyGrid(); });
+    *rowsRow = stack->addChoice ("Rows", sides, rows - 1, [applyGrid] (int) { applyGrid(); });
+
+    // Named once with the page; the row keeps the chosen item even when the grid clamps it.
+    juce::StringArray noteNames;
+
+    for (int note = 0; note <= 96; ++note)
+        noteNames.add (NoteNames::noteNameWithOctave (note, 4, namingStyle(), getKeyIndex()));
+
+    stack->addChoice ("Base note", noteNames, juce::jlimit (0, 96, baseNote), [this, changed] (int index)
+    {
+        setBaseNote (index);
+        changed();
+    });
+
+    stack->addSection ("Look");
+    stack->addChoice ("Gradient", colourMapNames(), colourMap, [this, changed] (int index)
+    {
+        applyColourMap (index);
+        changed();
+    });
+
+    stack->addChoice ("Pad labels", { "None", "Pad numbers", "Note names" }, labelMode, [this, changed] (int index)
+    {
+        setLabelMode (index);
+        changed();
+    });
+
+    return page;
 }

@@ -1,8 +1,11 @@
 #include "widgets/music/MusicStaffWidget.h"
 
+#include "canvas/SettingsStack.h"
+
 #include "theory/NoteNames.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
+#include "ui/ToggleSwitch.h"
 
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
@@ -339,6 +342,63 @@ TEST_F (MusicStaffWidgetTest, OnlyPetalumaPicksPetaluma)
     EXPECT_EQ (widget.noteFont (5.0f).getTypefacePtr().get(), petaluma.get());
 }
 
+TEST_F (MusicStaffWidgetTest, SettingsPageSharesModeAndKey)
+{
+    widget.setKeyIndex (16);   // E minor
+    widget.setStaffFont ("Comic");
+
+    juce::StringArray log;
+    widget.onKeyChosen = [&] (int k) { log.add ("key " + juce::String (k)); };
+    auto page = widget.createSettingsPanel ([&] { log.add ("page"); });
+    auto* stack = dynamic_cast<SettingsStack*> (page.get());
+    ASSERT_NE (stack, nullptr);
+    ASSERT_EQ (stack->getNumRows(), 7);
+
+    const auto combo = [&] (int row) { return dynamic_cast<juce::ComboBox*> (stack->getRow (row)->control); };
+    const auto items = [&] (int row)
+    {
+        juce::StringArray texts;
+
+        for (int i = 0; i < combo (row)->getNumItems(); ++i)
+            texts.add (combo (row)->getItemText (i));
+
+        return texts;
+    };
+
+    EXPECT_EQ (stack->getRow (0)->title, "Notation");
+    EXPECT_EQ (items (1), (juce::StringArray { "Grand staff", "Treble", "Bass", "Alto" }));
+    EXPECT_EQ (stack->getChoiceIndex (1), 0);
+    EXPECT_EQ (items (2), (juce::StringArray { "Major", "Minor" }));
+    EXPECT_EQ (stack->getChoiceIndex (2), 1);
+    EXPECT_EQ (items (3), widget.keyNamesForMode (true));
+    EXPECT_EQ (stack->getChoiceIndex (3), 4);
+    EXPECT_EQ (stack->getRow (4)->title, "Look");
+    EXPECT_EQ (stack->getChoiceIndex (6), 0);   // an unknown font shows "Bravura"
+
+    // A new mode renames the keys, keeps the position and applies the key.
+    combo (2)->setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (items (3), widget.keyNamesForMode (false));
+    EXPECT_EQ (stack->getChoiceIndex (3), 4);
+    EXPECT_EQ (widget.getKeyIndex(), 4);
+    EXPECT_EQ (log, (juce::StringArray { "key 4", "page" }));
+
+    log.clear();
+    combo (3)->setSelectedId (11, juce::sendNotificationSync);   // Bb major
+    EXPECT_EQ (widget.getKeyIndex(), 10);
+    combo (2)->setSelectedId (2, juce::sendNotificationSync);    // B flat minor
+    EXPECT_EQ (widget.getKeyIndex(), 22);
+    EXPECT_EQ (log, (juce::StringArray { "key 10", "page", "key 22", "page" }));
+
+    log.clear();
+    combo (1)->setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (widget.getClef(), 3);
+    dynamic_cast<ToggleSwitch*> (stack->getRow (5)->control)->setOn (false, true);
+    EXPECT_FALSE (widget.isKeyLabelShown());
+    combo (6)->setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (widget.getStaffFont(), "Petaluma");
+    EXPECT_EQ (log, (juce::StringArray { "page", "page", "page" }));
+}
+
 TEST_F (MusicStaffWidgetTest, Gallery)
 {
     struct Shot
@@ -386,6 +446,23 @@ TEST_F (MusicStaffWidgetTest, Gallery)
 
             tonefold::test::saveGalleryPng (image, juce::String ("music-staff-") + shot.name + (mode == 0 ? "-dark" : "-light") + ".png");
         }
+    }
+
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        applyThemeSolid (mode, juce::Colour (0xFFFF5B5Bu));
+        MusicStaffWidget staff;
+        staff.setKeyIndex (19);
+        auto page = staff.createSettingsPanel ({});
+        page->setSize (300, page->getHeight());
+        juce::Image image (juce::Image::ARGB, 600, page->getHeight() * 2, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            g.fillAll (ThemePalette::panelBackground);
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            page->paintEntireComponent (g, false);
+        }
+        tonefold::test::saveGalleryPng (image, juce::String ("music-staff-page") + (mode == 0 ? "-dark" : "-light") + ".png");
     }
 
     applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
