@@ -8,6 +8,7 @@
 #include "ui/ToggleSwitch.h"
 
 #include "support/Gallery.h"
+#include "support/SettingsPageGallery.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/OpenMenus.h"
@@ -454,15 +455,7 @@ TEST_F (MusicStaffWidgetTest, Gallery)
         MusicStaffWidget staff;
         staff.setKeyIndex (19);
         auto page = staff.createSettingsPanel ({});
-        page->setSize (300, page->getHeight());
-        juce::Image image (juce::Image::ARGB, 600, page->getHeight() * 2, true, juce::SoftwareImageType());
-        {
-            juce::Graphics g (image);
-            g.fillAll (ThemePalette::panelBackground);
-            g.addTransform (juce::AffineTransform::scale (2.0f));
-            page->paintEntireComponent (g, false);
-        }
-        tonefold::test::saveGalleryPng (image, juce::String ("music-staff-page") + (mode == 0 ? "-dark" : "-light") + ".png");
+        tonefold::test::saveSettingsPageGallery (*page, juce::String ("music-staff-page") + (mode == 0 ? "-dark" : "-light") + ".png");
     }
 
     applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));

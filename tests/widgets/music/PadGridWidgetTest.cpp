@@ -9,6 +9,7 @@
 
 #include "support/FakeWidgetMidiSource.h"
 #include "support/Gallery.h"
+#include "support/SettingsPageGallery.h"
 #include "support/MouseEvents.h"
 #include "support/RepaintCounter.h"
 
@@ -505,12 +506,12 @@ TEST_F (PadGridWidgetTest, Gallery)
 
         for (int labels = 0; labels < 3; ++labels)
         {
-            velocities = { { 48, 30 }, { 52, 70 }, { 55, 127 }, { 58, 100 } };
+            velocities = { { 40, 30 }, { 43, 70 }, { 47, 127 }, { 50, 100 } };
             PadGridWidget pads (state, [this] (int note) { return velocities.count (note) > 0 ? velocities[note] : 0; });
             pads.setBounds (0, 0, 400, 400);
             pads.setLabelMode (labels);
             pads.setKeyIndex (3);
-            pads.chordChanged (snapshotOf ({ 48, 52, 55, 58 }));
+            pads.chordChanged (snapshotOf ({ 40, 43, 47, 50 }));
             pads.handlePointer (0, pads.computeGeometry().padBounds (1).getCentre());
 
             juce::Image image (juce::Image::ARGB, 800, 800, true, juce::SoftwareImageType());
@@ -540,15 +541,7 @@ TEST_F (PadGridWidgetTest, Gallery)
 
         PadGridWidget forPage (state, {});
         auto page = forPage.createSettingsPanel ({});
-        page->setSize (300, page->getHeight());
-        juce::Image pageImage (juce::Image::ARGB, 600, page->getHeight() * 2, true, juce::SoftwareImageType());
-        {
-            juce::Graphics g (pageImage);
-            g.fillAll (ThemePalette::panelBackground);
-            g.addTransform (juce::AffineTransform::scale (2.0f));
-            page->paintEntireComponent (g, false);
-        }
-        tonefold::test::saveGalleryPng (pageImage, "pad-grid-page" + theme + ".png");
+        tonefold::test::saveSettingsPageGallery (*page, "pad-grid-page" + theme + ".png");
     }
 
     applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
