@@ -493,6 +493,46 @@ TEST_F (PadGridWidgetTest, SettingsPageDrivesTheWidget)
     EXPECT_EQ (changes, 5);
 }
 
+TEST_F (PadGridWidgetTest, GlowTakesThePadsOwnColours)
+{
+    const auto render = [this]
+    {
+        juce::Image image (juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        widget->paintEntireComponent (g, false);
+        return image;
+    };
+
+    applyThemeSolid (0, juce::Colour (0xFFFF2020u));
+    appGlowEnabled = true;
+
+    // One lit pad in one colour: no shape source, and the halo is that colour, not white.
+    widget->handlePointer (0, padCentre (5));
+    auto image = render();
+    EXPECT_FALSE (widget->getGlowPainter().hasShapeSource());
+    const auto pad = widget->computeGeometry().padBounds (5);
+    const auto halo = image.getPixelAt ((int) pad.getRight() + 3, (int) pad.getCentreY());
+    EXPECT_GT (halo.getAlpha(), 0);
+    EXPECT_GT (halo.getRed(), 2 * halo.getGreen());
+
+    // Pads of several colours install a source that colours the halo pad by pad.
+    widget->setColourMap (1);
+    velocities = { { 50, 10 } };
+    widget->chordChanged (snapshotOf ({ 50 }));
+    render();
+    EXPECT_TRUE (widget->getGlowPainter().hasShapeSource());
+
+    // Without glow (as the frame publishes it) nothing is rendered into the painter.
+    const WidgetPaintStyle::Scope off (false, 1.0f, getAppAccentPaint());
+    const auto before = widget->getGlowPainter().getLastKey();
+    velocities = { { 50, 90 } };
+    widget->chordChanged (snapshotOf ({ 50, 51 }));
+    render();
+    EXPECT_EQ (widget->getGlowPainter().getLastKey(), before);
+
+    applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
+}
+
 TEST_F (PadGridWidgetTest, Gallery)
 {
     loadEmbeddedFonts();
