@@ -1,0 +1,9 @@
+#include "canvas/RefreshingComboBox.h"
+
+void RefreshingComboBox::showPopup()
+{
+    if (onBeforePopup)
+        onBeforePopup();
+
+    juce::ComboBox::showPopup();
+}
