@@ -1,67 +1,101 @@
+#include "canvas/WidgetFrame.h"
+#include "theory/ActiveChordDefinitions.h"
+#include "theory/ChordNamer.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
-#include "widgets/music/MusicStaffWidget.h"
-#include "widgets/music/PadGridWidget.h"
+#include "widgets/music/AlternatesPopover.h"
+#include "widgets/music/ChordNameWidget.h"
+#include "widgets/music/ChromaticStripWidget.h"
+#include "widgets/music/CircleOfFifthsWidget.h"
+#include "widgets/music/KeyBadgeWidget.h"
+#include "widgets/music/NotePillsWidget.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-ChordSnapshot snapshotOf (std::vector<int> notes)
-{
-    ChordSnapshot snapshot;
-    snapshot.soundingNotes = std::move (notes);
-    return snapshot;
-}
+// A held C7 over its third, with the glow on and a three-stop gradient accent: the widgets paint
+// once per change of chord, so each paint must stay well inside one 16 ms frame.
+const std::vector<int> heldSeventh { 52, 60, 67, 70 };
 
-/** Paints a widget into a software image again and again, after one warm-up paint that fills
-    the glyph and glow caches. */
-void paintRepeatedly (benchmark::State& state, juce::Component& widget)
+/** One widget in its frame, as on the canvas, painted whole into a software image at scale 1
+    after a first paint has warmed its caches. */
+template <typename Widget>
+void paintWidget (benchmark::State& state, int width, int height, const std::function<void (Widget&)>& prepare = {})
 {
-    juce::Image target (juce::Image::ARGB, widget.getWidth(), widget.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (target);
-    widget.paintEntireComponent (g, false);
+    juce::ScopedJuceInitialiser_GUI gui;
+    loadEmbeddedFonts();
+    applyTheme (0, parseAccentPaint ("0:FF5B8CFF,0.5:FFB45BFF,1:FFFF5BA8", {}));
+    appGlowEnabled = true;
+
+    auto widget = std::make_unique<Widget>();
+    auto& ref = *widget;
+    ref.refreshNaming();
+
+    if (prepare != nullptr)
+        prepare (ref);
+
+    WidgetFrame frame (std::move (widget), "bench", "bench", 1, 1);
+    frame.setSize (width, height);
+    ref.chordChanged (buildChordSnapshot (heldSeventh, {}, 0));
+
+    juce::Image target (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+
+    {
+        juce::Graphics g (target);
+        frame.paintEntireComponent (g, true);
+    }
 
     for (auto _ : state)
-        widget.paintEntireComponent (g, false);
+    {
+        juce::Graphics g (target);
+        frame.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (target.getPixelAt (0, 0));
+    }
 }
 
-// The grand staff at 600 x 400 with a six-note chord: seconds, accidentals and ledger lines.
-void staffPaintGrandSixNotes (benchmark::State& state)
+void paintChordName (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
-    loadEmbeddedFonts();
-    applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
-
-    MusicStaffWidget staff;
-    staff.setBounds (0, 0, 600, 400);
-    staff.setKeyIndex (2);
-    staff.chordChanged (snapshotOf ({ 43, 59, 60, 61, 62, 84 }));
-    paintRepeatedly (state, staff);
+    paintWidget<ChordNameWidget> (state, 400, 200, [&state] (ChordNameWidget& w) { w.setLabelMode ((int) state.range (0)); });
 }
 
-// An 8 x 8 pad grid at 400 x 400 with a chord lit, one pad held and the glow on.
-void padGridPaintEightByEightGlow (benchmark::State& state)
+void paintNotePills (benchmark::State& state)        { paintWidget<NotePillsWidget> (state, 600, 100); }
+void paintChromaticStrip (benchmark::State& state)   { paintWidget<ChromaticStripWidget> (state, 400, 100); }
+void paintKeyBadge (benchmark::State& state)         { paintWidget<KeyBadgeWidget> (state, 200, 100); }
+void paintCircleOfFifths (benchmark::State& state)   { paintWidget<CircleOfFifthsWidget> (state, 400, 400); }
+
+void paintAlternatesPopover (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
+    juce::ScopedJuceInitialiser_GUI gui;
     loadEmbeddedFonts();
-    applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
-    appGlowEnabled = true;
-    appGlowAmount = 1.0f;
+    applyTheme (0, AccentPaint());
 
-    juce::MidiKeyboardState keyboard;
-    PadGridWidget pads (keyboard, [] (int note) { return 40 + note % 80; });
-    pads.setBounds (0, 0, 400, 400);
-    pads.setGrid (8, 8);
-    pads.setBaseNote (36);
-    pads.setLabelMode (2);
-    pads.chordChanged (snapshotOf ({ 48, 52, 55, 59, 62 }));
-    pads.handlePointer (0, pads.computeGeometry().padBounds (20).getCentre());
-    paintRepeatedly (state, pads);
-    pads.releaseAllPads();
-}
-}
+    const auto readings = ChordNamer::alternateReadings (heldSeventh);
+    setActiveChordDefinitions ({ ChordDefinition::fromReading (readings.back(), heldSeventh) });
 
-BENCHMARK (staffPaintGrandSixNotes)->Unit (benchmark::kMicrosecond);
-BENCHMARK (padGridPaintEightByEightGlow)->Unit (benchmark::kMicrosecond);
+    ChordNameWidget widget;
+    widget.onChordLabelRequest = [] (const VizWidget::ChordLabelRequest&) {};
+    widget.chordChanged (buildChordSnapshot (heldSeventh, {}, 0));
+    auto popover = widget.makeAlternatesPopover();
+
+    juce::Image target (juce::Image::ARGB, popover->getWidth(), popover->getHeight(), true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        popover->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (target.getPixelAt (0, 0));
+    }
+
+    popover.reset();
+    setActiveChordDefinitions ({});
+}
+} // namespace
+
+BENCHMARK (paintChordName)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintAlternatesPopover)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintNotePills)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintChromaticStrip)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintKeyBadge)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintCircleOfFifths)->Unit (benchmark::kMicrosecond);

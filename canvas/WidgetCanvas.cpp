@@ -197,14 +197,12 @@ void WidgetCanvas::bindFrameCallbacks (WidgetFrame& frame)
 
     frame.onContextMenu = [this] (WidgetFrame* f, juce::Point<int> point) { showFrameMenu (f, point); };
 
+    frame.onDragging = [this] (WidgetFrame* f) { dragFrame (f); };
+    frame.onDragFinished = [this] (WidgetFrame* f) { finishDrag (f); };
+
     // A press released without a drag: the gesture that the press began records nothing unless
     // the layout changed meanwhile.
-    frame.onReleased = [this] (WidgetFrame*)
-    {
-        layoutFrames();
-        endGesture();
-        repaint();
-    };
+    frame.onReleased = [this] (WidgetFrame*) { finishClick(); };
 }
 
 void WidgetCanvas::addWidgetOfType (const juce::String& typeId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/CanvasHost.h"
+#include "canvas/LayoutGeometry.h"
 #include "canvas/VizWidget.h"
 #include "canvas/WidgetFrame.h"
 #include "canvas/WidgetPopOut.h"
@@ -102,6 +103,17 @@ public:
     int getGridPx() const noexcept   { return gridPx; }
     int getGutter() const noexcept   { return gutter; }
 
+    /** Snapping on: a released frame snaps to the pixel grid of gridPx. Off: frames are pulled
+        live onto alignment guides. The owner sets it from its preferences. */
+    bool snap = true;
+
+    /** Values up to 7 become 8, above 48 become 48; repaints the dot grid. Saves nothing: the
+        owner keeps the value in its preferences. */
+    void setGridPx (int px);
+
+    /** Clamped to 0..24; lays the frames out again and saves the working layout (no undo step). */
+    void setGutter (int px);
+
     /** A grid rectangle in pixels of the canvas's current size. */
     juce::Rectangle<int> gridToPixels (float gx, float gy, float gw, float gh) const;
 
@@ -175,6 +187,39 @@ public:
 
     // How long a press on an empty spot must be held to enter edit mode.
     static constexpr int pressAndHoldMs = 550;
+
+    //==============================================================================
+    // Dragging and arranging in edit mode.
+
+    using Guide = layoutgeometry::Guide;
+    using SpacingMark = layoutgeometry::SpacingMark;
+    using GuideCandidate = layoutgeometry::GuideCandidate;
+
+    /** After every drag step of a frame (bound to its onDragging): attached frames follow it and,
+        with snapping off, it is pulled onto guides, equal spacing and matching sizes. */
+    void dragFrame (WidgetFrame* frame);
+
+    /** The mouse was released after a drag (bound to onDragFinished): the frame's pixels become
+        cells (snapped when snapping), a group follows the grabbed frame, the layout is saved and
+        the gesture recorded for undo. */
+    void finishDrag (WidgetFrame* frame);
+
+    /** A press released without a drag (bound to onReleased). */
+    void finishClick();
+
+    /** Moves every selected frame's gx: 0 to the left edge, 1 centred, any other to the right. */
+    void alignSelected (int how);
+
+    /** Spreads all frames evenly: axis 0 across the columns, 1 down the rows. */
+    void distributeFrames (int axis);
+
+    /** Tiles all frames in reading order into a balanced grid. */
+    void tidyUp();
+
+    /** The last drag step's guides and spacing marks; empty once the gesture ends. */
+    const std::vector<Guide>& getGuides() const noexcept        { return guides; }
+    const std::vector<SpacingMark>& getMarks() const noexcept   { return marks; }
+    bool areGuidesShown() const noexcept                        { return guidesShown; }
 
     //==============================================================================
     // Z-order: 0 to the front, 1 one step forward, 2 one step backward, 3 to the back.
@@ -396,6 +441,7 @@ public:
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -417,6 +463,14 @@ private:
 
     void notifyLayoutChanged();
 
+    /** The end of every arrange command: new pixel bounds, the working layout saved, the owner told. */
+    void finishArrange();
+
+    /** Pixel rectangles of the frames other than frame, in z-order; without the selection when
+        skipSelection is true. */
+    std::vector<juce::Rectangle<float>> otherFrameRects (const WidgetFrame* frame, bool skipSelection) const;
+    bool isSelected (const WidgetFrame* frame) const;
+
     /** Appends a text to the undo stack, drops the oldest beyond the cap, empties redo. */
     void recordUndoStep (const juce::String& text);
     void restoreStep (std::vector<juce::String>& from, std::vector<juce::String>& to);
@@ -436,6 +490,10 @@ private:
     bool runningAsPlugin = false;
     bool readingLayout = false;
     int lastLoadedWidth = 0, lastLoadedHeight = 0;
+
+    std::vector<Guide> guides;
+    std::vector<SpacingMark> marks;
+    bool guidesShown = false;
 
     std::vector<juce::String> undoStack, redoStack;   // oldest first
     juce::String savedSnapshot, gestureStart;

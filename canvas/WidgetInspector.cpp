@@ -34,6 +34,7 @@ WidgetInspector::WidgetInspector (MidiDeviceLister lister)
 
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     titleLabel.setFont (uiFont (13.5f, 600));
+    titleLabel.setInterceptsMouseClicks (false, false); // its right end overlaps the close box
     addAndMakeVisible (titleLabel);
 
     buildSectionRows();

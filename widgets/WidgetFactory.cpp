@@ -1,7 +1,20 @@
 #include "widgets/WidgetFactory.h"
 
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/analysis/LoudnessWidget.h"
+#include "widgets/analysis/OscilloscopeWidget.h"
+#include "widgets/analysis/SpectrogramWidget.h"
+#include "widgets/analysis/SpectrumWidget.h"
+#include "widgets/analysis/StereometerWidget.h"
+#include "widgets/analysis/VuMeterWidget.h"
+#include "widgets/analysis/WaveformWidget.h"
+#include "widgets/music/ChordNameWidget.h"
+#include "widgets/music/ChromaticStripWidget.h"
+#include "widgets/music/CircleOfFifthsWidget.h"
+#include "widgets/music/KeyBadgeWidget.h"
+#include "widgets/music/KeyboardWidget.h"
 #include "widgets/music/MusicStaffWidget.h"
+#include "widgets/music/NotePillsWidget.h"
 #include "widgets/music/PadGridWidget.h"
 
 #include <vector>
@@ -14,30 +27,45 @@ namespace
         WidgetBuilder build;   // empty until the widget of the type exists
     };
 
+    /** The builder of a widget that needs nothing from the processor. */
+    template <typename Widget>
+    WidgetBuilder plainBuilder()
+    {
+        return [] (AudioPluginAudioProcessor&, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+        {
+            return std::make_unique<Widget>();
+        };
+    }
+
     /** The factory's ids in the order makeWidget compares them; each widget adds its builder. */
     std::vector<FactoryRow>& factoryRows()
     {
         static std::vector<FactoryRow> rows {
-            { "keyboard", {} },
+            { "keyboard", [] (AudioPluginAudioProcessor& processor, const std::function<void()>& repaintCanvas)
+                          -> std::unique_ptr<VizWidget>
+              {
+                  return std::make_unique<KeyboardWidget> (processor.keyboardState,
+                                                           makeSetSustain (processor, repaintCanvas),
+                                                           makeIsSustainOn (processor));
+              } },
             { "pianoRoll", {} },
-            { "chordName", {} },
-            { "circleOfFifths", {} },
-            { "notePills", {} },
-            { "chromaticStrip", {} },
-            { "keyBadge", {} },
-            { "musicStaff", [] (AudioPluginAudioProcessor&, const std::function<void()>&) -> std::unique_ptr<VizWidget>
-                            { return std::make_unique<MusicStaffWidget>(); } },
+            { "chordName", plainBuilder<ChordNameWidget>() },
+            { "circleOfFifths", plainBuilder<CircleOfFifthsWidget>() },
+            { "notePills", plainBuilder<NotePillsWidget>() },
+            { "chromaticStrip", plainBuilder<ChromaticStripWidget>() },
+            { "keyBadge", plainBuilder<KeyBadgeWidget>() },
+            { "musicStaff", plainBuilder<MusicStaffWidget>() },
             { "padGrid", [] (AudioPluginAudioProcessor& processor, const std::function<void()>&) -> std::unique_ptr<VizWidget>
                          { return std::make_unique<PadGridWidget> (processor.keyboardState, makeVelocityForNote (processor)); } },
             { "metronome", {} },
             { "beatBar", {} },
-            { "oscilloscope", {} },
-            { "spectrum", {} },
-            { "spectrogram", {} },
-            { "waveform", {} },
-            { "vuMeter", {} },
-            { "loudness", {} },
-            { "stereometer", {} },
+            { "oscilloscope", [] (auto& p, auto&) { return makeOscilloscopeWidget (&p.analysisTap); } },
+            { "spectrum", [] (auto& p, auto&) { return makeSpectrumWidget (&p.analysisTap); } },
+            { "spectrogram", [] (auto& p, auto&) { return makeSpectrogramWidget (&p.analysisTap); } },
+            { "waveform", [] (auto& p, auto&) { return makeWaveformWidget (&p.analysisTap); } },
+            { "vuMeter", [] (auto& p, auto&) { return makeVuMeterWidget (&p.analysisTap); } },
+            { "loudness", [] (auto& p, auto&) { return makeLoudnessWidget (&p.analysisTap); } },
+            { "stereometer", [] (auto& p, auto&) { return makeStereometerWidget (&p.analysisTap); } },
             { "camera", {} },
         };
 

@@ -691,6 +691,10 @@ TEST_F (WidgetInspectorTest, TheCloseCrossAndTheFooterButtonsReport)
     inspector->mouseUp (mouseEventAt (*inspector, 276.0f, 24.0f));
     EXPECT_EQ (sent.take(), juce::StringArray ("close"));
 
+    // The title's right end overlaps the close box but does not take its clicks.
+    inspector->setVisible (true);
+    EXPECT_EQ (inspector->getComponentAt (269, 20), inspector.get());
+
     inspector->getSaveAsDefaultButton().triggerClick();
     inspector->getDuplicateButton().triggerClick();
     inspector->getRemoveButton().triggerClick();

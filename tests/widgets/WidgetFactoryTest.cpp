@@ -2,7 +2,12 @@
 
 #include "canvas/WidgetCatalogue.h"
 #include "processor/AudioPluginAudioProcessor.h"
+#include "widgets/music/ChordNameWidget.h"
+#include "widgets/music/ChromaticStripWidget.h"
+#include "widgets/music/CircleOfFifthsWidget.h"
+#include "widgets/music/KeyBadgeWidget.h"
 #include "widgets/music/MusicStaffWidget.h"
+#include "widgets/music/NotePillsWidget.h"
 #include "widgets/music/PadGridWidget.h"
 
 #include "support/ProcessorHarness.h"
@@ -112,6 +117,35 @@ TEST_F (WidgetFactoryTest, AnIdWithoutABuilderGivesNothing)
     // An id outside the table cannot be given one.
     EXPECT_EQ (replaceWidgetBuilder ("nope", [] (auto&, auto&) { return std::make_unique<VizWidget>(); }), nullptr);
     EXPECT_EQ (make ("nope"), nullptr);
+}
+
+TEST_F (WidgetFactoryTest, TheChordAndKeyWidgetsNeedNothingFromTheProcessor)
+{
+    struct Case
+    {
+        const char* id;
+        std::function<bool (VizWidget*)> isRightType;
+    };
+
+    const Case cases[] {
+        { "chordName", [] (VizWidget* w) { return dynamic_cast<ChordNameWidget*> (w) != nullptr; } },
+        { "circleOfFifths", [] (VizWidget* w) { return dynamic_cast<CircleOfFifthsWidget*> (w) != nullptr; } },
+        { "notePills", [] (VizWidget* w) { return dynamic_cast<NotePillsWidget*> (w) != nullptr; } },
+        { "chromaticStrip", [] (VizWidget* w) { return dynamic_cast<ChromaticStripWidget*> (w) != nullptr; } },
+        { "keyBadge", [] (VizWidget* w) { return dynamic_cast<KeyBadgeWidget*> (w) != nullptr; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto first = make (c.id);
+        auto second = make (c.id);
+        ASSERT_NE (first, nullptr);
+        EXPECT_TRUE (c.isRightType (first.get()));
+        EXPECT_NE (first.get(), second.get());
+    }
+
+    EXPECT_EQ (repaints, 0);
 }
 
 TEST_F (WidgetFactoryTest, TheSustainCallbacksReadAndWriteTheSwitch)

@@ -1,0 +1,159 @@
+#include "widgets/analysis/OscilloscopeWidget.h"
+
+#include "AnalysisSignals.h"
+#include "AnalysisWidgetTesting.h"
+
+using namespace tonefold::test;
+
+namespace
+{
+    class OscilloscopeWidgetTest : public AnalysisWidgetTest
+    {
+    protected:
+        AnalysisTap tap;
+        OscilloscopeWidget widget { &tap };
+    };
+}
+
+TEST_F (OscilloscopeWidgetTest, WindowFollowsTimeAndRateWithinLimits)
+{
+    struct Case { float ms; double rate; int window; };
+
+    for (const auto& c : { Case { 20.0f, 48000.0, 960 }, Case { 5.0f, 8000.0, 64 }, Case { 100.0f, 192000.0, 16384 },
+                           Case { -5.0f, 48000.0, 64 }, Case { 1.0e9f, 48000.0, 16384 } })
+    {
+        AnalysisTap localTap;
+        OscilloscopeWidget scope (&localTap);
+        scope.timeMs = c.ms;
+        localTap.setSampleRate (c.rate);
+        scope.tick();
+        EXPECT_EQ (scope.window, c.window) << c.ms << " " << c.rate;
+        EXPECT_EQ ((int) scope.mid.size(), 2 * c.window);
+    }
+}
+
+TEST_F (OscilloscopeWidgetTest, TriggerStartsAtARisingZeroCrossing)
+{
+    feedTap (tap, sineSignal (100.0, 0.5f), 4800);
+    widget.tick();
+    const auto start = widget.traceStart (widget.window);
+    ASSERT_GE (start, 1);
+    EXPECT_LE (widget.mid[(size_t) start - 1], 0.0f);
+    EXPECT_GT (widget.mid[(size_t) start], 0.0f);
+    EXPECT_LE (start, (int) widget.mid.size() - widget.window);
+
+    widget.trigger = false;
+    EXPECT_EQ (widget.traceStart (widget.window), (int) widget.mid.size() - widget.window);
+
+    // Without any rising crossing the latest window shows.
+    widget.trigger = true;
+    feedTap (tap, silenceSignal(), 4800);
+    widget.tick();
+    EXPECT_EQ (widget.traceStart (widget.window), (int) widget.mid.size() - widget.window);
+}
+
+TEST_F (OscilloscopeWidgetTest, SilenceDrawsTheCentreLineAndLoudSamplesStopAtTheLimit)
+{
+    appGlowEnabled = false;
+    widget.showGuides = false;
+    widget.showBg = false;
+    widget.setSize (200, 101);
+    feedTap (tap, silenceSignal(), 4800);
+    widget.tick();
+    auto image = renderComponent (widget);
+    EXPECT_GT (image.getPixelAt (100, 50).getAlpha(), 200);
+    EXPECT_EQ (image.getPixelAt (100, 40).getAlpha(), 0);
+
+    // A sine of amplitude 2 is drawn at most 0.9 * h / 2 from the centre.
+    feedTap (tap, sineSignal (200.0, 2.0f), 4800);
+    widget.tick();
+    image = renderComponent (widget);
+    EXPECT_EQ (brightestIn (image, { 0, 0, 200, 3 }), 0);
+    EXPECT_GT (brightestIn (image, { 0, 3, 200, 5 }), 100);
+}
+
+TEST_F (OscilloscopeWidgetTest, MultiBandColoursSamplesOnceATickHasRun)
+{
+    appGlowEnabled = false;
+    widget.showGuides = false;
+    widget.showBg = false;
+    widget.setSize (200, 100);
+
+    // Counts the drawn pixels that read red (the accent) and blue (the high band).
+    const auto count = [] (const juce::Image& image)
+    {
+        std::pair<int, int> reds { 0, 0 };
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+
+                if (c.getAlpha() > 150 && c.getRed() > 2 * c.getBlue())
+                    ++reds.first;
+                else if (c.getAlpha() > 150 && c.getBlue() > 2 * c.getRed())
+                    ++reds.second;
+            }
+
+        return reds;
+    };
+
+    feedTap (tap, sineSignal (6000.0, 0.8f), 4800);
+    widget.tick();
+    widget.colorMode = 1;
+
+    // Before a Multi-band tick the plain accent path is drawn.
+    const auto before = count (renderComponent (widget));
+    EXPECT_GT (before.first, 100);
+    EXPECT_EQ (before.second, 0);
+
+    widget.tick();
+    ASSERT_EQ (widget.sampleColours.size(), widget.mid.size());
+    EXPECT_DOUBLE_EQ (widget.splitRate, 48000.0);
+
+    // A 6 kHz tone lies in the high band: its samples read blue.
+    const auto after = count (renderComponent (widget));
+    EXPECT_GT (after.second, 100);
+    EXPECT_LT (after.first, after.second / 10);
+}
+
+TEST_F (OscilloscopeWidgetTest, ColourMapAndSettings)
+{
+    struct Case { int index; int mode; };
+
+    for (const auto& c : { Case { 0, 0 }, Case { -3, 0 }, Case { 1, 2 }, Case { 3, 4 }, Case { 5, 6 } })
+    {
+        widget.setColourMap (c.index);
+        EXPECT_EQ (widget.colorMode, c.mode) << c.index;
+    }
+
+    juce::XmlElement saved ("Widget");
+    widget.saveSettings (saved);
+    EXPECT_EQ (attributeNames (saved), juce::StringArray ({ "timeMs", "trigger", "colorMode", "showBg", "showGuides" }));
+
+    juce::XmlElement e ("Widget");
+    e.setAttribute ("timeMs", "33.5");
+    e.setAttribute ("colorMode", "11");
+    widget.loadSettings (e);
+    EXPECT_FLOAT_EQ (widget.timeMs, 33.5f);
+    EXPECT_EQ (widget.colorMode, 11);
+    EXPECT_TRUE (widget.trigger);
+
+    int changes = 0;
+    auto page = widget.createSettingsPanel ([&] { ++changes; });
+    auto& stack = asStack (page);
+    EXPECT_EQ (rowCaptions (stack), juce::StringArray ({ "Display", "Window", "Trigger", "Look", "Gradient", "Background", "Guides" }));
+    EXPECT_EQ (choiceOf (stack, "Window")->getSelectedId(), 1);   // 33 ms is not in the table
+    EXPECT_EQ (choiceOf (stack, "Gradient")->getSelectedId(), 0); // nor is mode 11
+
+    choose (stack, "Window", 3);
+    EXPECT_FLOAT_EQ (widget.timeMs, 50.0f);
+    choose (stack, "Gradient", 1);
+    EXPECT_EQ (widget.colorMode, 1);
+    toggleOf (stack, "Trigger")->setOn (false, true);
+    EXPECT_FALSE (widget.trigger);
+    EXPECT_EQ (changes, 3);
+
+    auto again = widget.createSettingsPanel ({});
+    EXPECT_EQ (choiceOf (asStack (again), "Window")->getText(), "50 ms");
+}

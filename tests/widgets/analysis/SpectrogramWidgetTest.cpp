@@ -1,0 +1,210 @@
+#include "widgets/analysis/SpectrogramWidget.h"
+
+#include "analysis/MeterHelpers.h"
+
+#include "AnalysisSignals.h"
+#include "AnalysisWidgetTesting.h"
+
+using namespace tonefold::test;
+
+namespace
+{
+    class SpectrogramWidgetTest : public AnalysisWidgetTest
+    {
+    protected:
+        AnalysisTap tap;
+        SpectrogramWidget widget { &tap };
+    };
+}
+
+TEST_F (SpectrogramWidgetTest, NothingRunsBeforeTheFirstResize)
+{
+    feedTap (tap, sineSignal (440.0), 8192);
+    widget.tick();
+    EXPECT_FALSE (widget.imageReady);
+    EXPECT_FALSE (widget.analysis.isBuilt());
+
+    juce::XmlElement saved ("Widget");
+    widget.saveSettings (saved);
+    EXPECT_EQ (attributeNames (saved), juce::StringArray ({ "reassign", "smoothAlpha", "autoFft", "fftOrder", "tilt", "colorMap",
+                                                            "spectroOrient", "spectroCurve", "spectroBoost", "showBg", "showGuides" }));
+    EXPECT_EQ (saved.getStringAttribute ("fftOrder"), "-1");
+
+    // The background shows until there is a picture.
+    juce::Image image (juce::Image::ARGB, 10, 10, true);
+    {
+        juce::Graphics g (image);
+        widget.paint (g);
+    }
+    EXPECT_EQ (image.getPixelAt (5, 5), juce::Colour (0xff0a0a0cu));
+
+    saved.setAttribute ("autoFft", "0");
+    SpectrogramWidget other (&tap);
+    other.loadSettings (saved);
+    EXPECT_EQ (other.analysis.builtOrder, 10);
+}
+
+TEST_F (SpectrogramWidgetTest, AutomaticOrderFollowsTheFrequencyAxis)
+{
+    struct Case { int orientation; int width; int height; int order; };
+
+    for (const auto& c : { Case { 0, 300, 239, 11 }, Case { 0, 300, 240, 12 }, Case { 0, 100, 420, 13 },
+                           Case { 1, 239, 600, 11 }, Case { 1, 419, 100, 12 }, Case { 1, 420, 100, 13 } })
+    {
+        SpectrogramWidget s (&tap);
+        s.orientation = c.orientation;
+        s.setSize (c.width, c.height);
+        EXPECT_EQ (s.analysis.builtOrder, c.order) << c.orientation << " " << c.width << "x" << c.height;
+    }
+
+    // Tiny widgets get a 4 px picture on that axis.
+    widget.setSize (3, 100);
+    EXPECT_EQ (widget.image.getWidth(), 4);
+}
+
+TEST_F (SpectrogramWidgetTest, AFullScaleSineReadsMinusSixAndTopsTheColourMap)
+{
+    widget.setSize (200, 300);
+    widget.tilt = 0.0f;
+    widget.smoothAlpha = 1.0f;
+    feedTap (tap, sineSignal (1000.0), 8192);
+    widget.tick();
+
+    const auto loudest = std::max_element (widget.columnDb.begin(), widget.columnDb.end());
+    EXPECT_NEAR (*loudest, -6.0f, 1.0f);
+    const auto row = (int) (loudest - widget.columnDb.begin());
+    EXPECT_EQ (widget.writePos, 1);
+    const auto k = (int) (MeterHelpers::levelToUnit (*loudest, 0, 0.0f) * 255.0f + 0.5f);
+    EXPECT_GE (k, 245);
+    EXPECT_EQ (widget.image.getPixelAt (0, row).getPixelARGB().getNativeARGB(),
+               widget.colourLut[(size_t) k].getNativeARGB());
+    // A quiet row far from the tone takes the first colour.
+    EXPECT_EQ (widget.image.getPixelAt (0, 299).getPixelARGB().getNativeARGB(), widget.colourLut[0].getNativeARGB());
+
+    // The tilt lifts rows above 1 kHz by its dB per octave.
+    const auto flat = widget.columnDb;
+    widget.tilt = 3.0f;
+    widget.tick();
+    const auto top = SpectrogramColumns::topFrequency (48000.0);
+
+    for (int i = 0; i < 300; i += 37)
+    {
+        const auto f = SpectrogramColumns::rowFrequency (i, top, 300);
+        const auto expected = f > 1000.0 ? 3.0 * std::log2 (f / 1000.0) : 0.0;
+        EXPECT_NEAR (widget.columnDb[(size_t) i] - flat[(size_t) i], expected, 0.3) << i;
+    }
+}
+
+TEST_F (SpectrogramWidgetTest, TimeSmoothingStartsFromZeroAfterAResize)
+{
+    widget.setSize (100, 200);
+    feedTap (tap, chordWithNoise(), 8192);
+
+    SpectrogramColumns reference;
+    reference.buildTables (widget.analysis.builtOrder);
+    std::vector<float> l, r, m;
+    tap.readLatestWithMid (l, r, m, reference.getSize());
+    reference.classicColumn (m, 48000.0, 200);
+
+    widget.smoothAlpha = 0.75f;
+    widget.tick();
+    ASSERT_EQ (widget.smoothedColumn.size(), 200u);
+
+    for (size_t i = 0; i < 200; i += 23)
+        EXPECT_NEAR (widget.smoothedColumn[i], 0.75f * reference.columnPower[i], 1.0e-3f * reference.columnPower[i] + 1.0e-12f);
+
+    widget.smoothAlpha = 1.0f;
+    widget.tick();
+
+    for (size_t i = 0; i < 200; i += 23)
+        EXPECT_NEAR (widget.analysis.columnPower[i], reference.columnPower[i], 1.0e-3f * reference.columnPower[i] + 1.0e-12f);
+}
+
+TEST_F (SpectrogramWidgetTest, RingShowsTheNewestColumnAtTheEnd)
+{
+    widget.setSize (50, 100);
+    widget.smoothAlpha = 1.0f;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        feedTap (tap, silenceSignal(), 800);
+        widget.tick();
+    }
+
+    feedTap (tap, sineSignal (1000.0), 8192);
+    widget.tick();
+    EXPECT_EQ (widget.writePos, 11);
+
+    auto image = renderComponent (widget);
+    const auto loudest = (int) (std::max_element (widget.columnDb.begin(), widget.columnDb.end()) - widget.columnDb.begin());
+    EXPECT_GT (brightnessAt (image, 49, loudest), 200);
+    EXPECT_LT (brightnessAt (image, 40, loudest), 40);
+
+    // Vertical: time runs top to bottom, the newest row at the bottom.
+    widget.orientation = 1;
+    widget.resized();
+    EXPECT_EQ (widget.writePos, 0);
+    feedTap (tap, sineSignal (1000.0), 8192);
+    widget.tick();
+    image = renderComponent (widget);
+    const auto row = (int) (std::max_element (widget.columnDb.begin(), widget.columnDb.end()) - widget.columnDb.begin());
+    EXPECT_GT (brightnessAt (image, row, 99), 200);
+}
+
+TEST_F (SpectrogramWidgetTest, PageRowsMapToTheSettings)
+{
+    widget.setSize (200, 200);
+    int changes = 0;
+    auto page = widget.createSettingsPanel ([&] { ++changes; });
+    auto& stack = asStack (page);
+    EXPECT_EQ (rowCaptions (stack), juce::StringArray ({ "Analysis", "Mode", "Curve", "Smoothing", "FFT size", "Tilt", "Look",
+                                                          "Orientation", "Gradient", "Brightness", "Background" }));
+    EXPECT_EQ (choiceOf (stack, "Smoothing")->getText(), "Light");
+    EXPECT_EQ (choiceOf (stack, "Tilt")->getText(), "3 dB/oct");
+
+    choose (stack, "FFT size", 5);
+    EXPECT_FALSE (widget.autoFft);
+    EXPECT_EQ (widget.analysis.builtOrder, 14);
+    widget.setSize (300, 500);
+    EXPECT_EQ (widget.analysis.builtOrder, 14);
+    choose (stack, "FFT size", 0);
+    EXPECT_TRUE (widget.autoFft);
+    EXPECT_EQ (widget.analysis.builtOrder, 13);
+
+    choose (stack, "Mode", 1);
+    EXPECT_TRUE (widget.reassign);
+    choose (stack, "Smoothing", 0);
+    EXPECT_FLOAT_EQ (widget.smoothAlpha, 1.0f);
+    choose (stack, "Tilt", 2);
+    EXPECT_FLOAT_EQ (widget.tilt, 6.0f);
+    EXPECT_EQ (changes, 5);
+
+    // The same orientation again does nothing; another one rebuilds and restarts the picture.
+    feedTap (tap, silenceSignal(), 4096);
+    widget.tick();
+    ASSERT_EQ (widget.writePos, 1);
+    widget.orientation = 0;
+    choose (stack, "Orientation", 1);
+    EXPECT_EQ (widget.orientation, 1);
+    EXPECT_EQ (widget.writePos, 0);
+    EXPECT_EQ (changes, 6);
+
+    sliderOf (stack, "Brightness")->setValue (1.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (widget.brightness, 1.0f);
+    EXPECT_EQ (changes, 7);
+
+    juce::XmlElement e ("Widget");
+    e.setAttribute ("smoothAlpha", "0.51");
+    e.setAttribute ("tilt", "4.5");
+    widget.loadSettings (e);
+    auto again = widget.createSettingsPanel ({});
+    EXPECT_EQ (choiceOf (asStack (again), "Smoothing")->getText(), "Medium");
+    EXPECT_EQ (choiceOf (asStack (again), "Tilt")->getText(), "0 dB/oct");
+    EXPECT_FLOAT_EQ (widget.tilt, 4.5f);
+}
+
+TEST_F (SpectrogramWidgetTest, FnvHashOfTheAccentText)
+{
+    EXPECT_EQ (SpectrogramWidget::textHash (""), 0x811c9dc5u);
+    EXPECT_EQ (SpectrogramWidget::textHash ("a"), 0xe40c292cu);
+}

@@ -1,0 +1,230 @@
+#include "widgets/music/CircleOfFifthsChart.h"
+
+#include "theory/NoteNames.h"
+#include "ui/EmbeddedFonts.h"
+#include "ui/GlowShapeList.h"
+#include "ui/ThemePalette.h"
+#include "ui/WidgetPaintStyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+CircleOfFifthsChart::CircleOfFifthsChart() = default;
+
+CircleOfFifthsChart::~CircleOfFifthsChart() = default;
+
+//==============================================================================
+void CircleOfFifthsChart::setChord (const std::vector<int>& newPitchClasses, int newRoot)
+{
+    if (newPitchClasses == pitchClasses && newRoot == root)
+        return;
+
+    pitchClasses = newPitchClasses;
+    root = newRoot;
+    repaint();
+}
+
+void CircleOfFifthsChart::setHighlightRoot (bool on)
+{
+    if (on == highlightRoot)
+        return;
+
+    highlightRoot = on;
+    repaint();
+}
+
+void CircleOfFifthsChart::setNamingStyle (int style)
+{
+    if (style == namingStyle)
+        return;
+
+    namingStyle = style;
+    repaint();
+}
+
+void CircleOfFifthsChart::setUseSharps (bool sharps)
+{
+    if (sharps == useSharps)
+        return;
+
+    useSharps = sharps;
+    repaint();
+}
+
+void CircleOfFifthsChart::setFontName (const juce::String& name)
+{
+    if (name == fontName)
+        return;
+
+    fontName = name;
+    repaint();
+}
+
+//==============================================================================
+std::vector<std::pair<int, int>> CircleOfFifthsChart::edgesBetween (const std::vector<int>& slots)
+{
+    std::vector<std::pair<int, int>> edges;
+    const auto n = slots.size();
+
+    if (n == 2)
+    {
+        edges.emplace_back (slots[0], slots[1]);
+    }
+    else if (n > 2)
+    {
+        for (size_t i = 0; i < n; ++i)
+            edges.emplace_back (slots[i], slots[(i + 1) % n]);
+    }
+
+    return edges;
+}
+
+std::vector<int> CircleOfFifthsChart::activeSlots() const
+{
+    std::vector<int> slots;
+
+    for (const auto p : pitchClasses)
+        if (p >= 0 && p <= 11)
+            slots.push_back (slotOf (p));
+
+    std::sort (slots.begin(), slots.end());
+    slots.erase (std::unique (slots.begin(), slots.end()), slots.end());
+    return slots;
+}
+
+//==============================================================================
+void CircleOfFifthsChart::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    if (getWidth() < minimumSize || getHeight() < minimumSize)
+        return;
+
+    const auto m = juce::jmin (w, h);
+    const auto r = juce::jlimit (9.0f, 56.0f, 0.068f * m);
+    const auto rootRadius = 1.2f * r;
+    const auto ringRadius = 0.5f * m - rootRadius - 8.0f;
+
+    if (r > ringRadius)
+        return;
+
+    const auto rootSlot = root >= 0 && root <= 11 ? slotOf (root) : -1;
+    const auto centreOf = [w, h, ringRadius] (int slot)
+    {
+        const auto angle = ((double) slot / 6.0 - 0.5) * juce::MathConstants<double>::pi;
+        return juce::Point<float> (w * 0.5f + ringRadius * (float) std::cos (angle),
+                                   h * 0.5f + ringRadius * (float) std::sin (angle));
+    };
+    const auto radiusOf = [this, r, rootRadius, rootSlot] (int slot)
+    {
+        return highlightRoot && slot == rootSlot ? rootRadius : r;
+    };
+
+    const auto& paint = WidgetPaintStyle::effectivePaint();
+    const auto colourOf = [&paint] (int slot) { return juce::Colour (colourAtPosition (paint, (float) slot / 11.0f)); };
+
+    const auto slots = activeSlots();
+    const auto edges = edgesBetween (slots);
+    const auto isActive = [&slots] (int slot) { return std::binary_search (slots.begin(), slots.end(), slot); };
+
+    GlowShapeList shapes (juce::jmax (r, 1.0f));
+
+    for (const auto slot : slots)
+        shapes.addLine (centreOf (slot), centreOf (slot), colourOf (slot).withAlpha ((juce::uint8) 255),
+                        colourOf (slot).withAlpha ((juce::uint8) 255), radiusOf (slot));
+
+    for (const auto& [from, to] : edges)
+        shapes.addLine (centreOf (from), centreOf (to), colourOf (from).withAlpha ((juce::uint8) 255),
+                        colourOf (to).withAlpha ((juce::uint8) 255), 0.0f);
+
+    shapes.applyTo (dotGlow);
+    shapes.applyTo (lineGlow);
+
+    const auto glowOn = WidgetPaintStyle::glowEnabled();
+    const auto area = getLocalBounds();
+
+    // The polygon's glow, then the polygon.
+    lineGlow.setArea (area, juce::jmax (0, juce::roundToInt (0.8f * r)));
+
+    juce::Path edgePath;
+
+    for (const auto& [from, to] : edges)
+    {
+        edgePath.startNewSubPath (centreOf (from));
+        edgePath.lineTo (centreOf (to));
+    }
+
+    if (glowOn && ! edges.empty())
+        lineGlow.glowPathUnit (g, edgePath, shapes.glowColour(), 0.8f * r, juce::PathStrokeType (2.0f));
+
+    for (const auto& [from, to] : edges)
+    {
+        const auto a = centreOf (from);
+        const auto b = centreOf (to);
+        const auto ca = colourOf (from).withAlpha ((juce::uint8) 140);
+        const auto cb = colourOf (to).withAlpha ((juce::uint8) 140);
+
+        juce::Path line;
+        line.startNewSubPath (a);
+        line.lineTo (b);
+
+        if (ca == cb)
+            g.setColour (ca);
+        else
+            g.setGradientFill (juce::ColourGradient (ca, a, cb, b, false));
+
+        g.strokePath (line, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+
+    // The discs' glow.
+    if (glowOn)
+    {
+        juce::Path discs;
+
+        for (const auto slot : slots)
+        {
+            const auto s = radiusOf (slot);
+            const auto c = centreOf (slot);
+            discs.addEllipse (c.x - s, c.y - s, 2.0f * s, 2.0f * s);
+        }
+
+        dotGlow.setArea (area, juce::jmax (0, juce::roundToInt (1.3f * r)));
+
+        if (! discs.isEmpty())
+            dotGlow.glowPathUnit (g, discs, shapes.glowColour(), 2.0f * r);
+    }
+
+    // The discs and their names.
+    for (int slot = 0; slot < 12; ++slot)
+    {
+        const auto s = radiusOf (slot);
+        const auto c = centreOf (slot);
+        const juce::Rectangle<float> box (c.x - s, c.y - s, 2.0f * s, 2.0f * s);
+        const auto active = isActive (slot);
+        const auto lit = active && (! highlightRoot || slot == rootSlot);
+        const auto colour = colourOf (slot);
+
+        g.setColour (ThemePalette::wellBackground);
+        g.fillEllipse (box.reduced (juce::jmin (1.0f, s)));
+
+        if (! active)
+            g.setColour (ThemePalette::controlBackground);
+        else
+            g.setColour (lit ? colour : colour.withAlpha ((juce::uint8) 97));
+
+        g.fillEllipse (box);
+
+        g.setColour (active ? colour : ThemePalette::scrollbarThumb);
+        g.drawEllipse (box, active ? 2.0f : 1.0f);
+
+        const auto pitchClass = slotOf (slot);
+        const auto name = useSharps ? NoteNames::sharpName (pitchClass, namingStyle)
+                                    : NoteNames::flatName (pitchClass, namingStyle);
+        const auto size = juce::jlimit (9.0f, 40.0f, 0.95f * s);
+
+        g.setColour (lit ? juce::Colours::white : (active ? ThemePalette::textPrimary : ThemePalette::textSecondary));
+        g.setFont (fontName.isNotEmpty() ? fontForFamily (fontName, size, 600) : widgetFont (size, 600));
+        g.drawFittedText (name, box.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/GlowPainter.h"
+
+#include <JuceHeader.h>
+
+#include <vector>
+
+/** The twelve pitch classes as discs on a ring in fifths order (C at the top, clockwise), the
+    chord as the polygon through its discs, lit and glowing in the accent. */
+class CircleOfFifthsChart final : public juce::Component
+{
+public:
+    CircleOfFifthsChart();
+    ~CircleOfFifthsChart() override;
+
+    /** Each setter repaints only when the value changed. */
+    void setChord (const std::vector<int>& pitchClasses, int root);
+    void setHighlightRoot (bool on);
+    void setNamingStyle (int style);
+    void setUseSharps (bool sharps);
+    void setFontName (const juce::String& name);
+
+    const std::vector<int>& getPitchClasses() const noexcept   { return pitchClasses; }
+    int getRoot() const noexcept                               { return root; }
+    bool getHighlightRoot() const noexcept                     { return highlightRoot; }
+    int getNamingStyle() const noexcept                        { return namingStyle; }
+    bool getUseSharps() const noexcept                         { return useSharps; }
+    const juce::String& getFontName() const noexcept           { return fontName; }
+
+    /** The slot (0 at the top, clockwise) of a pitch class, and the pitch class of a slot: the
+        same mapping, 7 × n mod 12. */
+    static int slotOf (int pitchClassOrSlot) noexcept            { return (7 * pitchClassOrSlot) % 12; }
+
+    /** The edges drawn between the active slots (ascending): none below two, one for two, a
+        closed polygon for more. */
+    static std::vector<std::pair<int, int>> edgesBetween (const std::vector<int>& activeSlots);
+
+    /** The active slots of the stored pitch classes, ascending; values outside 0..11 ignored. */
+    std::vector<int> activeSlots() const;
+
+    void paint (juce::Graphics&) override;
+
+    static constexpr int minimumSize = 60; // px; smaller charts draw nothing
+
+private:
+    std::vector<int> pitchClasses;
+    int root = -1;
+    bool highlightRoot = false;
+    juce::String fontName;
+    int namingStyle = 0;
+    bool useSharps = false;
+    GlowPainter dotGlow { 1 };
+    GlowPainter lineGlow { 1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CircleOfFifthsChart)
+};

@@ -1,0 +1,800 @@
+#include "widgets/music/TonelyKeyboardComponent.h"
+
+#include "canvas/VizWidget.h"
+#include "theory/NoteNames.h"
+#include "ui/EmbeddedFonts.h"
+#include "ui/ThemePalette.h"
+#include "ui/WidgetPaintStyle.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace
+{
+    std::vector<int> sortedCopy (const std::vector<int>& notes)
+    {
+        auto copy = notes;
+        std::sort (copy.begin(), copy.end());
+        return copy;
+    }
+
+    bool containsNote (const std::vector<int>& sorted, int note)
+    {
+        return std::binary_search (sorted.begin(), sorted.end(), note);
+    }
+
+    constexpr int animationIntervalMs = 16;
+}
+
+TonelyKeyboardComponent::TonelyKeyboardComponent (juce::MidiKeyboardState& stateToUse)
+    : juce::MidiKeyboardComponent (stateToUse, horizontalKeyboard),
+      keyboardState (stateToUse)
+{
+    // No framework separator line or top shadow: every key is drawn here.
+    setColour (keySeparatorLineColourId, juce::Colours::transparentBlack);
+    setColour (shadowColourId, juce::Colours::transparentBlack);
+    setStyle (keyboardStyles().front());
+
+    tick.onTick = [this] { refreshSnapshot(); };
+    tick.startTimer (animationIntervalMs);
+}
+
+TonelyKeyboardComponent::~TonelyKeyboardComponent()
+{
+    tick.stopTimer();
+    tick.onTick = nullptr;
+}
+
+//==============================================================================
+void TonelyKeyboardComponent::mouseMove (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseMove (e);
+    updateHover (e);
+}
+
+void TonelyKeyboardComponent::mouseEnter (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseEnter (e);
+    updateHover (e);
+}
+
+void TonelyKeyboardComponent::mouseExit (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseExit (e);
+
+    if (hoverNote != -1)
+    {
+        const auto old = std::exchange (hoverNote, -1);
+
+        if (isLitOnly())
+            repaint();
+        else
+            repaintKey (old);
+    }
+
+    refreshSnapshot();
+}
+
+void TonelyKeyboardComponent::mouseDown (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseDown (e);
+    updateHover (e);
+    refreshSnapshot();
+}
+
+void TonelyKeyboardComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseDrag (e);
+    updateHover (e);
+    refreshSnapshot();
+}
+
+void TonelyKeyboardComponent::mouseUp (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseUp (e);
+    updateHover (e);
+    refreshSnapshot();
+}
+
+void TonelyKeyboardComponent::updateHover (const juce::MouseEvent& e)
+{
+    const auto note = getNoteAndVelocityAtPosition (e.getEventRelativeTo (this).position).note;
+
+    if (note == hoverNote)
+        return;
+
+    const auto old = std::exchange (hoverNote, note);
+
+    if (isLitOnly())
+    {
+        repaint();
+        return;
+    }
+
+    repaintKey (old);
+    repaintKey (note);
+}
+
+void TonelyKeyboardComponent::repaintKey (int note)
+{
+    if (inRange (note))
+        repaint (getRectangleForKey (note).getSmallestIntegerContainer());
+}
+
+//==============================================================================
+juce::Range<float> TonelyKeyboardComponent::getKeyPosition (int midiNoteNumber, float widthOfKey) const
+{
+    return KeyboardRules::keyPosition (midiNoteNumber, widthOfKey, getBlackNoteWidthProportion());
+}
+
+juce::String TonelyKeyboardComponent::getWhiteNoteText (int midiNoteNumber)
+{
+    if (midiNoteNumber % 12 != 0)
+        return {};
+
+    return NoteNames::noteNameWithOctave (midiNoteNumber, getOctaveForMiddleC(), namingStyle, keyIndex);
+}
+
+void TonelyKeyboardComponent::timerCallback()
+{
+    juce::MidiKeyboardComponent::timerCallback();
+    refreshSnapshot();
+}
+
+//==============================================================================
+void TonelyKeyboardComponent::setStyle (const KeyboardStyle& newStyle)
+{
+    style = newStyle;
+    // The framework fills the whole background with this colour, so it shows between the keys.
+    setColour (whiteNoteColourId, juce::Colour (style.gapColour));
+    setColour (textLabelColourId, juce::Colour (style.octaveLabelColour));
+    whiteGlowCache.clear();
+    blackGlowCache.clear();
+    bendGlowCache.clear();
+    repaint();
+}
+
+void TonelyKeyboardComponent::setKeyEdge (float amount)
+{
+    if (amount == keyEdge)
+        return;
+
+    keyEdge = amount;
+    repaint();
+}
+
+void TonelyKeyboardComponent::setFontName (const juce::String& family)
+{
+    if (family == fontName)
+        return;
+
+    fontName = family;
+    repaint();
+}
+
+void TonelyKeyboardComponent::setLabelSizingText (const juce::String& text)
+{
+    if (text == labelSizingText)
+        return;
+
+    labelSizingText = text;
+    repaint();
+}
+
+void TonelyKeyboardComponent::setKeyLabels (const std::map<int, juce::String>& labels)
+{
+    if (labels == keyLabels)
+        return;
+
+    keyLabels = labels;
+    repaint();
+}
+
+void TonelyKeyboardComponent::setPressedNotes (const std::vector<int>& notes)
+{
+    auto sorted = sortedCopy (notes);
+
+    if (sorted == pressedNotes)
+        return;
+
+    pressedNotes = std::move (sorted);
+
+    if (fadeSustained)
+        repaint();
+}
+
+void TonelyKeyboardComponent::setDisplayNotes (const std::vector<int>& notes)
+{
+    auto sorted = sortedCopy (notes);
+
+    if (displayOverride && sorted == displayNotes)
+        return;
+
+    displayNotes = std::move (sorted);
+    displayOverride = true;
+    repaint();
+}
+
+void TonelyKeyboardComponent::clearDisplayNotes()
+{
+    if (! displayOverride)
+        return;
+
+    displayOverride = false;
+    displayNotes.clear();
+    repaint();
+}
+
+void TonelyKeyboardComponent::setKeyColourMode (int mode)
+{
+    if (mode == keyColourMode)
+        return;
+
+    keyColourMode = mode;
+    clearGlowCaches();
+}
+
+void TonelyKeyboardComponent::clearGlowCaches()
+{
+    whiteGlowCache.clear();
+    blackGlowCache.clear();
+    bendGlowCache.clear();
+    repaint();
+}
+
+void TonelyKeyboardComponent::setBend (float semitones)
+{
+    if (! std::isfinite (semitones) || std::abs (semitones - bend) < 0.002f)
+        return;
+
+    const auto old = std::exchange (bend, semitones);
+
+    if (std::abs (old) < 0.03f && std::abs (semitones) < 0.03f)
+        return;
+
+    repaint();
+}
+
+void TonelyKeyboardComponent::setBendMode (int mode)
+{
+    const auto newMode = mode == 1 ? 1 : 0;
+
+    if (newMode == bendMode)
+        return;
+
+    bendMode = newMode;
+    repaint();
+}
+
+void TonelyKeyboardComponent::setShowOctaveLabels (bool show)
+{
+    if (show == showOctaveLabels)
+        return;
+
+    showOctaveLabels = show;
+    repaint();
+}
+
+void TonelyKeyboardComponent::setFadeSustained (bool fade)
+{
+    if (fade == fadeSustained)
+        return;
+
+    fadeSustained = fade;
+    repaint();
+}
+
+void TonelyKeyboardComponent::setFadeAll (bool fade)
+{
+    if (fade == fadeAll)
+        return;
+
+    fadeAll = fade;
+    repaint();
+}
+
+void TonelyKeyboardComponent::setNaming (int newNamingStyle, int newKeyIndex)
+{
+    if (newNamingStyle == namingStyle && newKeyIndex == keyIndex)
+        return;
+
+    namingStyle = newNamingStyle;
+    keyIndex = newKeyIndex;
+    whiteGlowCache.clear();   // the rainbow's root follows the key
+    blackGlowCache.clear();
+    bendGlowCache.clear();
+    repaint();
+}
+
+//==============================================================================
+int TonelyKeyboardComponent::getBendShift() const noexcept
+{
+    return KeyboardRules::bendShift (bend, bendMode);
+}
+
+bool TonelyKeyboardComponent::isShownDown (int note) const
+{
+    if (displayOverride)
+        return containsNote (displayNotes, note);
+
+    return note >= 0 && note < 128 && keyboardState.isNoteOnForChannels (0xffff, note);
+}
+
+bool TonelyKeyboardComponent::isFaded (int note) const
+{
+    const auto shift = getBendShift();
+    return KeyboardRules::isFaded (isShownDown (note - shift), fadeAll, fadeSustained, displayOverride,
+                                   containsNote (pressedNotes, note - shift));
+}
+
+bool TonelyKeyboardComponent::isGlowOn() const
+{
+    return WidgetPaintStyle::glowEnabled();
+}
+
+juce::Colour TonelyKeyboardComponent::noteColour (int note) const
+{
+    const auto mode = KeyboardRules::effectiveColourMode (keyColourMode, isLitOnly());
+    return KeyboardRules::noteColourForMode (mode, note, keyIndex, getRangeStart(), getRangeEnd(),
+                                             WidgetPaintStyle::effectivePaint(), ThemePalette::keyDownOverlay.getAlpha());
+}
+
+juce::Colour TonelyKeyboardComponent::keyColour (int note) const
+{
+    return KeyboardRules::keyColour (noteColour (note), isLitOnly(), style.saturation, ThemePalette::keyDownOverlay.getAlpha());
+}
+
+juce::Colour TonelyKeyboardComponent::fadeColour (juce::Colour colour, int note) const
+{
+    return isFaded (note) ? KeyboardRules::fadedColour (colour, isLitOnly()) : colour;
+}
+
+KeyboardRules::KeyShape TonelyKeyboardComponent::keyShapeRects (int note, float inset) const
+{
+    if (! inRange (note))
+        return {};
+
+    KeyboardRules::KeyShapeInput in;
+    in.key = getRectangleForKey (note);
+    in.black = KeyboardRules::isBlackNote (note);
+    in.componentHeight = (float) getHeight();
+    in.keyWidth = getKeyWidth();
+    in.litKeysOnly = isLitOnly();
+    in.inset = inset;
+
+    if (! in.black)
+    {
+        if (KeyboardRules::isBlackNote (note - 1) && inRange (note - 1))
+            in.blackBelowRight = getRectangleForKey (note - 1).getRight();
+
+        if (KeyboardRules::isBlackNote (note + 1) && inRange (note + 1))
+            in.blackAboveLeft = getRectangleForKey (note + 1).getX();
+    }
+
+    return KeyboardRules::keyShapeRects (in);
+}
+
+juce::Path TonelyKeyboardComponent::keyShapePath (int note) const
+{
+    const auto inset = isLitOnly() ? style.keyGap
+                                   : ((isGlowOn() && isDrawnDown (note)) ? 0.0f : style.keyGap);
+    const auto shape = keyShapeRects (note, inset);
+    const auto black = KeyboardRules::isBlackNote (note);
+
+    juce::Path path;
+
+    if (! shape.top.isEmpty())
+        path.addRectangle (shape.top);
+
+    if (! shape.bottom.isEmpty())
+        path.addPath (KeyboardRules::roundedBottomPath (shape.bottom, black ? style.blackCorner : style.whiteCorner));
+
+    return path;
+}
+
+juce::Font TonelyKeyboardComponent::fontFor (float size) const
+{
+    if (fontName.isNotEmpty())
+        return fontForFamily (fontName, size, 500);
+
+    const auto appFont = getWidgetFontOverride();
+
+    if (appFont.isNotEmpty())
+        return fontForFamily (appFont, size, 500);
+
+    auto& fonts = EmbeddedFonts::get();
+    auto face = fonts.typefaces[EmbeddedFonts::sansMedium];
+
+    if (face == nullptr)
+        face = fonts.typefaces[EmbeddedFonts::sansRegular];
+
+    return fontFromTypeface (face, size);
+}
+
+TonelyKeyboardComponent::LitSet TonelyKeyboardComponent::buildLitSet() const
+{
+    LitSet lit;
+
+    for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+        if (isDrawnDown (n))
+            lit[n] = { noteColour (n).getARGB(), isFaded (n) };
+
+    return lit;
+}
+
+void TonelyKeyboardComponent::refreshSnapshot()
+{
+    auto lit = buildLitSet();
+
+    if (hoverNote == snapshotHover && lit == snapshot)
+        return;
+
+    snapshot = std::move (lit);
+    snapshotHover = hoverNote;
+    repaint();
+}
+
+//==============================================================================
+void TonelyKeyboardComponent::paint (juce::Graphics& g)
+{
+    std::optional<WidgetPaintStyle::Scope> scope;
+
+    // The nearest widget's glow and accent, so the keys look the same whatever paints them.
+    if (auto* widget = findParentComponentOfClass<VizWidget>())
+        scope.emplace (widget->isEffectiveGlowOn(), widget->getEffectiveGlowAmount(), widget->getEffectiveAccentPaint());
+
+    paintKeys (g);
+}
+
+void TonelyKeyboardComponent::paintKeys (juce::Graphics& g)
+{
+    const auto lit = isGlowOn() ? buildLitSet() : LitSet {};
+
+    if (isLitOnly())
+    {
+        if (! lit.empty())
+        {
+            drawGlowLayer (g, lit, false, whiteGlowCache);
+            drawGlowLayer (g, lit, true, blackGlowCache);
+        }
+
+        juce::MidiKeyboardComponent::paint (g);
+        drawBlackKeyPass (g);
+        drawBend (g);
+        drawKeyLabels (g);
+        return;
+    }
+
+    paintWhiteKeys (g);
+
+    if (! lit.empty())
+        drawGlowLayer (g, lit, false, whiteGlowCache);
+
+    drawBlackKeyPass (g);
+
+    if (! lit.empty())
+        drawGlowLayer (g, lit, true, blackGlowCache);
+
+    if (keyEdge > 0.0f)
+        drawKeyEdges (g);
+
+    drawBend (g);
+    drawKeyLabels (g);
+}
+
+void TonelyKeyboardComponent::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area,
+                                             bool isDown, bool, juce::Colour, juce::Colour textColour)
+{
+    const auto shift = getBendShift();
+    const auto down = (displayOverride || shift != 0) ? isShownDown (note - shift) : isDown;
+    const auto hovered = note == hoverNote;
+
+    if (isLitOnly())
+    {
+        if (down)
+        {
+            g.setColour (fadeColour (keyColour (note), note));
+            g.fillPath (keyShapePath (note));
+        }
+        else if (hovered)
+        {
+            g.setColour (keyColour (note).withAlpha (style.hoverAlpha));
+            g.fillPath (keyShapePath (note));
+        }
+    }
+    else
+    {
+        const auto d = (isGlowOn() && down) ? 0.0f : style.keyGap;
+        const juce::Rectangle<float> key { area.getX() + d, area.getY(), juce::jmax (0.0f, area.getWidth() - 2.0f * d), area.getHeight() };
+
+        // An unlit key is already in the picture of the white keys.
+        if (down || ! whiteBodiesDrawn)
+            drawWhiteKeyBody (g, area, d);
+
+        if (down)
+        {
+            g.setColour (KeyboardRules::withEasedAlpha (fadeColour (keyColour (note), note)));
+            KeyboardRules::fillRoundedBottom (g, key, style.whiteCorner);
+        }
+        else if (hovered)
+        {
+            g.setColour (KeyboardRules::withEasedAlpha (ThemePalette::keyHoverOverlay));
+            KeyboardRules::fillRoundedBottom (g, key, style.whiteCorner);
+        }
+
+        if (isGlowOn() && down && style.keyGap > 0.0f)
+        {
+            // The glow's inset-free key hides the gaps; draw them back faintly.
+            g.setColour (juce::Colour (style.gapColour).withAlpha ((juce::uint8) 0x4c));
+            g.fillRect (area.withWidth (style.keyGap));
+            g.fillRect (area.withLeft (area.getRight() - style.keyGap));
+        }
+    }
+
+    if (showOctaveLabels && keyLabels.find (note) == keyLabels.end())
+    {
+        const auto text = getWhiteNoteText (note);
+
+        if (text.isNotEmpty())
+        {
+            g.setColour (textColour);
+            g.setFont (fontFor (juce::jlimit (8.0f, 26.0f, 0.6f * getKeyWidth())).withHorizontalScale (0.8f));
+            g.drawText (text, juce::Rectangle<float> (area.getX() + 1.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 1.0f),
+                                                      juce::jmax (0.0f, area.getHeight() - 2.0f)),
+                        juce::Justification::centredBottom, false);
+        }
+    }
+}
+
+void TonelyKeyboardComponent::drawWhiteKeyBody (juce::Graphics& g, juce::Rectangle<float> area, float inset) const
+{
+    const juce::Rectangle<float> key { area.getX() + inset, area.getY(), juce::jmax (0.0f, area.getWidth() - 2.0f * inset), area.getHeight() };
+
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (style.whiteTop), key.getY(),
+                                                       juce::Colour (style.whiteBottom), key.getBottom()));
+    KeyboardRules::fillRoundedBottom (g, key, style.whiteCorner);
+
+    const auto shadowHeight = themeMode == 1 ? juce::jmin (8.0f, 0.10f * key.getHeight())
+                                             : juce::jmin (12.0f, 0.14f * key.getHeight());
+
+    if (shadowHeight > 0.0f)
+    {
+        g.setGradientFill (juce::ColourGradient::vertical (ThemePalette::keyShadow, key.getY(),
+                                                           ThemePalette::keyShadow.withAlpha ((juce::uint8) 0), key.getY() + shadowHeight));
+        g.fillRect (key.withHeight (shadowHeight));
+    }
+}
+
+void TonelyKeyboardComponent::updateKeyPictures (float scale)
+{
+    KeyPictureKey key { getWidth(), getHeight(), getKeyWidth(), getRangeStart(), getRangeEnd(),
+                        style.whiteTop, style.whiteBottom, style.blackTop, style.blackBottom, style.gapColour,
+                        ThemePalette::keyShadow.getARGB(), style.keyGap, style.whiteCorner, style.blackCorner,
+                        themeMode, scale };
+
+    if (key == keyPictureKey && whiteKeysPicture.isValid())
+        return;
+
+    keyPictureKey = key;
+    blackKeyPictures.clear();
+    whiteKeysPicture = {};
+
+    const auto w = juce::roundToInt ((float) getWidth() * scale);
+    const auto h = juce::roundToInt ((float) getHeight() * scale);
+
+    if (w < 1 || h < 1)
+        return;
+
+    whiteKeysPicture = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    juce::Graphics g (whiteKeysPicture);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (juce::Colour (style.gapColour));
+
+    for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+        if (! KeyboardRules::isBlackNote (n))
+            drawWhiteKeyBody (g, getRectangleForKey (n), style.keyGap);
+
+    for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+    {
+        if (! KeyboardRules::isBlackNote (n))
+            continue;
+
+        const auto area = getRectangleForKey (n);
+        const auto width = juce::roundToInt (area.getWidth());
+
+        if (area.isEmpty() || blackKeyPictures.count (width) != 0)
+            continue;
+
+        juce::Image picture (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (area.getWidth() * scale)),
+                             juce::jmax (1, juce::roundToInt (area.getHeight() * scale)), true, juce::SoftwareImageType());
+        juce::Graphics pg (picture);
+        pg.addTransform (juce::AffineTransform::scale (scale));
+        const auto local = area.withPosition (0.0f, 0.0f);
+        pg.setGradientFill (juce::ColourGradient::vertical (juce::Colour (style.blackTop), local.getY(),
+                                                            juce::Colour (style.blackBottom), local.getBottom()));
+        KeyboardRules::fillRoundedBottom (pg, local, style.blackCorner);
+        blackKeyPictures[width] = picture;
+    }
+}
+
+void TonelyKeyboardComponent::paintWhiteKeys (juce::Graphics& g)
+{
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    updateKeyPictures (scale);
+
+    if (! whiteKeysPicture.isValid())
+    {
+        juce::MidiKeyboardComponent::paint (g);
+        return;
+    }
+
+    g.drawImageTransformed (whiteKeysPicture, juce::AffineTransform::scale (1.0f / scale));
+
+    // The framework's white-key step, with the bodies taken from the picture.
+    whiteBodiesDrawn = true;
+    const auto lineColour = findColour (keySeparatorLineColourId);
+    const auto textColour = findColour (textLabelColourId);
+
+    for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+        if (! KeyboardRules::isBlackNote (n))
+            drawWhiteNote (n, g, getRectangleForKey (n), keyboardState.isNoteOnForChannels (0xffff, n),
+                           false, lineColour, textColour);
+
+    whiteBodiesDrawn = false;
+}
+
+void TonelyKeyboardComponent::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area,
+                                             bool isDown, bool, juce::Colour)
+{
+    // The black-key pass after the white keys draws every black key again; while the keys are
+    // opaque that second drawing covers this one completely, so it is left out.
+    if (isLitOnly() || (juce::Colour (style.blackTop).isOpaque() && juce::Colour (style.blackBottom).isOpaque()))
+        return;
+
+    const auto shift = getBendShift();
+    const auto down = (displayOverride || shift != 0) ? isShownDown (note - shift) : isDown;
+    drawBlackKeyBody (g, note, area, down, note == hoverNote);
+}
+
+void TonelyKeyboardComponent::drawBlackKeyBody (juce::Graphics& g, int note, juce::Rectangle<float> area, bool down, bool hovered)
+{
+    if (isLitOnly())
+    {
+        if (down)
+        {
+            g.setColour (fadeColour (keyColour (note), note));
+            g.fillPath (keyShapePath (note));
+        }
+        else if (hovered)
+        {
+            g.setColour (keyColour (note).withAlpha (style.hoverAlpha));
+            g.fillPath (keyShapePath (note));
+        }
+
+        return;
+    }
+
+    auto top = juce::Colour (style.blackTop);
+    auto bottom = juce::Colour (style.blackBottom);
+
+    if (down)
+    {
+        const auto overlay = KeyboardRules::withEasedAlpha (fadeColour (keyColour (note), note));
+        top = top.overlaidWith (overlay);
+        bottom = bottom.overlaidWith (overlay);
+    }
+    else if (hovered)
+    {
+        const auto overlay = KeyboardRules::withEasedAlpha (ThemePalette::keyHoverOverlay);
+        top = top.overlaidWith (overlay);
+        bottom = bottom.overlaidWith (overlay);
+    }
+
+    g.setGradientFill (juce::ColourGradient::vertical (top, area.getY(), bottom, area.getBottom()));
+    KeyboardRules::fillRoundedBottom (g, area, style.blackCorner);
+}
+
+void TonelyKeyboardComponent::drawBlackKeyPass (juce::Graphics& g)
+{
+    const auto glow = isGlowOn();
+    const auto kw = getKeyWidth();
+
+    if (! isLitOnly())
+    {
+        // One shadow path for all black keys: the shadow renderer keeps one blurred mask, which
+        // stays valid from paint to paint while the keys do not change.
+        juce::Path shadows;
+
+        for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+        {
+            if (! KeyboardRules::isBlackNote (n) || (glow && isDrawnDown (n)))
+                continue;
+
+            const auto key = getRectangleForKey (n);
+
+            if (! key.isEmpty())
+                shadows.addPath (KeyboardRules::roundedBottomPath (key, style.blackCorner));
+        }
+
+        if (! shadows.isEmpty())
+        {
+            blackKeyShadow.setColour (0, juce::Colour (0x66000000u));
+            blackKeyShadow.setRadius (0, juce::jmax (2, juce::roundToInt (0.3f * kw)));
+            blackKeyShadow.setOffset (0, { 0, juce::jmax (1, juce::roundToInt (0.08f * kw)) });
+            blackKeyShadow.render (g, shadows);
+        }
+    }
+
+    for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+    {
+        if (! KeyboardRules::isBlackNote (n))
+            continue;
+
+        const auto key = getRectangleForKey (n);
+
+        if (key.isEmpty())
+            continue;
+
+        const auto down = isDrawnDown (n);
+        const auto hovered = n == hoverNote;
+        const auto picture = blackKeyPictures.find (juce::roundToInt (key.getWidth()));
+
+        if (! isLitOnly() && ! down && ! hovered && picture != blackKeyPictures.end())
+        {
+            const auto scale = keyPictureKey.scale;
+            g.drawImageTransformed (picture->second, juce::AffineTransform::scale (1.0f / scale).translated (key.getX(), key.getY()));
+            continue;
+        }
+
+        drawBlackKeyBody (g, n, key, down, hovered);
+    }
+}
+
+void TonelyKeyboardComponent::drawKeyEdges (juce::Graphics& g)
+{
+    const auto lw = juce::jlimit (1, 3, juce::roundToInt (0.045f * getKeyWidth()));
+    const auto gap = juce::Colour (style.gapColour);
+    const auto alpha = (juce::uint8) juce::jmin (255, juce::roundToInt ((float) gap.getAlpha() * keyEdge));
+    g.setColour (gap.withAlpha (alpha));
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        juce::RectangleList<int> clip (getLocalBounds());
+
+        for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+            if (KeyboardRules::isBlackNote (n))
+                clip.subtract (KeyboardRules::wholePixelCover (getRectangleForKey (n)));
+
+        g.reduceClipRegion (clip);
+
+        auto first = true;
+
+        for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+        {
+            if (KeyboardRules::isBlackNote (n))
+                continue;
+
+            if (std::exchange (first, false))
+                continue;
+
+            const auto key = getRectangleForKey (n);
+            const auto y = juce::roundToInt (key.getY());
+            const auto height = juce::jmax (0, juce::roundToInt (key.getBottom()) - y - juce::roundToInt (style.whiteCorner));
+            g.fillRect (juce::roundToInt (key.getX()) - lw / 2, y, lw, height);
+        }
+    }
+
+    for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+    {
+        if (! KeyboardRules::isBlackNote (n))
+            continue;
+
+        const auto key = getRectangleForKey (n);
+        const auto flw = (float) lw;
+        auto ring = KeyboardRules::roundedBottomPath ({ key.getX() - flw, key.getY(), key.getWidth() + 2.0f * flw, key.getHeight() + flw },
+                                                      flw + style.blackCorner);
+        ring.addPath (KeyboardRules::roundedBottomPath (key, style.blackCorner));
+        ring.setUsingNonZeroWinding (false);
+        g.fillPath (ring);
+    }
+}
