@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/AlphaVideoCodec.h"
+#include "capture/CameraCapture.h"
 #include "capture/DesktopAudioCapture.h"
 #include "capture/LiveOutput.h"
 #include "capture/VideoRecorder.h"
@@ -17,4 +18,10 @@ struct CaptureBackends
     std::function<std::unique_ptr<DesktopAudioCapture>()> createDesktopCapture;
     std::function<std::unique_ptr<VideoRecorder>()> createVideoRecorder;
     std::function<juce::Array<AlphaVideoCodec>()> alphaVideoCodecs;
+
+    /** A new, idle camera capture (not started); may give none. */
+    std::function<std::unique_ptr<CameraCapture>()> createCameraCapture;
+
+    /** The names of the cameras, in the order start takes device indices. */
+    std::function<juce::StringArray()> listCameraDevices;
 };

@@ -259,6 +259,7 @@ void ExternalInstrument::restorePlugin (const juce::XmlElement& element, double 
     request.generation = ++loadGeneration;
     request.pluginName = chosen.name;
     liveCreationGeneration = request.generation;
+    restoringElement = std::make_unique<juce::XmlElement> (element);
 
     writeLoadingMarker (chosen.name);
 
@@ -289,6 +290,7 @@ void ExternalInstrument::completeCreation (const PluginLoadRequest& request,
     }
 
     liveCreationGeneration = 0;
+    restoringElement.reset();
 
     if (created == nullptr)
     {
@@ -393,6 +395,7 @@ void ExternalInstrument::unloadPlugin()
 
     ++loadGeneration;
     liveCreationGeneration = 0;
+    restoringElement.reset();
 
     std::unique_ptr<juce::AudioPluginInstance> old;
 
@@ -408,6 +411,9 @@ void ExternalInstrument::unloadPlugin()
 
 std::unique_ptr<juce::XmlElement> ExternalInstrument::createStateXml() const
 {
+    if (restoringElement != nullptr)
+        return std::make_unique<juce::XmlElement> (*restoringElement);
+
     auto element = std::make_unique<juce::XmlElement> ("ExternalInstrument");
 
     if (instance != nullptr)

@@ -61,7 +61,12 @@ public:
 
     void unloadPlugin();
 
+    /** The hosted plug-in and its state. While a restore's plug-in is still being created, a copy
+        of the element that restore was given, so a save made meanwhile loses nothing. */
     std::unique_ptr<juce::XmlElement> createStateXml() const;
+
+    /** True from a restore's start until its plug-in is in place or failed. */
+    bool isRestoring() const noexcept { return restoringElement != nullptr; }
     juce::String getPluginName() const;
     bool hasPlugin() const;
 
@@ -144,6 +149,7 @@ private:
     juce::AudioBuffer<float> scratch;
     bool scanCompleted = false;
     juce::String markerWrittenHere; // the name in the marker file while this host's creation runs
+    std::unique_ptr<juce::XmlElement> restoringElement; // the element of the restore under way
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ExternalInstrument)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalInstrument)

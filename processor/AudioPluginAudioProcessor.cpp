@@ -242,6 +242,14 @@ void AudioPluginAudioProcessor::restoreExternalInstrument()
     pendingExternalInstrument.reset();
 }
 
+std::unique_ptr<juce::XmlElement> AudioPluginAudioProcessor::createInstrumentStateXml() const
+{
+    if (pendingExternalInstrument != nullptr)
+        return std::make_unique<juce::XmlElement> (*pendingExternalInstrument);
+
+    return externalInstrument.createStateXml();
+}
+
 void AudioPluginAudioProcessor::releaseResources()
 {
     // The device is stopping: the player forgets its notes without sending note-offs, the

@@ -215,6 +215,11 @@ public:
         been prepared (until then the element keeps waiting), then drops the element. */
     void restoreExternalInstrument();
 
+    /** What a saved state or layout carries of the hosted instrument: a copy of the element a
+        restore waits with or is creating its plug-in from, else the hosted plug-in's own state.
+        Message thread. */
+    std::unique_ptr<juce::XmlElement> createInstrumentStateXml() const;
+
     /** The cached "WidgetDefaults" element of the preferences; null until first needed. */
     std::unique_ptr<juce::XmlElement> widgetDefaults;
 

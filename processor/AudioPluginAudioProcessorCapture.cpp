@@ -39,6 +39,7 @@ CaptureBackends AudioPluginAudioProcessor::defaultCaptureBackends()
         return std::make_unique<WindowVideoRecorder>();
     };
 
+    // No camera back-end yet: camera widgets say that capture is not available and open nothing.
     return backends;
 }
 

@@ -194,7 +194,7 @@ void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     std::unique_ptr<juce::XmlElement> instrument;
 
     if (! isStandalone())
-        instrument = externalInstrument.createStateXml();
+        instrument = createInstrumentStateXml();
 
     auto element = captureState (*this).toXml (instrument.get());
     destData.reset();

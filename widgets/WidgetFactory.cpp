@@ -8,12 +8,17 @@
 #include "widgets/analysis/StereometerWidget.h"
 #include "widgets/analysis/VuMeterWidget.h"
 #include "widgets/analysis/WaveformWidget.h"
+#include "widgets/music/BeatBarWidget.h"
+#include "widgets/music/CameraWidget.h"
 #include "widgets/music/ChordNameWidget.h"
 #include "widgets/music/ChromaticStripWidget.h"
 #include "widgets/music/CircleOfFifthsWidget.h"
 #include "widgets/music/KeyBadgeWidget.h"
 #include "widgets/music/KeyboardWidget.h"
+#include "widgets/music/MetronomeStripWidget.h"
+#include "widgets/music/MusicStaffWidget.h"
 #include "widgets/music/NotePillsWidget.h"
+#include "widgets/music/PadGridWidget.h"
 #include "widgets/music/PianoRollWidget.h"
 
 #include <vector>
@@ -25,6 +30,25 @@ namespace
         juce::String typeId;
         WidgetBuilder build;   // empty until the widget of the type exists
     };
+
+    std::unique_ptr<VizWidget> buildMetronomeStrip (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+    {
+        return std::make_unique<MetronomeStripWidget> (processor.metronome);
+    }
+
+    std::unique_ptr<VizWidget> buildBeatBar (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+    {
+        return makeBeatBarWidget (processor.metronome);
+    }
+
+    /** The widget with an idle capture of the processor's camera back-end and the back-end's two
+        calls for its reopens and its device list; without a back-end, no capture. */
+    std::unique_ptr<VizWidget> buildCamera (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+    {
+        const auto& backends = processor.captureBackends;
+        auto first = backends.createCameraCapture != nullptr ? backends.createCameraCapture() : nullptr;
+        return std::make_unique<CameraWidget> (std::move (first), backends.createCameraCapture, backends.listCameraDevices);
+    }
 
     /** The builder of a widget that needs nothing from the processor. */
     template <typename Widget>
@@ -57,10 +81,11 @@ namespace
             { "notePills", plainBuilder<NotePillsWidget>() },
             { "chromaticStrip", plainBuilder<ChromaticStripWidget>() },
             { "keyBadge", plainBuilder<KeyBadgeWidget>() },
-            { "musicStaff", {} },
-            { "padGrid", {} },
-            { "metronome", {} },
-            { "beatBar", {} },
+            { "musicStaff", plainBuilder<MusicStaffWidget>() },
+            { "padGrid", [] (AudioPluginAudioProcessor& processor, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+                         { return std::make_unique<PadGridWidget> (processor.keyboardState, makeVelocityForNote (processor)); } },
+            { "metronome", buildMetronomeStrip },
+            { "beatBar", buildBeatBar },
             { "oscilloscope", [] (auto& p, auto&) { return makeOscilloscopeWidget (&p.analysisTap); } },
             { "spectrum", [] (auto& p, auto&) { return makeSpectrumWidget (&p.analysisTap); } },
             { "spectrogram", [] (auto& p, auto&) { return makeSpectrogramWidget (&p.analysisTap); } },
@@ -68,7 +93,7 @@ namespace
             { "vuMeter", [] (auto& p, auto&) { return makeVuMeterWidget (&p.analysisTap); } },
             { "loudness", [] (auto& p, auto&) { return makeLoudnessWidget (&p.analysisTap); } },
             { "stereometer", [] (auto& p, auto&) { return makeStereometerWidget (&p.analysisTap); } },
-            { "camera", {} },
+            { "camera", buildCamera },
         };
 
         return rows;

@@ -323,3 +323,32 @@ TEST (ProcessorStateTest, WidgetDefaultsTravelThroughThePreferences)
     ASSERT_NE (processor.widgetDefaults, nullptr);
     EXPECT_EQ (processor.widgetDefaults->getChildByName ("keyboard")->getIntAttribute ("octaves"), 3);
 }
+
+TEST (ProcessorStateTest, AHostedInstrumentWaitingToBeRestoredIsSavedAsItWaits)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+
+    juce::PluginDescription description;
+    description.name = "Waiting";
+    description.pluginFormatName = "VST3";
+    description.fileOrIdentifier = "/plugins/Waiting.vst3";
+    description.uniqueId = 77;
+
+    auto state = stateOf (processor);
+    state->deleteAllChildElementsWithTagName ("ExternalInstrument");
+    auto* instrument = state->createNewChildElement ("ExternalInstrument");
+    instrument->addChildElement (description.createXml().release());
+    instrument->setAttribute ("pluginState", "AQID");
+    const juce::XmlElement expected (*instrument);
+
+    // Not prepared: the instrument waits for the sample rate, and a host saving meanwhile must
+    // get it back, not an empty instrument.
+    restore (processor, *state);
+    ASSERT_NE (processor.pendingExternalInstrument, nullptr);
+
+    const auto saved = stateOf (processor);
+    const auto* savedInstrument = saved->getChildByName ("ExternalInstrument");
+    ASSERT_NE (savedInstrument, nullptr);
+    EXPECT_TRUE (savedInstrument->isEquivalentTo (&expected, false)) << savedInstrument->toString();
+}
