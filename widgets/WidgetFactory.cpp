@@ -19,6 +19,7 @@
 #include "widgets/music/MusicStaffWidget.h"
 #include "widgets/music/NotePillsWidget.h"
 #include "widgets/music/PadGridWidget.h"
+#include "widgets/music/PianoRollWidget.h"
 
 #include <vector>
 
@@ -70,7 +71,11 @@ namespace
                                                            makeSetSustain (processor, repaintCanvas),
                                                            makeIsSustainOn (processor));
               } },
-            { "pianoRoll", {} },
+            { "pianoRoll", [] (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+                           -> std::unique_ptr<VizWidget>
+              {
+                  return std::make_unique<PianoRollWidget> (&processor.player);
+              } },
             { "chordName", plainBuilder<ChordNameWidget>() },
             { "circleOfFifths", plainBuilder<CircleOfFifthsWidget>() },
             { "notePills", plainBuilder<NotePillsWidget>() },
