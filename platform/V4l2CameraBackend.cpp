@@ -178,7 +178,7 @@ std::vector<CameraBackend::Mode> V4l2CameraBackend::modes()
             const auto& range = size.stepwise;
             found.push_back ({ (int) range.max_width, (int) range.max_height, format });
 
-            for (const auto [w, h] : { std::pair { 1280u, 720u }, std::pair { 640u, 480u } })
+            for (const auto& [w, h] : { std::pair { 1280u, 720u }, std::pair { 640u, 480u } })
                 if (w >= range.min_width && w <= range.max_width && h >= range.min_height && h <= range.max_height)
                     found.push_back ({ (int) w, (int) h, format });
 

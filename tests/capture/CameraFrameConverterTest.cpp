@@ -1,5 +1,7 @@
 #include "capture/CameraFrameConverter.h"
 
+#include "support/Gallery.h"
+
 #include <gtest/gtest.h>
 
 using Format = CameraBackend::PixelFormat;
@@ -158,4 +160,43 @@ TEST (CameraFrameConverter, ShortOrNarrowFramesAreSkipped)
     EXPECT_TRUE (CameraFrameConverter::convert ({ 4, 2, Format::rgb32 }, { bytes.data(), 16, 32 }).isValid());
     EXPECT_TRUE (CameraFrameConverter::convert ({ 3, 2, Format::yuyv }, { bytes.data(), 8, 16 }).isValid());
     EXPECT_TRUE (CameraFrameConverter::convert ({ 4, 4, Format::nv12 }, { bytes.data(), 4, 24 }).isValid());
+}
+
+TEST (CameraFrameConverter, ColourBarsLookRightInEveryFormat)
+{
+    // Six bars of the known colours, 240 x 120, as YUYV and NV12, side by side in one picture.
+    const int width = 240, height = 120, barWidth = width / (int) colours.size();
+    std::vector<std::uint8_t> yuyv ((size_t) (width * 2 * height));
+    std::vector<std::uint8_t> nv12 ((size_t) (width * height * 3 / 2));
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto& c = colours[(size_t) (x / barWidth)];
+            yuyv[(size_t) (y * width * 2 + x * 2)] = (std::uint8_t) c.y;
+            yuyv[(size_t) (y * width * 2 + x * 2 + 1)] = (std::uint8_t) (x % 2 == 0 ? c.cb : c.cr);
+            nv12[(size_t) (y * width + x)] = (std::uint8_t) c.y;
+            nv12[(size_t) (width * height + (y / 2) * width + x)] = (std::uint8_t) (x % 2 == 0 ? c.cb : c.cr);
+        }
+
+    const auto fromYuyv = CameraFrameConverter::convert ({ width, height, Format::yuyv }, frameOf (yuyv, width * 2));
+    const auto fromNv12 = CameraFrameConverter::convert ({ width, height, Format::nv12 }, frameOf (nv12, width));
+    ASSERT_TRUE (fromYuyv.isValid());
+    ASSERT_TRUE (fromNv12.isValid());
+
+    juce::Image sheet (juce::Image::ARGB, width, height * 2, true);
+    {
+        juce::Graphics g (sheet);
+        g.drawImageAt (fromYuyv, 0, 0);
+        g.drawImageAt (fromNv12, 0, height);
+    }
+
+    tonefold::test::saveGalleryPng (sheet, "camera-colour-bars.png");
+
+    for (size_t bar = 0; bar < colours.size(); ++bar)
+    {
+        const auto x = (int) bar * barWidth + barWidth / 2;
+        expectNear (fromYuyv.getPixelAt (x, height / 2), colours[bar].rgb, 2, "yuyv bar " + std::to_string (bar));
+        expectNear (fromNv12.getPixelAt (x, height / 2), colours[bar].rgb, 2, "nv12 bar " + std::to_string (bar));
+    }
 }

@@ -182,11 +182,11 @@ TEST (ThreadedCameraCapture, EachFailureEndsTheThreadWithItsSentence)
         { [] (auto& b) { b.acceptMode = false; b.current = { 640, 480, Format::other }; }, "This camera's video format isn't one Tonefold can read." },
         { [] (auto& b) { b.acceptMode = false; b.current = { 0, 480, Format::yuyv }; }, "The camera reported an invalid frame size." },
         { [] (auto& b) { b.streamCode = CameraBackend::failed; }, "Could not start reading from the camera." },
-        { [] (auto& b) { b.feed (Result { CameraBackend::deviceRemoved, 0, {}, 0 }); }, "The camera was disconnected." },
-        { [] (auto& b) { b.feed (Result { 0x80070015u, 0, {}, 0 }); }, "The camera stopped delivering frames (0x80070015)." },
-        { [] (auto& b) { b.feed (Result { CameraBackend::ok, CameraBackend::readError, {}, 0 }); }, "The camera stopped delivering frames." },
-        { [] (auto& b) { b.feed (Result { CameraBackend::ok, CameraBackend::endOfStream, {}, 0 }); }, "The camera was disconnected." },
-        { [] (auto& b) { b.feed (Result { CameraBackend::ok, CameraBackend::formatChanged, {}, 0 }); b.current = { 640, 480, Format::other }; },
+        { [] (auto& b) { b.feed (Result { CameraBackend::deviceRemoved, 0, {}, 0, {} }); }, "The camera was disconnected." },
+        { [] (auto& b) { b.feed (Result { 0x80070015u, 0, {}, 0, {} }); }, "The camera stopped delivering frames (0x80070015)." },
+        { [] (auto& b) { b.feed (Result { CameraBackend::ok, CameraBackend::readError, {}, 0, {} }); }, "The camera stopped delivering frames." },
+        { [] (auto& b) { b.feed (Result { CameraBackend::ok, CameraBackend::endOfStream, {}, 0, {} }); }, "The camera was disconnected." },
+        { [] (auto& b) { b.feed (Result { CameraBackend::ok, CameraBackend::formatChanged, {}, 0, CameraBackend::Mode { 640, 480, Format::other } }); },
           "The camera switched to a video format Tonefold can't read." },
     };
 
@@ -242,19 +242,21 @@ TEST (ThreadedCameraCapture, RequestStopUnblocksAWaitingReadWithoutAStatus)
 TEST (ThreadedCameraCapture, NoStatusReachesADestroyedCapture)
 {
     auto called = std::make_shared<std::atomic<int>> (0);
+    LogCapture log;
+    const juce::String busyLine ("Camera: The camera is in use by another app. Close it and try again.");
 
     {
         auto owned = std::make_unique<ScriptedCameraBackend>();
+        owned->devices = { { "Cam", "/dev/video0" } };
         owned->openCode = CameraBackend::busy;
-        auto* backend = owned.get();
         ThreadedCameraCapture capture (std::move (owned));
         capture.start (0, [called] (const juce::String&) { ++*called; });
 
         // The status is posted, but the object goes before the message loop runs.
         const auto end = juce::Time::getMillisecondCounter() + 10000;
-        while (backend->opens == 0 && juce::Time::getMillisecondCounter() < end)
+        while (! log.contains (busyLine) && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (1);
-        juce::Thread::sleep (50);
+        ASSERT_TRUE (log.contains (busyLine));
     }
 
     runMessagesUntil ([] { return false; }, 100);

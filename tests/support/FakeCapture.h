@@ -4,6 +4,7 @@
 #include "platform/CameraBackend.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace tonefold::test
@@ -255,6 +256,7 @@ public:
         int flags = 0;
         std::vector<std::uint8_t> bytes;
         int pitch = 0;
+        std::optional<Mode> switchTo; // the camera's format from this read on
     };
 
     std::vector<Device> enumerate() override { return devices; }
@@ -305,6 +307,9 @@ public:
         pending.erase (pending.begin());
 
         flags = held.flags;
+
+        if (held.switchTo.has_value())
+            current = *held.switchTo;
 
         if (! held.bytes.empty())
         {
