@@ -1,11 +1,13 @@
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include "capture/AlphaVideoEncoder.h"
+#include "capture/ThreadedCameraCapture.h"
 #include "capture/WindowVideoRecorder.h"
 
 #include "processor/StandaloneHooks.h"
 #include "log/Log.h"
 #include "processor/VideoTakeRules.h"
+#include "platform/V4l2CameraBackend.h"
 
 namespace
 {
@@ -39,7 +41,18 @@ CaptureBackends AudioPluginAudioProcessor::defaultCaptureBackends()
         return std::make_unique<WindowVideoRecorder>();
     };
 
-    // No camera back-end yet: camera widgets say that capture is not available and open nothing.
+    // Cameras through V4L2; without any the widget says that no camera was found.
+    backends.createCameraCapture = []() -> std::unique_ptr<CameraCapture>
+    {
+        return std::make_unique<ThreadedCameraCapture> (std::make_unique<V4l2CameraBackend>());
+    };
+
+    backends.listCameraDevices = []
+    {
+        V4l2CameraBackend cameras;
+        return ThreadedCameraCapture::listDevices (cameras);
+    };
+
     return backends;
 }
 

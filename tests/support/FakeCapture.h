@@ -1,8 +1,10 @@
 #pragma once
 
 #include "capture/CaptureBackends.h"
+#include "platform/CameraBackend.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace tonefold::test
@@ -241,5 +243,136 @@ struct FakeCameraBackend
     juce::StringArray devices;
     int listCalls = 0;
     juce::WaitableEvent* blockStops = nullptr;
+};
+/** A scripted camera system: the test sets the cameras, modes and the code of every step, and
+    feeds frames (or read results) one at a time; read waits for them until shutdown. */
+class ScriptedCameraBackend final : public CameraBackend
+{
+public:
+    /** One answer of read: a code, flags and, when bytes is not empty, a frame of them. */
+    struct ReadResult
+    {
+        std::uint32_t code = ok;
+        int flags = 0;
+        std::vector<std::uint8_t> bytes;
+        int pitch = 0;
+        std::optional<Mode> switchTo; // the camera's format from this read on
+    };
+
+    std::vector<Device> enumerate() override { return devices; }
+
+    std::uint32_t open (const juce::String& link) override
+    {
+        const juce::ScopedLock sl (lock);
+        openedLink = link;
+        ++opens;
+        return openCode;
+    }
+
+    std::vector<Mode> modes() override { return offered; }
+
+    bool setMode (const Mode& mode) override
+    {
+        requested = mode;
+
+        if (! acceptMode)
+            return false;
+
+        current = mode;
+        return true;
+    }
+
+    bool format (Mode& mode) override
+    {
+        mode = current;
+        return formatReadable;
+    }
+
+    std::uint32_t startStreaming() override { return streamCode; }
+
+    std::uint32_t read (Frame& frame, int& flags) override
+    {
+        const juce::ScopedLock sl (lock);
+
+        while (pending.empty() && ! isShut)
+        {
+            const juce::ScopedUnlock ul (lock);
+            fed.wait (20);
+        }
+
+        if (isShut)
+            return ok;
+
+        held = std::move (pending.front());
+        pending.erase (pending.begin());
+
+        flags = held.flags;
+
+        if (held.switchTo.has_value())
+            current = *held.switchTo;
+
+        if (! held.bytes.empty())
+        {
+            frame.data = held.bytes.data();
+            frame.length = held.bytes.size();
+            frame.pitch = held.pitch;
+        }
+
+        ++reads;
+        return held.code;
+    }
+
+    void releaseFrame() override { ++releases; }
+    void close() override { ++closes; }
+
+    void shutdown() override
+    {
+        const juce::ScopedLock sl (lock);
+        isShut = true;
+        ++shutdowns;
+        fed.signal();
+    }
+
+    void rearm() override
+    {
+        const juce::ScopedLock sl (lock);
+        isShut = false;
+    }
+
+    /** The test's side: queue a read result. Any thread. */
+    void feed (ReadResult result)
+    {
+        const juce::ScopedLock sl (lock);
+        pending.push_back (std::move (result));
+        fed.signal();
+    }
+
+    /** A frame of one colour in the current mode (RGB32: B G R X bytes). */
+    static ReadResult solidRgb32 (int width, int height, juce::uint32 rgb)
+    {
+        ReadResult r;
+        r.pitch = width * 4;
+
+        for (int i = 0; i < width * height; ++i)
+            r.bytes.insert (r.bytes.end(), { (std::uint8_t) rgb, (std::uint8_t) (rgb >> 8), (std::uint8_t) (rgb >> 16), 0 });
+
+        return r;
+    }
+
+    std::vector<Device> devices;
+    std::vector<Mode> offered;
+    std::uint32_t openCode = ok, streamCode = ok;
+    bool acceptMode = true, formatReadable = true;
+    Mode current, requested;
+
+    juce::String openedLink;
+    std::atomic<int> opens { 0 }, reads { 0 }, releases { 0 }, closes { 0 }, shutdowns { 0 };
+
+private:
+    juce::CriticalSection lock;
+    juce::WaitableEvent fed;
+    std::vector<ReadResult> pending;
+    ReadResult held;
+    bool isShut = false;
 };
 } // namespace tonefold::test
