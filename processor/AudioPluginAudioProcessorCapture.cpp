@@ -1,11 +1,13 @@
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include "capture/AlphaVideoEncoder.h"
+#include "capture/LoopbackDesktopCapture.h"
 #include "capture/WindowVideoRecorder.h"
 
 #include "processor/StandaloneHooks.h"
 #include "log/Log.h"
 #include "processor/VideoTakeRules.h"
+#include "platform/PulseLoopbackEndpoint.h"
 
 namespace
 {
@@ -37,6 +39,12 @@ CaptureBackends AudioPluginAudioProcessor::defaultCaptureBackends()
         }
 
         return std::make_unique<WindowVideoRecorder>();
+    };
+
+    // Desktop audio is the PulseAudio monitor of the default sink.
+    backends.createDesktopCapture = []() -> std::unique_ptr<DesktopAudioCapture>
+    {
+        return std::make_unique<LoopbackDesktopCapture> (std::make_unique<platform::PulseLoopbackEndpoint>());
     };
 
     // No camera back-end yet: camera widgets say that capture is not available and open nothing.
