@@ -10,7 +10,7 @@
 #include <mutex>
 
 using namespace tonefold::test;
-using platform::LoopbackCodes;
+namespace LoopbackCodes = platform::LoopbackCodes;
 using platform::LoopbackOpenStep;
 
 namespace
@@ -205,7 +205,7 @@ TEST (LoopbackDesktopCapture, PacketsOfEveryLayoutBecomeTwoFloatChannels)
         EXPECT_EQ (p.rate, 44100.0);
         ASSERT_EQ (rig.received.formats.size(), 1u);
         EXPECT_EQ (rig.received.formats.front(), std::make_pair (44100.0, c.channels));
-        EXPECT_TRUE (rig.log.contains ("Desktop capture: started (44100.0 Hz, " + juce::String (c.channels) + " ch)"));
+        EXPECT_TRUE (rig.log.contains ("Desktop capture: started (44100 Hz, " + juce::String (c.channels) + " ch)"));
         EXPECT_TRUE (rig.log.contains ("Desktop capture: stopped"));
         EXPECT_EQ (rig.endpoint->releasedFrames(), 2);
     }
@@ -300,7 +300,7 @@ TEST (LoopbackDesktopCapture, ALostEndpointIsReopenedWithItsNewFormat)
 
     EXPECT_GE (reopenedAfter, 190u);
     EXPECT_TRUE (rig.log.contains ("Desktop capture: endpoint lost at GetNextPacketSize (0x88890004), reopening (attempt 1)"));
-    EXPECT_TRUE (rig.log.contains ("Desktop capture: reopened (44100.0 Hz, 6 ch)"));
+    EXPECT_TRUE (rig.log.contains ("Desktop capture: reopened (44100 Hz, 6 ch)"));
     EXPECT_EQ (rig.received.formats.back(), std::make_pair (44100.0, 6));
     EXPECT_EQ (rig.received.packets.back().rate, 44100.0);
     EXPECT_EQ (rig.received.packets.back().left, std::vector<float> (4, 0.5f));

@@ -189,7 +189,7 @@ TEST (PulseDesktopCapture, ATonePlayedIntoTheSinkComesBackFromItsMonitor)
                    [&] (const juce::String& text) { const std::lock_guard<std::mutex> g (errorLock); errors.add (text); });
 
     ASSERT_TRUE (waitUntil ([&] { return formats.load() == 1; }, 5000)) << log.lines().joinIntoString ("\n");
-    EXPECT_TRUE (log.contains ("Desktop capture: started (48000.0 Hz, 2 ch)"));
+    EXPECT_TRUE (log.contains ("Desktop capture: started (48000 Hz, 2 ch)"));
 
     const auto tone = writeTone (pulse.folder / "tone.wav", 4.0);
     juce::ChildProcess player;
@@ -212,7 +212,7 @@ TEST (PulseDesktopCapture, ATonePlayedIntoTheSinkComesBackFromItsMonitor)
         << log.lines().joinIntoString ("\n");
 
     ASSERT_TRUE (PrivatePulseServer::pactl ({ "load-module", "module-null-sink", "sink_name=second", "rate=44100", "channels=2" }));
-    EXPECT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: reopened (44100.0 Hz, 2 ch)"); }, 3000))
+    EXPECT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: reopened (44100 Hz, 2 ch)"); }, 3000))
         << log.lines().joinIntoString ("\n");
     EXPECT_TRUE (capture.isRunning());
     EXPECT_EQ (formats.load(), 2);
