@@ -191,18 +191,23 @@ TEST (PulseDesktopCapture, ATonePlayedIntoTheSinkComesBackFromItsMonitor)
     ASSERT_TRUE (waitUntil ([&] { return formats.load() == 1; }, 5000)) << log.lines().joinIntoString ("\n");
     EXPECT_TRUE (log.contains ("Desktop capture: started (48000 Hz, 2 ch)"));
 
-    const auto tone = writeTone (pulse.folder / "tone.wav", 4.0);
+    const auto tone = writeTone (pulse.folder / "tone.wav", 8.0);
     juce::ChildProcess player;
     ASSERT_TRUE (player.start (juce::StringArray { "paplay", "--device=tonefold_test", tone.getFullPathName() }));
 
-    // Half a second of the tone, taken while it plays.
-    juce::Thread::sleep (2000);
-    const auto block = recording.lastSamples (24000);
+    // Half a second of the tone, taken while it plays (a loaded machine may take a while to start it).
+    std::vector<float> block;
+    waitUntil ([&]
+    {
+        block = recording.lastSamples (24000);
+        return block.size() == 24000u && std::abs (measuredFrequency (block, 48000.0) - 1000.0) < 5.0;
+    }, 6000);
+
     ASSERT_EQ (block.size(), 24000u);
     EXPECT_EQ (recording.sampleRate, 48000.0);
     EXPECT_NEAR (measuredFrequency (block, 48000.0), 1000.0, 5.0);
     EXPECT_NEAR (peakDecibels (block), -12.0, 0.5);
-    player.waitForProcessToFinish (10000);
+    player.kill();
 
     // Losing the only sink: the capture reports it and cannot reopen until a sink is back.
     ASSERT_TRUE (PrivatePulseServer::pactl ({ "unload-module", "module-null-sink" }));
