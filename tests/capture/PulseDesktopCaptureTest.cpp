@@ -189,7 +189,8 @@ TEST (PulseDesktopCapture, ATonePlayedIntoTheSinkComesBackFromItsMonitor)
                    [&] (const juce::String& text) { const std::lock_guard<std::mutex> g (errorLock); errors.add (text); });
 
     ASSERT_TRUE (waitUntil ([&] { return formats.load() == 1; }, 5000)) << log.lines().joinIntoString ("\n");
-    EXPECT_TRUE (log.contains ("Desktop capture: started (48000 Hz, 2 ch)"));
+    // The line follows the format callback on the capture thread.
+    EXPECT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: started (48000 Hz, 2 ch)"); }, 2000));
 
     const auto tone = writeTone (pulse.folder / "tone.wav", 8.0);
     juce::ChildProcess player;
