@@ -1,12 +1,14 @@
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include "capture/AlphaVideoEncoder.h"
+#include "capture/LoopbackDesktopCapture.h"
 #include "capture/ThreadedCameraCapture.h"
 #include "capture/WindowVideoRecorder.h"
 
 #include "processor/StandaloneHooks.h"
 #include "log/Log.h"
 #include "processor/VideoTakeRules.h"
+#include "platform/PulseLoopbackEndpoint.h"
 #include "platform/V4l2CameraBackend.h"
 
 namespace
@@ -51,6 +53,12 @@ CaptureBackends AudioPluginAudioProcessor::defaultCaptureBackends()
     {
         V4l2CameraBackend cameras;
         return ThreadedCameraCapture::listDevices (cameras);
+    };
+
+    // Desktop audio is the PulseAudio monitor of the default sink.
+    backends.createDesktopCapture = []() -> std::unique_ptr<DesktopAudioCapture>
+    {
+        return std::make_unique<LoopbackDesktopCapture> (std::make_unique<platform::PulseLoopbackEndpoint>());
     };
 
     return backends;

@@ -376,3 +376,137 @@ private:
     bool isShut = false;
 };
 } // namespace tonefold::test
+
+#include "platform/LoopbackEndpoint.h"
+
+#include <deque>
+#include <mutex>
+
+namespace tonefold::test
+{
+/** A scripted loopback endpoint: the test queues open outcomes and packets and can make the
+    endpoint lost; the capture thread reads them. Every member is guarded, since the test and the
+    capture thread use it at once. */
+class FakeLoopbackEndpoint final : public platform::LoopbackEndpoint
+{
+public:
+    struct Packet
+    {
+        std::vector<std::uint8_t> bytes;
+        int frames = 0;
+        bool silent = false;
+        bool nullData = false;
+    };
+
+    static platform::LoopbackOpenResult opened (double rate, int channels, int bits, bool isFloat)
+    {
+        platform::LoopbackOpenResult r;
+        r.opened = true;
+        r.format = { rate, channels, bits, isFloat };
+        return r;
+    }
+
+    static platform::LoopbackOpenResult failed (platform::LoopbackOpenStep step, std::uint32_t code)
+    {
+        platform::LoopbackOpenResult r;
+        r.failedStep = step;
+        r.code = code;
+        return r;
+    }
+
+    /** Queued open outcomes; once they run out, every open gives the last one handed out. */
+    void queueOpen (platform::LoopbackOpenResult result)
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        opens.push_back (result);
+    }
+
+    void queuePacket (Packet packet)
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        packets.push_back (std::move (packet));
+    }
+
+    /** From now on every nextPacketSize fails with this code (0 clears it). */
+    void loseEndpoint (std::uint32_t code)
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        lossCode = code;
+    }
+
+    int openCount() const { const std::lock_guard<std::mutex> g (lock); return opensMade; }
+    int closeCount() const { const std::lock_guard<std::mutex> g (lock); return closes; }
+    int releasedFrames() const { const std::lock_guard<std::mutex> g (lock); return released; }
+
+    platform::LoopbackOpenResult open() override
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        ++opensMade;
+
+        if (! opens.empty())
+        {
+            last = opens.front();
+            opens.pop_front();
+        }
+
+        isOpen = last.opened;
+        return last;
+    }
+
+    std::uint32_t nextPacketSize (int& frames) override
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        frames = 0;
+
+        if (! isOpen)
+            return platform::LoopbackCodes::deviceInvalidated;
+
+        if (lossCode != 0)
+            return lossCode;
+
+        if (! packets.empty())
+            frames = packets.front().frames;
+
+        return platform::LoopbackCodes::ok;
+    }
+
+    std::uint32_t getBuffer (platform::LoopbackPacket& packet) override
+    {
+        const std::lock_guard<std::mutex> g (lock);
+
+        if (packets.empty())
+            return platform::LoopbackCodes::failed;
+
+        current = std::move (packets.front());
+        packets.pop_front();
+        packet.data = current.nullData ? nullptr : current.bytes.data();
+        packet.frames = current.frames;
+        packet.silent = current.silent;
+        return platform::LoopbackCodes::ok;
+    }
+
+    std::uint32_t releaseBuffer (int frames) override
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        released += frames;
+        return platform::LoopbackCodes::ok;
+    }
+
+    void close() override
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        ++closes;
+        isOpen = false;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::deque<platform::LoopbackOpenResult> opens;
+    platform::LoopbackOpenResult last = opened (48000.0, 2, 32, true);
+    std::deque<Packet> packets;
+    Packet current;
+    std::uint32_t lossCode = 0;
+    bool isOpen = false;
+    int opensMade = 0, closes = 0, released = 0;
+};
+} // namespace tonefold::test
