@@ -85,7 +85,7 @@ void GradientEditor::open (const SavedGradient* source)
 
     // A gradient of fewer than two stops cannot be edited; it starts over from blue to red.
     if (gradient.stops.size() < 2)
-        gradient.stops = newGradientStops (AccentPaint {});
+        gradient.stops = fallbackGradientStops();
 
     selectedStop = 0;
     dragging = false;

@@ -41,9 +41,14 @@ std::vector<ColourStop> newGradientStops (const AccentPaint& accent)
     }
 
     if (stops.size() < 2)
-        stops = { { 0.0f, fallbackFirst }, { 1.0f, fallbackLast } };
+        stops = fallbackGradientStops();
 
     return stops;
+}
+
+std::vector<ColourStop> fallbackGradientStops()
+{
+    return { { 0.0f, fallbackFirst }, { 1.0f, fallbackLast } };
 }
 
 int findStop (const std::vector<ColourStop>& stops, float position, juce::uint32 colour)

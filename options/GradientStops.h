@@ -12,6 +12,9 @@ constexpr int minGradientStops = 2;
     and a lighter shade of its colour; blue to red when that still leaves fewer than two. */
 std::vector<ColourStop> newGradientStops (const AccentPaint& accent);
 
+/** Blue to red: what a gradient of fewer than two stops becomes. */
+std::vector<ColourStop> fallbackGradientStops();
+
 /** Sorts the stops by position (stable) and returns the index the stop at selectedIndex moved
     to: the first stop with its colour and, within float tolerance, its position. An index outside
     the list stays as it is. */
