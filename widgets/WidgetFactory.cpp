@@ -16,7 +16,9 @@
 #include "widgets/music/KeyBadgeWidget.h"
 #include "widgets/music/KeyboardWidget.h"
 #include "widgets/music/MetronomeStripWidget.h"
+#include "widgets/music/MusicStaffWidget.h"
 #include "widgets/music/NotePillsWidget.h"
+#include "widgets/music/PadGridWidget.h"
 
 #include <vector>
 
@@ -74,8 +76,9 @@ namespace
             { "notePills", plainBuilder<NotePillsWidget>() },
             { "chromaticStrip", plainBuilder<ChromaticStripWidget>() },
             { "keyBadge", plainBuilder<KeyBadgeWidget>() },
-            { "musicStaff", {} },
-            { "padGrid", {} },
+            { "musicStaff", plainBuilder<MusicStaffWidget>() },
+            { "padGrid", [] (AudioPluginAudioProcessor& processor, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+                         { return std::make_unique<PadGridWidget> (processor.keyboardState, makeVelocityForNote (processor)); } },
             { "metronome", buildMetronomeStrip },
             { "beatBar", buildBeatBar },
             { "oscilloscope", [] (auto& p, auto&) { return makeOscilloscopeWidget (&p.analysisTap); } },
