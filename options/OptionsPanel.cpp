@@ -24,6 +24,8 @@ OptionsPanel::OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs)
     buildDeviceRows();
     buildMetronomePage();
     buildChordDefinitionsPage();
+    buildInterfacePage();
+    buildSupportPage();
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, false, false);

@@ -43,6 +43,9 @@ void OptionsPanel::layoutPageContents (CardBuilder& builder)
         case OptionsPageId::audioRecording: layoutAudioRecordingPage (builder); break;
         case OptionsPageId::detection:  layoutDetectionPage (builder); break;
         case OptionsPageId::chordDefinitions: layoutChordDefinitionsPage (builder); break;
+        case OptionsPageId::interface:  layoutInterfacePage (builder); break;
+        case OptionsPageId::meterGradient: layoutMeterGradientPage (builder); break;
+        case OptionsPageId::support:    layoutSupportPage (builder); break;
         default: break;
     }
 }
