@@ -165,7 +165,8 @@ juce::File AudioPluginAudioProcessor::getVideoFolder() const
 
 juce::File AudioPluginAudioProcessor::videoFileName() const
 {
-    return videotake::videoFileName (getVideoFolder(), isAlphaVideoAvailable());
+    const auto movH264 = videoRecorder != nullptr && videoRecorder->canWriteH264InMov();
+    return videotake::videoFileName (getVideoFolder(), videoFormat, isAlphaVideoAvailable(), movH264);
 }
 
 int AudioPluginAudioProcessor::videoBitrate() const
