@@ -394,7 +394,7 @@ bool AudioPluginAudioProcessor::startLiveOutput (juce::ComponentPeer* window, in
     if (liveOutput->isRunning())
         return true;
 
-    return liveOutput->start (window, topInset, "Tonefold", juce::jlimit (0, 2, syphonAlphaMode), error);
+    return liveOutput->start (window, topInset, LiveOutput::senderBaseName, juce::jlimit (0, 2, syphonAlphaMode), error);
 }
 
 void AudioPluginAudioProcessor::stopLiveOutput()
