@@ -24,6 +24,7 @@ OptionsPanel::OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs)
     buildDeviceRows();
     buildMetronomePage();
     buildChordDefinitionsPage();
+    buildInterfacePage();
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, false, false);

@@ -223,6 +223,19 @@ public:
     juce::ListBox chordDefinitionsList;
 
     //==============================================================================
+    // Interface page
+
+    /** Whether the window can really be transparent (shows the "Capture" card) and whether it is.
+        The page is laid out again when the availability changes. */
+    void setTransparentBackground (bool on, bool available);
+
+    /** The "Capture" card is laid out only while this is set. */
+    bool transparentAvailable = false;
+
+    ToggleSwitch transparentBackgroundSwitch;
+    IconTextButton focusModeButton { "Focus mode" };
+
+    //==============================================================================
     // Accent colours
 
     /** Opens the colour selector call-out at the add-colour swatch. Picking changes the accent
@@ -436,11 +449,13 @@ private:
     void buildDeviceRows();
     void buildMetronomePage();
     void buildChordDefinitionsPage();
+    void buildInterfacePage();
     void layoutDevicesPage (CardBuilder&);
     void layoutAudioRecordingPage (CardBuilder&);
     void layoutDetectionPage (CardBuilder&);
     void layoutMetronomePage (CardBuilder&);
     void layoutChordDefinitionsPage (CardBuilder&);
+    void layoutInterfacePage (CardBuilder&);
     void applyDevicesPageColours();
     void applyAudioRecordingPageColours();
 

@@ -43,6 +43,7 @@ void OptionsPanel::layoutPageContents (CardBuilder& builder)
         case OptionsPageId::audioRecording: layoutAudioRecordingPage (builder); break;
         case OptionsPageId::detection:  layoutDetectionPage (builder); break;
         case OptionsPageId::chordDefinitions: layoutChordDefinitionsPage (builder); break;
+        case OptionsPageId::interface:  layoutInterfacePage (builder); break;
         default: break;
     }
 }
