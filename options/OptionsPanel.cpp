@@ -25,6 +25,7 @@ OptionsPanel::OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs)
     buildMetronomePage();
     buildChordDefinitionsPage();
     buildInterfacePage();
+    buildVideoPage();
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, false, false);

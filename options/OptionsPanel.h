@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/AlphaVideoCodec.h"
 #include "engine/Metronome.h"
 #include "instruments/MidiInputDevices.h"
 #include "options/AudioSourceListModel.h"
@@ -236,6 +237,82 @@ public:
     IconTextButton focusModeButton { "Focus mode" };
 
     //==============================================================================
+    // Video & streaming page
+
+    /** Whether window recording exists (the standalone program); the "Video" card is laid out
+        only while it is set. */
+    void setVideoRecordingAvailable (bool available);
+
+    /** resolution 0 window, 1 1080p, 2 720p; fps 30 or 60; format 0 .mov, 1 .mp4. */
+    void setVideoOptions (int resolution, int fps, int format, const juce::String& folderText);
+
+    /** Megabytes (0 or less: unlimited) and seconds; values without an item fall back to
+        "Off (unlimited)" and "1 minute". */
+    void setVideoLimits (int maxSizeMB, int targetSeconds);
+
+    /** The alpha codecs on offer; the codec combo is refilled only when their number changed. */
+    void setAlphaCodecs (bool wanted, int currentCodecId, const juce::Array<AlphaVideoCodec>& codecs);
+
+    void setVideoRecordingState (bool recording);
+
+    /** A message on the video status line; warnings show in the alert colour. */
+    void setVideoStatus (const juce::String& text, bool warning);
+
+    void setLastVideo (const juce::File& file);
+
+    /** alphaMode 0 straight, 1 premultiplied, 2 both. */
+    void setLiveOutput (bool on, bool available, int alphaMode, const juce::String& status);
+
+    /** Dims and disables the video controls that do not apply and writes the alpha note and the
+        estimate line; lays the page out again when the alpha state flipped since the last run. */
+    void updateRecordingEstimate();
+
+    /** Writes the sender line for the selected alpha mode. */
+    void spoutHelpText();
+
+    bool videoRecordingAvailable = false;
+    bool liveOutputAvailable = false;
+    bool alphaAvailable = false;
+    bool alphaWanted = false;
+    int videoFormat = 0;
+    juce::Array<AlphaVideoCodec> alphaCodecs;
+    bool lastEstimateAlphaOn = false;
+    bool videoStatusWarning = false;
+    bool videoNoteShowsFile = false;
+    juce::Colour alphaNoteColour;
+
+    IconTextButton recordVideoButton { "Record video" };
+    juce::Label videoStatusLabel;
+    juce::Label videoResolutionLabel { {}, "Resolution" };
+    juce::ComboBox videoResolutionBox;
+    juce::Label videoFrameRateLabel { {}, "Frame rate" };
+    juce::ComboBox videoFrameRateBox;
+    juce::Label videoFormatLabel { {}, "Format" };
+    juce::ComboBox videoFormatBox;
+    ToggleSwitch videoAlphaSwitch;
+    juce::Label alphaCodecLabel { {}, "Alpha codec" };
+    juce::ComboBox alphaCodecBox;
+    juce::Label alphaNoteLabel;
+    juce::Label videoMaxSizeLabel { {}, "Max size" };
+    juce::ComboBox videoMaxSizeBox;
+    juce::Label videoTargetLengthLabel { {}, "Target length" };
+    juce::ComboBox videoTargetLengthBox;
+    juce::Label videoEstimateLabel;
+    juce::Label videoSaveToLabel { {}, "Save to" };
+    juce::Label videoFolderLabel;
+    IconTextButton changeVideoFolderButton { juce::CharPointer_UTF8 ("Change\xe2\x80\xa6") };
+    IconTextButton revealVideoFolderButton { "Reveal" };
+    juce::Label videoNoteLabel;
+
+    ToggleSwitch liveOutputSwitch;
+    juce::Label liveAlphaLabel { {}, "Alpha" };
+    juce::ComboBox liveAlphaModeBox;
+    juce::Label senderLineLabel;
+    juce::Label liveStatusLabel;
+    juce::Label liveHelpLabel;
+    juce::Label spoutCreditLabel;
+
+    //==============================================================================
     // Accent colours
 
     /** Opens the colour selector call-out at the add-colour swatch. Picking changes the accent
@@ -450,14 +527,17 @@ private:
     void buildMetronomePage();
     void buildChordDefinitionsPage();
     void buildInterfacePage();
+    void buildVideoPage();
     void layoutDevicesPage (CardBuilder&);
     void layoutAudioRecordingPage (CardBuilder&);
     void layoutDetectionPage (CardBuilder&);
     void layoutMetronomePage (CardBuilder&);
     void layoutChordDefinitionsPage (CardBuilder&);
     void layoutInterfacePage (CardBuilder&);
+    void layoutVideoPage (CardBuilder&);
     void applyDevicesPageColours();
     void applyAudioRecordingPageColours();
+    void applyVideoPageColours();
 
     void driverChosen();
     void outputChosen();

@@ -186,4 +186,6 @@ void OptionsPanel::applyThemeColours()
 
     applyDevicesPageColours();
     applyAudioRecordingPageColours();
+    applyVideoPageColours();
+    updateRecordingEstimate();
 }

@@ -51,4 +51,7 @@ void OptionsPanel::setTransparentBackground (bool on, bool available)
     // The focus-mode row follows the switch, so a changed state relays the page out as well.
     if (rowsChanged && currentPage == OptionsPageId::interface)
         refresh();
+
+    // The video page's alpha note depends on whether the window can be, and is, transparent.
+    updateRecordingEstimate();
 }

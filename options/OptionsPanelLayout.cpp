@@ -44,6 +44,7 @@ void OptionsPanel::layoutPageContents (CardBuilder& builder)
         case OptionsPageId::detection:  layoutDetectionPage (builder); break;
         case OptionsPageId::chordDefinitions: layoutChordDefinitionsPage (builder); break;
         case OptionsPageId::interface:  layoutInterfacePage (builder); break;
+        case OptionsPageId::videoStreaming: layoutVideoPage (builder); break;
         default: break;
     }
 }
