@@ -26,6 +26,9 @@ OptionsPanel::OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs)
     buildChordDefinitionsPage();
     buildInterfacePage();
     buildVideoPage();
+    buildTextNotesPage();
+    buildWorkspacePage();
+    buildStatusBarPage();
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, false, false);

@@ -13,8 +13,10 @@
 #include "options/PageLayoutKit.h"
 #include "ui/IconTextButton.h"
 #include "ui/MetronomeBar.h"
+#include "ui/SegmentedControl.h"
 #include "ui/ToggleSwitch.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -313,6 +315,55 @@ public:
     juce::Label spoutCreditLabel;
 
     //==============================================================================
+    // Text & notes, Layout and Status bar pages
+
+    /** Selects the family in both font lists' order; a family not in the list selects the first. */
+    void setInterfaceFont (const juce::String& family);
+    void setWidgetFont (const juce::String& family);
+
+    /** 0..2, clamped. */
+    void setUiSize (int size);
+
+    /** The selected note-name card, clamped to 0..2 (a NoteNamingStyle). */
+    void setNoteNames (int style);
+
+    void setCanvasGutter (int px);
+
+    /** The show switch and the seven item switches (enabled only while the bar is shown). The
+        dimming of the item rows follows at the next layout. */
+    void setStatusBarState (bool visible, const std::array<bool, 7>& items);
+
+    /** The item tags beside the switches and the preview of the bar, on the Status bar page. */
+    void paintStatusBarPreview (juce::Graphics& g);
+
+    /** The note-name cards of the Text & notes page, from the last layout. */
+    void paintNoteNameCards (juce::Graphics& g);
+
+    static constexpr int statusBarItemCount = 7;
+
+    juce::StringArray fontFamilies;
+    int noteNamesRow = 0;
+    std::vector<juce::Rectangle<int>> noteNameCardBounds;
+    std::array<juce::Rectangle<int>, statusBarItemCount> statusItemRowBounds;
+    juce::Rectangle<int> statusPreviewBounds;
+
+    juce::Label interfaceFontLabel { {}, "Interface font" };
+    juce::ComboBox interfaceFontBox;
+    juce::Label widgetFontLabel { {}, "Widget font" };
+    juce::ComboBox widgetFontBox;
+    juce::Label uiSizeLabel { {}, "UI size" };
+    SegmentedControl uiSizeControl;
+
+    juce::Label gutterLabel { {}, "Gutter" };
+    juce::Slider gutterSlider;
+    juce::Label gutterValueLabel;
+    juce::Label layoutHelpLabel;
+
+    ToggleSwitch showStatusBarSwitch;
+    std::array<juce::Label, statusBarItemCount> statusItemLabels;
+    std::array<ToggleSwitch, statusBarItemCount> statusItemSwitches;
+
+    //==============================================================================
     // Accent colours
 
     /** Opens the colour selector call-out at the add-colour swatch. Picking changes the accent
@@ -528,6 +579,9 @@ private:
     void buildChordDefinitionsPage();
     void buildInterfacePage();
     void buildVideoPage();
+    void buildTextNotesPage();
+    void buildWorkspacePage();
+    void buildStatusBarPage();
     void layoutDevicesPage (CardBuilder&);
     void layoutAudioRecordingPage (CardBuilder&);
     void layoutDetectionPage (CardBuilder&);
@@ -535,9 +589,14 @@ private:
     void layoutChordDefinitionsPage (CardBuilder&);
     void layoutInterfacePage (CardBuilder&);
     void layoutVideoPage (CardBuilder&);
+    void layoutTextNotesPage (CardBuilder&);
+    void layoutWorkspacePage (CardBuilder&);
+    void layoutStatusBarPage (CardBuilder&);
+    void applyStatusItemDimming();
     void applyDevicesPageColours();
     void applyAudioRecordingPageColours();
     void applyVideoPageColours();
+    void applySmallPagesColours();
 
     void driverChosen();
     void outputChosen();

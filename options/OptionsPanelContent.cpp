@@ -149,12 +149,32 @@ void OptionsPanel::paintContent (juce::Graphics& g)
     for (const auto& item : textItems)
         paintTextItem (g, item);
 
+    if (currentPage == OptionsPageId::textNotes)
+        paintNoteNameCards (g);
+
+    if (currentPage == OptionsPageId::statusBar)
+        paintStatusBarPreview (g);
+
     if (currentPage == OptionsPageId::chordDefinitions)
         paintCaptureCard (g);
 }
 
 void OptionsPanel::handleContentClick (juce::Point<int> position)
 {
+    if (currentPage == OptionsPageId::textNotes)
+    {
+        for (size_t i = 0; i < noteNameCardBounds.size(); ++i)
+        {
+            if (! noteNameCardBounds[i].contains (position))
+                continue;
+
+            noteNamesRow = (int) i;
+            content.repaint();
+            callIfSet (onNoteNamesChanged, (int) i);
+            return;
+        }
+    }
+
     for (const auto& row : toggleRows)
     {
         if (row.toggle == nullptr || ! row.bounds.contains (position))
@@ -187,5 +207,6 @@ void OptionsPanel::applyThemeColours()
     applyDevicesPageColours();
     applyAudioRecordingPageColours();
     applyVideoPageColours();
+    applySmallPagesColours();
     updateRecordingEstimate();
 }

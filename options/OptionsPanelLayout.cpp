@@ -45,6 +45,9 @@ void OptionsPanel::layoutPageContents (CardBuilder& builder)
         case OptionsPageId::chordDefinitions: layoutChordDefinitionsPage (builder); break;
         case OptionsPageId::interface:  layoutInterfacePage (builder); break;
         case OptionsPageId::videoStreaming: layoutVideoPage (builder); break;
+        case OptionsPageId::textNotes:  layoutTextNotesPage (builder); break;
+        case OptionsPageId::layout:     layoutWorkspacePage (builder); break;
+        case OptionsPageId::statusBar:  layoutStatusBarPage (builder); break;
         default: break;
     }
 }
