@@ -30,7 +30,7 @@ constexpr StatusBarItem statusBarItems[] {
     { "Player", "MIDI FILE", "\xe2\x96\xb6 1:03 / 3:24" },
 };
 
-static_assert (std::size (statusBarItems) == OptionsPanel::statusBarItemCount);
+static_assert ((int) std::size (statusBarItems) == OptionsPanel::statusBarItemCount);
 
 juce::Font kerned (juce::Font font, float kerning)
 {

@@ -15,8 +15,10 @@ juce::String pictureName (int mode, int width, const char* state)
 
 juce::Array<AlphaVideoCodec> codecs()
 {
-    return { { 1, "VP9 in WebM", "Small files with bitrate control." },
-             { 3, "ProRes 4444", "Large files, edits well." } };
+    juce::Array<AlphaVideoCodec> list;
+    list.add ({ 1, "VP9 in WebM", "Small files with bitrate control." });
+    list.add ({ 3, "ProRes 4444", "Large files, edits well." });
+    return list;
 }
 } // namespace
 

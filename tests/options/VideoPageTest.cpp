@@ -22,7 +22,10 @@ void choose (juce::ComboBox& box, int id)
 
 juce::Array<AlphaVideoCodec> twoCodecs()
 {
-    return { { 1, "VP9 (WebM)", "Has bitrate control." }, { 3, "ProRes 4444", "Big files." } };
+    juce::Array<AlphaVideoCodec> codecs;
+    codecs.add ({ 1, "VP9 (WebM)", "Has bitrate control." });
+    codecs.add ({ 3, "ProRes 4444", "Big files." });
+    return codecs;
 }
 
 bool shows (const OptionsPanel& panel, const juce::Component& c)
