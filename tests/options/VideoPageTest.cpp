@@ -300,3 +300,31 @@ TEST (VideoPageTest, TheCardsLayOutAtAnyWidth)
         EXPECT_FALSE (panel.recordButton.isVisible());
     }
 }
+
+TEST (VideoPageTest, UnsetCallbacksAreSkippedButTheLocalEffectsStillHappen)
+{
+    DevicesPanelSetUp setUp;
+    auto& panel = setUp.panel;
+    panel.setVideoRecordingAvailable (true);
+    panel.setAlphaCodecs (false, 1, twoCodecs());
+    panel.setLiveOutput (false, true, 0, {});
+    panel.selectPage (OptionsPageId::videoStreaming);
+
+    panel.videoAlphaSwitch.mouseUp (mouseEventAt (panel.videoAlphaSwitch, 10.0f, 10.0f));
+    EXPECT_TRUE (panel.alphaWanted);
+    EXPECT_TRUE (shows (panel, panel.alphaCodecBox));
+
+    choose (panel.videoFormatBox, 2);
+    EXPECT_EQ (panel.videoFormat, 1);
+    choose (panel.videoMaxSizeBox, 50);
+    EXPECT_TRUE (panel.videoEstimateLabel.getText().contains ("recording stops at 50 MB"));
+
+    panel.liveOutputSwitch.mouseUp (mouseEventAt (panel.liveOutputSwitch, 10.0f, 10.0f));
+    EXPECT_TRUE (shows (panel, panel.liveAlphaModeBox));
+    choose (panel.liveAlphaModeBox, 3);
+    EXPECT_EQ (panel.senderLineLabel.getText(), VideoPageTexts::senderLineText (3));
+
+    panel.recordVideoButton.triggerClick();
+    panel.changeVideoFolderButton.triggerClick();
+    deliverMessages();
+}
