@@ -310,12 +310,13 @@ TEST (VideoPageTest, UnsetCallbacksAreSkippedButTheLocalEffectsStillHappen)
     panel.setLiveOutput (false, true, 0, {});
     panel.selectPage (OptionsPageId::videoStreaming);
 
+    choose (panel.videoFormatBox, 2);
+    EXPECT_EQ (panel.videoFormat, 1);
+
     panel.videoAlphaSwitch.mouseUp (mouseEventAt (panel.videoAlphaSwitch, 10.0f, 10.0f));
     EXPECT_TRUE (panel.alphaWanted);
     EXPECT_TRUE (shows (panel, panel.alphaCodecBox));
-
-    choose (panel.videoFormatBox, 2);
-    EXPECT_EQ (panel.videoFormat, 1);
+    EXPECT_EQ (panel.videoFormatBox.getSelectedId(), 1);
     choose (panel.videoMaxSizeBox, 50);
     EXPECT_TRUE (panel.videoEstimateLabel.getText().contains ("recording stops at 50 MB"));
 
