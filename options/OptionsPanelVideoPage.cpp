@@ -430,7 +430,8 @@ void OptionsPanel::setLastVideo (const juce::File& file)
 
 void OptionsPanel::setLiveOutput (bool on, bool available, int alphaMode, const juce::String& status)
 {
-    const auto availabilityChanged = available != liveOutputAvailable;
+    // The live rows follow the switch, so a changed switch lays the page out as well.
+    const auto rowsChanged = available != liveOutputAvailable || on != liveOutputSwitch.isOn();
 
     liveOutputAvailable = available;
     liveOutputSwitch.setOn (on, false);
@@ -438,6 +439,6 @@ void OptionsPanel::setLiveOutput (bool on, bool available, int alphaMode, const 
     spoutHelpText();
     liveStatusLabel.setText (status, juce::dontSendNotification);
 
-    if (availabilityChanged)
+    if (rowsChanged)
         refresh();
 }

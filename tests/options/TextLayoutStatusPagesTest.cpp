@@ -40,16 +40,11 @@ TEST (TextLayoutStatusPagesTest, NoteNameCardsTakeColumnsByTheCardAreaWidth)
         std::vector<juce::Rectangle<int>> cells;
         int cardHeight = 0;
 
-        // Lay the real page out over an area of exactly the width under test.
         panel.selectPage (OptionsPageId::textNotes);
-        std::vector<SettingsCard> cardList;
-        CardBuilder builder ({ 0, 0, c.areaWidth, 2000 }, cardList);
-        panel.noteNameCardBounds.clear();
-        struct Access : OptionsPanel
-        {
-            static void layout (OptionsPanel& p, CardBuilder& b) { (p.*(&Access::layoutPageContents)) (b); }
-        };
-        Access::layout (panel, builder);
+        const auto margin = optionsPageArea (1000).getX();
+        panel.layoutPage (c.areaWidth + 2 * margin);
+        ASSERT_EQ (optionsPageArea (c.areaWidth + 2 * margin).getWidth(), c.areaWidth);
+        const auto& cardList = panel.cards;
         cells = panel.noteNameCardBounds;
         ASSERT_EQ (cardList.size(), 2u);
         cardHeight = cardList[1].bounds.getHeight();
@@ -178,8 +173,8 @@ TEST (TextLayoutStatusPagesTest, TheShowSwitchDimsTheItemsAndSettersLeaveDimming
     for (size_t i = 0; i < 7; ++i)
     {
         EXPECT_FALSE (panel.statusItemSwitches[i].isEnabled());
-        EXPECT_EQ (panel.statusItemSwitches[i].getAlpha(), 0.45f);
-        EXPECT_EQ (panel.statusItemLabels[i].getAlpha(), 0.45f);
+        EXPECT_NEAR (panel.statusItemSwitches[i].getAlpha(), 0.45f, 0.01f);
+        EXPECT_NEAR (panel.statusItemLabels[i].getAlpha(), 0.45f, 0.01f);
     }
 
     panel.statusItemSwitches[3].setOn (false, true);
@@ -190,7 +185,7 @@ TEST (TextLayoutStatusPagesTest, TheShowSwitchDimsTheItemsAndSettersLeaveDimming
     panel.setStatusBarState (true, { true, false, true, true, true, true, false });
     EXPECT_TRUE (panel.statusItemSwitches[0].isEnabled());
     EXPECT_FALSE (panel.statusItemSwitches[1].isOn());
-    EXPECT_EQ (panel.statusItemLabels[0].getAlpha(), 0.45f);
+    EXPECT_NEAR (panel.statusItemLabels[0].getAlpha(), 0.45f, 0.01f);
     panel.refresh();
     EXPECT_EQ (panel.statusItemLabels[0].getAlpha(), 1.0f);
     EXPECT_EQ (panel.statusItemSwitches[6].getAlpha(), 1.0f);

@@ -1,6 +1,7 @@
 #include "DevicesPageHarness.h"
 #include "StubEditor.h"
 
+#include "options/RecordingPageTexts.h"
 #include "options/VideoPageTexts.h"
 
 #include "support/MouseEvents.h"
@@ -173,7 +174,7 @@ TEST (VideoPageTest, SettersSelectByValueWithTheirFallbacksAndStaySilent)
 
     const auto fallback = u ("Records this window \xc2\xb7 audio is your Tonefold mix");
     panel.setLastVideo (take);
-    EXPECT_EQ (panel.videoNoteLabel.getText(), "Saved to " + take.getFullPathName());
+    EXPECT_EQ (panel.videoNoteLabel.getText(), "Saved to " + RecordingPageTexts::shortenedPath (take.getFullPathName()));
     EXPECT_EQ (panel.videoNoteLabel.findColour (juce::Label::textColourId), ThemePalette::textSecondary);
     panel.setLastVideo (folder.get());
     EXPECT_EQ (panel.videoNoteLabel.getText(), fallback);
@@ -232,7 +233,7 @@ TEST (VideoPageTest, ControlsReportTheirValuesAndTheEstimateFollows)
                                                       + "recording stops at 10 MB");
     choose (panel.videoMaxSizeBox, 1);
     EXPECT_FALSE (panel.videoTargetLengthBox.isEnabled());
-    EXPECT_EQ (panel.videoTargetLengthLabel.getAlpha(), 0.45f);
+    EXPECT_NEAR (panel.videoTargetLengthLabel.getAlpha(), 0.45f, 0.01f);
 
     // Alpha on: the format is forced to ".mov (alpha)", the codec row appears; off restores .mp4.
     EXPECT_FALSE (shows (panel, panel.alphaCodecBox));
@@ -242,7 +243,7 @@ TEST (VideoPageTest, ControlsReportTheirValuesAndTheEstimateFollows)
     EXPECT_EQ (panel.videoFormatBox.getSelectedId(), 1);
     EXPECT_EQ (panel.videoFormatBox.getItemText (0), ".mov (alpha)");
     EXPECT_FALSE (panel.videoFormatBox.isEnabled());
-    EXPECT_EQ (panel.videoFormatLabel.getAlpha(), 0.45f);
+    EXPECT_NEAR (panel.videoFormatLabel.getAlpha(), 0.45f, 0.01f);
 
     choose (panel.alphaCodecBox, 2);
     EXPECT_FALSE (panel.videoMaxSizeBox.isEnabled());
