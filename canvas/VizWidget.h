@@ -156,6 +156,7 @@ public:
     float getEffectiveGlowAmount() const;
 
     WidgetMidiSource& getMidiInput() noexcept                    { return *midiInput; }
+    const WidgetMidiSource& getMidiInput() const noexcept        { return *midiInput; }
     const std::vector<int>& getOwnHeldNotes() const noexcept     { return ownHeldNotes; }
     const ChordLatch& getOwnLatch() const noexcept               { return ownLatch; }
     const BassNoteKeeper& getOwnBassKeeper() const noexcept      { return ownBassKeeper; }

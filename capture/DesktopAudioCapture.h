@@ -18,7 +18,9 @@ public:
     /** Stops and joins the capture thread. */
     virtual ~DesktopAudioCapture() = default;
 
-    /** Starts the capture thread; false when the system refuses (no permission, nothing to capture). */
+    /** Starts the capture thread and returns true (also when already running, in which case the new
+        callbacks are dropped). The endpoint is opened on the capture thread, so device failures
+        arrive later through the error callback, which is the last thing the thread does. */
     virtual bool start (DataCallback onData, FormatCallback onFormat, ErrorCallback onError) = 0;
 
     virtual void stop() = 0;

@@ -1,11 +1,15 @@
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include "capture/AlphaVideoEncoder.h"
+#include "capture/LoopbackDesktopCapture.h"
+#include "capture/ThreadedCameraCapture.h"
 #include "capture/WindowVideoRecorder.h"
 
 #include "processor/StandaloneHooks.h"
 #include "log/Log.h"
 #include "processor/VideoTakeRules.h"
+#include "platform/PulseLoopbackEndpoint.h"
+#include "platform/V4l2CameraBackend.h"
 
 namespace
 {
@@ -39,7 +43,24 @@ CaptureBackends AudioPluginAudioProcessor::defaultCaptureBackends()
         return std::make_unique<WindowVideoRecorder>();
     };
 
-    // No camera back-end yet: camera widgets say that capture is not available and open nothing.
+    // Cameras through V4L2; without any the widget says that no camera was found.
+    backends.createCameraCapture = []() -> std::unique_ptr<CameraCapture>
+    {
+        return std::make_unique<ThreadedCameraCapture> (std::make_unique<V4l2CameraBackend>());
+    };
+
+    backends.listCameraDevices = []
+    {
+        V4l2CameraBackend cameras;
+        return ThreadedCameraCapture::listDevices (cameras);
+    };
+
+    // Desktop audio is the PulseAudio monitor of the default sink.
+    backends.createDesktopCapture = []() -> std::unique_ptr<DesktopAudioCapture>
+    {
+        return std::make_unique<LoopbackDesktopCapture> (std::make_unique<platform::PulseLoopbackEndpoint>());
+    };
+
     return backends;
 }
 

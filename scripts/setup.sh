@@ -13,6 +13,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick
     ffmpeg
+    pulseaudio pulseaudio-utils libpulse-dev
     clang libclang-rt-14-dev
 )
 

@@ -16,7 +16,10 @@
 #include "widgets/music/KeyBadgeWidget.h"
 #include "widgets/music/KeyboardWidget.h"
 #include "widgets/music/MetronomeStripWidget.h"
+#include "widgets/music/MusicStaffWidget.h"
 #include "widgets/music/NotePillsWidget.h"
+#include "widgets/music/PadGridWidget.h"
+#include "widgets/music/PianoRollWidget.h"
 
 #include <vector>
 
@@ -68,14 +71,19 @@ namespace
                                                            makeSetSustain (processor, repaintCanvas),
                                                            makeIsSustainOn (processor));
               } },
-            { "pianoRoll", {} },
+            { "pianoRoll", [] (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+                           -> std::unique_ptr<VizWidget>
+              {
+                  return std::make_unique<PianoRollWidget> (&processor.player);
+              } },
             { "chordName", plainBuilder<ChordNameWidget>() },
             { "circleOfFifths", plainBuilder<CircleOfFifthsWidget>() },
             { "notePills", plainBuilder<NotePillsWidget>() },
             { "chromaticStrip", plainBuilder<ChromaticStripWidget>() },
             { "keyBadge", plainBuilder<KeyBadgeWidget>() },
-            { "musicStaff", {} },
-            { "padGrid", {} },
+            { "musicStaff", plainBuilder<MusicStaffWidget>() },
+            { "padGrid", [] (AudioPluginAudioProcessor& processor, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+                         { return std::make_unique<PadGridWidget> (processor.keyboardState, makeVelocityForNote (processor)); } },
             { "metronome", buildMetronomeStrip },
             { "beatBar", buildBeatBar },
             { "oscilloscope", [] (auto& p, auto&) { return makeOscilloscopeWidget (&p.analysisTap); } },

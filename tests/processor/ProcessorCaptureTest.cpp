@@ -1,4 +1,5 @@
 #include "capture/AlphaVideoEncoder.h"
+#include "capture/LoopbackDesktopCapture.h"
 #include "capture/WindowVideoRecorder.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "support/ChildRoutines.h"
@@ -586,6 +587,8 @@ TEST (ProcessorCaptureTest, DesktopCaptureFeedsSlotOneAndAsksForPermissionWhenRe
     auto& p = *rig.processor;
     int code = 0;
 
+    // A build without a desktop back-end.
+    p.captureBackends.createDesktopCapture = nullptr;
     p.setDesktopCaptureEnabled (true);
     EXPECT_TRUE (rig.log->contains ("Desktop capture: backend could not be created."));
 
@@ -777,4 +780,14 @@ TEST (ProcessorCaptureTest, AMissingInputFallsBackOrAsksForTheMicrophone)
     p.openAudioInput (false);
     EXPECT_FALSE (p.inputTap.isOpen());
     EXPECT_FALSE (p.sourceBus.isEnabled (SourceBus::inputSlot));
+}
+
+TEST (ProcessorCaptureTest, DesktopAudioComesFromTheLoopbackCapture)
+{
+    const auto backends = AudioPluginAudioProcessor::defaultCaptureBackends();
+    ASSERT_NE (backends.createDesktopCapture, nullptr);
+
+    const auto capture = backends.createDesktopCapture();
+    EXPECT_NE (dynamic_cast<LoopbackDesktopCapture*> (capture.get()), nullptr);
+    EXPECT_FALSE (capture->isRunning()) << "made idle; it opens nothing until started";
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "capture/CaptureBackends.h"
+#include "platform/CameraBackend.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace tonefold::test
@@ -243,5 +245,270 @@ struct FakeCameraBackend
     juce::StringArray devices;
     int listCalls = 0;
     juce::WaitableEvent* blockStops = nullptr;
+};
+/** A scripted camera system: the test sets the cameras, modes and the code of every step, and
+    feeds frames (or read results) one at a time; read waits for them until shutdown. */
+class ScriptedCameraBackend final : public CameraBackend
+{
+public:
+    /** One answer of read: a code, flags and, when bytes is not empty, a frame of them. */
+    struct ReadResult
+    {
+        std::uint32_t code = ok;
+        int flags = 0;
+        std::vector<std::uint8_t> bytes;
+        int pitch = 0;
+        std::optional<Mode> switchTo; // the camera's format from this read on
+    };
+
+    std::vector<Device> enumerate() override { return devices; }
+
+    std::uint32_t open (const juce::String& link) override
+    {
+        const juce::ScopedLock sl (lock);
+        openedLink = link;
+        ++opens;
+        return openCode;
+    }
+
+    std::vector<Mode> modes() override { return offered; }
+
+    bool setMode (const Mode& mode) override
+    {
+        requested = mode;
+
+        if (! acceptMode)
+            return false;
+
+        current = mode;
+        return true;
+    }
+
+    bool format (Mode& mode) override
+    {
+        mode = current;
+        return formatReadable;
+    }
+
+    std::uint32_t startStreaming() override { return streamCode; }
+
+    std::uint32_t read (Frame& frame, int& flags) override
+    {
+        const juce::ScopedLock sl (lock);
+
+        while (pending.empty() && ! isShut)
+        {
+            const juce::ScopedUnlock ul (lock);
+            fed.wait (20);
+        }
+
+        if (isShut)
+            return ok;
+
+        held = std::move (pending.front());
+        pending.erase (pending.begin());
+
+        flags = held.flags;
+
+        if (held.switchTo.has_value())
+            current = *held.switchTo;
+
+        if (! held.bytes.empty())
+        {
+            frame.data = held.bytes.data();
+            frame.length = held.bytes.size();
+            frame.pitch = held.pitch;
+        }
+
+        ++reads;
+        return held.code;
+    }
+
+    void releaseFrame() override { ++releases; }
+    void close() override { ++closes; }
+
+    void shutdown() override
+    {
+        const juce::ScopedLock sl (lock);
+        isShut = true;
+        ++shutdowns;
+        fed.signal();
+    }
+
+    void rearm() override
+    {
+        const juce::ScopedLock sl (lock);
+        isShut = false;
+    }
+
+    /** The test's side: queue a read result. Any thread. */
+    void feed (ReadResult result)
+    {
+        const juce::ScopedLock sl (lock);
+        pending.push_back (std::move (result));
+        fed.signal();
+    }
+
+    /** A frame of one colour in the current mode (RGB32: B G R X bytes). */
+    static ReadResult solidRgb32 (int width, int height, juce::uint32 rgb)
+    {
+        ReadResult r;
+        r.pitch = width * 4;
+
+        for (int i = 0; i < width * height; ++i)
+            r.bytes.insert (r.bytes.end(), { (std::uint8_t) rgb, (std::uint8_t) (rgb >> 8), (std::uint8_t) (rgb >> 16), 0 });
+
+        return r;
+    }
+
+    std::vector<Device> devices;
+    std::vector<Mode> offered;
+    std::uint32_t openCode = ok, streamCode = ok;
+    bool acceptMode = true, formatReadable = true;
+    Mode current, requested;
+
+    juce::String openedLink;
+    std::atomic<int> opens { 0 }, reads { 0 }, releases { 0 }, closes { 0 }, shutdowns { 0 };
+
+private:
+    juce::CriticalSection lock;
+    juce::WaitableEvent fed;
+    std::vector<ReadResult> pending;
+    ReadResult held;
+    bool isShut = false;
+};
+} // namespace tonefold::test
+
+#include "platform/LoopbackEndpoint.h"
+
+#include <deque>
+#include <mutex>
+
+namespace tonefold::test
+{
+/** A scripted loopback endpoint: the test queues open outcomes and packets and can make the
+    endpoint lost; the capture thread reads them. Every member is guarded, since the test and the
+    capture thread use it at once. */
+class FakeLoopbackEndpoint final : public platform::LoopbackEndpoint
+{
+public:
+    struct Packet
+    {
+        std::vector<std::uint8_t> bytes;
+        int frames = 0;
+        bool silent = false;
+        bool nullData = false;
+    };
+
+    static platform::LoopbackOpenResult opened (double rate, int channels, int bits, bool isFloat)
+    {
+        platform::LoopbackOpenResult r;
+        r.opened = true;
+        r.format = { rate, channels, bits, isFloat };
+        return r;
+    }
+
+    static platform::LoopbackOpenResult failed (platform::LoopbackOpenStep step, std::uint32_t code)
+    {
+        platform::LoopbackOpenResult r;
+        r.failedStep = step;
+        r.code = code;
+        return r;
+    }
+
+    /** Queued open outcomes; once they run out, every open gives the last one handed out. */
+    void queueOpen (platform::LoopbackOpenResult result)
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        opens.push_back (result);
+    }
+
+    void queuePacket (Packet packet)
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        packets.push_back (std::move (packet));
+    }
+
+    /** From now on every nextPacketSize fails with this code (0 clears it). */
+    void loseEndpoint (std::uint32_t code)
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        lossCode = code;
+    }
+
+    int openCount() const { const std::lock_guard<std::mutex> g (lock); return opensMade; }
+    int closeCount() const { const std::lock_guard<std::mutex> g (lock); return closes; }
+    int releasedFrames() const { const std::lock_guard<std::mutex> g (lock); return released; }
+
+    platform::LoopbackOpenResult open() override
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        ++opensMade;
+
+        if (! opens.empty())
+        {
+            last = opens.front();
+            opens.pop_front();
+        }
+
+        isOpen = last.opened;
+        return last;
+    }
+
+    std::uint32_t nextPacketSize (int& frames) override
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        frames = 0;
+
+        if (! isOpen)
+            return platform::LoopbackCodes::deviceInvalidated;
+
+        if (lossCode != 0)
+            return lossCode;
+
+        if (! packets.empty())
+            frames = packets.front().frames;
+
+        return platform::LoopbackCodes::ok;
+    }
+
+    std::uint32_t getBuffer (platform::LoopbackPacket& packet) override
+    {
+        const std::lock_guard<std::mutex> g (lock);
+
+        if (packets.empty())
+            return platform::LoopbackCodes::failed;
+
+        current = std::move (packets.front());
+        packets.pop_front();
+        packet.data = current.nullData ? nullptr : current.bytes.data();
+        packet.frames = current.frames;
+        packet.silent = current.silent;
+        return platform::LoopbackCodes::ok;
+    }
+
+    std::uint32_t releaseBuffer (int frames) override
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        released += frames;
+        return platform::LoopbackCodes::ok;
+    }
+
+    void close() override
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        ++closes;
+        isOpen = false;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::deque<platform::LoopbackOpenResult> opens;
+    platform::LoopbackOpenResult last = opened (48000.0, 2, 32, true);
+    std::deque<Packet> packets;
+    Packet current;
+    std::uint32_t lossCode = 0;
+    bool isOpen = false;
+    int opensMade = 0, closes = 0, released = 0;
 };
 } // namespace tonefold::test

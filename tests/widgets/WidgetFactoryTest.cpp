@@ -6,7 +6,9 @@
 #include "widgets/music/ChromaticStripWidget.h"
 #include "widgets/music/CircleOfFifthsWidget.h"
 #include "widgets/music/KeyBadgeWidget.h"
+#include "widgets/music/MusicStaffWidget.h"
 #include "widgets/music/NotePillsWidget.h"
+#include "widgets/music/PadGridWidget.h"
 
 #include "support/ProcessorHarness.h"
 #include "support/TestWidgets.h"
@@ -211,4 +213,35 @@ TEST_F (WidgetFactoryTest, VelocityForANoteComesFromTheProcessorsTable)
     midi = midiOf ({ juce::MidiMessage::noteOff (1, 60) });
     harness.runBlock (midi);
     EXPECT_EQ (velocityForNote (60), 87);
+}
+
+TEST_F (WidgetFactoryTest, TheStaffAndThePadGridAreBuiltAndPadsPlayIntoTheProcessor)
+{
+    auto staff = make ("musicStaff");
+    EXPECT_NE (dynamic_cast<MusicStaffWidget*> (staff.get()), nullptr);
+
+    auto widget = make ("padGrid");
+    auto* pads = dynamic_cast<PadGridWidget*> (widget.get());
+    ASSERT_NE (pads, nullptr);
+    EXPECT_EQ (repaints, 0);
+
+    // A pressed pad reaches the audio thread through the shared keyboard state.
+    pads->setBounds (0, 0, 400, 400);
+    pads->handlePointer (0, pads->computeGeometry().padBounds (0).getCentre());
+    harness.runBlock();
+    EXPECT_EQ (harness.processor.getPressedNotes(), std::vector<int> { 36 });
+    EXPECT_EQ (harness.processor.getNoteVelocity (36), 100);
+
+    // The pads light by the processor's velocities.
+    juce::MidiBuffer midi = midiOf ({ juce::MidiMessage::noteOn (1, 40, (juce::uint8) 63) });
+    harness.runBlock (midi);
+    ChordSnapshot snapshot;
+    snapshot.soundingNotes = { 36, 40 };
+    pads->chordChanged (snapshot);
+    EXPECT_FLOAT_EQ (pads->padLevel (40), 63.0f / 127.0f);
+
+    // Removing the widget releases its pad in the processor.
+    widget.reset();
+    harness.runBlock();
+    EXPECT_EQ (harness.processor.getPressedNotes(), std::vector<int> { 40 });
 }

@@ -474,15 +474,26 @@ TEST (CameraWidgetWithoutBackEnd, SaysCaptureIsNotAvailableAndOpensNothing)
     EXPECT_EQ (widget.currentText(), "Camera capture is not available in this build.");
     widget.chooseDevice ("Front");
     EXPECT_EQ (widget.getCapture(), nullptr);
+}
 
-    // The factory of this build: the processor has no camera back-end.
+TEST (CameraWidgetFactory, ThisBuildReadsVideoDevices)
+{
     tonefold::test::ProcessorHarness harness;
     auto built = makeWidget (harness.processor, {}, "camera");
     auto* camera = dynamic_cast<CameraWidget*> (built.get());
     ASSERT_NE (camera, nullptr);
-    EXPECT_EQ (camera->getCapture(), nullptr);
-    EXPECT_EQ (camera->currentText(), "Camera capture is not available in this build.");
+    EXPECT_NE (camera->getCapture(), nullptr);
+
+    if (! juce::File ("/dev").findChildFiles (juce::File::findFiles, false, "video*").isEmpty())
+        GTEST_SKIP() << "this machine has video devices";
+
+    camera->setSize (300, 200);
     EXPECT_TRUE (camera->listDevices().isEmpty());
+    camera->tick();
+    EXPECT_TRUE (runMessagesUntil ([&]
+    {
+        return camera->currentText() == "No camera was found. If one is connected, check that your user may open video devices.";
+    }));
 }
 
 TEST (CameraWidgetFactory, BuildsTheWidgetOnTheProcessorsCameraBackEnd)

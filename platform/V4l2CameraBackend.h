@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/CameraBackend.h"
+
+/** Cameras through Video4Linux2: every /dev/video* node that captures video and streams is a
+    camera (named by its card, linked by its node path); frames are read from memory-mapped
+    buffers, and a wake descriptor beside the device in poll lets shutdown end a waiting read.
+    Only NV12, YUYV, 32-bit RGB (B G R X) and MJPEG are offered as modes. */
+class V4l2CameraBackend final : public CameraBackend
+{
+public:
+    V4l2CameraBackend();
+    ~V4l2CameraBackend() override;
+
+    std::vector<Device> enumerate() override;
+    std::uint32_t open (const juce::String& link) override;
+    std::vector<Mode> modes() override;
+    bool setMode (const Mode& mode) override;
+    bool format (Mode& current) override;
+    std::uint32_t startStreaming() override;
+    std::uint32_t read (Frame& frame, int& flags) override;
+    void releaseFrame() override;
+    void close() override;
+    void shutdown() override;
+    void rearm() override;
+
+    /** The folder whose video* nodes are listed; tests point it elsewhere. */
+    juce::File deviceFolder { "/dev" };
+
+private:
+    struct Buffer
+    {
+        void* start = nullptr;
+        size_t length = 0;
+    };
+
+    std::uint32_t failure (const char* what, int error, bool atOpen);
+    void unmapBuffers();
+
+    int fd = -1;
+    int wakeFd = -1;
+    int bytesPerLine = 0;
+    std::vector<Buffer> buffers;
+    int heldBuffer = -1;
+    bool streaming = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (V4l2CameraBackend)
+};

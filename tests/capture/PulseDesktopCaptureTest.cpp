@@ -1,0 +1,253 @@
+#include "capture/LoopbackDesktopCapture.h"
+#include "platform/PulseLoopbackEndpoint.h"
+
+#include "support/AudioAnalysis.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <signal.h>
+#include <unistd.h>
+
+using namespace tonefold::test;
+
+namespace
+{
+template <typename Condition>
+bool waitUntil (Condition condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (5);
+    }
+
+    return true;
+}
+
+/** A private PulseAudio server for one test: a null sink, a native socket in a temporary folder,
+    PULSE_SERVER pointing at it. Nothing of the user's own server is touched. */
+class PrivatePulseServer final
+{
+public:
+    PrivatePulseServer()
+    {
+        socket = folder / "native";
+        const auto runtime = folder / "runtime";
+        runtime.createDirectory();
+
+        setenv ("PULSE_SERVER", ("unix:" + socket.getFullPathName()).toRawUTF8(), 1);
+        setenv ("PULSE_RUNTIME_PATH", runtime.getFullPathName().toRawUTF8(), 1);
+        setenv ("PULSE_STATE_PATH", runtime.getFullPathName().toRawUTF8(), 1);
+
+        if (geteuid() == 0)
+            std::cerr << "[ warning  ] running pulseaudio as root for this test" << std::endl;
+
+        const juce::StringArray command { "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                          "--use-pid-file=no", "--log-target=file:" + (folder / "pulse.log").getFullPathName(),
+                                          "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket.getFullPathName(),
+                                          "-L", "module-null-sink sink_name=tonefold_test rate=48000 channels=2" };
+
+        // Its log goes to a file: an unread pipe would fill and stall the server.
+        if (! server.start (command, 0))
+        {
+            problem = "pulseaudio could not be started (is it installed?)";
+            return;
+        }
+
+        if (! waitUntil ([this] { return socket.exists() && pactl ({ "info" }); }, 10000))
+            problem = "pulseaudio did not come up: " + (folder / "pulse.log").loadFileAsString().trim();
+    }
+
+    ~PrivatePulseServer()
+    {
+        if (server.isRunning())
+            server.kill();
+
+        unsetenv ("PULSE_SERVER");
+        unsetenv ("PULSE_RUNTIME_PATH");
+        unsetenv ("PULSE_STATE_PATH");
+    }
+
+    static bool pactl (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess child;
+        auto command = arguments;
+        command.insert (0, "pactl");
+
+        if (! child.start (command))
+            return false;
+
+        child.waitForProcessToFinish (5000);
+        return child.getExitCode() == 0;
+    }
+
+    TempFolder folder;
+    juce::File socket;
+    juce::ChildProcess server;
+    juce::String problem;
+};
+
+/** The captured left channel, read by the test while the capture thread appends. */
+struct Recording
+{
+    void add (const float* samples, int frames, double rate)
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        left.insert (left.end(), samples, samples + frames);
+        sampleRate = rate;
+    }
+
+    std::vector<float> lastSamples (size_t count)
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        return left.size() < count ? std::vector<float>() : std::vector<float> (left.end() - (long) count, left.end());
+    }
+
+    std::mutex lock;
+    std::vector<float> left;
+    double sampleRate = 0.0;
+};
+
+/** Frequency by interpolated rising zero crossings. */
+double measuredFrequency (const std::vector<float>& s, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (size_t i = 1; i < s.size(); ++i)
+    {
+        if (s[i - 1] < 0.0f && s[i] >= 0.0f)
+        {
+            const auto at = (double) (i - 1) + (double) -s[i - 1] / (double) (s[i] - s[i - 1]);
+
+            if (first < 0.0)
+                first = at;
+            else
+                ++crossings;
+
+            last = at;
+        }
+    }
+
+    return crossings > 0 ? crossings * rate / (last - first) : 0.0;
+}
+
+double peakDecibels (const std::vector<float>& s)
+{
+    double sum = 0.0;
+
+    for (auto v : s)
+        sum += (double) v * v;
+
+    return juce::Decibels::gainToDecibels (std::sqrt (2.0 * sum / (double) s.size()));
+}
+
+juce::File writeTone (const juce::File& file, double seconds)
+{
+    const auto amplitude = juce::Decibels::decibelsToGain (-12.0);
+    const auto samples = sineWave (1000.0, 48000.0, (int) (seconds * 48000.0), amplitude);
+    juce::AudioBuffer<float> buffer (2, (int) samples.size());
+
+    for (int c = 0; c < 2; ++c)
+        buffer.copyFrom (c, 0, samples.data(), (int) samples.size());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+} // namespace
+
+TEST (PulseDesktopCapture, ATonePlayedIntoTheSinkComesBackFromItsMonitor)
+{
+    PrivatePulseServer pulse;
+
+    if (pulse.problem.isNotEmpty())
+        GTEST_SKIP() << pulse.problem;
+
+    ASSERT_TRUE (platform::PulseLoopbackEndpoint::isLibraryAvailable());
+
+    LogCapture log;
+    Recording recording;
+    std::atomic<int> formats { 0 };
+    std::mutex errorLock;
+    juce::StringArray errors;
+
+    LoopbackDesktopCapture capture (std::make_unique<platform::PulseLoopbackEndpoint>());
+    capture.start ([&] (const float* const* c, int, int frames, double rate) { recording.add (c[0], frames, rate); },
+                   [&] (double, int) { ++formats; },
+                   [&] (const juce::String& text) { const std::lock_guard<std::mutex> g (errorLock); errors.add (text); });
+
+    ASSERT_TRUE (waitUntil ([&] { return formats.load() == 1; }, 5000)) << log.lines().joinIntoString ("\n");
+    // The line follows the format callback on the capture thread.
+    EXPECT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: started (48000 Hz, 2 ch)"); }, 2000));
+
+    const auto tone = writeTone (pulse.folder / "tone.wav", 8.0);
+    juce::ChildProcess player;
+    ASSERT_TRUE (player.start (juce::StringArray { "paplay", "--device=tonefold_test", tone.getFullPathName() }));
+
+    // Half a second of the tone, taken while it plays (a loaded machine may take a while to start it).
+    std::vector<float> block;
+    waitUntil ([&]
+    {
+        block = recording.lastSamples (24000);
+        return block.size() == 24000u && std::abs (measuredFrequency (block, 48000.0) - 1000.0) < 5.0;
+    }, 6000);
+
+    ASSERT_EQ (block.size(), 24000u);
+    EXPECT_EQ (recording.sampleRate, 48000.0);
+    EXPECT_NEAR (measuredFrequency (block, 48000.0), 1000.0, 5.0);
+    EXPECT_NEAR (peakDecibels (block), -12.0, 0.5);
+    player.kill();
+
+    // Losing the only sink: the capture reports it and cannot reopen until a sink is back.
+    ASSERT_TRUE (PrivatePulseServer::pactl ({ "unload-module", "module-null-sink" }));
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: endpoint lost at GetNextPacketSize (0x88890004), reopening (attempt 1)"); }, 3000))
+        << log.lines().joinIntoString ("\n");
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: reopen failed -- no default output device (0x80070490)."); }, 3000))
+        << log.lines().joinIntoString ("\n");
+
+    ASSERT_TRUE (PrivatePulseServer::pactl ({ "load-module", "module-null-sink", "sink_name=second", "rate=44100", "channels=2" }));
+    EXPECT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: reopened (44100 Hz, 2 ch)"); }, 3000))
+        << log.lines().joinIntoString ("\n");
+    EXPECT_TRUE (capture.isRunning());
+    EXPECT_EQ (formats.load(), 2);
+
+    capture.stop();
+    const std::lock_guard<std::mutex> g (errorLock);
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+}
+
+TEST (PulseDesktopCapture, WithoutAServerTheOpenFails)
+{
+    TempFolder folder;
+    setenv ("PULSE_SERVER", ("unix:" + (folder / "nobody-here").getFullPathName()).toRawUTF8(), 1);
+
+    LogCapture log;
+    std::mutex errorLock;
+    juce::StringArray errors;
+
+    LoopbackDesktopCapture capture (std::make_unique<platform::PulseLoopbackEndpoint>());
+    EXPECT_TRUE (capture.start (nullptr, nullptr, [&] (const juce::String& text)
+    {
+        const std::lock_guard<std::mutex> g (errorLock);
+        errors.add (text);
+    }));
+
+    EXPECT_TRUE (waitUntil ([&] { return ! capture.isRunning(); }, 5000));
+    unsetenv ("PULSE_SERVER");
+
+    const std::lock_guard<std::mutex> g (errorLock);
+    EXPECT_EQ (errors, juce::StringArray ("no default output device (0x88890010)."));
+    EXPECT_TRUE (log.contains ("Desktop capture: no default output device (0x88890010)."));
+}
