@@ -29,6 +29,7 @@ OptionsPanel::OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs)
     buildTextNotesPage();
     buildWorkspacePage();
     buildStatusBarPage();
+    buildSupportPage();
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, false, false);

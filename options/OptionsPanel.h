@@ -8,10 +8,12 @@
 #include "options/ChordDefListModel.h"
 #include "options/ChordLabelEditor.h"
 #include "options/ClipDragButton.h"
+#include "options/GradientEditor.h"
 #include "options/OptionsPages.h"
 #include "options/OptionsPanelCallbacks.h"
 #include "options/PageLayoutKit.h"
 #include "ui/IconTextButton.h"
+#include "ui/MenuModel.h"
 #include "ui/MetronomeBar.h"
 #include "ui/SegmentedControl.h"
 #include "ui/ToggleSwitch.h"
@@ -232,9 +234,93 @@ public:
         The page is laid out again when the availability changes. */
     void setTransparentBackground (bool on, bool available);
 
+    /** The theme mode, the accent colour and the accent paint; Style follows the paint. A new
+        solid accent colour that is neither a preset nor saved is remembered at the front of the
+        saved colours and announced through onSavedColoursChanged (the one setter that fires). */
+    void setTheme (int mode, juce::uint32 accent, const AccentPaint& paint);
+
+    /** Replaces the saved colours, keeping the first twelve. */
+    void setSavedColours (std::vector<juce::uint32> colours);
+
+    void setSavedGradients (std::vector<SavedGradient> gradients);
+
+    /** Selects the last backdrop swatch of that colour, or none. */
+    void setBackdropColour (juce::uint32 argb);
+
+    /** The picture path ("" for none), its fit (0..3) and dim (0..0.8). */
+    void setBackdrop (const juce::String& picturePath, int fit, float dim);
+
+    void setGlow (bool on, float amount);
+
+    /** The folder the picture chooser starts in next (when it exists). Any thread. */
+    void setImageBrowsePath (const juce::String& path);
+    juce::String getImageBrowsePath() const;
+
+    /** The builtin gradients, then the user's. */
+    std::vector<SavedGradient> allGradients() const;
+
+    /** Makes a gradient the accent and selects the "Gradient" style. */
+    void applyGradient (const SavedGradient& gradient);
+
+    /** The context menu of the user's gradient at savedIndex: "Edit", "Duplicate", "Delete". */
+    void showGradientMenu (int savedIndex);
+
+    /** The menu's answer for a saved gradient. A deleted panel, a dismissed menu or an index that
+        went out of range does nothing. */
+    static void onGradientMenuResult (juce::Component::SafePointer<OptionsPanel> panel, int savedIndex, int itemId);
+
+    void notifySavedGradients();
+
+    /** The gradient menu as data: Edit 1, Duplicate 2, a separator, Delete 3. */
+    static MenuModel gradientMenuModel();
+
+    /** Where the picture chooser starts: the folder of the browse path when it exists, else the
+        user's Pictures folder. */
+    juce::File pictureChooserStart() const;
+
+    /** A file the picture chooser returned: set as the backdrop picture when the picture check
+        accepts it; otherwise nothing changes and the refusal is logged. */
+    void backdropPictureChosen (const juce::File& file);
+
+    /** Clicks on the page's tiles and swatches; true when one was hit. */
+    bool handleInterfaceClick (juce::Point<int> position, bool rightButton);
+
+    void paintInterfacePage (juce::Graphics& g);
+
     /** The "Capture" card is laid out only while this is set. */
     bool transparentAvailable = false;
 
+    std::vector<juce::uint32> backdropPresets;
+    int backdropColourIndex = 0;
+    juce::String backdropPicturePath;
+    std::unique_ptr<juce::FileChooser> backdropChooser;
+    AccentPaint accentPaint;
+    std::vector<SavedGradient> savedGradients;
+    bool gradientEditorOpen = false;
+
+    // The page's painted elements, rebuilt by every layout of the page.
+    std::vector<juce::Rectangle<int>> accentSwatchBounds, savedSwatchBounds, backdropSwatchBounds,
+        gradientTileBounds;
+
+    juce::Label modeLabel { {}, "Mode" };
+    SegmentedControl modeControl;
+    juce::Label styleLabel { {}, "Style" };
+    SegmentedControl styleControl;
+    juce::Label accentLabel { {}, "Accent" };
+    juce::Label savedLabel { {}, "Saved" };
+    juce::Label appearanceHintLabel;
+    GradientEditor gradientEditor;
+    juce::Label backdropLabel { {}, "Backdrop" };
+    juce::Label pictureLabel { {}, "Picture" };
+    IconTextButton choosePictureButton { "Choose..." };
+    IconTextButton removePictureButton { "Remove" };
+    juce::Label fitLabel { {}, "Fit" };
+    SegmentedControl fitControl;
+    juce::Label dimLabel { {}, "Dim" };
+    juce::Slider dimSlider;
+    ToggleSwitch glowSwitch;
+    juce::Label glowAmountLabel { {}, "Amount" };
+    juce::Slider glowAmountSlider;
     ToggleSwitch transparentBackgroundSwitch;
     IconTextButton focusModeButton { "Focus mode" };
 
@@ -364,6 +450,32 @@ public:
     std::array<ToggleSwitch, statusBarItemCount> statusItemSwitches;
 
     //==============================================================================
+    // Meter gradient page
+
+    /** -1 selects "Per widget", 0..5 a colour map. */
+    void setMeterGradient (int index);
+
+    void paintMeterGradientPage (juce::Graphics& g);
+
+    /** A click on a meter tile; true when one was hit. */
+    bool handleMeterGradientClick (juce::Point<int> position);
+
+    /** 0 "Per widget", i >= 1 colour map i - 1. */
+    int meterGradientRow = 0;
+    std::vector<juce::Rectangle<int>> meterTileBounds;
+
+    //==============================================================================
+    // Support page
+
+    /** Opens the notices file with the desktop's application when it is there. */
+    void openThirdPartyNotices();
+
+    juce::Label supportTextLabel;
+    IconTextButton reportBugButton { "Report a bug..." };
+    juce::Label creditsLabel;
+    IconTextButton thirdPartyNoticesButton { "Third-party notices" };
+
+    //==============================================================================
     // Accent colours
 
     /** Opens the colour selector call-out at the add-colour swatch. Picking changes the accent
@@ -422,7 +534,7 @@ public:
     void paintContent (juce::Graphics& g);
 
     /** A click on the Content at a point in its coordinates. */
-    void handleContentClick (juce::Point<int> position);
+    void handleContentClick (juce::Point<int> position, bool rightButton = false);
 
     /** Recolours the search field and the panel's labels from the palette. */
     void applyThemeColours();
@@ -582,6 +694,7 @@ private:
     void buildTextNotesPage();
     void buildWorkspacePage();
     void buildStatusBarPage();
+    void buildSupportPage();
     void layoutDevicesPage (CardBuilder&);
     void layoutAudioRecordingPage (CardBuilder&);
     void layoutDetectionPage (CardBuilder&);
@@ -593,6 +706,8 @@ private:
     void layoutWorkspacePage (CardBuilder&);
     void layoutStatusBarPage (CardBuilder&);
     void applyStatusItemDimming();
+    void layoutMeterGradientPage (CardBuilder&);
+    void layoutSupportPage (CardBuilder&);
     void applyDevicesPageColours();
     void applyAudioRecordingPageColours();
     void applyVideoPageColours();
@@ -611,6 +726,9 @@ private:
                         ToggleSwitch& toggle);
 
     bool isFramePart (const juce::Component* child) const;
+
+    mutable juce::CriticalSection imageBrowseLock;
+    juce::String imageBrowsePath;
 
     // The open selector's address: while it is being deleted the safe pointer can no longer
     // name it (its type is gone by then).

@@ -1,13 +1,11 @@
 #include "options/OptionsPanel.h"
 
+#include "options/ColourCallOut.h"
 #include "options/SavedColours.h"
 #include "ui/ThemePalette.h"
 
 namespace
 {
-constexpr int selectorWidth = 280;
-constexpr int selectorHeight = 300;
-
 // Alpha of a swatch's outline, which keeps light swatches visible on light wells.
 constexpr juce::uint8 swatchOutlineAlpha = 0x73;
 
@@ -17,13 +15,7 @@ constexpr int removeFromSavedResult = 1;
 
 void OptionsPanel::openColourSelector()
 {
-    auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourspace
-                                                            | juce::ColourSelector::showSliders);
-    selector->setCurrentColour (juce::Colour (accentColour), juce::dontSendNotification);
-    selector->setSize (selectorWidth, selectorHeight);
-    selector->setColour (juce::ColourSelector::backgroundColourId, ThemePalette::panelBackground);
-    selector->setColour (juce::ColourSelector::labelTextColourId, ThemePalette::textPrimary);
-
+    auto selector = makeColourSelector (juce::Colour (accentColour));
     selector->addChangeListener (this);
     selector->addComponentListener (this);
     colourSelector = selector.get();

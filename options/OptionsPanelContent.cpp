@@ -134,7 +134,7 @@ void OptionsPanel::Content::paint (juce::Graphics& g)
 
 void OptionsPanel::Content::mouseDown (const juce::MouseEvent& e)
 {
-    panel.handleContentClick (e.getEventRelativeTo (this).getPosition());
+    panel.handleContentClick (e.getEventRelativeTo (this).getPosition(), e.mods.isRightButtonDown());
 }
 
 void OptionsPanel::paintContent (juce::Graphics& g)
@@ -154,12 +154,17 @@ void OptionsPanel::paintContent (juce::Graphics& g)
 
     if (currentPage == OptionsPageId::statusBar)
         paintStatusBarPreview (g);
+    if (currentPage == OptionsPageId::meterGradient)
+        paintMeterGradientPage (g);
+
+    if (currentPage == OptionsPageId::interface)
+        paintInterfacePage (g);
 
     if (currentPage == OptionsPageId::chordDefinitions)
         paintCaptureCard (g);
 }
 
-void OptionsPanel::handleContentClick (juce::Point<int> position)
+void OptionsPanel::handleContentClick (juce::Point<int> position, bool rightButton)
 {
     if (currentPage == OptionsPageId::textNotes)
     {
@@ -186,6 +191,12 @@ void OptionsPanel::handleContentClick (juce::Point<int> position)
 
         return;
     }
+
+    if (currentPage == OptionsPageId::meterGradient)
+        handleMeterGradientClick (position);
+
+    if (currentPage == OptionsPageId::interface)
+        handleInterfaceClick (position, rightButton);
 }
 
 void OptionsPanel::applyThemeColours()
@@ -197,8 +208,15 @@ void OptionsPanel::applyThemeColours()
     searchBox.applyColourToAllText (ThemePalette::textPrimary);
     searchBox.setTextToShowWhenEmpty ("Search settings", ThemePalette::scrollbarThumb);
 
-    for (auto* label : { &metronomeSoundLabel, &metronomeVolumeLabel, &metronomeSubdivisionLabel })
+    for (auto* label : { &metronomeSoundLabel, &metronomeVolumeLabel, &metronomeSubdivisionLabel, &modeLabel,
+                         &styleLabel, &accentLabel, &savedLabel, &backdropLabel, &pictureLabel, &fitLabel, &dimLabel,
+                         &glowAmountLabel })
         styleRowLabel (*label);
+
+    appearanceHintLabel.setColour (juce::Label::textColourId, ThemePalette::iconMuted);
+    supportTextLabel.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
+    creditsLabel.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
+    gradientEditor.applyColours();
 
     emptyDefinitionsLabel.setColour (juce::Label::textColourId, ThemePalette::textMuted);
     chordDefinitionsList.setColour (juce::ListBox::backgroundColourId, ThemePalette::wellBackground);

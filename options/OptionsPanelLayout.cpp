@@ -48,6 +48,8 @@ void OptionsPanel::layoutPageContents (CardBuilder& builder)
         case OptionsPageId::textNotes:  layoutTextNotesPage (builder); break;
         case OptionsPageId::layout:     layoutWorkspacePage (builder); break;
         case OptionsPageId::statusBar:  layoutStatusBarPage (builder); break;
+        case OptionsPageId::meterGradient: layoutMeterGradientPage (builder); break;
+        case OptionsPageId::support:    layoutSupportPage (builder); break;
         default: break;
     }
 }

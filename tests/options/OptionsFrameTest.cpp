@@ -296,7 +296,8 @@ TEST (OptionsFrameTest, PaintsTheFrameInThePaletteColours)
 
         EXPECT_EQ (image.getPixelAt (4, 300), ThemePalette::wellBackground);        // sidebar well
         EXPECT_TRUE (sameColour (image.getPixelAt (207, 300), ThemePalette::wellBackground.overlaidWith (ThemePalette::divider)));
-        EXPECT_EQ (image.getPixelAt (600, 300), ThemePalette::canvasBackground);    // page area
+        // page area, above the page title (the page's own tiles fill the middle)
+        EXPECT_EQ (image.getPixelAt (600, panel.viewport.getY() + 10), ThemePalette::canvasBackground);
         EXPECT_EQ (image.getPixelAt (600, 634), ThemePalette::wellBackground);      // footer, below the buttons
 
         // The current page's row is filled and marked with the accent dot.
