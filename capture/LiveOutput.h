@@ -9,6 +9,11 @@ public:
     /** The texture-sharing system behind the output, as users know it. */
     static constexpr const char* backendName = "Spout";
 
+    /** The sender names receivers list: the straight one, and the premultiplied one that the
+        premultiplied and both modes publish. */
+    static constexpr const char* senderBaseName = "Tonefold";
+    static constexpr const char* premultipliedSenderName = "Tonefold Premultiplied";
+
     virtual ~LiveOutput() = default;
 
     /** alphaMode: 0 straight, 1 premultiplied, 2 both (two senders). On false, error holds why. */

@@ -47,4 +47,8 @@ public:
     virtual void stop() = 0;
 
     virtual bool isRecording() const = 0;
+
+    /** Whether an opaque H.264 take can go into a QuickTime (.mov) file; when not, such takes are
+        written as MPEG-4 (.mp4). */
+    virtual bool canWriteH264InMov() const = 0;
 };

@@ -35,6 +35,10 @@ public:
     void stop() override;
     bool isRecording() const override;
 
+    /** The media sink writer picks the container from the file's extension, with the same H.264
+        and AAC streams in either. */
+    bool canWriteH264InMov() const override { return true; }
+
     /** What a take that ended without a complete file reports before its finished report. */
     static constexpr const char* unsavedTakeText
         = "The video could not be saved completely; the file may be incomplete or missing.";

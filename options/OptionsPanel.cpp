@@ -25,6 +25,10 @@ OptionsPanel::OptionsPanel (std::unique_ptr<MidiInputDevices> midiInputs)
     buildMetronomePage();
     buildChordDefinitionsPage();
     buildInterfacePage();
+    buildVideoPage();
+    buildTextNotesPage();
+    buildWorkspacePage();
+    buildStatusBarPage();
     buildSupportPage();
 
     viewport.setViewedComponent (&content, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/AlphaVideoCodec.h"
 #include "engine/Metronome.h"
 #include "instruments/MidiInputDevices.h"
 #include "options/AudioSourceListModel.h"
@@ -17,6 +18,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/ToggleSwitch.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -323,6 +325,131 @@ public:
     IconTextButton focusModeButton { "Focus mode" };
 
     //==============================================================================
+    // Video & streaming page
+
+    /** Whether window recording exists (the standalone program); the "Video" card is laid out
+        only while it is set. */
+    void setVideoRecordingAvailable (bool available);
+
+    /** resolution 0 window, 1 1080p, 2 720p; fps 30 or 60; format 0 .mov, 1 .mp4. */
+    void setVideoOptions (int resolution, int fps, int format, const juce::String& folderText);
+
+    /** Megabytes (0 or less: unlimited) and seconds; values without an item fall back to
+        "Off (unlimited)" and "1 minute". */
+    void setVideoLimits (int maxSizeMB, int targetSeconds);
+
+    /** The alpha codecs on offer; the codec combo is refilled only when their number changed. */
+    void setAlphaCodecs (bool wanted, int currentCodecId, const juce::Array<AlphaVideoCodec>& codecs);
+
+    void setVideoRecordingState (bool recording);
+
+    /** A message on the video status line; warnings show in the alert colour. */
+    void setVideoStatus (const juce::String& text, bool warning);
+
+    void setLastVideo (const juce::File& file);
+
+    /** alphaMode 0 straight, 1 premultiplied, 2 both. */
+    void setLiveOutput (bool on, bool available, int alphaMode, const juce::String& status);
+
+    /** Dims and disables the video controls that do not apply and writes the alpha note and the
+        estimate line; lays the page out again when the alpha state flipped since the last run. */
+    void updateRecordingEstimate();
+
+    /** Writes the sender line for the selected alpha mode. */
+    void spoutHelpText();
+
+    bool videoRecordingAvailable = false;
+    bool liveOutputAvailable = false;
+    bool alphaAvailable = false;
+    bool alphaWanted = false;
+    int videoFormat = 0;
+    juce::Array<AlphaVideoCodec> alphaCodecs;
+    bool lastEstimateAlphaOn = false;
+    bool videoStatusWarning = false;
+    bool videoNoteShowsFile = false;
+    juce::Colour alphaNoteColour;
+
+    IconTextButton recordVideoButton { "Record video" };
+    juce::Label videoStatusLabel;
+    juce::Label videoResolutionLabel { {}, "Resolution" };
+    juce::ComboBox videoResolutionBox;
+    juce::Label videoFrameRateLabel { {}, "Frame rate" };
+    juce::ComboBox videoFrameRateBox;
+    juce::Label videoFormatLabel { {}, "Format" };
+    juce::ComboBox videoFormatBox;
+    ToggleSwitch videoAlphaSwitch;
+    juce::Label alphaCodecLabel { {}, "Alpha codec" };
+    juce::ComboBox alphaCodecBox;
+    juce::Label alphaNoteLabel;
+    juce::Label videoMaxSizeLabel { {}, "Max size" };
+    juce::ComboBox videoMaxSizeBox;
+    juce::Label videoTargetLengthLabel { {}, "Target length" };
+    juce::ComboBox videoTargetLengthBox;
+    juce::Label videoEstimateLabel;
+    juce::Label videoSaveToLabel { {}, "Save to" };
+    juce::Label videoFolderLabel;
+    IconTextButton changeVideoFolderButton { juce::CharPointer_UTF8 ("Change\xe2\x80\xa6") };
+    IconTextButton revealVideoFolderButton { "Reveal" };
+    juce::Label videoNoteLabel;
+
+    ToggleSwitch liveOutputSwitch;
+    juce::Label liveAlphaLabel { {}, "Alpha" };
+    juce::ComboBox liveAlphaModeBox;
+    juce::Label senderLineLabel;
+    juce::Label liveStatusLabel;
+    juce::Label liveHelpLabel;
+    juce::Label spoutCreditLabel;
+
+    //==============================================================================
+    // Text & notes, Layout and Status bar pages
+
+    /** Selects the family in both font lists' order; a family not in the list selects the first. */
+    void setInterfaceFont (const juce::String& family);
+    void setWidgetFont (const juce::String& family);
+
+    /** 0..2, clamped. */
+    void setUiSize (int size);
+
+    /** The selected note-name card, clamped to 0..2 (a NoteNamingStyle). */
+    void setNoteNames (int style);
+
+    void setCanvasGutter (int px);
+
+    /** The show switch and the seven item switches (enabled only while the bar is shown). The
+        dimming of the item rows follows at the next layout. */
+    void setStatusBarState (bool visible, const std::array<bool, 7>& items);
+
+    /** The item tags beside the switches and the preview of the bar, on the Status bar page. */
+    void paintStatusBarPreview (juce::Graphics& g);
+
+    /** The note-name cards of the Text & notes page, from the last layout. */
+    void paintNoteNameCards (juce::Graphics& g);
+
+    static constexpr int statusBarItemCount = 7;
+
+    juce::StringArray fontFamilies;
+    int noteNamesRow = 0;
+    std::vector<juce::Rectangle<int>> noteNameCardBounds;
+    std::array<juce::Rectangle<int>, statusBarItemCount> statusItemRowBounds;
+    juce::Rectangle<int> statusPreviewBounds;
+
+    juce::Label interfaceFontLabel { {}, "Interface font" };
+    juce::ComboBox interfaceFontBox;
+    juce::Label widgetFontLabel { {}, "Widget font" };
+    juce::ComboBox widgetFontBox;
+    juce::Label uiSizeLabel { {}, "UI size" };
+    SegmentedControl uiSizeControl;
+
+    juce::Label gutterLabel { {}, "Gutter" };
+    juce::Slider gutterSlider;
+    juce::Label gutterValueLabel;
+    juce::Label layoutHelpLabel;
+
+    ToggleSwitch showStatusBarSwitch;
+    std::array<juce::Label, statusBarItemCount> statusItemLabels;
+    std::array<ToggleSwitch, statusBarItemCount> statusItemSwitches;
+
+    //==============================================================================
     // Meter gradient page
 
     /** -1 selects "Per widget", 0..5 a colour map. */
@@ -563,6 +690,10 @@ private:
     void buildMetronomePage();
     void buildChordDefinitionsPage();
     void buildInterfacePage();
+    void buildVideoPage();
+    void buildTextNotesPage();
+    void buildWorkspacePage();
+    void buildStatusBarPage();
     void buildSupportPage();
     void layoutDevicesPage (CardBuilder&);
     void layoutAudioRecordingPage (CardBuilder&);
@@ -570,10 +701,17 @@ private:
     void layoutMetronomePage (CardBuilder&);
     void layoutChordDefinitionsPage (CardBuilder&);
     void layoutInterfacePage (CardBuilder&);
+    void layoutVideoPage (CardBuilder&);
+    void layoutTextNotesPage (CardBuilder&);
+    void layoutWorkspacePage (CardBuilder&);
+    void layoutStatusBarPage (CardBuilder&);
+    void applyStatusItemDimming();
     void layoutMeterGradientPage (CardBuilder&);
     void layoutSupportPage (CardBuilder&);
     void applyDevicesPageColours();
     void applyAudioRecordingPageColours();
+    void applyVideoPageColours();
+    void applySmallPagesColours();
 
     void driverChosen();
     void outputChosen();

@@ -283,6 +283,9 @@ void OptionsPanel::setRecordTrackSummary (const juce::Array<int>& tracks)
 {
     recordTracks = tracks;
     trackSummaryLabel.setText (RecordingPageTexts::recordTrackSummary (recordTracks), juce::dontSendNotification);
+
+    // The video estimate counts one AAC stream per record track.
+    updateRecordingEstimate();
 }
 
 void OptionsPanel::setCaptureSync (int ms)

@@ -149,6 +149,11 @@ void OptionsPanel::paintContent (juce::Graphics& g)
     for (const auto& item : textItems)
         paintTextItem (g, item);
 
+    if (currentPage == OptionsPageId::textNotes)
+        paintNoteNameCards (g);
+
+    if (currentPage == OptionsPageId::statusBar)
+        paintStatusBarPreview (g);
     if (currentPage == OptionsPageId::meterGradient)
         paintMeterGradientPage (g);
 
@@ -161,6 +166,20 @@ void OptionsPanel::paintContent (juce::Graphics& g)
 
 void OptionsPanel::handleContentClick (juce::Point<int> position, bool rightButton)
 {
+    if (currentPage == OptionsPageId::textNotes)
+    {
+        for (size_t i = 0; i < noteNameCardBounds.size(); ++i)
+        {
+            if (! noteNameCardBounds[i].contains (position))
+                continue;
+
+            noteNamesRow = (int) i;
+            content.repaint();
+            callIfSet (onNoteNamesChanged, (int) i);
+            return;
+        }
+    }
+
     for (const auto& row : toggleRows)
     {
         if (row.toggle == nullptr || ! row.bounds.contains (position))
@@ -205,4 +224,7 @@ void OptionsPanel::applyThemeColours()
 
     applyDevicesPageColours();
     applyAudioRecordingPageColours();
+    applyVideoPageColours();
+    applySmallPagesColours();
+    updateRecordingEstimate();
 }

@@ -525,6 +525,9 @@ void OptionsPanel::setTransparentBackground (bool on, bool available)
     // The focus-mode row follows the switch, so a changed state relays the page out as well.
     if (rowsChanged)
         refresh();
+
+    // The video page's alpha note depends on whether the window can be, and is, transparent.
+    updateRecordingEstimate();
 }
 
 void OptionsPanel::setGlow (bool on, float amount)

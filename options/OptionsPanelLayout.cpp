@@ -44,6 +44,10 @@ void OptionsPanel::layoutPageContents (CardBuilder& builder)
         case OptionsPageId::detection:  layoutDetectionPage (builder); break;
         case OptionsPageId::chordDefinitions: layoutChordDefinitionsPage (builder); break;
         case OptionsPageId::interface:  layoutInterfacePage (builder); break;
+        case OptionsPageId::videoStreaming: layoutVideoPage (builder); break;
+        case OptionsPageId::textNotes:  layoutTextNotesPage (builder); break;
+        case OptionsPageId::layout:     layoutWorkspacePage (builder); break;
+        case OptionsPageId::statusBar:  layoutStatusBarPage (builder); break;
         case OptionsPageId::meterGradient: layoutMeterGradientPage (builder); break;
         case OptionsPageId::support:    layoutSupportPage (builder); break;
         default: break;

@@ -186,7 +186,8 @@ juce::File AudioPluginAudioProcessor::getVideoFolder() const
 
 juce::File AudioPluginAudioProcessor::videoFileName() const
 {
-    return videotake::videoFileName (getVideoFolder(), isAlphaVideoAvailable());
+    const auto movH264 = videoRecorder != nullptr && videoRecorder->canWriteH264InMov();
+    return videotake::videoFileName (getVideoFolder(), videoFormat, isAlphaVideoAvailable(), movH264);
 }
 
 int AudioPluginAudioProcessor::videoBitrate() const
@@ -414,7 +415,7 @@ bool AudioPluginAudioProcessor::startLiveOutput (juce::ComponentPeer* window, in
     if (liveOutput->isRunning())
         return true;
 
-    return liveOutput->start (window, topInset, "Tonefold", juce::jlimit (0, 2, syphonAlphaMode), error);
+    return liveOutput->start (window, topInset, LiveOutput::senderBaseName, juce::jlimit (0, 2, syphonAlphaMode), error);
 }
 
 void AudioPluginAudioProcessor::stopLiveOutput()

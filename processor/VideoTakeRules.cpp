@@ -79,9 +79,19 @@ DiskGate checkDiskSpace (juce::int64 freeBytes, const juce::String& folderPath, 
     return gate;
 }
 
-juce::File videoFileName (const juce::File& folder, bool alpha, juce::Time now)
+juce::String videoFileExtension (int videoFormat, bool alpha, bool recorderWritesH264InMov)
+{
+    if (alpha || (videoFormat == 0 && recorderWritesH264InMov))
+        return ".mov";
+
+    return ".mp4";
+}
+
+juce::File videoFileName (const juce::File& folder, int videoFormat, bool alpha, bool recorderWritesH264InMov,
+                          juce::Time now)
 {
     folder.createDirectory();
-    return folder.getNonexistentChildFile ("Tonefold_" + now.formatted ("%Y%m%d_%H%M%S"), alpha ? ".mov" : ".mp4", true);
+    return folder.getNonexistentChildFile ("Tonefold_" + now.formatted ("%Y%m%d_%H%M%S"),
+                                           videoFileExtension (videoFormat, alpha, recorderWritesH264InMov), true);
 }
 } // namespace videotake

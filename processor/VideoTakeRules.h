@@ -31,7 +31,12 @@ struct DiskGate
     bitsPerSecond is the take's expected video data rate. */
 DiskGate checkDiskSpace (juce::int64 freeBytes, const juce::String& folderPath, double bitsPerSecond);
 
-/** "Tonefold_" + the time as "%Y%m%d_%H%M%S" + ".mov" (alpha) or ".mp4", in the folder (created
-    when missing), with a bracketed number when the name is taken. */
-juce::File videoFileName (const juce::File& folder, bool alpha, juce::Time now = juce::Time::getCurrentTime());
+/** The container of a take: alpha takes are always ".mov"; an H.264 take is ".mov" when the chosen
+    format is 0 (".mov (H.264)") and the recorder can write H.264 into it, ".mp4" otherwise. */
+juce::String videoFileExtension (int videoFormat, bool alpha, bool recorderWritesH264InMov);
+
+/** "Tonefold_" + the time as "%Y%m%d_%H%M%S" + the take's extension (videoFileExtension), in the
+    folder (created when missing), with a bracketed number when the name is taken. */
+juce::File videoFileName (const juce::File& folder, int videoFormat, bool alpha, bool recorderWritesH264InMov,
+                          juce::Time now = juce::Time::getCurrentTime());
 } // namespace videotake

@@ -257,7 +257,7 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     EXPECT_EQ (s.audioTracks, 2);
     EXPECT_EQ (s.outputPath.getParentDirectory(), rig.folder / "videos");
     EXPECT_TRUE (s.outputPath.getFileName().startsWith ("Tonefold_"));
-    EXPECT_EQ (s.outputPath.getFileExtension(), ".mp4");
+    EXPECT_EQ (s.outputPath.getFileExtension(), ".mov") << "the default format is .mov (H.264)";
     EXPECT_FALSE (s.alpha);
     EXPECT_EQ (s.sizeLimitBytes, 97'000'000);
     EXPECT_EQ (s.videoBitrate, 12'266'666 - 256'000);
@@ -273,6 +273,39 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     p.stopVideoRecording();
     EXPECT_FALSE (p.isVideoTakeActive());
     EXPECT_EQ (p.getLastVideoFile(), s.outputPath);
+}
+
+TEST (ProcessorCaptureTest, AnH264TakeFollowsTheChosenContainerWhenTheRecorderCanWriteIt)
+{
+    struct Case
+    {
+        int format;
+        bool recorderWritesMov;
+        const char* extension;
+    };
+
+    const Case cases[] = { { 0, true, ".mov" }, { 0, false, ".mp4" }, { 1, true, ".mp4" }, { 1, false, ".mp4" } };
+
+    for (const auto& c : cases)
+    {
+        Rig rig (true);
+        rig.useFakes();
+        auto& p = *rig.processor;
+        p.captureBackends.createVideoRecorder = [&rig, &c]
+        {
+            auto fake = std::make_unique<FakeVideoRecorder>();
+            fake->h264InMov = c.recorderWritesMov;
+            rig.video = fake.get();
+            return std::unique_ptr<VideoRecorder> (std::move (fake));
+        };
+        p.videoFormat = c.format;
+        TestWindow window;
+
+        ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+        EXPECT_EQ (rig.video->settings.outputPath.getFileExtension(), c.extension)
+            << "format " << c.format << ", recorder writes H.264 in .mov: " << c.recorderWritesMov;
+        p.stopVideoRecording();
+    }
 }
 
 TEST (ProcessorCaptureTest, ALowDiskOnlyWarnsWhileTheTakeStarts)

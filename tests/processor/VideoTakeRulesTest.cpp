@@ -90,11 +90,41 @@ TEST (VideoTakeRules, FileNamesAreTimestampedAndUnique)
     auto folder = temp / "videos";
     juce::Time when (2025, 2, 7, 21, 4, 55);
 
-    auto first = videotake::videoFileName (folder, false, when);
+    auto first = videotake::videoFileName (folder, 1, false, true, when);
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_EQ (first.getFileName(), "Tonefold_20250307_210455.mp4");
 
     first.create();
-    EXPECT_EQ (videotake::videoFileName (folder, false, when).getFileName(), "Tonefold_20250307_210455(2).mp4");
-    EXPECT_EQ (videotake::videoFileName (folder, true, when).getFileName(), "Tonefold_20250307_210455.mov");
+    EXPECT_EQ (videotake::videoFileName (folder, 1, false, true, when).getFileName(), "Tonefold_20250307_210455(2).mp4");
+    EXPECT_EQ (videotake::videoFileName (folder, 1, true, true, when).getFileName(), "Tonefold_20250307_210455.mov");
+}
+
+TEST (VideoTakeRules, TheContainerFollowsTheFormatAlphaAndWhatTheRecorderCanWrite)
+{
+    struct Case
+    {
+        int format;
+        bool alpha;
+        bool recorderWritesMov;
+        const char* extension;
+    };
+
+    // Format 0 is ".mov (H.264)", 1 ".mp4 (H.264)"; alpha takes are QuickTime whatever was chosen.
+    const Case cases[] = {
+        { 0, false, true, ".mov" },  { 0, false, false, ".mp4" }, { 1, false, true, ".mp4" },
+        { 1, false, false, ".mp4" }, { 0, true, false, ".mov" },  { 1, true, true, ".mov" },
+        { 1, true, false, ".mov" },  { 7, false, true, ".mp4" },  { -1, false, true, ".mp4" },
+    };
+
+    tonefold::test::TempFolder temp;
+    juce::Time when (2025, 2, 7, 21, 4, 55);
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (videotake::videoFileExtension (c.format, c.alpha, c.recorderWritesMov), c.extension)
+            << c.format << " " << c.alpha << " " << c.recorderWritesMov;
+        EXPECT_EQ (videotake::videoFileName (temp.get(), c.format, c.alpha, c.recorderWritesMov, when)
+                       .getFileExtension(),
+                   c.extension);
+    }
 }

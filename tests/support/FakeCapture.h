@@ -46,8 +46,10 @@ public:
     }
 
     bool isRecording() const override { return recording; }
+    bool canWriteH264InMov() const override { return h264InMov; }
 
     bool startResult = true;
+    bool h264InMov = true;
     juce::String startFailureText { "fake recorder refused" };
     bool finishOnStop = true;
 

@@ -1,0 +1,71 @@
+#include "DevicesPageHarness.h"
+
+#include "support/Gallery.h"
+#include "support/TempFolder.h"
+
+using namespace tonefold::test;
+
+namespace
+{
+juce::String pictureName (int mode, int width, const char* state)
+{
+    return juce::String ("options-video-") + (mode == 0 ? "dark-" : "light-") + juce::String (width) + "-" + state
+           + ".png";
+}
+
+juce::Array<AlphaVideoCodec> codecs()
+{
+    juce::Array<AlphaVideoCodec> list;
+    list.add ({ 1, "VP9 in WebM", "Small files with bitrate control." });
+    list.add ({ 3, "ProRes 4444", "Large files, edits well." });
+    return list;
+}
+} // namespace
+
+TEST (VideoPageGalleryTest, TheVideoAndLiveCardsInTheirStates)
+{
+    tonefold::test::TempFolder folder;
+    const auto take = folder / "Tonefold_20261214_063000.mov";
+    ASSERT_TRUE (take.replaceWithText ("moov"));
+
+    for (int mode : { 0, 1 })
+    {
+        for (int width : { 820, 660 })
+        {
+            SCOPED_TRACE (juce::String (mode) + " " + juce::String (width));
+            DevicesPanelSetUp setUp (width, 640, mode);
+            auto& panel = setUp.panel;
+            panel.selectPage (OptionsPageId::videoStreaming);
+            saveGallerySnapshot (panel, pictureName (mode, width, "plugin-note"), 1.0f);
+
+            panel.setVideoRecordingAvailable (true);
+            panel.setVideoOptions (1, 60, 0, "~/Videos/Tonefold");
+            panel.setVideoLimits (25, 60);
+            panel.setRecordTrackSummary ({ 0 });
+            saveGallerySnapshot (panel, pictureName (mode, width, "no-alpha"), 1.0f);
+
+            panel.setVideoLimits (0, 60);
+            panel.setLastVideo (take);
+            saveGallerySnapshot (panel, pictureName (mode, width, "no-size-cap"), 1.0f);
+
+            panel.setAlphaCodecs (true, 3, codecs());
+            panel.setTransparentBackground (false, false);
+            saveGallerySnapshot (panel, pictureName (mode, width, "alpha-cannot"), 1.0f);
+            panel.setTransparentBackground (false, true);
+            saveGallerySnapshot (panel, pictureName (mode, width, "alpha-needs-backdrop"), 1.0f);
+            panel.setTransparentBackground (true, true);
+            panel.setVideoStatus ("Stopped at the 25 MB limit.", true);
+            saveGallerySnapshot (panel, pictureName (mode, width, "alpha-ready"), 1.0f);
+
+            panel.setLiveOutput (false, true, 0, "Off");
+            panel.viewport.setViewPosition (0, panel.content.getHeight());
+            saveGallerySnapshot (panel, pictureName (mode, width, "live-off"), 1.0f);
+
+            panel.setLiveOutput (true, true, 2, "Publishing 1920 x 1080");
+            panel.viewport.setViewPosition (0, panel.content.getHeight());
+            saveGallerySnapshot (panel, pictureName (mode, width, "live-on"), 1.0f);
+
+            EXPECT_TRUE (panel.senderLineLabel.isVisible());
+        }
+    }
+}
