@@ -72,6 +72,20 @@ TEST (ProcessorVideoTakeTest, ATakeThroughTheProcessorEndsWithItsFile)
         }
     });
 
+    // A failed assertion returns early: the device thread must still be stopped and joined.
+    struct StopDevice
+    {
+        std::atomic<bool>& playing;
+        std::thread& device;
+        ~StopDevice()
+        {
+            playing = false;
+
+            if (device.joinable())
+                device.join();
+        }
+    } stopDevice { playing, device };
+
     ASSERT_TRUE (processor.startVideoRecording (window.getPeer(), 0)) << log.lines().joinIntoString ("\n");
     EXPECT_TRUE (processor.isVideoTakeActive());
     runMessagesUntil ([] { return false; }, 1000);
