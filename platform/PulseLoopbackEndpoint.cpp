@@ -86,7 +86,7 @@ struct Query
     pa_threaded_mainloop* loop = nullptr;
     std::string defaultSink;
     bool haveSink = false;
-    pa_sample_spec spec {};
+    pa_sample_spec sinkFormat {};
 };
 
 void onServerInfo (pa_context*, const pa_server_info* info, void* userdata)
@@ -106,7 +106,7 @@ void onSinkInfo (pa_context*, const pa_sink_info* info, int eol, void* userdata)
     if (eol == 0 && info != nullptr)
     {
         query.haveSink = true;
-        query.spec = info->sample_spec;
+        query.sinkFormat = info->sample_spec;
     }
 
     if (eol != 0)
@@ -212,22 +212,22 @@ LoopbackOpenResult PulseLoopbackEndpoint::open()
         if (! waitFor (loop, pa.pa_context_get_sink_info_by_name (context, query.defaultSink.c_str(), onSinkInfo, &query)))
             return fail (LoopbackOpenStep::defaultDevice, LoopbackCodes::failed, "sink information");
 
-        if (! query.haveSink || query.spec.channels == 0 || query.spec.rate == 0)
+        if (! query.haveSink || query.sinkFormat.channels == 0 || query.sinkFormat.rate == 0)
             return fail (LoopbackOpenStep::defaultDevice, LoopbackCodes::notFound, nullptr);
 
-        pa_sample_spec spec {};
-        spec.format = PA_SAMPLE_FLOAT32LE;
-        spec.rate = query.spec.rate;
-        spec.channels = query.spec.channels;
+        pa_sample_spec recordFormat {};
+        recordFormat.format = PA_SAMPLE_FLOAT32LE;
+        recordFormat.rate = query.sinkFormat.rate;
+        recordFormat.channels = query.sinkFormat.channels;
 
-        stream = pa.pa_stream_new (context, "Desktop audio", &spec, nullptr);
+        stream = pa.pa_stream_new (context, "Desktop audio", &recordFormat, nullptr);
 
         if (stream == nullptr)
             return fail (LoopbackOpenStep::initialise, LoopbackCodes::failed, "record stream");
 
         pa.pa_stream_set_state_callback (stream, onStreamState, loop);
 
-        frameBytes = (int) (sizeof (float) * spec.channels);
+        frameBytes = (int) (sizeof (float) * recordFormat.channels);
 
         // About 10 ms fragments, so that the capture thread's 5 ms polls find small packets.
         pa_buffer_attr attributes {};
@@ -235,7 +235,7 @@ LoopbackOpenResult PulseLoopbackEndpoint::open()
         attributes.tlength = (std::uint32_t) -1;
         attributes.prebuf = (std::uint32_t) -1;
         attributes.minreq = (std::uint32_t) -1;
-        attributes.fragsize = (std::uint32_t) (frameBytes * (int) (spec.rate / 100));
+        attributes.fragsize = (std::uint32_t) (frameBytes * (int) (recordFormat.rate / 100));
 
         if (pa.pa_stream_connect_record (stream, "@DEFAULT_MONITOR@", &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
             return fail (LoopbackOpenStep::initialise, LoopbackCodes::failed, "record stream");
@@ -255,8 +255,8 @@ LoopbackOpenResult PulseLoopbackEndpoint::open()
 
         LoopbackOpenResult opened;
         opened.opened = true;
-        opened.format.sampleRate = (double) spec.rate;
-        opened.format.channels = (int) spec.channels;
+        opened.format.sampleRate = (double) recordFormat.rate;
+        opened.format.channels = (int) recordFormat.channels;
         opened.format.bitsPerSample = 32;
         opened.format.isFloat = true;
         return opened;
