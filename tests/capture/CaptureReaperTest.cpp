@@ -2,6 +2,7 @@
 
 #include "support/CountingPlatformFakes.h"
 #include "support/FakeCapture.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,10 @@
 using tonefold::test::CountingModulePinning;
 using tonefold::test::FakeCameraCapture;
 
+using tonefold::test::pollUntil;
+
 namespace
 {
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (1);
-        }
-
-        return true;
-    }
-
     /** Deletion order and the deleting thread's name, filled in from the reaper's thread. */
     struct DeletionLog
     {
@@ -76,7 +64,7 @@ TEST (CaptureReaperTest, ReapsTheNewestCaptureFirstOnItsOwnThread)
         auto first = makeFake (0, log, &releaseFirst);
         records.push_back (first->record);
         reaper.add (std::move (first));
-        ASSERT_TRUE (waitFor ([&] { return records[0]->stops.load() == 1; }));
+        ASSERT_TRUE (pollUntil ([&] { return records[0]->stops.load() == 1; }));
 
         for (int serial = 1; serial <= 3; ++serial)
         {
@@ -91,7 +79,7 @@ TEST (CaptureReaperTest, ReapsTheNewestCaptureFirstOnItsOwnThread)
 
         EXPECT_EQ (reaper.queueSize(), 3);
         releaseFirst.signal();
-        ASSERT_TRUE (waitFor ([&] { return log.size() == 4; }));
+        ASSERT_TRUE (pollUntil ([&] { return log.size() == 4; }));
         EXPECT_EQ (reaper.queueSize(), 0);
     }
 
@@ -121,7 +109,7 @@ TEST (CaptureReaperTest, TheProcessReaperIsMadeOnceAfterPinningTheModule)
     for (int serial = 0; serial < 3; ++serial)
         CaptureReaper::dispose (makeFake (serial, log));
 
-    ASSERT_TRUE (waitFor ([&] { return log.size() == 3; }));
+    ASSERT_TRUE (pollUntil ([&] { return log.size() == 3; }));
     EXPECT_EQ (CaptureReaper::processReaper(), reaper);
     EXPECT_EQ (pinning.addresses.size(), madeBefore ? 0u : 1u);
 }
@@ -135,7 +123,7 @@ TEST (CaptureReaperTest, AReaperEndsWithCapturesStillQueued)
     auto first = makeFake (0, log, &releaseFirst);
     auto firstRecord = first->record;
     reaper->add (std::move (first));
-    ASSERT_TRUE (waitFor ([&] { return firstRecord->stops.load() == 1; }));
+    ASSERT_TRUE (pollUntil ([&] { return firstRecord->stops.load() == 1; }));
     reaper->add (makeFake (1, log));
 
     // Still busy with a capture that does not close: it says so and keeps everything.

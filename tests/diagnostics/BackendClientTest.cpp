@@ -3,6 +3,7 @@
 #include "support/CountingPlatformFakes.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempFolder.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +14,13 @@
 using tonefold::test::LoopbackHttpServer;
 using tonefold::test::TempFolder;
 
+using tonefold::test::pollUntil;
+
 namespace
 {
 bool isLowerHex (const juce::String& text)
 {
     return text.containsOnly ("0123456789abcdef");
-}
-
-/** Waits on the calling thread until the condition holds; false when it did not in time. */
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (2);
-    }
-
-    return true;
 }
 
 // Exit codes of the pool routine; 0 is success.
@@ -67,7 +54,7 @@ const tonefold::test::ChildRoutine poolRoutine ("backend-pool-starts-on-the-firs
     std::atomic<int> ran { 0 };
     BackendClient::backgroundPool ([&ran] { ++ran; });
 
-    if (! waitFor ([&ran] { return ran == 1; }))
+    if (! pollUntil ([&ran] { return ran == 1; }))
         return int (jobDidNotRun);
 
     if (pins.addresses.size() != 1)
@@ -78,7 +65,7 @@ const tonefold::test::ChildRoutine poolRoutine ("backend-pool-starts-on-the-firs
 
     BackendClient::backgroundPool ([&ran] { ++ran; });
 
-    if (! waitFor ([&ran] { return ran == 2; }))
+    if (! pollUntil ([&ran] { return ran == 2; }))
         return int (secondJobDidNotRun);
 
     return pins.addresses.size() == 1 ? 0 : int (pinnedAgain);
@@ -224,7 +211,7 @@ TEST (BackendClientTest, PoolRunsJobsOffTheCallingThreadTwoAtATime)
         });
     }
 
-    EXPECT_TRUE (waitFor ([&] { return running == 2; }));
+    EXPECT_TRUE (pollUntil ([&] { return running == 2; }));
     juce::Thread::sleep (50);
     EXPECT_EQ (running.load(), 2);
 
@@ -233,7 +220,7 @@ TEST (BackendClientTest, PoolRunsJobsOffTheCallingThreadTwoAtATime)
         open = true;
     }
 
-    EXPECT_TRUE (waitFor ([&] { return finished == 5; }));
+    EXPECT_TRUE (pollUntil ([&] { return finished == 5; }));
     EXPECT_EQ (mostAtOnce.load(), 2);
     EXPECT_FALSE (ranOnCaller.load());
 }

@@ -42,4 +42,31 @@ juce::Image saveGallerySnapshot (juce::Component& component, const juce::String&
     saveGalleryPng (image, name);
     return image;
 }
+
+juce::Image stackedComponentsImage (const std::vector<juce::Component*>& parts, int width, juce::Colour background,
+                                    float scale)
+{
+    auto height = 0;
+
+    for (auto* c : parts)
+        height += c->getHeight() + 10;
+
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (width + 20) * scale),
+                       juce::roundToInt ((float) (height + 10) * scale), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (background);
+
+    auto y = 10;
+
+    for (auto* c : parts)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setOrigin (10, y);
+        c->paintEntireComponent (g, false);
+        y += c->getHeight() + 10;
+    }
+
+    return image;
+}
 } // namespace tonefold::test

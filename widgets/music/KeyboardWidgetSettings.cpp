@@ -1,7 +1,7 @@
 #include "widgets/music/KeyboardWidget.h"
 
 #include "processor/SettingValueForms.h"
-#include "widgets/music/KeyboardRangePresets.h"
+#include "processor/ProcessStatics.h"
 
 #include <algorithm>
 
@@ -57,8 +57,8 @@ std::vector<int> KeyboardWidget::startNotesFor (const KeyboardWidget& widget)
     const auto count = widget.kbHigh - widget.kbLow + 1;
     std::vector<int> notes;
 
-    for (const auto& preset : keyboardRangePresets)
-        if (preset.keys == count && preset.lowestNote % 12 != 0)
+    for (const auto& preset : keyboardSizePresets)
+        if (preset.numKeys == count && preset.lowestNote % 12 != 0)
             notes.push_back (preset.lowestNote);
 
     for (auto c = 24; c + count - 1 <= 108; c += 12)

@@ -3,7 +3,7 @@
 #include "canvas/SettingsStack.h"
 #include "theory/NoteNames.h"
 #include "ui/ColourMaps.h"
-#include "widgets/music/KeyboardRangePresets.h"
+#include "processor/ProcessStatics.h"
 
 #include <algorithm>
 #include <array>
@@ -49,23 +49,23 @@ std::unique_ptr<juce::Component> KeyboardWidget::createSettingsPanel (std::funct
     juce::StringArray keyItems;
     auto selectedPreset = 0;
 
-    for (size_t i = 0; i < keyboardRangePresets.size(); ++i)
+    for (size_t i = 0; i < keyboardSizePresets.size(); ++i)
     {
-        keyItems.add (juce::String (keyboardRangePresets[i].keys) + " keys");
+        keyItems.add (juce::String (keyboardSizePresets[i].numKeys) + " keys");
 
-        if (keyboardRangePresets[i].keys == kbHigh - kbLow + 1)
+        if (keyboardSizePresets[i].numKeys == kbHigh - kbLow + 1)
             selectedPreset = (int) i;
     }
 
     stack->addChoice ("Keys", keyItems, selectedPreset, [this, stack, startRow, changed] (int position)
     {
-        if (position < 0 || position >= (int) keyboardRangePresets.size())
+        if (position < 0 || position >= (int) keyboardSizePresets.size())
             return;
 
-        const auto& preset = keyboardRangePresets[(size_t) position];
-        const auto keeps = kbLow % 12 == 0 && kbLow >= 21 && kbLow + preset.keys - 1 <= 108;
+        const auto& preset = keyboardSizePresets[(size_t) position];
+        const auto keeps = kbLow % 12 == 0 && kbLow >= 21 && kbLow + preset.numKeys - 1 <= 108;
         const auto lowest = keeps ? kbLow : preset.lowestNote;
-        setRange (lowest, lowest + preset.keys - 1);
+        setRange (lowest, lowest + preset.numKeys - 1);
         stack->setChoiceItems (*startRow, startNoteLabels(), indexOf (startNotesFor (*this), kbLow));
         changed();
     });

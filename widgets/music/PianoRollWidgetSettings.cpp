@@ -3,7 +3,7 @@
 #include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "theory/NoteNames.h"
-#include "widgets/music/KeyboardRangePresets.h"
+#include "processor/ProcessStatics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,8 +81,8 @@ std::vector<int> PianoRollWidget::startCandidates() const
     const auto span = rollHigh - rollLow + 1;
     std::vector<int> notes;
 
-    for (const auto& preset : keyboardRangePresets)
-        if (preset.keys == span && preset.lowestNote % 12 != 0)
+    for (const auto& preset : keyboardSizePresets)
+        if (preset.numKeys == span && preset.lowestNote % 12 != 0)
             notes.push_back (preset.lowestNote);
 
     // Every C from the bottom of an 88-key piano whose range still ends at or below its top.

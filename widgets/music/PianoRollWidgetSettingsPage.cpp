@@ -4,7 +4,7 @@
 #include "canvas/SettingsStack.h"
 #include "ui/ApproxEqual.h"
 #include "ui/ColourMaps.h"
-#include "widgets/music/KeyboardRangePresets.h"
+#include "processor/ProcessStatics.h"
 
 #include <algorithm>
 
@@ -117,26 +117,26 @@ std::unique_ptr<juce::Component> PianoRollWidget::createSettingsPanel (std::func
     juce::StringArray keyItems;
     auto selectedPreset = 0;
 
-    for (size_t i = 0; i < keyboardRangePresets.size(); ++i)
+    for (size_t i = 0; i < keyboardSizePresets.size(); ++i)
     {
-        keyItems.add (juce::String (keyboardRangePresets[i].keys) + " keys");
+        keyItems.add (juce::String (keyboardSizePresets[i].numKeys) + " keys");
 
-        if (keyboardRangePresets[i].keys == rollHigh - rollLow + 1)
+        if (keyboardSizePresets[i].numKeys == rollHigh - rollLow + 1)
             selectedPreset = (int) i;
     }
 
     rows->keys = stack->addChoice ("Keys", keyItems, selectedPreset, [this, stack, rows, changed] (int index)
     {
-        if (index < 0 || index >= (int) keyboardRangePresets.size())
+        if (index < 0 || index >= (int) keyboardSizePresets.size())
             return;
 
-        const auto& preset = keyboardRangePresets[(size_t) index];
+        const auto& preset = keyboardSizePresets[(size_t) index];
         auto start = rollLow;
 
-        if (rollLow % 12 != 0 || rollLow < 21 || rollLow + preset.keys - 1 > 108)
+        if (rollLow % 12 != 0 || rollLow < 21 || rollLow + preset.numKeys - 1 > 108)
             start = preset.lowestNote;
 
-        setRange (start, start + preset.keys - 1);
+        setRange (start, start + preset.numKeys - 1);
 
         const auto candidates = startCandidates();
         const auto at = std::find (candidates.begin(), candidates.end(), rollLow);

@@ -13,6 +13,7 @@
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/ProcessorHarness.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ using tonefold::test::FakeCameraBackend;
 using tonefold::test::FakeCameraCapture;
 using tonefold::test::LogCapture;
 using tonefold::test::runMessagesUntil;
+
+using tonefold::test::pollUntil;
 
 namespace
 {
@@ -40,21 +43,6 @@ namespace
         return image;
     }
 
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (1);
-        }
-
-        return true;
-    }
-
     class CameraWidgetTest : public ::testing::Test
     {
     protected:
@@ -69,7 +57,7 @@ namespace
             widget.reset();
 
             // Every fake is reaped before the backend that watches them goes.
-            waitFor ([this]
+            pollUntil ([this]
             {
                 for (auto& record : backend.records)
                     if (! record->deleted)
@@ -235,7 +223,7 @@ TEST_F (CameraWidgetTest, OldCapturesAreDeletedOnTheReaperThreadWhileTheMessageT
     ASSERT_EQ (backend.records.size(), 4u);
 
     // The reaper is held in the stop of one of the three (the newest it found queued).
-    EXPECT_TRUE (waitFor ([&]
+    EXPECT_TRUE (pollUntil ([&]
     {
         return backend.records[0]->stops + backend.records[1]->stops + backend.records[2]->stops == 1;
     }));
@@ -244,7 +232,7 @@ TEST_F (CameraWidgetTest, OldCapturesAreDeletedOnTheReaperThreadWhileTheMessageT
         EXPECT_FALSE (backend.records[(size_t) i]->deleted.load());
 
     releaseStops.signal();
-    EXPECT_TRUE (waitFor ([&] { const juce::ScopedLock sl (deletionsLock); return deletions.size() == 3; }));
+    EXPECT_TRUE (pollUntil ([&] { const juce::ScopedLock sl (deletionsLock); return deletions.size() == 3; }));
 
     const juce::ScopedLock sl (deletionsLock);
     for (auto& [serial, threadName] : deletions)
@@ -338,7 +326,7 @@ TEST_F (CameraWidgetTest, TheDestructorHandsTheCaptureToTheReaper)
     EXPECT_FALSE (record->deleted.load());
 
     releaseStop.signal();
-    EXPECT_TRUE (waitFor ([&] { return record->deleted.load(); }));
+    EXPECT_TRUE (pollUntil ([&] { return record->deleted.load(); }));
     EXPECT_NE (record->deletedOn, std::this_thread::get_id());
 }
 
@@ -518,7 +506,7 @@ TEST (CameraWidgetFactory, BuildsTheWidgetOnTheProcessorsCameraBackEnd)
         EXPECT_EQ (backend.records[1]->starts.load(), 1);
     }
 
-    EXPECT_TRUE (waitFor ([&] { return backend.records[0]->deleted && backend.records[1]->deleted; }));
+    EXPECT_TRUE (pollUntil ([&] { return backend.records[0]->deleted && backend.records[1]->deleted; }));
 }
 
 TEST_F (CameraWidgetTest, ThePageListsTheDevicesOnceAndDrivesTheWidget)

@@ -14,31 +14,9 @@
 
 namespace
 {
-    /** Draws every frame of a list into one picture, one under the other, on the canvas colour. */
-    juce::Image stack (std::vector<juce::Component*> parts, int width, float scale = 1.5f)
+    juce::Image stack (std::vector<juce::Component*> parts, int width)
     {
-        auto height = 0;
-
-        for (auto* c : parts)
-            height += c->getHeight() + 10;
-
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (width + 20) * scale),
-                           juce::roundToInt ((float) (height + 10) * scale), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.fillAll (ThemePalette::canvasBackground);
-
-        auto y = 10;
-
-        for (auto* c : parts)
-        {
-            juce::Graphics::ScopedSaveState saved (g);
-            g.setOrigin (10, y);
-            c->paintEntireComponent (g, false);
-            y += c->getHeight() + 10;
-        }
-
-        return image;
+        return tonefold::test::stackedComponentsImage (parts, width, ThemePalette::canvasBackground);
     }
 
     struct Fixture

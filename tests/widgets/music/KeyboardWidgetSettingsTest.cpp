@@ -3,7 +3,7 @@
 #include "canvas/SettingsStack.h"
 #include "theory/NoteNames.h"
 #include "ui/ToggleSwitch.h"
-#include "widgets/music/KeyboardRangePresets.h"
+#include "processor/ProcessStatics.h"
 
 #include "support/MouseEvents.h"
 
@@ -197,9 +197,9 @@ TEST_F (KeyboardWidgetSettingsTest, StartNotesForEachSize)
         EXPECT_EQ (KeyboardWidget::startNotesFor (*widget), c.notes);
     }
 
-    EXPECT_EQ (keyboardRangePresets.size(), 6u);
-    EXPECT_EQ (keyboardRangePresets.front().keys, 25);
-    EXPECT_EQ (keyboardRangePresets.back().lowestNote, 21);
+    EXPECT_EQ (keyboardSizePresets.size(), 6u);
+    EXPECT_EQ (keyboardSizePresets.front().numKeys, 25);
+    EXPECT_EQ (keyboardSizePresets.back().lowestNote, 21);
 }
 
 TEST_F (KeyboardWidgetSettingsTest, PageRowsInOrder)
