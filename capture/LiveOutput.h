@@ -25,4 +25,8 @@ public:
 
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+
+    /** The height in px of the window chrome above the content, cropped from every published
+        frame; a changed value makes the next frame crop afresh. Message thread. */
+    virtual void setTopInset (int px) = 0;
 };

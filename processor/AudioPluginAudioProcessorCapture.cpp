@@ -228,6 +228,16 @@ juce::File AudioPluginAudioProcessor::getLastVideoFile() const
     return lastVideoFile;
 }
 
+bool AudioPluginAudioProcessor::takeVideoTakeResult (VideoTakeResult& result)
+{
+    if (! videoTakeResultPending.exchange (false))
+        return false;
+
+    const juce::ScopedLock sl (videoLock);
+    result = videoTakeResult;
+    return true;
+}
+
 bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window, int topInset)
 {
     if (! isStandalone())
@@ -289,8 +299,10 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
     // The take's audio starts now.
     videoReadCursor = videoRing.getTotalWritten();
     videoErrorPending = false;
+    videoTakeResultPending = false;
     videoTakeActive = true;
     const auto takeId = ++videoTakeId;
+    const auto sizeLimitMB = budget ? videoMaxSizeMB : 0;
     std::weak_ptr<std::atomic<bool>> alive = aliveFlag;
 
     auto onError = [this, alive, takeId] (const juce::String& text)
@@ -311,7 +323,7 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
         videoTakeActive = false;
     };
 
-    auto onFinished = [this, alive, takeId] (const juce::File& file, bool saved, bool stoppedAtLimit)
+    auto onFinished = [this, alive, takeId, sizeLimitMB] (const juce::File& file, bool saved, bool stoppedAtLimit)
     {
         auto flag = alive.lock();
 
@@ -323,7 +335,14 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
 
             if (saved)
                 lastVideoFile = file;
+
+            // This take's own result: a take that saved nothing names no file, so the previous
+            // take's file is never announced again.
+            videoTakeResult = { takeId, saved ? file : juce::File(), saved && stoppedAtLimit, sizeLimitMB };
         }
+
+        // Published before the take counts as ended, so whoever sees the end finds the result.
+        videoTakeResultPending = true;
 
         if (saved && stoppedAtLimit)
             videoStoppedAtLimit = true;
@@ -422,6 +441,17 @@ void AudioPluginAudioProcessor::stopLiveOutput()
 {
     if (liveOutput != nullptr)
         liveOutput->stop();
+}
+
+bool AudioPluginAudioProcessor::isLiveOutputRunning() const
+{
+    return liveOutput != nullptr && liveOutput->isRunning();
+}
+
+void AudioPluginAudioProcessor::setLiveOutputTopInset (int px)
+{
+    if (liveOutput != nullptr)
+        liveOutput->setTopInset (px);
 }
 
 void AudioPluginAudioProcessor::setDesktopCaptureEnabled (bool on)

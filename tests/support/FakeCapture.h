@@ -85,10 +85,11 @@ public:
 
     void stop() override { ++stops; running = false; }
     bool isRunning() const override { return running; }
+    void setTopInset (int px) override { ++insetCalls; topInset = px; }
 
     bool startResult = true;
     juce::String startFailureText { "fake output refused" };
-    int starts = 0, stops = 0;
+    int starts = 0, stops = 0, insetCalls = 0;
     bool running = false;
     juce::ComponentPeer* lastWindow = nullptr;
     int topInset = -1, alphaMode = -1;
