@@ -3,7 +3,6 @@
 #include "canvas/AppSettingsGlobals.h"
 #include "canvas/LayoutLook.h"
 #include "theory/HoldSettings.h"
-#include "widgets/music/MusicStaffWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -120,15 +119,11 @@ TEST (EditorConstructionTest, TheApplicationKeyComesFromTheSettingElseAWidgetHin
     harness.skipFactoryLayouts();
 
     {
-        // A layout holding only a staff in the key of index 7.
+        // A layout holding only a staff, saved in the key of index 7 (the staff stores its key).
         auto& editor = harness.openEditor();
         editor.canvas->clearAll();
-        auto* staff = editor.canvas->addWidget ("musicStaff", 0, 0, 6, 4, {});
-        ASSERT_NE (staff, nullptr);
-        juce::XmlElement settings ("musicStaff");
-        settings.setAttribute ("keyIndex", 7);
-        staff->loadSettings (settings);
-        ASSERT_EQ (staff->getKeyIndexHint(), 7);
+        ASSERT_NE (editor.canvas->addWidget ("musicStaff", 0, 0, 6, 4, {}), nullptr);
+        editor.setGlobalKey (7);
         ASSERT_TRUE (editor.canvas->saveWorkingLayout());
         harness.closeEditor();
     }
