@@ -279,6 +279,8 @@ public:
     double estimateVideoByteRate() const;
     void reportVideoFailure (const juce::String& text);
     bool takeVideoError (juce::String& text);
+    /** A video error waits for the editor (it is not taken by this). */
+    bool hasVideoErrorPending() const noexcept { return videoErrorPending.load(); }
     juce::File getLastVideoFile() const;
     /** Set when the last take stopped at its size limit; the editor exchanges it with false. */
     std::atomic<bool> videoStoppedAtLimit { false };
