@@ -43,7 +43,7 @@ void WidgetInspector::resized()
 
     viewport.setBounds (0, header, W, H - header - footer);
 
-    const auto content = (hostedPage != nullptr ? pageHeight + 24 : 24) + inheritedSectionHeight();
+    const auto content = bodyContentHeight();
     const auto viewHeight = viewport.getHeight();
     const auto bodyWidth = juce::jmax (viewport.getWidth() - (content > viewHeight ? 8 : 0), 80);
     body.setSize (bodyWidth, juce::jmax (content, viewHeight));
