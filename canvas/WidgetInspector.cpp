@@ -290,28 +290,6 @@ void WidgetInspector::clearTarget()
     setVisible (false);
 }
 
-int WidgetInspector::inheritedSectionHeight() const
-{
-    return expanded ? numRows * 32 + 70 : 46;
-}
-
-int WidgetInspector::bodyContentHeight() const
-{
-    // 12 px above and below the page (or, without one, the inherited section alone).
-    return (hostedPage != nullptr ? pageHeight + 24 : 24) + inheritedSectionHeight();
-}
-
-int WidgetInspector::naturalHeight() const
-{
-    // The 62-pixel header and the 104-pixel footer around the body.
-    return bodyContentHeight() + 166;
-}
-
-int WidgetInspector::preferredHeight (int limit) const
-{
-    return juce::jmin (naturalHeight(), juce::jmax (limit, 236));
-}
-
 //==============================================================================
 void WidgetInspector::setAmountRowShown (bool shown)
 {
@@ -319,8 +297,6 @@ void WidgetInspector::setAmountRowShown (bool shown)
         return;
 
     amountRowShown = shown;
-    amountCaption.setVisible (shown && expanded);
-    amountSlider.setVisible (shown && expanded);
     updateSummary();
     resized();
 
