@@ -545,6 +545,10 @@ TEST (EditorFrameTimerTest, GalleryTheDefaultWidgetsShowAPlayedChord)
     auto& editor = rig.editor();
     editor.setSize (1100, 740);
 
+    // On the desktop the widgets are showing, so they tick as they do in a window.
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+
     p.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
@@ -560,7 +564,12 @@ TEST (EditorFrameTimerTest, GalleryTheDefaultWidgetsShowAPlayedChord)
         rig.tick();
     }
 
+    // The keyboard's own timer shows the played keys.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    rig.tick();
+
     EXPECT_EQ (editor.chordRoad.lastSoundingNotes, (std::vector<int> { 48, 64, 67, 71, 74 }));
     saveGallerySnapshot (editor, "editor-frame-chord.png", 1.0f);
+    editor.removeFromDesktop();
     p.releaseResources();
 }
