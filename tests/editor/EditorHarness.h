@@ -4,6 +4,7 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
+#include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
 
 #include <memory>
@@ -11,7 +12,7 @@
 namespace tonefold::test
 {
 /** A processor of the chosen wrapper in a fresh application-data folder, and the editor built on
-    it on demand. The canvas's layout folder is put back to its default when the harness goes. */
+    it on demand. The canvas's layout folder is put back as it was when the harness goes. */
 class EditorHarness
 {
 public:
@@ -29,7 +30,6 @@ public:
     {
         editor.reset();
         processor.reset();
-        WidgetCanvas::setLayoutFolder ({});
     }
 
     AudioPluginAudioProcessorEditor& openEditor (EditorClocks clocks = EditorClocks::system())
@@ -49,6 +49,7 @@ public:
     juce::File file (const juce::String& name) const   { return folder.get().getChildFile (name); }
 
     TempFolder folder;
+    ScopedLayoutFolder layoutFolder { folder.get() };
     std::unique_ptr<AudioPluginAudioProcessor> processor;
     std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
 };
