@@ -5,6 +5,7 @@
 
 #include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
+#include "support/Gallery.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -534,4 +535,41 @@ TEST (EditorFrameTimerTest, CaptureStatisticsAreLoggedOnceAMinuteForTheEnabledSo
     rig.tick();
     EXPECT_TRUE (lines.contains ("Capture source 1: underruns=0 trims=0 overruns=0 cushion=0 fill=0 drift=0ppm"));
     EXPECT_EQ (countStartingWith (lines, "Capture source "), 1);
+}
+
+//==============================================================================
+TEST (EditorFrameTimerTest, GalleryTheDefaultWidgetsShowAPlayedChord)
+{
+    FrameRig rig (false);
+    auto& p = rig.processor();
+    auto& editor = rig.editor();
+    editor.setSize (1100, 740);
+
+    // On the desktop the widgets are showing, so they tick as they do in a window.
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (auto note : { 48, 64, 67, 71, 74 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        midi.clear();
+        rig.tick();
+    }
+
+    // The keyboard's own timer shows the played keys.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    rig.tick();
+
+    EXPECT_EQ (editor.chordRoad.lastSoundingNotes, (std::vector<int> { 48, 64, 67, 71, 74 }));
+    saveGallerySnapshot (editor, "editor-frame-chord.png", 1.0f);
+    editor.removeFromDesktop();
+    p.releaseResources();
 }
