@@ -84,8 +84,12 @@ TEST (TextLayoutStatusPagesTest, CardClicksFontsAndSizesReportAndSettersClamp)
         EXPECT_EQ (panel.noteNamesRow, i);
     }
 
-    // Outside every card: nothing.
+    // Outside every card, or a right click on one: nothing.
     panel.content.mouseDown (mouseEventAt (panel.content, 2.0f, 2.0f));
+    const auto other = panel.noteNameCardBounds[2].getCentre();
+    panel.content.mouseDown (mouseEventAt (panel.content, (float) other.x, (float) other.y,
+                                           juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (panel.noteNamesRow, 1);
 
     panel.interfaceFontBox.setSelectedId (2, juce::sendNotificationSync);
     panel.widgetFontBox.setSelectedId (1, juce::sendNotificationSync);
