@@ -9,41 +9,15 @@ namespace
 {
 constexpr juce::uint32 fallbackFirst = 0xFF5B8CFFu;
 constexpr juce::uint32 fallbackLast = 0xFFFF5B5Bu;
-
-// A colour's channels scaled the way Colour::darker (0.6) and Colour::brighter (0.4) do, alpha kept.
-juce::uint32 mapChannels (juce::uint32 argb, float (*map) (float))
-{
-    juce::uint32 result = argb & 0xFF000000u;
-
-    for (int shift = 0; shift <= 16; shift += 8)
-    {
-        const auto channel = (float) ((argb >> shift) & 0xFFu);
-        result |= (juce::uint32) (int) map (channel) << shift;
-    }
-
-    return result;
-}
 } // namespace
 
 std::vector<ColourStop> newGradientStops (const AccentPaint& accent)
 {
-    std::vector<ColourStop> stops;
+    if (accent.isGradient())
+        return accent.stops;
 
-    if (accent.stops.size() < 2)
-    {
-        const auto darker = mapChannels (accent.colour, [] (float c) { return c * 0.625f; });
-        const auto lighter = mapChannels (accent.colour, [] (float c) { return 255.0f - (255.0f - c) * 0.71428573f; });
-        stops = { { 0.0f, darker }, { 1.0f, lighter } };
-    }
-    else
-    {
-        stops = accent.stops;
-    }
-
-    if (stops.size() < 2)
-        stops = fallbackGradientStops();
-
-    return stops;
+    const juce::Colour colour (accent.colour);
+    return { { 0.0f, colour.darker (0.6f).getARGB() }, { 1.0f, colour.brighter (0.4f).getARGB() } };
 }
 
 std::vector<ColourStop> fallbackGradientStops()

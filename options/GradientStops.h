@@ -9,7 +9,7 @@ constexpr int maxGradientStops = 12;
 constexpr int minGradientStops = 2;
 
 /** The stops a new gradient starts from: the accent's own when it is a gradient, else a darker
-    and a lighter shade of its colour; blue to red when that still leaves fewer than two. */
+    and a lighter shade of its colour. */
 std::vector<ColourStop> newGradientStops (const AccentPaint& accent);
 
 /** Blue to red: what a gradient of fewer than two stops becomes. */
