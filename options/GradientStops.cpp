@@ -48,7 +48,9 @@ int sortStopsKeepingSelection (std::vector<ColourStop>& stops, int selectedIndex
     return findStop (stops, remembered.position, remembered.colour);
 }
 
-juce::uint32 stopsColourAt (const std::vector<ColourStop>& stops, float position)
+namespace
+{
+AccentPaint paintOfStops (const std::vector<ColourStop>& stops)
 {
     AccentPaint paint;
     paint.stops = stops;
@@ -56,7 +58,26 @@ juce::uint32 stopsColourAt (const std::vector<ColourStop>& stops, float position
     if (! stops.empty())
         paint.colour = stops.front().colour;
 
-    return colourAtPosition (paint, position);
+    return paint;
+}
+} // namespace
+
+juce::uint32 stopsColourAt (const std::vector<ColourStop>& stops, float position)
+{
+    return colourAtPosition (paintOfStops (stops), position);
+}
+
+void fillStopsStrip (juce::Graphics& g, const std::vector<ColourStop>& stops, juce::Rectangle<int> area)
+{
+    // One copy of the stops for the whole strip, not one per column.
+    const auto paint = paintOfStops (stops);
+    const auto last = (float) juce::jmax (area.getWidth() - 1, 1);
+
+    for (int i = 0; i < area.getWidth(); ++i)
+    {
+        g.setColour (juce::Colour (colourAtPosition (paint, (float) i / last)));
+        g.fillRect (area.getX() + i, area.getY(), 1, area.getHeight());
+    }
 }
 
 int addStopAt (std::vector<ColourStop>& stops, float position)

@@ -2,6 +2,7 @@
 
 #include "canvas/BackdropPicture.h"
 #include "log/Log.h"
+#include "options/GradientStops.h"
 #include "options/LayoutRoutines.h"
 #include "options/SavedColours.h"
 #include "ui/ApproxEqual.h"
@@ -565,11 +566,7 @@ void OptionsPanel::paintInterfacePage (juce::Graphics& g)
             AccentPaint paint;
             paint.stops = gradient.stops;
 
-            for (int p = 0; p < pw; ++p)
-            {
-                g.setColour (juce::Colour (stopsColourAt (gradient.stops, (float) p / (float) juce::jmax (1, pw - 1))));
-                g.fillRect (x0 + p, y0, 1, ph);
-            }
+            fillStopsStrip (g, gradient.stops, { x0, y0, pw, ph });
 
             const auto selected = sameStops (accentPaint.stops, gradient.stops);
             const auto marker = juce::Colour (paint.representativeColour());
