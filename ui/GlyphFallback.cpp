@@ -1,5 +1,22 @@
 #include "ui/GlyphFallback.h"
 
+namespace
+{
+    /** The family the platform draws its sans-serif with, asked of the platform itself: the
+        interface look and feel answers the default sans-serif name with the embedded interface
+        font, which lacks the very characters this stands in for. Looked up once. */
+    const juce::String& systemSansFamily()
+    {
+        static const auto family = [] {
+            const juce::Font placeholder (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain);
+            auto typeface = juce::Font::getDefaultTypefaceForFont (placeholder);
+            return typeface != nullptr ? typeface->getName() : placeholder.getTypefaceName();
+        }();
+
+        return family;
+    }
+}
+
 bool fontHasGlyph (const juce::Font& font, juce::juce_wchar character)
 {
     auto typeface = font.getTypefacePtr();
@@ -29,7 +46,7 @@ void drawTextWithGlyphFallback (juce::Graphics& g, const juce::String& text, con
         return;
     }
 
-    const juce::Font fallback (juce::Font::getDefaultSansSerifFontName(), font.getHeight(), juce::Font::plain);
+    const juce::Font fallback (systemSansFamily(), font.getHeight(), juce::Font::plain);
     juce::AttributedString line;
     line.setJustification (justification);
     line.setWordWrap (juce::AttributedString::none);

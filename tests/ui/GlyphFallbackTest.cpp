@@ -1,5 +1,8 @@
 #include "ui/EmbeddedFonts.h"
 #include "ui/GlyphFallback.h"
+#include "ui/TonelyLookAndFeel.h"
+
+#include "support/GlyphInk.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +58,30 @@ TEST (GlyphFallbackTest, DrawsTheWholeLineWithinTheArea)
         EXPECT_GE (inked.getStart(), 20) << text;
         EXPECT_LE (inked.getEnd(), 140) << text;
     }
+}
+
+TEST (GlyphFallbackTest, TheMissingDotComesFromTheSystemFontWhateverTheDefaultLookAndFeel)
+{
+    // The interface look and feel answers the default sans-serif name with the embedded interface
+    // font, which has no dot: the fallback must not ask for the font by that name.
+    loadEmbeddedFonts();
+    TonelyLookAndFeel lookAndFeel;
+
+    for (auto* defaultLookAndFeel : { (juce::LookAndFeel*) nullptr, (juce::LookAndFeel*) &lookAndFeel })
+    {
+        // As at start-up: no typeface is looked up by name yet under this look and feel.
+        juce::LookAndFeel::setDefaultLookAndFeel (defaultLookAndFeel);
+        juce::Typeface::clearTypefaceCache();
+        juce::Image image (juce::Image::RGB, 60, 60, true);
+        {
+            juce::Graphics g (image);
+            drawTextWithGlyphFallback (g, juce::String::fromUTF8 ("\xe2\x97\x8f"), uiFont (40.0f, 400),
+                                       juce::Colours::white, image.getBounds(), juce::Justification::centred);
+        }
+
+        EXPECT_TRUE (tonefold::test::glyphFilledAtTheMiddle (image, tonefold::test::firstGlyphBounds (image, image.getBounds()))) << (defaultLookAndFeel != nullptr ? "interface look and feel" : "plain");
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
 }
