@@ -113,6 +113,8 @@ void OptionsPanel::buildInterfacePage()
     appearanceHintLabel.setFont (uiFont (11.0f, 400));
     appearanceHintLabel.setJustificationType (juce::Justification::topLeft);
     appearanceHintLabel.setBorderSize ({});
+    // The gradient hint's row is sized for wrapped lines, so the text must wrap, not squeeze.
+    appearanceHintLabel.setMinimumHorizontalScale (1.0f);
 
     for (auto* text : { "Dark", "Light" })
         modeControl.addItem (text);
