@@ -379,8 +379,7 @@ void StereometerWidget::loadSettings (const juce::XmlElement& e)
     unipolar = readFlag (e, "stereoUnipolar", unipolar);
     gain = readInt (e, "stereoGain", gain);
     corrBar = readFlag (e, "stereoCorrBar", corrBar);
-    showBg = readFlag (e, "showBg", showBg);
-    showGuides = readFlag (e, "showGuides", showGuides);
+    readBackgroundAndGuides (e, showFlags);
 
     // Layouts from before the guides switch had its own key.
     if (! e.hasAttribute ("showGuides"))
