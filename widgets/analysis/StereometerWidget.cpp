@@ -35,7 +35,7 @@ StereometerWidget::~StereometerWidget() = default;
 
 int StereometerWidget::pairsPerRead (double sampleRate) noexcept
 {
-    return juce::jlimit (64, 32768, juce::roundToInt (sampleRate * 0.05));
+    return juce::jlimit (64, AnalysisTap::capacity, juce::roundToInt (sampleRate * 0.05));
 }
 
 //==============================================================================
@@ -218,7 +218,8 @@ void StereometerWidget::paint (juce::Graphics& g)
 
 void StereometerWidget::paintGuides (juce::Graphics& g, const Geometry& geo)
 {
-    const auto shapeAt = [&] (float scale)
+    // Fills and returns the shared scratch path, so that no guide shape is copied.
+    const auto shapeAt = [&] (float scale) -> const juce::Path&
     {
         const auto a = scale * geo.radius;
         scratchPath.clear();
