@@ -1,5 +1,6 @@
 #include "canvas/EditBar.h"
 
+#include "platform/NumbersFromText.h"
 #include "ui/ApproxEqual.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -33,17 +34,9 @@ int fieldValue (const juce::TextEditor& field)
     if (text.isEmpty() || ! text.containsOnly ("0123456789"))
         return 0;
 
-    juce::int64 value = 0;
-
-    for (auto c : text)
-    {
-        value = value * 10 + (c - '0');
-
-        if (value > std::numeric_limits<int>::max())
-            return std::numeric_limits<int>::max();
-    }
-
-    return (int) value;
+    // Digits only, so an absent value is one beyond 64 bits: as large as any.
+    constexpr juce::int64 largest = std::numeric_limits<int>::max();
+    return (int) juce::jmin (platform::integerFromText (text).value_or (largest), largest);
 }
 
 void dropKeyboardFocus()
@@ -598,9 +591,7 @@ void EditBar::paint (juce::Graphics& g)
     g.drawRoundedRectangle (group.getX() + 0.5f, group.getY() + 0.5f, juce::jmax (group.getWidth() - 1.0f, 0.0f),
                             juce::jmax (group.getHeight() - 1.0f, 0.0f), 6.0f, 1.0f);
 
-    if (toolButtons.size() == 5)
-    {
-        g.setColour (ThemePalette::divider);
-        g.fillRect (toolButtons[2]->getRight() + 3, arrangeBounds.getY() + 8, 1, 15);
-    }
+    // The divider between the align and the distribute buttons.
+    g.setColour (ThemePalette::divider);
+    g.fillRect (toolButtons[2]->getRight() + 3, arrangeBounds.getY() + 8, 1, 15);
 }

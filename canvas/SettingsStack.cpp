@@ -43,6 +43,19 @@ namespace
         if (component != nullptr)
             component->setVisible (shown);
     }
+
+    // A switch's caption reads as the setting itself, so it is brighter than other captions.
+    void styleCaption (juce::Label& label, bool isSwitchCaption)
+    {
+        label.setColour (juce::Label::textColourId, isSwitchCaption ? ThemePalette::textPrimary : ThemePalette::textSecondary);
+        label.setFont (uiFont (captionFontHeight, 400));
+    }
+
+    void styleValueLabel (juce::Label& label)
+    {
+        label.setColour (juce::Label::textColourId, ThemePalette::textMuted);
+        label.setFont (uiMonoFont (valueFontHeight, 400));
+    }
 }
 
 SettingsStack::SettingsStack() = default;
@@ -81,8 +94,7 @@ int SettingsStack::appendRow (Row row)
 juce::Label* SettingsStack::addRowLabel (const juce::String& text)
 {
     auto label = std::make_unique<juce::Label> (juce::String(), text);
-    label->setColour (juce::Label::textColourId, ThemePalette::textSecondary);
-    label->setFont (uiFont (captionFontHeight, 400));
+    styleCaption (*label, false);
     addAndMakeVisible (*label);
 
     auto* result = label.get();
@@ -125,7 +137,7 @@ int SettingsStack::addToggle (const juce::String& caption, bool initialState, st
 {
     Row row;
     row.label = addRowLabel (caption);
-    row.label->setColour (juce::Label::textColourId, ThemePalette::textPrimary);
+    styleCaption (*row.label, true);
 
     auto toggle = std::make_unique<ToggleSwitch>();
     toggle->setOn (initialState, false);
@@ -157,8 +169,7 @@ int SettingsStack::addSlider (const juce::String& caption, double minimum, doubl
     if (formatValue)
     {
         auto valueLabel = std::make_unique<juce::Label> (juce::String(), formatValue (value));
-        valueLabel->setColour (juce::Label::textColourId, ThemePalette::textMuted);
-        valueLabel->setFont (uiMonoFont (valueFontHeight, 400));
+        styleValueLabel (*valueLabel);
         valueLabel->setJustificationType (juce::Justification::centredRight);
         addAndMakeVisible (*valueLabel);
         row.valueLabel = valueLabel.get();
@@ -248,10 +259,8 @@ void SettingsStack::setRowVisible (int row, bool visible)
     if (! isValidRow (row) || rows[(size_t) row].visible == visible)
         return;
 
-    auto& r = rows[(size_t) row];
-    r.visible = visible;
-    showComponent (r.label, visible);
-    showComponent (r.control, visible);
+    // The layout that contentChanged runs shows and hides the row's components.
+    rows[(size_t) row].visible = visible;
     contentChanged();
 }
 
@@ -452,18 +461,10 @@ void SettingsStack::applyLabelStyles()
     for (auto& row : rows)
     {
         if (row.label != nullptr)
-        {
-            const auto isToggle = dynamic_cast<ToggleSwitch*> (row.control) != nullptr;
-            row.label->setColour (juce::Label::textColourId,
-                                  isToggle ? ThemePalette::textPrimary : ThemePalette::textSecondary);
-            row.label->setFont (uiFont (captionFontHeight, 400));
-        }
+            styleCaption (*row.label, dynamic_cast<ToggleSwitch*> (row.control) != nullptr);
 
         if (row.valueLabel != nullptr)
-        {
-            row.valueLabel->setColour (juce::Label::textColourId, ThemePalette::textMuted);
-            row.valueLabel->setFont (uiMonoFont (valueFontHeight, 400));
-        }
+            styleValueLabel (*row.valueLabel);
     }
 }
 

@@ -461,10 +461,17 @@ private:
     /** The selected widget when exactly one frame is selected, else null. */
     VizWidget* singleSelectedWidget() const;
 
+    /** An inspector override of the one selected widget: one undo step per burst, the change,
+        the working layout saved and the owner told. Nothing unless exactly one frame is selected. */
+    void editSelectedWidget (const std::function<void (VizWidget&)>& change);
+
     void notifyLayoutChanged();
 
     /** The end of every arrange command: new pixel bounds, the working layout saved, the owner told. */
     void finishArrange();
+
+    /** Forgets the drag step's guides and spacing marks. */
+    void clearGuides();
 
     /** Pixel rectangles of the frames other than frame, in z-order; without the selection when
         skipSelection is true. */

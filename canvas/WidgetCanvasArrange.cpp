@@ -49,6 +49,13 @@ std::vector<juce::Rectangle<float>> WidgetCanvas::otherFrameRects (const WidgetF
     return rects;
 }
 
+void WidgetCanvas::clearGuides()
+{
+    guides.clear();
+    marks.clear();
+    guidesShown = false;
+}
+
 //==============================================================================
 void WidgetCanvas::dragFrame (WidgetFrame* frame)
 {
@@ -62,9 +69,7 @@ void WidgetCanvas::dragFrame (WidgetFrame* frame)
         if (other.get() != frame && uid.isNotEmpty() && other->getWidget()->getAnchorId() == uid)
             other->setBounds (frame->getX(), other->getY(), frame->getWidth(), other->getHeight());
 
-    guides.clear();
-    marks.clear();
-    guidesShown = false;
+    clearGuides();
 
     if (! editMode || frame->noSnap || snap)
     {
@@ -203,9 +208,7 @@ void WidgetCanvas::finishDrag (WidgetFrame* frame)
 
     layoutFrames();
     saveWorkingLayout();
-    guides.clear();
-    marks.clear();
-    guidesShown = false;
+    clearGuides();
     endGesture();
     repaint();
     notifyLayoutChanged();
@@ -214,9 +217,7 @@ void WidgetCanvas::finishDrag (WidgetFrame* frame)
 void WidgetCanvas::finishClick()
 {
     layoutFrames();
-    guides.clear();
-    marks.clear();
-    guidesShown = false;
+    clearGuides();
     endGesture();
     repaint();
 }

@@ -125,59 +125,40 @@ VizWidget* WidgetCanvas::singleSelectedWidget() const
     return selection.size() == 1 ? selection.front()->getWidget() : nullptr;
 }
 
-void WidgetCanvas::setSelectedFont (const juce::String& name)
+void WidgetCanvas::editSelectedWidget (const std::function<void (VizWidget&)>& change)
 {
     if (auto* widget = singleSelectedWidget())
     {
         markEdit();
-        widget->setFontName (name);
+        change (*widget);
         saveWorkingLayout();
         notifyLayoutChanged();
     }
+}
+
+void WidgetCanvas::setSelectedFont (const juce::String& name)
+{
+    editSelectedWidget ([&] (VizWidget& widget) { widget.setFontName (name); });
 }
 
 void WidgetCanvas::setSelectedGlow (int mode, float amount)
 {
-    if (auto* widget = singleSelectedWidget())
-    {
-        markEdit();
-        widget->setGlow (mode, amount);
-        saveWorkingLayout();
-        notifyLayoutChanged();
-    }
+    editSelectedWidget ([&] (VizWidget& widget) { widget.setGlow (mode, amount); });
 }
 
 void WidgetCanvas::setSelectedNoteNames (int style)
 {
-    if (auto* widget = singleSelectedWidget())
-    {
-        markEdit();
-        widget->setNoteNames (style);
-        saveWorkingLayout();
-        notifyLayoutChanged();
-    }
+    editSelectedWidget ([&] (VizWidget& widget) { widget.setNoteNames (style); });
 }
 
 void WidgetCanvas::setSelectedAccentPaint (const juce::String& text)
 {
-    if (auto* widget = singleSelectedWidget())
-    {
-        markEdit();
-        widget->setAccentPaint (text);
-        saveWorkingLayout();
-        notifyLayoutChanged();
-    }
+    editSelectedWidget ([&] (VizWidget& widget) { widget.setAccentPaint (text); });
 }
 
 void WidgetCanvas::setSelectedMidiInput (const juce::String& identifier, const juce::String& name)
 {
-    if (auto* widget = singleSelectedWidget())
-    {
-        markEdit();
-        widget->setMidiInput (identifier, name);
-        saveWorkingLayout();
-        notifyLayoutChanged();
-    }
+    editSelectedWidget ([&] (VizWidget& widget) { widget.setMidiInput (identifier, name); });
 }
 
 void WidgetCanvas::saveSelectedAsDefault()

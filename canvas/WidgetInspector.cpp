@@ -49,9 +49,18 @@ WidgetInspector::~WidgetInspector()
     if (auto* picker = colourPicker.getComponent())
         picker->removeChangeListener (this);
 
-    if (hostedPage != nullptr)
-        if (auto* editor = dynamic_cast<SettingsEditorBase*> (hostedPage.get()))
-            editor->onContentChanged = nullptr;
+    detachPage();
+}
+
+void WidgetInspector::detachPage()
+{
+    if (hostedPage == nullptr)
+        return;
+
+    if (auto* editor = dynamic_cast<SettingsEditorBase*> (hostedPage.get()))
+        editor->onContentChanged = nullptr;
+
+    body.removeChildComponent (hostedPage.get());
 }
 
 void WidgetInspector::buildSectionRows()
@@ -73,9 +82,7 @@ void WidgetInspector::buildSectionRows()
     fontBox.setSelectedId (followId, juce::dontSendNotification);
     fontBox.onChange = [this]
     {
-        updateSummary();
-        repaint();
-        body.repaint();
+        refreshSummary();
 
         if (onFontChanged)
         {
@@ -91,9 +98,7 @@ void WidgetInspector::buildSectionRows()
     glowControl.onChange = [this] (int segment)
     {
         setAmountRowShown (segment == glowSegmentOn);
-        updateSummary();
-        repaint();
-        body.repaint();
+        refreshSummary();
         fireGlowChanged();
     };
 
@@ -106,9 +111,7 @@ void WidgetInspector::buildSectionRows()
     midiBox.onBeforePopup = [this] { refreshMidiList(); };
     midiBox.onChange = [this]
     {
-        updateSummary();
-        repaint();
-        body.repaint();
+        refreshSummary();
 
         const auto id = midiBox.getSelectedId();
         juce::String identifier, name;
@@ -141,9 +144,7 @@ void WidgetInspector::buildSectionRows()
     namesBox.setSelectedId (followId, juce::dontSendNotification);
     namesBox.onChange = [this]
     {
-        updateSummary();
-        repaint();
-        body.repaint();
+        refreshSummary();
 
         const auto id = namesBox.getSelectedId();
 
@@ -161,9 +162,7 @@ void WidgetInspector::buildSectionRows()
             return;
         }
 
-        updateSummary();
-        repaint();
-        body.repaint();
+        refreshSummary();
 
         if (! onAccentChanged || id == 0)
             return;
@@ -242,14 +241,7 @@ void WidgetInspector::setTarget (const juce::String& newTitle, const juce::Strin
     if (accentRowShown)
         refreshAccentList (widget->getAccentPaint());
 
-    if (hostedPage != nullptr)
-    {
-        if (auto* editor = dynamic_cast<SettingsEditorBase*> (hostedPage.get()))
-            editor->onContentChanged = nullptr;
-
-        body.removeChildComponent (hostedPage.get());
-    }
-
+    detachPage();
     hostedPage = std::move (newPage);
     pageHeight = 0;
 
@@ -286,15 +278,8 @@ void WidgetInspector::setTarget (const juce::String& newTitle, const juce::Strin
 
 void WidgetInspector::clearTarget()
 {
-    if (hostedPage != nullptr)
-    {
-        if (auto* editor = dynamic_cast<SettingsEditorBase*> (hostedPage.get()))
-            editor->onContentChanged = nullptr;
-
-        body.removeChildComponent (hostedPage.get());
-        hostedPage.reset();
-    }
-
+    detachPage();
+    hostedPage.reset();
     pageHeight = 0;
     midiRowShown = namesRowShown = accentRowShown = amountRowShown = false;
 
@@ -305,22 +290,6 @@ void WidgetInspector::clearTarget()
     setVisible (false);
 }
 
-int WidgetInspector::inheritedSectionHeight() const
-{
-    return expanded ? numRows * 32 + 70 : 46;
-}
-
-int WidgetInspector::naturalHeight() const
-{
-    // The 62-pixel header and the 104-pixel footer around the body.
-    return (hostedPage != nullptr ? pageHeight + 24 : 24) + inheritedSectionHeight() + 166;
-}
-
-int WidgetInspector::preferredHeight (int limit) const
-{
-    return juce::jmin (naturalHeight(), juce::jmax (limit, 236));
-}
-
 //==============================================================================
 void WidgetInspector::setAmountRowShown (bool shown)
 {
@@ -328,8 +297,6 @@ void WidgetInspector::setAmountRowShown (bool shown)
         return;
 
     amountRowShown = shown;
-    amountCaption.setVisible (shown && expanded);
-    amountSlider.setVisible (shown && expanded);
     updateSummary();
     resized();
 
@@ -452,9 +419,7 @@ void WidgetInspector::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
 
     customAccent = picker->getCurrentColour().withAlpha ((juce::uint8) 0xFF).getARGB();
-    updateSummary();
-    repaint();
-    body.repaint();
+    refreshSummary();
 
     if (onAccentChanged)
     {
@@ -493,6 +458,13 @@ void WidgetInspector::updateSummary()
     const auto separator = juce::String::fromUTF8 (" \xc2\xb7 ");
     summary = numOverridden > 0 ? overridden.joinIntoString (separator) + " -- overridden"
                                 : following.joinIntoString (separator) + " -- following app settings";
+}
+
+void WidgetInspector::refreshSummary()
+{
+    updateSummary();
+    repaint();
+    body.repaint();
 }
 
 void WidgetInspector::applyTextColours()

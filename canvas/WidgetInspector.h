@@ -135,7 +135,16 @@ private:
     void refreshAccentList (const juce::String& paintText);
     void openColourPicker();
     void updateSummary();
+
+    /** updateSummary, then repaints the panel and its body. */
+    void refreshSummary();
     void toggleSection();
+
+    /** Unhooks the hosted page and takes it off the body; the page itself stays owned. */
+    void detachPage();
+
+    /** The scrolled content's height: the page with its margins and the inherited section. */
+    int bodyContentHeight() const;
     void applyTextColours();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 

@@ -12,6 +12,30 @@ namespace
     constexpr int rowHeight = 26;
     constexpr int rowGap = 6;
     constexpr int sectionHeaderHeight = 46;
+    constexpr int bodyPadding = 12;      // above and below the page
+    constexpr int noteHeight = 24;       // the line under the expanded rows
+}
+
+int WidgetInspector::inheritedSectionHeight() const
+{
+    return expanded ? sectionHeaderHeight + numRows * (rowHeight + rowGap) + noteHeight : sectionHeaderHeight;
+}
+
+int WidgetInspector::bodyContentHeight() const
+{
+    return (hostedPage != nullptr ? pageHeight : 0) + 2 * bodyPadding + inheritedSectionHeight();
+}
+
+int WidgetInspector::naturalHeight() const
+{
+    return headerHeight + bodyContentHeight() + footerHeight;
+}
+
+int WidgetInspector::preferredHeight (int limit) const
+{
+    // Never less than the header, the footer and the folded section without a page.
+    constexpr int smallest = headerHeight + 2 * bodyPadding + sectionHeaderHeight + footerHeight;
+    return juce::jmin (naturalHeight(), juce::jmax (limit, smallest));
 }
 
 void WidgetInspector::resized()
@@ -43,7 +67,7 @@ void WidgetInspector::resized()
 
     viewport.setBounds (0, header, W, H - header - footer);
 
-    const auto content = (hostedPage != nullptr ? pageHeight + 24 : 24) + inheritedSectionHeight();
+    const auto content = bodyContentHeight();
     const auto viewHeight = viewport.getHeight();
     const auto bodyWidth = juce::jmax (viewport.getWidth() - (content > viewHeight ? 8 : 0), 80);
     body.setSize (bodyWidth, juce::jmax (content, viewHeight));
@@ -53,8 +77,8 @@ void WidgetInspector::resized()
 void WidgetInspector::layoutBody()
 {
     const auto width = body.getWidth() - 2 * margin;
-    auto rest = body.getHeight() - 24;
-    auto y = 12;
+    auto rest = body.getHeight() - 2 * bodyPadding;
+    auto y = bodyPadding;
 
     const auto take = [&rest] (int wanted)
     {

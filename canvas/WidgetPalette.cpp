@@ -9,7 +9,7 @@ namespace
 constexpr int headerHeight = 45, footerHeight = 8;
 constexpr int tileHeight = 46, tileGap = 7, tileLeft = 12;
 constexpr int sectionTitleHeight = 16, sectionTitleGap = 4, sectionGap = 6;
-constexpr int contentTop = 8, minimumContentWidth = 120;
+constexpr int contentTop = 8, contentBottom = 6, minimumContentWidth = 120;
 constexpr int scrollBarThickness = 8;
 
 std::vector<WidgetPalette::Category> makeCategories()
@@ -114,16 +114,15 @@ WidgetPalette::~WidgetPalette()
 
 int WidgetPalette::getPreferredHeight() const
 {
-    constexpr int perCategory = sectionTitleHeight + sectionTitleGap + sectionGap;  // 26
-    constexpr int perRow = tileHeight + tileGap;                                     // 53
-    constexpr int headerAndFooter = 59;
+    constexpr int perCategory = sectionTitleHeight + sectionTitleGap + sectionGap;
+    constexpr int perRow = tileHeight + tileGap;
 
-    auto height = contentTop;
+    auto height = headerHeight + contentTop;
 
     for (const auto& category : categories)
         height += perCategory + perRow * tileRows (category);
 
-    return height + headerAndFooter;
+    return height + contentBottom + footerHeight;
 }
 
 void WidgetPalette::resized()
@@ -162,7 +161,7 @@ void WidgetPalette::resized()
         y += sectionGap;
     }
 
-    content->setSize (contentWidth, y + 6);
+    content->setSize (contentWidth, y + contentBottom);
     content->repaint();
 }
 

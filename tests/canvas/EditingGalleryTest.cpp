@@ -6,6 +6,7 @@
 #include "ui/TonelyLookAndFeel.h"
 
 #include "support/Gallery.h"
+#include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
 #include "support/TestWidgets.h"
 
@@ -14,6 +15,7 @@
 using tonefold::test::makeTestWidgetFactory;
 using tonefold::test::saveGalleryPng;
 using tonefold::test::saveGallerySnapshot;
+using tonefold::test::ScopedLayoutFolder;
 using tonefold::test::TempFolder;
 
 namespace
@@ -48,8 +50,7 @@ void inBothThemes (Body&& body)
 TEST (EditingGalleryTest, GuidesAndSpacingMarksWhileDragging)
 {
     TempFolder root;
-    const auto previousFolder = WidgetCanvas::getLayoutFolder();
-    WidgetCanvas::setLayoutFolder (root / "Tonefold");
+    const ScopedLayoutFolder layoutFolder (root / "Tonefold");
 
     inBothThemes ([] (int mode)
     {
@@ -94,8 +95,6 @@ TEST (EditingGalleryTest, GuidesAndSpacingMarksWhileDragging)
                         juce::String ("canvas-guides-centre-") + themeName (mode) + ".png");
         board.setLookAndFeel (nullptr);
     });
-
-    WidgetCanvas::setLayoutFolder (previousFolder);
 }
 
 TEST (EditingGalleryTest, ThePalette)

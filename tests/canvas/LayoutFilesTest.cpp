@@ -2,6 +2,7 @@
 #include "canvas/WidgetCanvas.h"
 
 #include "support/LogCapture.h"
+#include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
 #include "support/TestWidgets.h"
 
@@ -9,6 +10,7 @@
 
 using tonefold::test::LogCapture;
 using tonefold::test::makeTestWidgetFactory;
+using tonefold::test::ScopedLayoutFolder;
 using tonefold::test::TempFolder;
 
 namespace
@@ -18,13 +20,9 @@ class LayoutFilesTest : public ::testing::Test
 protected:
     LayoutFilesTest()
     {
-        previousFolder = WidgetCanvas::getLayoutFolder();
-        WidgetCanvas::setLayoutFolder (root / "Tonefold");
         canvas = std::make_unique<WidgetCanvas> (makeTestWidgetFactory());
         canvas->setBounds (0, 0, 1200, 800);
     }
-
-    ~LayoutFilesTest() override { WidgetCanvas::setLayoutFolder (previousFolder); }
 
     juce::File folder() const   { return root / "Tonefold"; }
 
@@ -36,7 +34,7 @@ protected:
     }
 
     TempFolder root;
-    juce::File previousFolder;
+    ScopedLayoutFolder layoutFolder { root / "Tonefold" };
     std::unique_ptr<WidgetCanvas> canvas;
 };
 

@@ -13,6 +13,7 @@
 #include "support/FakeCapture.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
 #include "support/TestWidgets.h"
 
@@ -558,8 +559,7 @@ TEST_F (LayoutLookTest, TheRefreshesWaitUntilTheWindowIsBuilt)
 
 TEST_F (LayoutLookTest, ReadingALayoutThroughTheCanvasLeavesTheWorkingLayoutFileAlone)
 {
-    const auto previousFolder = WidgetCanvas::getLayoutFolder();
-    WidgetCanvas::setLayoutFolder (folder / "Layouts");
+    const ScopedLayoutFolder layoutFolder (folder / "Layouts");
 
     {
         WidgetCanvas canvas (makeTestWidgetFactory());
@@ -585,8 +585,6 @@ TEST_F (LayoutLookTest, ReadingALayoutThroughTheCanvasLeavesTheWorkingLayoutFile
         const auto out = canvas.writeLayout (false);
         EXPECT_EQ (out->getStringAttribute ("canvasGutter"), "8");
     }
-
-    WidgetCanvas::setLayoutFolder (previousFolder);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "canvas/WidgetCanvas.h"
 
+#include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
 #include "support/TestWidgets.h"
 
@@ -8,6 +9,7 @@
 #include <functional>
 
 using tonefold::test::makeTestWidgetFactory;
+using tonefold::test::ScopedLayoutFolder;
 using tonefold::test::TempFolder;
 
 namespace
@@ -17,20 +19,16 @@ class LayoutUndoTest : public ::testing::Test
 protected:
     LayoutUndoTest()
     {
-        previousFolder = WidgetCanvas::getLayoutFolder();
-        WidgetCanvas::setLayoutFolder (root / "Tonefold");
         canvas = std::make_unique<WidgetCanvas> (makeTestWidgetFactory());
         canvas->setBounds (0, 0, 1200, 800);
         canvas->setMillisecondCounter ([this] { return now; });
         canvas->onLayoutChanged = [this] { ++changes; };
     }
 
-    ~LayoutUndoTest() override { WidgetCanvas::setLayoutFolder (previousFolder); }
-
     WidgetFrame* frame (int i) { return canvas->getFrame (i); }
 
     TempFolder root;
-    juce::File previousFolder;
+    ScopedLayoutFolder layoutFolder { root / "Tonefold" };
     std::unique_ptr<WidgetCanvas> canvas;
     juce::uint32 now = 100000;
     int changes = 0;

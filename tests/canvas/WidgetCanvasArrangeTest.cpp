@@ -1,6 +1,7 @@
 #include "canvas/WidgetCanvas.h"
 
 #include "support/MouseEvents.h"
+#include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
 #include "support/TestWidgets.h"
 
@@ -10,6 +11,7 @@
 
 using tonefold::test::makeTestWidgetFactory;
 using tonefold::test::RecordingTestWidget;
+using tonefold::test::ScopedLayoutFolder;
 using tonefold::test::TempFolder;
 
 namespace
@@ -21,15 +23,11 @@ class WidgetCanvasArrangeTest : public ::testing::Test
 protected:
     WidgetCanvasArrangeTest()
     {
-        previousFolder = WidgetCanvas::getLayoutFolder();
-        WidgetCanvas::setLayoutFolder (root / "Tonefold");
         canvas = std::make_unique<WidgetCanvas> (makeTestWidgetFactory());
         canvas->setBounds (0, 0, 1200, 800);
         canvas->setEditMode (true);
         canvas->onLayoutChanged = [this] { ++changes; };
     }
-
-    ~WidgetCanvasArrangeTest() override { WidgetCanvas::setLayoutFolder (previousFolder); }
 
     WidgetFrame* add (float gx, float gy, float gw, float gh, const juce::String& type = "chordName")
     {
@@ -60,7 +58,7 @@ protected:
     }
 
     TempFolder root;
-    juce::File previousFolder;
+    ScopedLayoutFolder layoutFolder { root / "Tonefold" };
     std::unique_ptr<WidgetCanvas> canvas;
     int changes = 0;
 };
