@@ -16,6 +16,8 @@ set (TONEFOLD_TEST_ENVIRONMENT
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TONEFOLD_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "TONEFOLD_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    # The delivery tests install the build into a temporary prefix with the same CMake.
+    "TONEFOLD_CMAKE_COMMAND=${CMAKE_COMMAND}"
     # Anything that falls back on the per-user folders (the application and plug-in tests) writes
     # into the build folder, never into the real ones.
     "HOME=${CMAKE_BINARY_DIR}/test-home"

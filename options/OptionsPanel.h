@@ -12,6 +12,7 @@
 #include "options/OptionsPages.h"
 #include "options/OptionsPanelCallbacks.h"
 #include "options/PageLayoutKit.h"
+#include "options/ThirdPartyNotices.h"
 #include "ui/IconTextButton.h"
 #include "ui/MenuModel.h"
 #include "ui/MetronomeBar.h"
@@ -469,6 +470,10 @@ public:
 
     /** Opens the notices file with the desktop's application when it is there. */
     void openThirdPartyNotices();
+
+    /** The folder of the program's module, which the notices are looked up from; the tests point
+        it at folders of their own. */
+    juce::File noticesModuleFolder = programModuleFolder();
 
     juce::Label supportTextLabel;
     IconTextButton reportBugButton { "Report a bug..." };

@@ -1,6 +1,5 @@
 #include "options/OptionsPanel.h"
 
-#include "options/ThirdPartyNotices.h"
 #include "platform/DesktopFiles.h"
 #include "ui/EmbeddedFonts.h"
 
@@ -21,6 +20,8 @@ void OptionsPanel::buildSupportPage()
         label->setFont (uiFont (12.0f, 400));
         label->setJustificationType (juce::Justification::topLeft);
         label->setBorderSize ({});
+        // Wrapped onto a second line at narrow widths rather than squeezed.
+        label->setMinimumHorizontalScale (1.0f);
         addChildComponent (label);
     }
 
@@ -57,7 +58,7 @@ void OptionsPanel::layoutSupportPage (CardBuilder& builder)
     builder.beginCard ("Acknowledgments");
     placeComponent (creditsLabel, row (false, 96).withWidth (rowWidth));
 
-    if (findThirdPartyNotices() != juce::File())
+    if (findThirdPartyNotices (noticesModuleFolder) != juce::File())
         placeComponent (thirdPartyNoticesButton, row (true, 38).withSize (juce::jmin (width, 190), 34));
 
     builder.endCard();
@@ -66,6 +67,6 @@ void OptionsPanel::layoutSupportPage (CardBuilder& builder)
 void OptionsPanel::openThirdPartyNotices()
 {
     // Looked up again: the file may have gone since the page was laid out.
-    if (const auto notices = findThirdPartyNotices(); notices.existsAsFile())
+    if (const auto notices = findThirdPartyNotices (noticesModuleFolder); notices.existsAsFile())
         handFileToDesktop (DesktopFileAction::open, notices);
 }

@@ -33,6 +33,13 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
+/** The estimate's row: one 20 px line, or as many lines as the text wraps onto at the row's
+    width, so no remark of a long estimate is cut off at the narrow window sizes. */
+int estimateLineHeight (const juce::String& text, int width)
+{
+    return juce::jmax (lineHeight, smallTextHeight (text, juce::jmax (0, width), measureWrappedTextHeight));
+}
+
 /** A box of a width and height, vertically centred in a row at x. Sizes are clamped at 0. */
 juce::Rectangle<int> centredIn (juce::Rectangle<int> row, int x, int width, int height)
 {
@@ -229,7 +236,8 @@ void OptionsPanel::layoutVideoPage (CardBuilder& builder)
 
         placeRow (videoMaxSizeLabel, videoMaxSizeBox, 160);
         placeRow (videoTargetLengthLabel, videoTargetLengthBox, 160);
-        placeComponent (videoEstimateLabel, builder.continueRow (20));
+        placeComponent (videoEstimateLabel,
+                        builder.continueRow (estimateLineHeight (videoEstimateLabel.getText(), builder.area.getWidth() - 32)));
 
         {
             const auto row = builder.nextRow (labelControlRowHeight);
@@ -322,8 +330,13 @@ void OptionsPanel::updateRecordingEstimate()
 
     videoEstimateLabel.setText (e.estimateText, juce::dontSendNotification);
 
+    // A placed estimate that now needs another number of lines takes a row of its new height.
+    const auto estimateRowChanged = videoEstimateLabel.isVisible()
+                                    && estimateLineHeight (e.estimateText, videoEstimateLabel.getWidth())
+                                           != videoEstimateLabel.getHeight();
+
     // The codec row and the note come and go with the alpha state.
-    if (e.alphaOn != lastEstimateAlphaOn)
+    if (e.alphaOn != lastEstimateAlphaOn || estimateRowChanged)
     {
         lastEstimateAlphaOn = e.alphaOn;
         refresh();

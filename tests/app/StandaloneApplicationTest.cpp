@@ -1,3 +1,6 @@
+#include "options/OptionsPanel.h"
+#include "options/ThirdPartyNotices.h"
+
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,12 @@ juce::File builtApplication()
     }
 
     return {};
+}
+
+juce::File sourceNotices()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("TONEFOLD_SOURCE_DIR", {}))
+        .getChildFile ("resources/THIRD-PARTY-NOTICES.txt");
 }
 
 /** Waits up to timeoutMs for the child to end; its exit status, or -1 while it still runs. */
@@ -102,4 +111,60 @@ TEST (StandaloneApplicationTest, StartsWithoutAudioDeviceStaysUpAndClosesCleanly
     const auto text = home.get().getChildFile ("output.txt").loadFileAsString() + log.loadFileAsString();
     EXPECT_TRUE (text.contains ("--- Tonefold starting (format: Standalone) ---"));
     EXPECT_TRUE (text.contains ("shutdown: processor teardown begin"));
+}
+
+TEST (StandaloneApplicationTest, TheNoticesLieBesideTheApplicationWhereTheSupportPageFindsThem)
+{
+    const auto app = builtApplication();
+    ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
+
+    const auto found = findThirdPartyNotices (app.getParentDirectory());
+    EXPECT_EQ (found, app.getSiblingFile ("THIRD-PARTY-NOTICES.txt"));
+    EXPECT_TRUE (found.hasIdenticalContentTo (sourceNotices()));
+
+    OptionsPanel panel;
+    panel.setSize (820, 640);
+    panel.noticesModuleFolder = app.getParentDirectory();
+    panel.selectPage (OptionsPageId::support);
+    EXPECT_TRUE (panel.thirdPartyNoticesButton.isVisible());
+}
+
+TEST (StandaloneApplicationTest, InstallingPutsTheNoticesWhereAnInstalledApplicationFindsThem)
+{
+    const auto cmake = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_CMAKE_COMMAND", "cmake");
+    const auto binaryDir = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_BINARY_DIR", {});
+    TempFolder prefix;
+
+    juce::ChildProcess install;
+    ASSERT_TRUE (install.start (juce::StringArray { cmake, "--install", binaryDir, "--prefix",
+                                                    prefix.get().getFullPathName() }));
+    const auto output = install.readAllProcessOutput();
+    ASSERT_EQ (install.getExitCode(), 0u) << output;
+
+    const auto installed = prefix / "share/doc/tonefold/THIRD-PARTY-NOTICES.txt";
+    EXPECT_EQ (findThirdPartyNotices (prefix / "bin"), installed);
+    EXPECT_TRUE (installed.hasIdenticalContentTo (sourceNotices()));
+}
+
+TEST (StandaloneApplicationTest, TheNoticesCarryEveryVendoredFontsLicence)
+{
+    const auto notices = sourceNotices().loadFileAsString();
+    ASSERT_TRUE (notices.isNotEmpty());
+
+    const auto fonts = sourceNotices().getSiblingFile ("fonts").findChildFiles (juce::File::findFiles, false,
+                                                                                 "*-LICENSE.txt");
+    ASSERT_EQ (fonts.size(), 4);
+
+    for (const auto& licence : fonts)
+    {
+        SCOPED_TRACE (licence.getFileName());
+        juce::StringArray lines;
+        lines.addLines (licence.loadFileAsString());
+        lines.trim();
+        EXPECT_TRUE (notices.contains (lines[0])) << "its copyright line";
+    }
+
+    for (const auto* text : { "SIL OPEN FONT LICENSE Version 1.1", "Raw Material Software Limited",
+                              "Steinberg Media Technologies GmbH", "GNU GENERAL PUBLIC LICENSE" })
+        EXPECT_TRUE (notices.contains (text)) << text;
 }

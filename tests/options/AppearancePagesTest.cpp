@@ -4,6 +4,8 @@
 #include "options/ThirdPartyNotices.h"
 #include "platform/DesktopFiles.h"
 #include "support/MouseEvents.h"
+#include "support/RecordingDesktopFiles.h"
+#include "support/TempFolder.h"
 
 using namespace tonefold::test;
 
@@ -380,6 +382,8 @@ TEST (MeterGradientPageTest, TilesByWidthValuesAndTheNote)
         EXPECT_EQ (notes(), 0);
         page.click (panel.meterTileBounds[1]);
         page.click (panel.meterTileBounds[0]);
+        page.click (panel.meterTileBounds[3], true);
+        EXPECT_EQ (panel.meterGradientRow, 0);
         EXPECT_EQ (notes(), 1);
         EXPECT_EQ (page.stub.texts(), (juce::StringArray { "onMeterGradientChanged (2)", "onMeterGradientChanged (0)",
                                                            "onMeterGradientChanged (-1)" }));
@@ -430,16 +434,28 @@ TEST (SupportPageTest, CardsCreditsAndClicks)
     panel.reportBugButton.onClick();
     EXPECT_EQ (page.stub.texts(), juce::StringArray { "onReportBug ()" });
 
-    const auto notices = findThirdPartyNotices();
-    EXPECT_EQ (panel.thirdPartyNoticesButton.isVisible(), notices != juce::File());
+    RecordingDesktopFiles desktop;
+    using Opened = std::vector<std::pair<DesktopFileAction, juce::File>>;
 
-    std::vector<juce::File> opened;
-    setDesktopFileHandlerForTesting ([&opened] (DesktopFileAction action, const juce::File& file)
-                                     {
-                                         if (action == DesktopFileAction::open)
-                                             opened.push_back (file);
-                                     });
+    // No notices beside the program: no row, and the click finds nothing to open.
+    TempFolder program;
+    panel.noticesModuleFolder = program.get();
+    panel.refresh();
+    EXPECT_FALSE (panel.thirdPartyNoticesButton.isVisible());
     panel.openThirdPartyNotices();
-    setDesktopFileHandlerForTesting ({});
-    EXPECT_EQ (opened.size(), notices != juce::File() ? 1u : 0u);
+    EXPECT_TRUE (desktop.calls.empty());
+
+    const auto notices = program / "THIRD-PARTY-NOTICES.txt";
+    ASSERT_TRUE (notices.replaceWithText ("notices"));
+    panel.refresh();
+    EXPECT_TRUE (panel.thirdPartyNoticesButton.isVisible());
+    EXPECT_EQ (panel.thirdPartyNoticesButton.getWidth(), 190);
+    panel.thirdPartyNoticesButton.onClick();
+    EXPECT_EQ (desktop.calls, (Opened { { DesktopFileAction::open, notices } }));
+
+    // The file went after the page was laid out: the row stays until the next layout, the click
+    // opens nothing.
+    ASSERT_TRUE (notices.deleteFile());
+    panel.thirdPartyNoticesButton.onClick();
+    EXPECT_EQ (desktop.calls.size(), 1u);
 }

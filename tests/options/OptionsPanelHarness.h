@@ -64,6 +64,13 @@ inline void deliverMessages()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 }
 
+/** Scrolls the page so that the bottom of a component of the content sits at the bottom of the
+    view. */
+inline void scrollToShow (OptionsPanel& panel, const juce::Component& component)
+{
+    panel.viewport.setViewPosition (0, component.getBottom() + 16 - panel.viewport.getViewHeight());
+}
+
 /** Applies a theme for its lifetime and the dark one afterwards. */
 struct ThemeScope
 {

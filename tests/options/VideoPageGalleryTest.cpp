@@ -69,3 +69,46 @@ TEST (VideoPageGalleryTest, TheVideoAndLiveCardsInTheirStates)
         }
     }
 }
+
+TEST (VideoPageGalleryTest, TheEstimateUnderSizeCapsAndCodecs)
+{
+    for (int mode : { 0, 1 })
+    {
+        for (int width : { 820, 660 })
+        {
+            SCOPED_TRACE (juce::String (mode) + " " + juce::String (width));
+            DevicesPanelSetUp setUp (width, 640, mode);
+            auto& panel = setUp.panel;
+            panel.selectPage (OptionsPageId::videoStreaming);
+            panel.setVideoRecordingAvailable (true);
+            panel.setVideoOptions (1, 60, 0, "~/Videos/Tonefold");
+            panel.setRecordTrackSummary ({ 0 });
+
+            // The 10 MB target: a rate that fits, then one too tight for two tracks.
+            panel.setVideoLimits (10, 30);
+            ASSERT_TRUE (panel.videoEstimateLabel.getText().contains ("2.3 Mbps"));
+            saveGallerySnapshot (panel, pictureName (mode, width, "size-cap-10mb-30s"), 1.0f);
+
+            panel.setVideoLimits (10, 600);
+            panel.setRecordTrackSummary ({ 0, 1 });
+            ASSERT_TRUE (panel.videoEstimateLabel.getText().contains ("too tight"));
+            saveGallerySnapshot (panel, pictureName (mode, width, "size-cap-10mb-too-tight"), 1.0f);
+
+            // An alpha codec with bitrate control keeps the cap and says what it under-counts.
+            panel.setRecordTrackSummary ({ 0 });
+            panel.setVideoLimits (25, 60);
+            panel.setTransparentBackground (true, true);
+            panel.setAlphaCodecs (true, 1, codecs());
+            ASSERT_TRUE (panel.videoEstimateLabel.getText().contains ("under-counts"));
+            scrollToShow (panel, panel.videoEstimateLabel);
+            saveGallerySnapshot (panel, pictureName (mode, width, "alpha-size-limited-codec"), 1.0f);
+
+            // A codec without bitrate control at the window's own size: no cap, and the advice.
+            panel.setVideoOptions (0, 60, 0, "~/Videos/Tonefold");
+            panel.setAlphaCodecs (true, 3, codecs());
+            ASSERT_FALSE (panel.videoMaxSizeBox.isEnabled());
+            scrollToShow (panel, panel.videoEstimateLabel);
+            saveGallerySnapshot (panel, pictureName (mode, width, "alpha-no-rate-control-window"), 1.0f);
+        }
+    }
+}

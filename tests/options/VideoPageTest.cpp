@@ -330,3 +330,25 @@ TEST (VideoPageTest, UnsetCallbacksAreSkippedButTheLocalEffectsStillHappen)
     panel.changeVideoFolderButton.triggerClick();
     deliverMessages();
 }
+
+TEST (VideoPageTest, ALongEstimateWrapsOntoTheLinesItNeedsAndAShortOneGivesThemBack)
+{
+    DevicesPanelSetUp setUp (660, 640);
+    auto& panel = setUp.panel;
+    panel.setVideoRecordingAvailable (true);
+    panel.setVideoOptions (1, 60, 0, "~/Videos/Tonefold");
+    panel.setVideoLimits (10, 30);
+    panel.selectPage (OptionsPageId::videoStreaming);
+    EXPECT_EQ (panel.videoEstimateLabel.getHeight(), 20);
+
+    // Two tracks and a cap too tight for the length: every remark stays readable.
+    panel.setRecordTrackSummary ({ 0, 1 });
+    panel.setVideoLimits (10, 600);
+    ASSERT_TRUE (panel.videoEstimateLabel.getText().endsWith ("the take will stop at the cap"));
+    EXPECT_GT (panel.videoEstimateLabel.getHeight(), 20);
+    EXPECT_EQ (panel.videoSaveToLabel.getY() - panel.videoEstimateLabel.getBottom(),
+               (46 - 20) / 2) << "the rows below move down with it";
+
+    panel.setVideoLimits (10, 30);
+    EXPECT_EQ (panel.videoEstimateLabel.getHeight(), 20);
+}

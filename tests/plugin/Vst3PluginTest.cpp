@@ -1,3 +1,5 @@
+#include "options/ThirdPartyNotices.h"
+
 #include "support/AudioAnalysis.h"
 #include "support/TempFolder.h"
 
@@ -103,4 +105,17 @@ TEST_F (Vst3PluginTest, HostLoadsThePluginAndHearsAChord)
     EXPECT_GT (peak, 0.05f);
     EXPECT_TRUE (hasToneAt (window, length, midiNoteFrequency (57), sampleRate));
     EXPECT_TRUE (hasToneAt (window, length, midiNoteFrequency (64), sampleRate));
+}
+
+TEST (Vst3BundleTest, TheNoticesLieInTheBundlesResources)
+{
+    const auto bundle = builtPlugin();
+    ASSERT_TRUE (bundle.isDirectory()) << "the VST3 bundle was not built";
+
+    // The plug-in looks from the folder of its own library inside the bundle.
+    const auto contents = bundle.getChildFile ("Contents");
+    const auto found = findThirdPartyNotices (contents.getChildFile ("x86_64-linux"));
+    EXPECT_EQ (found, contents.getChildFile ("Resources/THIRD-PARTY-NOTICES.txt"));
+    EXPECT_TRUE (found.hasIdenticalContentTo (juce::File (juce::SystemStats::getEnvironmentVariable ("TONEFOLD_SOURCE_DIR", {}))
+                                                  .getChildFile ("resources/THIRD-PARTY-NOTICES.txt")));
 }
