@@ -2,12 +2,12 @@
 // the plug-in run, and its editor. They live here, above every other folder, so the processor never
 // depends on the window that shows it.
 
-#include "plugin/ProcessorKeyboardEditor.h"
+#include "editor/AudioPluginAudioProcessorEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 {
-    return new ProcessorKeyboardEditor (*this);
+    return new AudioPluginAudioProcessorEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

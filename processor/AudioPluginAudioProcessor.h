@@ -262,6 +262,9 @@ public:
     /** Ends the WAV take and applies a routing change that waited for it. */
     void stopAudioTake();
 
+    /** A WAV take, a window video take or a MIDI take is running. */
+    bool isAnyTakeRecording() const noexcept;
+
     bool startVideoRecording (juce::ComponentPeer* window, int topInset);
     void stopVideoRecording();
     bool isVideoTakeActive() const noexcept { return videoTakeActive.load(); }

@@ -424,6 +424,11 @@ bool AudioPluginAudioProcessor::startLiveOutput (juce::ComponentPeer* window, in
     return liveOutput->start (window, topInset, LiveOutput::senderBaseName, juce::jlimit (0, 2, syphonAlphaMode), error);
 }
 
+bool AudioPluginAudioProcessor::isAnyTakeRecording() const noexcept
+{
+    return recorder.isTakeRunning() || isVideoTakeActive() || midiRecorder.isRecording();
+}
+
 void AudioPluginAudioProcessor::stopLiveOutput()
 {
     if (liveOutput != nullptr)

@@ -26,12 +26,18 @@ IconTextButton::IconTextButton (const juce::String& caption)
 
 void IconTextButton::setIcon (int newIcon)
 {
+    if (icon == newIcon)
+        return;
+
     icon = newIcon;
     repaint();
 }
 
 void IconTextButton::setStyle (int newStyle)
 {
+    if (style == newStyle)
+        return;
+
     style = newStyle;
     repaint();
 }
@@ -50,6 +56,9 @@ void IconTextButton::setShowsChevron()
 
 void IconTextButton::setIconOnly (bool shouldBeIconOnly)
 {
+    if (iconOnly == shouldBeIconOnly)
+        return;
+
     iconOnly = shouldBeIconOnly;
     repaint();
 }

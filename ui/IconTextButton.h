@@ -30,6 +30,8 @@ public:
     void setStyle (int newStyle);
     void setMonoCaption();
     void setShowsChevron();
+    /** Each of these setters repaints only when its value changed (owners call them on every
+        layout pass). */
     void setIconOnly (bool shouldBeIconOnly);
 
     /** 0 removes the dot; repaints only when the colour changed. */
@@ -37,6 +39,7 @@ public:
 
     int getIcon() const noexcept            { return icon; }
     int getStyle() const noexcept           { return style; }
+    bool isIconOnly() const noexcept        { return iconOnly; }
     juce::uint32 getDotColour() const noexcept { return dotColour; }
 
     /** The width that fits the content at the current uiScale. Owners size the button. */

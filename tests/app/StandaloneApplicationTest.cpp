@@ -1,6 +1,7 @@
 #include "options/OptionsPanel.h"
 #include "options/ThirdPartyNotices.h"
 
+#include "support/Gallery.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,33 @@ juce::File builtApplication()
     }
 
     return {};
+}
+
+/** The output of a command started with an argument list (no shell), or empty when it fails. */
+juce::String outputOf (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command))
+        return {};
+
+    auto text = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return text;
+}
+
+/** Waits up to timeoutMs for a top-level window titled "Tonefold" on the display. */
+bool waitForMainWindow (int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 250)
+    {
+        if (outputOf ({ "xwininfo", "-root", "-tree" }).contains ("\"Tonefold\""))
+            return true;
+
+        juce::Thread::sleep (250);
+    }
+
+    return false;
 }
 
 juce::File sourceNotices()
@@ -95,6 +123,14 @@ TEST (StandaloneApplicationTest, StartsWithoutAudioDeviceStaysUpAndClosesCleanly
 
     if (earlyExit == -1)
     {
+        // The main window as the display shows it, into the gallery.
+        EXPECT_TRUE (waitForMainWindow (60000)) << "no Tonefold window appeared";
+        juce::Thread::sleep (2000);   // its first paint
+        const auto picture = tonefold::test::galleryFolder().getChildFile ("standalone-application.png");
+        picture.deleteFile();
+        outputOf ({ "import", "-window", "root", picture.getFullPathName() });
+        EXPECT_TRUE (picture.existsAsFile()) << "import wrote no screenshot";
+
         // An interrupt asks the framework's event loop to quit the application normally.
         kill (pid, SIGINT);
         const auto status = waitForExit (pid, 20000);

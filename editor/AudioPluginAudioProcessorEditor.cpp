@@ -1,0 +1,479 @@
+#include "editor/AudioPluginAudioProcessorEditor.h"
+
+#include "canvas/AppSettingsGlobals.h"
+#include "canvas/LayoutLook.h"
+#include "instruments/SampledInstrument.h"
+#include "ui/ThemePalette.h"
+
+namespace
+{
+// The status dot of the MIDI-in, audio and plug-in buttons: the device side is alive.
+constexpr juce::uint32 liveDotColour = 0xff3ddc8a;
+
+// How long after the last layout change the working layout is saved.
+constexpr juce::uint32 layoutSaveDelayMs = 500;
+
+// The editor's size limits, and the floor of the largest size on a small or unknown display.
+constexpr int minEditorWidth = 460, minEditorHeight = 300;
+constexpr int maxEditorFloorWidth = 1920, maxEditorFloorHeight = 1080;
+} // namespace
+
+AudioPluginAudioProcessorEditor::AppSettingsApplied::AppSettingsApplied (const AudioPluginAudioProcessor& p)
+{
+    applyAppSettingsToGlobals (p);
+}
+
+//==============================================================================
+AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& p, EditorClocks editorClocks)
+    : juce::AudioProcessorEditor (p),
+      appSettingsApplied (p),
+      processor (p),
+      recordOverlay (p.isStandalone()),
+      clocks (std::move (editorClocks)),
+      sizeSettled (! p.isStandalone())
+{
+    setLookAndFeel (&lookAndFeel);
+
+    // Layout files live in the processor's data folder (a temporary one in tests).
+    WidgetCanvas::setLayoutFolder (processor.appDataFolder);
+
+    canvas = std::make_unique<WidgetCanvas> (makeWidgetFactory());
+    canvas->setRunningAsPlugin (! isStandaloneEditor());
+    addAndMakeVisible (*canvas);
+
+    // In place before any layout is read, so a layout's size and look apply while it loads.
+    attachLayoutLook (*canvas, processor, *this);
+
+    pluginMode = processor.soundSource.load() == 1 ? 1 : 0;
+    sourceMode = 2;
+
+    // Seeding, then the working layout, else the default preset, else the default widget set. A
+    // layout that carries a size only sets desiredWidth x desiredHeight here: nothing is resized
+    // before construction has finished.
+    canvas->openStartupLayout();
+
+    const auto presetName = WidgetCanvas::readActivePresetName();
+
+    if (presetName.isNotEmpty() && WidgetCanvas::presetExists (presetName))
+    {
+        activePresetName = presetName;
+        activePresetDirty = WidgetCanvas::isActivePresetDirty();
+    }
+
+    canvas->colourMap = processor.vizColorMap;
+
+    auto key = processor.globalKeyIndex;
+
+    if (key < 0)
+        key = juce::jmax (0, canvas->findKeyIndexHint());
+
+    setGlobalKey (key);
+
+    addChildComponent (inspector);
+
+    sourceSwitch.setFieldStyle (true);
+    sourceSwitch.setJoined();
+    sourceSwitch.setAccentSelection();
+
+    for (auto* item : { "MIDI", "AUD", "PLUG", "FILE" })
+        sourceSwitch.addItem (item);
+
+    sourceSwitch.setSelectedIndex (sourceMode, false);
+    addAndMakeVisible (sourceSwitch);
+
+    instrumentKindSwitch.setFieldStyle (true);
+    instrumentKindSwitch.setJoined();
+    instrumentKindSwitch.addItem ("INT");
+    instrumentKindSwitch.addItem ("EXT");
+    instrumentKindSwitch.setSelectedIndex (pluginMode, false);
+    addAndMakeVisible (instrumentKindSwitch);
+
+    // Switching the source arrives with the source commands; until then the switches only show it.
+    sourceSwitch.setEnabled (false);
+    instrumentKindSwitch.setEnabled (false);
+
+    configureToolbarButtons();
+
+    setWantsKeyboardFocus (true);
+    setOpaque (true);
+
+    canvas->snap = processor.prefs.editSnap;
+    canvas->setGridPx (processor.prefs.editGridPx);
+    editBar.setSnap (processor.prefs.editSnap);
+    editBar.setGridPx (processor.prefs.editGridPx);
+    editBar.setVisible (false);
+    addChildComponent (editBar);
+
+    addChildComponent (palette);
+    addChildComponent (promptDialog);
+
+    // In the application the record overlay follows the editor in a window of its own.
+    if (isStandaloneEditor())
+        floatingControls = std::make_unique<FloatingControls>();
+    else
+        addChildComponent (recordOverlay);
+
+    configureStatusBar();
+    addAndMakeVisible (statusBar);
+
+    volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    volumeSlider.setRange (0.0, 1.0, 0.01);
+    volumeSlider.setValue (processor.synth.masterGain, juce::dontSendNotification);
+    volumeSlider.onValueChange = [this]
+    {
+        // The block callback reads the volume once per block; one block late is fine.
+        processor.synth.masterGain = (float) volumeSlider.getValue();
+        // Layouts carry the volume.
+        scheduleLayoutSave();
+    };
+    volumeSlider.setVisible (true);
+    addChildComponent (volumeSlider);
+
+    instrumentButton.setStyle (IconTextButton::field);
+    instrumentButton.setMonoCaption();
+    instrumentButton.setShowsChevron();
+    instrumentButton.setEnabled (false);   // the instrument menu comes with the source commands
+    addChildComponent (instrumentButton);
+    updateInstrumentButton();
+
+    updateSelectPluginButton();
+    updateSourceStatus();
+
+    setResizable (true, false);
+    setSize (desiredWidth, desiredHeight);
+    setResizeLimits (minEditorWidth, minEditorHeight, 100000, 100000);
+
+    sizeSettled = ! isStandaloneEditor();
+    constructed = true;
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::configureToolbarButtons()
+{
+    // Every toolbar button is laid out and styled now; a button whose command comes with a later
+    // part of the editor stays disabled until that part assigns its click.
+    const auto configure = [this] (IconTextButton& button, bool mono, bool chevron)
+    {
+        button.setStyle (IconTextButton::field);
+
+        if (mono)
+            button.setMonoCaption();
+
+        if (chevron)
+            button.setShowsChevron();
+
+        button.setEnabled (false);
+    };
+
+    configure (pluginButton, true, true);
+    addAndMakeVisible (pluginButton);
+
+    configure (openPluginButton, true, false);
+    addChildComponent (openPluginButton);
+
+    configure (scanButton, true, false);
+    scanButton.setIcon (IconTextButton::refresh);
+    scanButton.setTooltip ("Rescan plugin folders");
+    addChildComponent (scanButton);
+
+    configure (midiInButton, true, true);
+    midiInButton.setDotColour (liveDotColour);
+    addAndMakeVisible (midiInButton);
+
+    configure (audioButton, true, true);
+    audioButton.setDotColour (liveDotColour);
+    addAndMakeVisible (audioButton);
+
+    configure (midiFileButton, true, true);
+    midiFileButton.setDotColour (ThemePalette::scrollbarThumb.getARGB());
+    addChildComponent (midiFileButton);
+
+    configure (ejectButton, false, false);
+    ejectButton.setTooltip ("Remove the loaded MIDI file");
+    addChildComponent (ejectButton);
+
+    configure (moreButton, false, false);
+    moreButton.setIcon (IconTextButton::moreDots);
+    moreButton.setIconOnly (true);
+    moreButton.setTooltip ("More");
+    addChildComponent (moreButton);
+
+    configure (layoutButton, true, true);
+    addAndMakeVisible (layoutButton);
+    updateLayoutButton();
+
+    saveLayoutButton.setStyle (IconTextButton::accentFill);
+    saveLayoutButton.setTooltip ("Save layout  (Ctrl-S)");
+    saveLayoutButton.setEnabled (false);
+    saveLayoutButton.setVisible (true);
+    addChildComponent (saveLayoutButton);
+
+    configure (editButton, true, false);
+    addAndMakeVisible (editButton);
+
+    configure (focusButton, false, false);
+    focusButton.setIcon (IconTextButton::target);
+    addAndMakeVisible (focusButton);
+
+    // Full screen exists only in the application; in the plug-in the button is never a child.
+    if (isStandaloneEditor())
+    {
+        configure (fullScreenButton, false, false);
+        fullScreenButton.setIcon (IconTextButton::fullScreenCorners);
+        addAndMakeVisible (fullScreenButton);
+    }
+
+    configure (settingsButton, false, false);
+    settingsButton.setIcon (IconTextButton::gear);
+    addAndMakeVisible (settingsButton);
+}
+
+void AudioPluginAudioProcessorEditor::configureStatusBar()
+{
+    statusBar.onSustainToggled = [this] (bool on)
+    {
+        processor.sustainEnabled.store (on);
+        statusBar.setSustain (on);
+
+        // Keyboard widgets draw the sustain state.
+        if (canvas != nullptr)
+            canvas->repaint();
+    };
+
+    statusBar.onKeyPicked = [this] (int key) { setGlobalKey (key); };
+
+    // Recording from the status bar arrives with the recording commands.
+    statusBar.getRecordControl().setEnabled (false);
+    statusBar.getGrabButton().setEnabled (false);
+
+    statusBar.setMetronome (&processor.metronome);
+    statusBar.setMidiFilePlayer (&processor.player);
+    statusBar.setTransportVisible (processor.player.loaded.load());
+    statusBar.setVideoAvailable (isStandaloneEditor());
+
+    for (int item = 0; item < StatusBar::numItems; ++item)
+        statusBar.setItemVisible (item, processor.statusBarItem[(size_t) item]);
+
+    statusBar.setSustain (processor.sustainEnabled.load());
+    statusBar.setNamingStyle (processor.noteNames);
+    statusBar.setClipSeconds ((int) processor.recorder.getClipSeconds());
+
+    // The plug-in records no window video: a stored video format shows as audio there.
+    const auto format = juce::jlimit (0, 2, processor.recordFormat);
+    statusBar.setRecordFormat (format == 1 && ! isStandaloneEditor() ? 0 : format);
+    statusBar.setRecording (processor.isAnyTakeRecording());
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::scheduleLayoutSave()
+{
+    pendingLayoutSaveAt = clocks.nowMillisecondCounter() + layoutSaveDelayMs;
+
+    // 0 means "no save pending"; a deadline that lands on it after the counter wraps moves by 1 ms.
+    if (pendingLayoutSaveAt == 0)
+        pendingLayoutSaveAt = 1;
+}
+
+void AudioPluginAudioProcessorEditor::markLayoutChanged()
+{
+    scheduleLayoutSave();
+    markLayoutDirty (true);
+}
+
+void AudioPluginAudioProcessorEditor::markLayoutDirty (bool dirty)
+{
+    if (dirty == activePresetDirty)
+        return;
+
+    activePresetDirty = dirty;
+
+    if (canvas != nullptr)
+        WidgetCanvas::setActivePresetDirty (dirty);
+
+    updateLayoutButton();
+    repaint();
+}
+
+void AudioPluginAudioProcessorEditor::updateLayoutButton()
+{
+    const auto caption = (activePresetName.isNotEmpty() ? activePresetName : juce::String ("Layout")).toUpperCase();
+
+    if (layoutButton.getButtonText() != caption)
+        layoutButton.setButtonText (caption);
+
+    saveLayoutButton.setVisible (activePresetDirty && ! focusApplied);
+    resized();
+}
+
+void AudioPluginAudioProcessorEditor::setGlobalKey (int key)
+{
+    processor.globalKeyIndex = key;
+
+    if (canvas != nullptr)
+        canvas->setKeyIndexAll (key);
+
+    if (statusBar.getKeyIndex() != key)
+    {
+        statusBar.setKeyIndex (key);
+        statusBar.resized();
+        statusBar.repaint();
+    }
+}
+
+void AudioPluginAudioProcessorEditor::updateInstrumentButton()
+{
+    juce::String caption ("Synth");
+    const auto id = processor.internalInstrument.get();
+
+    for (const auto& entry : listInternalInstruments (processor.instrumentSearchFolders()))
+    {
+        if (entry.id == id)
+        {
+            caption = entry.name;
+            break;
+        }
+    }
+
+    if (processor.sampledInstrument.isLoading())
+        caption = caption.isEmpty() ? juce::String (juce::CharPointer_UTF8 (" \xe2\x80\xa6"))
+                                    : caption + juce::String (juce::CharPointer_UTF8 (" \xe2\x80\xa6"));
+
+    if (instrumentButton.getButtonText() != caption)
+    {
+        instrumentButton.setButtonText (caption);
+        instrumentButton.repaint();
+    }
+}
+
+void AudioPluginAudioProcessorEditor::updateSelectPluginButton()
+{
+    pluginChoices = processor.externalInstrument.getInstrumentTypes();
+
+    const auto name = processor.externalInstrument.getPluginName();
+    const auto caption = name.isNotEmpty() ? name : juce::String ("Select plugin");
+
+    if (pluginButton.getButtonText() != caption)
+    {
+        pluginButton.setButtonText (caption);
+        pluginButton.repaint();
+    }
+}
+
+void AudioPluginAudioProcessorEditor::updateSourceStatus()
+{
+    const auto showIndex = [] (SegmentedControl& control, int index)
+    {
+        // setSelectedIndex clamps, stores and repaints only a change.
+        control.setSelectedIndex (juce::jmax (0, index), false);
+    };
+
+    showIndex (sourceSwitch, sourceMode);
+    showIndex (instrumentKindSwitch, pluginMode);
+
+    processor.soundSource.store (pluginMode == 1 ? 1 : 0);
+
+    updateSelectPluginButton();
+    updateInstrumentButton();
+    resized();
+}
+
+void AudioPluginAudioProcessorEditor::refreshLookAndFeel()
+{
+    lookAndFeel.refreshColours();
+    sendLookAndFeelChange();
+
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        top->sendLookAndFeelChange();
+
+    resized();
+    repaint();
+
+    if (canvas != nullptr)
+    {
+        canvas->accentChangedAll();
+        canvas->repaint();
+    }
+}
+
+void AudioPluginAudioProcessorEditor::refreshLookAndFeelColours()
+{
+    lookAndFeel.refreshColours();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::setUiSize (int size, float interfaceScale)
+{
+    uiSize = size;
+    uiScale = interfaceScale;
+}
+
+void AudioPluginAudioProcessorEditor::setSourceMode (int mode)
+{
+    sourceMode = mode;
+    lastSourceMode = mode;
+}
+
+void AudioPluginAudioProcessorEditor::applyAspectLock (double ratio, bool)
+{
+    // The ratio is kept here and written into layouts; the lock on the application's window
+    // follows it once the window handling is in place.
+    aspectRatio = ratio;
+}
+
+void AudioPluginAudioProcessorEditor::setWantedSize (int width, int height)
+{
+    desiredWidth = width;
+    desiredHeight = height;
+}
+
+void AudioPluginAudioProcessorEditor::resizeHostWindow (int width, int height, bool)
+{
+    // The framework's windows (the application's and a host's) follow their content's size.
+    setBounds (getX(), getY(), juce::jmax (0, width), juce::jmax (0, height));
+}
+
+windowsize::Limits AudioPluginAudioProcessorEditor::currentDisplayArea() const
+{
+    windowsize::Limits limits;
+    limits.minWidth = minEditorWidth;
+    limits.minHeight = minEditorHeight;
+
+    juce::Rectangle<int> area;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+    if (auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : nullptr)
+        area = display->userArea;
+    else if (auto* main = displays.getPrimaryDisplay())
+        area = main->userArea;
+
+    limits.maxWidth = juce::jmax (maxEditorFloorWidth, area.getWidth());
+    limits.maxHeight = juce::jmax (maxEditorFloorHeight, area.getHeight());
+    return limits;
+}
+
+juce::DocumentWindow* AudioPluginAudioProcessorEditor::findParentWindow() const
+{
+    return findParentComponentOfClass<juce::DocumentWindow>();
+}
+
+AudioPluginAudioProcessorEditor* AudioPluginAudioProcessorEditor::getEditorFromSafePointer (const juce::Component::SafePointer<juce::Component>& pointer)
+{
+    return dynamic_cast<AudioPluginAudioProcessorEditor*> (pointer.getComponent());
+}
+
+juce::File AudioPluginAudioProcessorEditor::resolveExistingFile (const juce::String& path, juce::File::SpecialLocationType fallback)
+{
+    if (juce::File::isAbsolutePath (path))
+    {
+        const juce::File file (path);
+
+        if (file.existsAsFile())
+            return file;
+
+        if (const auto parent = file.getParentDirectory(); parent.isDirectory())
+            return parent;
+    }
+
+    return juce::File::getSpecialLocation (fallback);
+}

@@ -1,0 +1,43 @@
+#include "editor/AudioPluginAudioProcessorEditor.h"
+
+#include "log/Log.h"
+#include "ui/ShutdownScreen.h"
+
+AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
+{
+    logLine ("shutdown: editor teardown begin");
+
+    // The panel tells the user the application is closing; it shows only while this process owns
+    // the foreground, and once per process.
+    if (isStandaloneEditor())
+        if (auto* window = findParentWindow())
+            ShutdownScreen::show (window->getScreenBounds());
+
+    // A change made shortly before closing is not lost.
+    if (pendingLayoutSaveAt != 0 && canvas != nullptr)
+    {
+        pendingLayoutSaveAt = 0;
+        canvas->saveWorkingLayout();
+    }
+
+    // After this nothing the processor does can reach the editor being destroyed.
+    processor.sampledInstrument.onLoadFinished = nullptr;
+    processor.externalInstrument.onScanFinished = nullptr;
+    processor.externalInstrument.onPluginLoaded = nullptr;
+    processor.externalInstrument.onNotice = nullptr;
+    processor.externalInstrument.onBeforeUnload = nullptr;
+    processor.externalInstrument.onScanProgress = nullptr;
+
+    editBar.onSizeEntered = nullptr;
+
+    // The pointer is cleared before the object goes, so nothing reaches a half-destroyed control.
+    if (floatingControls != nullptr)
+        std::unique_ptr<FloatingControls> (floatingControls.release()).reset();
+
+    // A live output publishes this window: stop it in both wrappers before the window goes.
+    processor.stopLiveOutput();
+
+    setLookAndFeel (nullptr);
+
+    logLine ("shutdown: editor teardown done");
+}

@@ -1,0 +1,61 @@
+#include "editor/EditorHarness.h"
+
+#include "canvas/AppSettingsGlobals.h"
+
+#include "support/Gallery.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+using namespace tonefold::test;
+
+namespace
+{
+/** The window the application shows: a document window with a title bar around the editor. */
+class MainWindow final : public juce::DocumentWindow
+{
+public:
+    explicit MainWindow (juce::Component& content)
+        : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (false);
+        setContentNonOwned (&content, true);
+        setTopLeftPosition (20, 20);
+        setVisible (true);
+    }
+
+    ~MainWindow() override   { clearContentComponent(); }
+
+    void closeButtonPressed() override {}
+};
+} // namespace
+
+TEST (EditorGalleryTest, TheWholeWindowOnFirstStartInBothThemesAtThreeWidths)
+{
+    struct Width { int width; const char* name; };
+    const Width widths[] { { 1280, "wide" }, { 900, "narrow" }, { 560, "compact" } };
+
+    for (const auto theme : { 0, 1 })
+    {
+        EditorHarness harness (juce::AudioProcessor::wrapperType_Standalone);
+        auto& editor = harness.openEditor();
+
+        // The first start's layout brings its own look; the theme is then switched as the options do.
+        harness.processor->themeMode = theme;
+        applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
+        editor.refreshLookAndFeel();
+
+        MainWindow window (editor);
+
+        for (const auto& w : widths)
+        {
+            SCOPED_TRACE (w.name);
+            editor.setSize (w.width, 720);
+            runMessagesUntil ([] { return false; }, 150);
+            ASSERT_EQ (editor.getWidth(), w.width);
+
+            const auto picture = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+            saveGalleryPng (picture, juce::String ("editor-window-") + (theme == 0 ? "dark" : "light") + "-" + w.name + ".png");
+        }
+    }
+}

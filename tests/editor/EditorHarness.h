@@ -1,0 +1,69 @@
+#pragma once
+
+#include "canvas/WidgetCanvas.h"
+#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "processor/AudioPluginAudioProcessor.h"
+
+#include "support/ScopedLayoutFolder.h"
+#include "support/TempFolder.h"
+
+#include <memory>
+
+namespace tonefold::test
+{
+/** A processor of the chosen wrapper in a fresh application-data folder, and the editor built on
+    it on demand. The canvas's layout folder is put back as it was when the harness goes. */
+class EditorHarness
+{
+public:
+    using Wrapper = juce::AudioProcessor::WrapperType;
+
+    explicit EditorHarness (Wrapper wrapper = juce::AudioProcessor::wrapperType_VST3)
+    {
+        // The wrapper type is taken from a process-wide value when the processor is built.
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        processor = std::make_unique<AudioPluginAudioProcessor> (folder.get());
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    }
+
+    ~EditorHarness()
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    AudioPluginAudioProcessorEditor& openEditor (EditorClocks clocks = EditorClocks::system())
+    {
+        editor = std::make_unique<AudioPluginAudioProcessorEditor> (*processor, std::move (clocks));
+        return *editor;
+    }
+
+    void closeEditor()   { editor.reset(); }
+
+    /** Keeps the factory layouts from being seeded, so the folder holds no preset at all. */
+    void skipFactoryLayouts() const
+    {
+        folder.get().getChildFile (".factory-seeded-v2").replaceWithText ("1");
+    }
+
+    juce::File file (const juce::String& name) const   { return folder.get().getChildFile (name); }
+
+    TempFolder folder;
+    ScopedLayoutFolder layoutFolder { folder.get() };
+    std::unique_ptr<AudioPluginAudioProcessor> processor;
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
+};
+
+/** A millisecond counter that moves only when the test says. */
+struct ManualMillisecondCounter
+{
+    juce::uint32 now = 1000;
+
+    EditorClocks clocks()
+    {
+        auto c = EditorClocks::system();
+        c.millisecondCounter = [this] { return now; };
+        return c;
+    }
+};
+} // namespace tonefold::test
