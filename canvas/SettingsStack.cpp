@@ -1,6 +1,7 @@
 #include "canvas/SettingsStack.h"
 
 #include "canvas/VizWidget.h"
+#include "processor/SettingValueForms.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 #include "ui/ToggleSwitch.h"
@@ -473,4 +474,10 @@ void writeBackgroundAndGuides (juce::XmlElement& element, const bool* flags)
 {
     element.setAttribute ("showBg", flags[0] ? 1 : 0);
     element.setAttribute ("showGuides", flags[1] ? 1 : 0);
+}
+
+void readBackgroundAndGuides (const juce::XmlElement& element, bool* flags)
+{
+    flags[0] = settingforms::readFlag (element, "showBg", flags[0]);
+    flags[1] = settingforms::readFlag (element, "showGuides", flags[1]);
 }

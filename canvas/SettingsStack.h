@@ -121,3 +121,7 @@ private:
 /** Stores a widget's show-background and show-guides flags as the attributes "showBg" and
     "showGuides" (1 or 0). */
 void writeBackgroundAndGuides (juce::XmlElement& element, const bool* flags);
+
+/** Reads the two flags back from "showBg" and "showGuides"; a flag whose attribute is absent
+    keeps its value. */
+void readBackgroundAndGuides (const juce::XmlElement& element, bool* flags);

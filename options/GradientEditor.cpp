@@ -306,13 +306,7 @@ void GradientEditor::paint (juce::Graphics& g)
     if (stripBounds.isEmpty())
         return;
 
-    const auto a = stripBounds.getWidth();
-
-    for (int i = 0; i < a; ++i)
-    {
-        g.setColour (juce::Colour (stopsColourAt (gradient.stops, (float) i / (float) juce::jmax (a - 1, 1))));
-        g.fillRect (stripBounds.getX() + i, stripBounds.getY(), 1, stripBounds.getHeight());
-    }
+    fillStopsStrip (g, gradient.stops, stripBounds);
 
     g.setColour (ThemePalette::outline);
     g.drawRect (stripBounds, 1);

@@ -9,41 +9,15 @@ namespace
 {
 constexpr juce::uint32 fallbackFirst = 0xFF5B8CFFu;
 constexpr juce::uint32 fallbackLast = 0xFFFF5B5Bu;
-
-// A colour's channels scaled the way Colour::darker (0.6) and Colour::brighter (0.4) do, alpha kept.
-juce::uint32 mapChannels (juce::uint32 argb, float (*map) (float))
-{
-    juce::uint32 result = argb & 0xFF000000u;
-
-    for (int shift = 0; shift <= 16; shift += 8)
-    {
-        const auto channel = (float) ((argb >> shift) & 0xFFu);
-        result |= (juce::uint32) (int) map (channel) << shift;
-    }
-
-    return result;
-}
 } // namespace
 
 std::vector<ColourStop> newGradientStops (const AccentPaint& accent)
 {
-    std::vector<ColourStop> stops;
+    if (accent.isGradient())
+        return accent.stops;
 
-    if (accent.stops.size() < 2)
-    {
-        const auto darker = mapChannels (accent.colour, [] (float c) { return c * 0.625f; });
-        const auto lighter = mapChannels (accent.colour, [] (float c) { return 255.0f - (255.0f - c) * 0.71428573f; });
-        stops = { { 0.0f, darker }, { 1.0f, lighter } };
-    }
-    else
-    {
-        stops = accent.stops;
-    }
-
-    if (stops.size() < 2)
-        stops = fallbackGradientStops();
-
-    return stops;
+    const juce::Colour colour (accent.colour);
+    return { { 0.0f, colour.darker (0.6f).getARGB() }, { 1.0f, colour.brighter (0.4f).getARGB() } };
 }
 
 std::vector<ColourStop> fallbackGradientStops()
@@ -74,7 +48,9 @@ int sortStopsKeepingSelection (std::vector<ColourStop>& stops, int selectedIndex
     return findStop (stops, remembered.position, remembered.colour);
 }
 
-juce::uint32 stopsColourAt (const std::vector<ColourStop>& stops, float position)
+namespace
+{
+AccentPaint paintOfStops (const std::vector<ColourStop>& stops)
 {
     AccentPaint paint;
     paint.stops = stops;
@@ -82,7 +58,26 @@ juce::uint32 stopsColourAt (const std::vector<ColourStop>& stops, float position
     if (! stops.empty())
         paint.colour = stops.front().colour;
 
-    return colourAtPosition (paint, position);
+    return paint;
+}
+} // namespace
+
+juce::uint32 stopsColourAt (const std::vector<ColourStop>& stops, float position)
+{
+    return colourAtPosition (paintOfStops (stops), position);
+}
+
+void fillStopsStrip (juce::Graphics& g, const std::vector<ColourStop>& stops, juce::Rectangle<int> area)
+{
+    // One copy of the stops for the whole strip, not one per column.
+    const auto paint = paintOfStops (stops);
+    const auto last = (float) juce::jmax (area.getWidth() - 1, 1);
+
+    for (int i = 0; i < area.getWidth(); ++i)
+    {
+        g.setColour (juce::Colour (colourAtPosition (paint, (float) i / last)));
+        g.fillRect (area.getX() + i, area.getY(), 1, area.getHeight());
+    }
 }
 
 int addStopAt (std::vector<ColourStop>& stops, float position)

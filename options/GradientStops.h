@@ -9,7 +9,7 @@ constexpr int maxGradientStops = 12;
 constexpr int minGradientStops = 2;
 
 /** The stops a new gradient starts from: the accent's own when it is a gradient, else a darker
-    and a lighter shade of its colour; blue to red when that still leaves fewer than two. */
+    and a lighter shade of its colour. */
 std::vector<ColourStop> newGradientStops (const AccentPaint& accent);
 
 /** Blue to red: what a gradient of fewer than two stops becomes. */
@@ -33,6 +33,10 @@ int removeStopAt (std::vector<ColourStop>& stops, int index);
 
 /** The colour of a stop list at a position 0..1. */
 juce::uint32 stopsColourAt (const std::vector<ColourStop>& stops, float position);
+
+/** Fills the area with the stops from its left edge (0) to its right edge (1), one column at a
+    time, as the gradient editor and the gradient tiles show them. */
+void fillStopsStrip (juce::Graphics& g, const std::vector<ColourStop>& stops, juce::Rectangle<int> area);
 
 /** (x - stripX) / stripWidth clamped to 0..1; 0 for a strip without width. */
 float stripPosition (int x, int stripX, int stripWidth);

@@ -166,7 +166,8 @@ void OptionsPanel::paintContent (juce::Graphics& g)
 
 void OptionsPanel::handleContentClick (juce::Point<int> position, bool rightButton)
 {
-    if (currentPage == OptionsPageId::textNotes)
+    // A right click picks no note-name card or meter tile; the Interface page opens its menus with it.
+    if (currentPage == OptionsPageId::textNotes && ! rightButton)
     {
         for (size_t i = 0; i < noteNameCardBounds.size(); ++i)
         {
@@ -192,7 +193,7 @@ void OptionsPanel::handleContentClick (juce::Point<int> position, bool rightButt
         return;
     }
 
-    if (currentPage == OptionsPageId::meterGradient)
+    if (currentPage == OptionsPageId::meterGradient && ! rightButton)
         handleMeterGradientClick (position);
 
     if (currentPage == OptionsPageId::interface)

@@ -2,7 +2,9 @@
 
 #include "canvas/BackdropPicture.h"
 #include "log/Log.h"
+#include "options/GradientStops.h"
 #include "options/LayoutRoutines.h"
+#include "options/PreviewTile.h"
 #include "options/SavedColours.h"
 #include "ui/ApproxEqual.h"
 #include "ui/EmbeddedFonts.h"
@@ -550,16 +552,7 @@ void OptionsPanel::paintInterfacePage (juce::Graphics& g)
     for (size_t i = 0; i < gradientTileBounds.size(); ++i)
     {
         const auto& t = gradientTileBounds[i];
-        const auto tile = t.toFloat();
-        g.setColour (ThemePalette::fieldBackground);
-        g.fillRoundedRectangle (tile, 8.0f);
-        g.setColour (ThemePalette::outline);
-        g.drawRoundedRectangle (tile.reduced (0.5f), 8.0f, 1.0f);
-
-        const auto pw = juce::jmax (0, t.getWidth() - 18);
-        const auto ph = juce::jmax (0, t.getHeight() - 36);
-        const auto x0 = t.getX() + 9;
-        const auto y0 = t.getY() + 10;
+        const auto preview = drawPreviewTileWell (g, t);
 
         if (i < gradients.size())
         {
@@ -567,36 +560,24 @@ void OptionsPanel::paintInterfacePage (juce::Graphics& g)
             AccentPaint paint;
             paint.stops = gradient.stops;
 
-            for (int p = 0; p < pw; ++p)
-            {
-                g.setColour (juce::Colour (stopsColourAt (gradient.stops, (float) p / (float) juce::jmax (1, pw - 1))));
-                g.fillRect (x0 + p, y0, 1, ph);
-            }
+            fillStopsStrip (g, gradient.stops, preview);
 
             const auto selected = sameStops (accentPaint.stops, gradient.stops);
             const auto marker = juce::Colour (paint.representativeColour());
-
-            g.setColour (ThemePalette::subtleFill);
-            g.fillRect (t.getX() + 1, t.getBottom() - 24, t.getWidth() - 2, 1);
-            g.setColour (selected ? marker : ThemePalette::menuHighlight);
-            g.fillEllipse ((float) t.getX() + 9.0f, (float) t.getBottom() - 15.0f, 6.0f, 6.0f);
-            g.setColour (selected ? ThemePalette::textPrimary : ThemePalette::textMuted);
-            g.setFont (uiFont (12.0f, selected ? 500 : 400));
-            g.drawText (gradient.name, juce::Rectangle<int> (t.getX() + 22, t.getBottom() - 24, juce::jmax (0, t.getWidth() - 31), 24),
-                        juce::Justification::centredLeft, true);
+            drawPreviewTileCaption (g, t, gradient.name, selected, marker);
 
             if (selected)
-                drawSwatchSelection (g, tile, 8.0f, marker);
+                drawSwatchSelection (g, t.toFloat(), 8.0f, marker);
         }
         else
         {
-            const auto centre = juce::Rectangle<int> (x0, y0, pw, ph).toFloat().getCentre();
+            const auto centre = preview.toFloat().getCentre();
             g.setColour (ThemePalette::textMuted);
             g.drawLine (centre.x - 7.0f, centre.y, centre.x + 7.0f, centre.y, 1.6f);
             g.drawLine (centre.x, centre.y - 7.0f, centre.x, centre.y + 7.0f, 1.6f);
             g.setColour (ThemePalette::iconMuted);
             g.setFont (uiFont (12.0f, 400));
-            g.drawText ("New gradient", juce::Rectangle<int> (x0, t.getBottom() - 24, pw, 24),
+            g.drawText ("New gradient", juce::Rectangle<int> (preview.getX(), t.getBottom() - 24, preview.getWidth(), 24),
                         juce::Justification::centredLeft, true);
         }
     }

@@ -1,6 +1,7 @@
 #include "options/OptionsPanel.h"
 
 #include "options/LayoutRoutines.h"
+#include "options/PreviewTile.h"
 #include "ui/ColourMaps.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -75,20 +76,15 @@ void OptionsPanel::paintMeterGradientPage (juce::Graphics& g)
     for (size_t i = 0; i < meterTileBounds.size(); ++i)
     {
         const auto& t = meterTileBounds[i];
-        const auto tile = t.toFloat();
         const auto map = (int) i - 1;
         const auto selected = (int) i == meterGradientRow;
         const auto key = map >= 0 ? colourMapColour (map, 0.7552f) : ThemePalette::scrollbarThumb;
 
-        g.setColour (ThemePalette::fieldBackground);
-        g.fillRoundedRectangle (tile, 8.0f);
-        g.setColour (ThemePalette::outline);
-        g.drawRoundedRectangle (tile.reduced (0.5f), 8.0f, 1.0f);
-
-        const auto x0 = (float) t.getX() + 9.0f;
-        const auto y0 = (float) t.getY() + 10.0f;
-        const auto pw = (float) juce::jmax (0, t.getWidth() - 18);
-        const auto ph = (float) juce::jmax (0, t.getHeight() - 36);
+        const auto preview = drawPreviewTileWell (g, t).toFloat();
+        const auto x0 = preview.getX();
+        const auto y0 = preview.getY();
+        const auto pw = preview.getWidth();
+        const auto ph = preview.getHeight();
 
         if (map >= 0)
         {
@@ -109,17 +105,9 @@ void OptionsPanel::paintMeterGradientPage (juce::Graphics& g)
                         y0 + 6.0f, 1.4f);
         }
 
-        g.setColour (ThemePalette::subtleFill);
-        g.fillRect (t.getX() + 1, t.getBottom() - 24, t.getWidth() - 2, 1);
-        g.setColour (selected ? key : ThemePalette::menuHighlight);
-        g.fillEllipse ((float) t.getX() + 9.0f, (float) t.getBottom() - 15.0f, 6.0f, 6.0f);
-        g.setColour (selected ? ThemePalette::textPrimary : ThemePalette::textMuted);
-        g.setFont (uiFont (12.0f, selected ? 500 : 400));
-        g.drawText (map >= 0 ? names[map] : juce::String ("Per widget"),
-                    juce::Rectangle<int> (t.getX() + 22, t.getBottom() - 24, juce::jmax (0, t.getWidth() - 31), 24),
-                    juce::Justification::centredLeft, true);
+        drawPreviewTileCaption (g, t, map >= 0 ? names[map] : juce::String ("Per widget"), selected, key);
 
         if (selected)
-            drawSwatchSelection (g, tile, 8.0f, key);
+            drawSwatchSelection (g, t.toFloat(), 8.0f, key);
     }
 }

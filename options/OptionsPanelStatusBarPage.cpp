@@ -2,6 +2,7 @@
 
 #include "options/LayoutRoutines.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/GlyphFallback.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -173,9 +174,8 @@ void OptionsPanel::paintStatusBarPreview (juce::Graphics& g)
         if (statusItemSwitches[(size_t) i].isOn())
             texts.add (juce::String (juce::CharPointer_UTF8 (statusBarItems[i].preview)));
 
-    g.setColour (ThemePalette::textSecondary);
-    g.setFont (uiFont (12.0f, 400));
-    g.drawText (texts.joinIntoString ("    "), textArea, juce::Justification::centredLeft, true);
+    drawTextWithGlyphFallback (g, texts.joinIntoString ("    "), uiFont (12.0f, 400), ThemePalette::textSecondary,
+                               textArea, juce::Justification::centredLeft);
 
     g.setColour (ThemePalette::textMuted);
     g.setFont (kerned (uiFont (10.0f, 500), 0.1f));

@@ -81,9 +81,12 @@ juce::uint32 AccentPaint::representativeColour() const
 
 juce::uint32 AccentPaint::hash() const
 {
-    juce::uint32 h = 0x811C9DC5u;
+    return textHash (toString());
+}
 
-    const auto text = toString();
+juce::uint32 textHash (const juce::String& text) noexcept
+{
+    juce::uint32 h = 0x811C9DC5u;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {

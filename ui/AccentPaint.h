@@ -34,6 +34,9 @@ struct AccentPaint
     juce::uint32 hash() const;
 };
 
+/** FNV-1a (32 bit) over the code points of a text. */
+juce::uint32 textHash (const juce::String& text) noexcept;
+
 /** A named gradient the user can pick. */
 struct SavedGradient
 {

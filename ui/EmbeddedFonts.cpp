@@ -185,6 +185,11 @@ juce::Font widgetFont (float height, int weight)
                                : fontFromTypeface (EmbeddedFonts::get().sansForWeight (weight), height);
 }
 
+juce::Font widgetFontFor (const juce::String& family, float height, int weight)
+{
+    return family.isNotEmpty() ? fontForFamily (family, height, weight) : widgetFont (height, weight);
+}
+
 juce::Font uiMonoFont (float height, int weight)
 {
     const auto family = getUiFontOverride();

@@ -57,6 +57,11 @@ juce::Font fontForFamily (const juce::String& family, float height, int weight);
 
 juce::Font uiFont (float height, int weight);
 juce::Font widgetFont (float height, int weight);
+
+/** The family as fontForFamily makes it when one is named, else widgetFont: for the parts of a
+    widget that carry the widget's own font choice. */
+juce::Font widgetFontFor (const juce::String& family, float height, int weight);
+
 juce::Font uiMonoFont (float height, int weight);
 juce::Font widgetMonoFont (float height, int weight);
 juce::Font uiSemiboldFont (float height);

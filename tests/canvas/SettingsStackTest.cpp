@@ -647,6 +647,28 @@ TEST (SettingsStackTest, BackgroundAndGuidesAreWrittenAsOneOrZero)
     }
 }
 
+TEST (SettingsStackTest, BackgroundAndGuidesReadBackAndAnAbsentFlagKeepsItsValue)
+{
+    const bool cases[][2] = { { true, true }, { true, false }, { false, true }, { false, false } };
+
+    for (const auto& written : cases)
+    {
+        juce::XmlElement element ("Widget");
+        writeBackgroundAndGuides (element, written);
+        bool read[2] { ! written[0], ! written[1] };
+        readBackgroundAndGuides (element, read);
+        EXPECT_EQ (read[0], written[0]);
+        EXPECT_EQ (read[1], written[1]);
+    }
+
+    juce::XmlElement onlyBackground ("Widget");
+    onlyBackground.setAttribute ("showBg", 0);
+    bool flags[2] { true, true };
+    readBackgroundAndGuides (onlyBackground, flags);
+    EXPECT_FALSE (flags[0]);
+    EXPECT_TRUE (flags[1]);
+}
+
 //==============================================================================
 TEST (SettingsStackGalleryTest, APageWithEveryRowKindAndAChildRow)
 {

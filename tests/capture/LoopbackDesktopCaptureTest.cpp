@@ -2,6 +2,7 @@
 
 #include "support/FakeCapture.h"
 #include "support/LogCapture.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,6 @@ using platform::LoopbackOpenStep;
 
 namespace
 {
-template <typename Condition>
-bool waitUntil (Condition condition, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (2);
-    }
-
-    return true;
-}
-
 /** What the capture's callbacks were given, read by the test while the capture thread writes. */
 struct Received
 {
@@ -196,7 +181,7 @@ TEST (LoopbackDesktopCapture, PacketsOfEveryLayoutBecomeTwoFloatChannels)
         rig.endpoint->queueOpen (FakeLoopbackEndpoint::opened (44100.0, c.channels, c.bits, c.isFloat));
         rig.endpoint->queuePacket ({ c.frames, 2, false, false });
         ASSERT_TRUE (rig.start());
-        ASSERT_TRUE (waitUntil ([&] { return rig.received.packetCount() == 1; }));
+        ASSERT_TRUE (pollUntil ([&] { return rig.received.packetCount() == 1; }));
         rig.capture->stop();
 
         const auto& p = rig.received.packets.front();
@@ -223,7 +208,7 @@ TEST (LoopbackDesktopCapture, SilentPacketsAndHolesArriveAsZerosOfFullLength)
     rig.endpoint->queuePacket ({ loud, 300, true, false });  // flagged silent over real data
     rig.endpoint->queuePacket ({ {}, 120, false, true });    // no data at all
     ASSERT_TRUE (rig.start());
-    ASSERT_TRUE (waitUntil ([&] { return rig.received.packetCount() == 3; }));
+    ASSERT_TRUE (pollUntil ([&] { return rig.received.packetCount() == 3; }));
     rig.capture->stop();
 
     const auto& packets = rig.received.packets;
@@ -265,7 +250,7 @@ TEST (LoopbackDesktopCapture, AFailedFirstOpenIsReportedAndEndsTheThread)
         LoopbackRig rig;
         rig.endpoint->queueOpen (c.result);
         EXPECT_TRUE (rig.start()); // device failures arrive through the error callback
-        ASSERT_TRUE (waitUntil ([&] { return ! rig.capture->isRunning(); }));
+        ASSERT_TRUE (pollUntil ([&] { return ! rig.capture->isRunning(); }));
 
         EXPECT_EQ (rig.received.errors, juce::StringArray (c.message));
         EXPECT_TRUE (rig.log.contains ("Desktop capture: " + c.message));
@@ -282,11 +267,11 @@ TEST (LoopbackDesktopCapture, ALostEndpointIsReopenedWithItsNewFormat)
     rig.endpoint->queueOpen (FakeLoopbackEndpoint::opened (44100.0, 6, 16, false));
     rig.endpoint->queuePacket ({ std::vector<std::uint8_t> (8 * 10), 10, false, false });
     ASSERT_TRUE (rig.start());
-    ASSERT_TRUE (waitUntil ([&] { return rig.received.packetCount() == 1; }));
+    ASSERT_TRUE (pollUntil ([&] { return rig.received.packetCount() == 1; }));
 
     const auto lostAt = juce::Time::getMillisecondCounter();
     rig.endpoint->loseEndpoint (LoopbackCodes::deviceInvalidated);
-    ASSERT_TRUE (waitUntil ([&] { return rig.received.formatCount() == 2; }));
+    ASSERT_TRUE (pollUntil ([&] { return rig.received.formatCount() == 2; }));
     const auto reopenedAfter = juce::Time::getMillisecondCounter() - lostAt;
     rig.endpoint->loseEndpoint (0);
 
@@ -295,7 +280,7 @@ TEST (LoopbackDesktopCapture, ALostEndpointIsReopenedWithItsNewFormat)
     for (int i = 0; i < 6 * 4; ++i)
         put<std::int16_t> (frames, 0x4000);
     rig.endpoint->queuePacket ({ frames, 4, false, false });
-    ASSERT_TRUE (waitUntil ([&] { return rig.received.packetCount() == 2; }));
+    ASSERT_TRUE (pollUntil ([&] { return rig.received.packetCount() == 2; }));
     rig.capture->stop();
 
     EXPECT_GE (reopenedAfter, 190u);
@@ -314,7 +299,7 @@ TEST (LoopbackDesktopCapture, TenFailedReopensEndTheCapture)
     rig.endpoint->queueOpen (FakeLoopbackEndpoint::failed (LoopbackOpenStep::defaultDevice, LoopbackCodes::notFound));
     rig.endpoint->loseEndpoint (0x88890026u);
     ASSERT_TRUE (rig.start());
-    ASSERT_TRUE (waitUntil ([&] { return ! rig.capture->isRunning(); }, 6000));
+    ASSERT_TRUE (pollUntil ([&] { return ! rig.capture->isRunning(); }, 6000));
 
     const auto lines = rig.log.lines();
     int losses = 0, failedReopens = 0;
@@ -338,7 +323,7 @@ TEST (LoopbackDesktopCapture, TenFailedReopensEndTheCapture)
     rig.endpoint->loseEndpoint (0);
     rig.endpoint->queueOpen (FakeLoopbackEndpoint::opened (48000.0, 2, 32, true));
     EXPECT_TRUE (rig.start());
-    EXPECT_TRUE (waitUntil ([&] { return rig.received.formatCount() == 2; }));
+    EXPECT_TRUE (pollUntil ([&] { return rig.received.formatCount() == 2; }));
     EXPECT_TRUE (rig.capture->isRunning());
 }
 
@@ -346,7 +331,7 @@ TEST (LoopbackDesktopCapture, StartWhileRunningKeepsTheFirstCallbacks)
 {
     LoopbackRig rig;
     ASSERT_TRUE (rig.start());
-    ASSERT_TRUE (waitUntil ([&] { return rig.received.formatCount() == 1; }));
+    ASSERT_TRUE (pollUntil ([&] { return rig.received.formatCount() == 1; }));
 
     std::atomic<int> otherCalls { 0 };
     EXPECT_TRUE (rig.capture->start ([&] (const float* const*, int, int, double) { ++otherCalls; },
@@ -354,7 +339,7 @@ TEST (LoopbackDesktopCapture, StartWhileRunningKeepsTheFirstCallbacks)
                                      [&] (const juce::String&) { ++otherCalls; }));
 
     rig.endpoint->queuePacket ({ std::vector<std::uint8_t> (8 * 16), 16, false, false });
-    ASSERT_TRUE (waitUntil ([&] { return rig.received.packetCount() == 1; }));
+    ASSERT_TRUE (pollUntil ([&] { return rig.received.packetCount() == 1; }));
     rig.capture->stop();
     EXPECT_EQ (otherCalls.load(), 0);
     EXPECT_EQ (rig.endpoint->openCount(), 1);
@@ -365,7 +350,7 @@ TEST (LoopbackDesktopCapture, StopDuringTheReopenWaitIsQuickAndSilent)
     LoopbackRig rig;
     rig.endpoint->loseEndpoint (LoopbackCodes::deviceInvalidated);
     ASSERT_TRUE (rig.start());
-    ASSERT_TRUE (waitUntil ([&] { return rig.log.contains ("Desktop capture: endpoint lost at GetNextPacketSize (0x88890004), reopening (attempt 1)"); }));
+    ASSERT_TRUE (pollUntil ([&] { return rig.log.contains ("Desktop capture: endpoint lost at GetNextPacketSize (0x88890004), reopening (attempt 1)"); }));
 
     const auto before = std::chrono::steady_clock::now();
     rig.capture->stop();
@@ -392,7 +377,7 @@ TEST (LoopbackDesktopCapture, DestroyingARunningCaptureJoinsItsThread)
             endpoint->queuePacket ({ std::vector<std::uint8_t> (8 * 64), 64, false, false });
 
         capture.start ([&] (const float* const*, int, int, double) { ++packets; }, nullptr, nullptr);
-        waitUntil ([&] { return packets.load() > 0; });
+        pollUntil ([&] { return packets.load() > 0; });
     }
 
     const auto seen = packets.load();

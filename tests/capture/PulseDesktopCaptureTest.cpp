@@ -3,6 +3,7 @@
 
 #include "support/AudioAnalysis.h"
 #include "support/LogCapture.h"
+#include "support/PollUntil.h"
 #include "support/TempFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,22 +19,6 @@ using namespace tonefold::test;
 
 namespace
 {
-template <typename Condition>
-bool waitUntil (Condition condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (5);
-    }
-
-    return true;
-}
-
 /** A private PulseAudio server for one test: a null sink, a native socket in a temporary folder,
     PULSE_SERVER pointing at it. Nothing of the user's own server is touched. */
 class PrivatePulseServer final
@@ -64,7 +49,7 @@ public:
             return;
         }
 
-        if (! waitUntil ([this] { return socket.exists() && pactl ({ "info" }); }, 10000))
+        if (! pollUntil ([this] { return socket.exists() && pactl ({ "info" }); }, 10000))
             problem = "pulseaudio did not come up: " + (folder / "pulse.log").loadFileAsString().trim();
     }
 
@@ -188,9 +173,9 @@ TEST (PulseDesktopCapture, ATonePlayedIntoTheSinkComesBackFromItsMonitor)
                    [&] (double, int) { ++formats; },
                    [&] (const juce::String& text) { const std::lock_guard<std::mutex> g (errorLock); errors.add (text); });
 
-    ASSERT_TRUE (waitUntil ([&] { return formats.load() == 1; }, 5000)) << log.lines().joinIntoString ("\n");
+    ASSERT_TRUE (pollUntil ([&] { return formats.load() == 1; }, 5000)) << log.lines().joinIntoString ("\n");
     // The line follows the format callback on the capture thread.
-    EXPECT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: started (48000 Hz, 2 ch)"); }, 2000));
+    EXPECT_TRUE (pollUntil ([&] { return log.contains ("Desktop capture: started (48000 Hz, 2 ch)"); }, 2000));
 
     const auto tone = writeTone (pulse.folder / "tone.wav", 8.0);
     juce::ChildProcess player;
@@ -198,7 +183,7 @@ TEST (PulseDesktopCapture, ATonePlayedIntoTheSinkComesBackFromItsMonitor)
 
     // Half a second of the tone, taken while it plays (a loaded machine may take a while to start it).
     std::vector<float> block;
-    waitUntil ([&]
+    pollUntil ([&]
     {
         block = recording.lastSamples (24000);
         return block.size() == 24000u && std::abs (measuredFrequency (block, 48000.0) - 1000.0) < 5.0;
@@ -212,13 +197,13 @@ TEST (PulseDesktopCapture, ATonePlayedIntoTheSinkComesBackFromItsMonitor)
 
     // Losing the only sink: the capture reports it and cannot reopen until a sink is back.
     ASSERT_TRUE (PrivatePulseServer::pactl ({ "unload-module", "module-null-sink" }));
-    ASSERT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: endpoint lost at GetNextPacketSize (0x88890004), reopening (attempt 1)"); }, 3000))
+    ASSERT_TRUE (pollUntil ([&] { return log.contains ("Desktop capture: endpoint lost at GetNextPacketSize (0x88890004), reopening (attempt 1)"); }, 3000))
         << log.lines().joinIntoString ("\n");
-    ASSERT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: reopen failed -- no default output device (0x80070490)."); }, 3000))
+    ASSERT_TRUE (pollUntil ([&] { return log.contains ("Desktop capture: reopen failed -- no default output device (0x80070490)."); }, 3000))
         << log.lines().joinIntoString ("\n");
 
     ASSERT_TRUE (PrivatePulseServer::pactl ({ "load-module", "module-null-sink", "sink_name=second", "rate=44100", "channels=2" }));
-    EXPECT_TRUE (waitUntil ([&] { return log.contains ("Desktop capture: reopened (44100 Hz, 2 ch)"); }, 3000))
+    EXPECT_TRUE (pollUntil ([&] { return log.contains ("Desktop capture: reopened (44100 Hz, 2 ch)"); }, 3000))
         << log.lines().joinIntoString ("\n");
     EXPECT_TRUE (capture.isRunning());
     EXPECT_EQ (formats.load(), 2);
@@ -244,7 +229,7 @@ TEST (PulseDesktopCapture, WithoutAServerTheOpenFails)
         errors.add (text);
     }));
 
-    EXPECT_TRUE (waitUntil ([&] { return ! capture.isRunning(); }, 5000));
+    EXPECT_TRUE (pollUntil ([&] { return ! capture.isRunning(); }, 5000));
     unsetenv ("PULSE_SERVER");
 
     const std::lock_guard<std::mutex> g (errorLock);

@@ -183,6 +183,16 @@ TEST_F (EditorLayoutTest, BarsShareTheHeightAndTheCanvasTakesTheRest)
     EXPECT_EQ (e.canvas->getBounds(), juce::Rectangle<int> (0, 90, 1000, 700 - 90 - 48));
     EXPECT_EQ (e.editBar.getCurrentSize(), juce::Point<int> (1000, 700));
 
+    // The edit bar's wide-only items from 920 px on.
+    for (const auto [width, wide] : { std::pair { 919, false }, std::pair { 920, true } })
+    {
+        SCOPED_TRACE (width);
+        e.setSize (width, 700);
+        EXPECT_EQ (e.editBar.getGridSlider().isVisible(), wide);
+        EXPECT_EQ (e.editBar.getArrangeCaption().isVisible(), wide);
+    }
+
+    e.setSize (1000, 700);
     e.canvas->setEditMode (false);
     harness.processor->statusBarVisible = false;
     e.resized();

@@ -97,7 +97,9 @@ TEST (AppearancePagesGalleryTest, MeterGradientAndSupportPages)
 
             panel.selectPage (OptionsPageId::meterGradient);
             saveGallerySnapshot (panel, pictureName ("meter-gradient", mode, width, "per-widget"), 1.0f);
+            // The editor lays the page out again after pushing its state, as it does here.
             panel.setMeterGradient (2);
+            panel.refresh();
             saveGallerySnapshot (panel, pictureName ("meter-gradient", mode, width, "colour-map"), 1.0f);
 
             panel.selectPage (OptionsPageId::support);

@@ -382,6 +382,8 @@ TEST (MeterGradientPageTest, TilesByWidthValuesAndTheNote)
         EXPECT_EQ (notes(), 0);
         page.click (panel.meterTileBounds[1]);
         page.click (panel.meterTileBounds[0]);
+        page.click (panel.meterTileBounds[3], true);
+        EXPECT_EQ (panel.meterGradientRow, 0);
         EXPECT_EQ (notes(), 1);
         EXPECT_EQ (page.stub.texts(), (juce::StringArray { "onMeterGradientChanged (2)", "onMeterGradientChanged (0)",
                                                            "onMeterGradientChanged (-1)" }));

@@ -2,6 +2,7 @@
 #include "StubEditor.h"
 
 #include "support/Gallery.h"
+#include "support/GlyphInk.h"
 #include "support/MouseEvents.h"
 
 using namespace tonefold::test;
@@ -84,8 +85,12 @@ TEST (TextLayoutStatusPagesTest, CardClicksFontsAndSizesReportAndSettersClamp)
         EXPECT_EQ (panel.noteNamesRow, i);
     }
 
-    // Outside every card: nothing.
+    // Outside every card, or a right click on one: nothing.
     panel.content.mouseDown (mouseEventAt (panel.content, 2.0f, 2.0f));
+    const auto other = panel.noteNameCardBounds[2].getCentre();
+    panel.content.mouseDown (mouseEventAt (panel.content, (float) other.x, (float) other.y,
+                                           juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (panel.noteNamesRow, 1);
 
     panel.interfaceFontBox.setSelectedId (2, juce::sendNotificationSync);
     panel.widgetFontBox.setSelectedId (1, juce::sendNotificationSync);
@@ -192,6 +197,27 @@ TEST (TextLayoutStatusPagesTest, TheShowSwitchDimsTheItemsAndSettersLeaveDimming
 
     deliverMessages();
     EXPECT_TRUE (stub.calls.empty()) << stub.texts().joinIntoString ("\n");
+}
+
+TEST (TextLayoutStatusPagesTest, ThePreviewDrawsTheSignsTheInterfaceFontLacks)
+{
+    // "\xe2\x97\x8f Record \xe2\x96\xbe" and "\xe2\x96\xb6 1:03 / 3:24" lead with a dot and a triangle that
+    // the interface font has no glyph for: each must come out filled, not as an empty box.
+    for (size_t item : { 0u, 6u })
+    {
+        SCOPED_TRACE ((int) item);
+        DevicesPanelSetUp setUp;
+        auto& panel = setUp.panel;
+        std::array<bool, 7> items {};
+        items[item] = true;
+        panel.setStatusBarState (true, items);
+        panel.selectPage (OptionsPageId::statusBar);
+
+        const auto image = renderContent (panel);
+        const auto glyph = firstGlyphBounds (image, panel.statusPreviewBounds.reduced (8, 4));
+        EXPECT_GE (glyph.getHeight(), 5);
+        EXPECT_TRUE (glyphFilledAtTheMiddle (image, glyph)) << glyph.toString();
+    }
 }
 
 TEST (TextLayoutStatusPagesTest, ThePreviewShowsTheItemsOrTheHiddenText)

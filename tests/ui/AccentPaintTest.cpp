@@ -177,6 +177,12 @@ TEST (AccentPaintTest, HashIsFnv1aOfTheText)
     EXPECT_NE (parseAccentPaint ("0:FF0000,1:0000FF", defaultPaint).hash(), h);
 }
 
+TEST (AccentPaintTest, TextHashIsFnv1a)
+{
+    EXPECT_EQ (textHash (""), 0x811c9dc5u);
+    EXPECT_EQ (textHash ("a"), 0xe40c292cu);
+}
+
 TEST (AccentPaintTest, BuiltinGradients)
 {
     const auto& list = builtinGradients();

@@ -157,6 +157,20 @@ TEST_F (EmbeddedFontsTest, OverridesSelectTheChosenFamily)
     EXPECT_EQ (fontForFamily ("ibm plex sans", 14.0f, 400).getTypefaceName(), "ibm plex sans");
 }
 
+TEST_F (EmbeddedFontsTest, AWidgetsOwnFamilyWinsOverTheWidgetOverride)
+{
+    EXPECT_EQ (familyOf (widgetFontFor ({}, 14.0f, 500)), "IBM Plex Sans");
+    EXPECT_EQ (styleOf (widgetFontFor ({}, 14.0f, 500)), "Medium");
+    EXPECT_EQ (styleOf (widgetFontFor ("IBM Plex Mono", 14.0f, 600)), "SemiBold");
+    EXPECT_EQ (familyOf (widgetFontFor ("IBM Plex Mono", 14.0f, 600)), "IBM Plex Mono");
+
+    const auto system = anyInstalledFamily();
+    ASSERT_TRUE (system.isNotEmpty());
+    setWidgetFontOverride (system);
+    EXPECT_EQ (widgetFontFor ({}, 14.0f, 400).getTypefaceName(), system);
+    EXPECT_EQ (familyOf (widgetFontFor ("IBM Plex Mono", 14.0f, 400)), "IBM Plex Mono");
+}
+
 TEST_F (EmbeddedFontsTest, MusicFontPicksPetalumaOnlyByItsExactName)
 {
     EXPECT_EQ (familyOf (musicFont (24.0f, "Petaluma")), "Petaluma");

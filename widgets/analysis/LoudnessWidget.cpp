@@ -110,8 +110,7 @@ void LoudnessWidget::loadSettings (const juce::XmlElement& e)
     using namespace settingforms;
 
     mode = readInt (e, "mode", mode);
-    showBg = readFlag (e, "showBg", showBg);
-    showGuides = readFlag (e, "showGuides", showGuides);
+    readBackgroundAndGuides (e, showFlags);
     repaint();
 }
 

@@ -191,8 +191,7 @@ void OscilloscopeWidget::loadSettings (const juce::XmlElement& e)
     timeMs = (float) readNumber (e, "timeMs", timeMs);
     trigger = readFlag (e, "trigger", trigger);
     colorMode = readInt (e, "colorMode", colorMode);
-    showBg = readFlag (e, "showBg", showBg);
-    showGuides = readFlag (e, "showGuides", showGuides);
+    readBackgroundAndGuides (e, showFlags);
     repaint();
 }
 

@@ -47,19 +47,6 @@ int SpectrogramWidget::fftSizeChoiceIndex() const noexcept
                : 1;
 }
 
-juce::uint32 SpectrogramWidget::textHash (const juce::String& text) noexcept
-{
-    juce::uint32 hash = 0x811c9dc5u;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        hash ^= (juce::uint32) p.getAndAdvance();
-        hash *= 16777619u;
-    }
-
-    return hash;
-}
-
 //==============================================================================
 void SpectrogramWidget::resized()
 {
@@ -106,7 +93,7 @@ void SpectrogramWidget::resized()
 
 void SpectrogramWidget::refreshColourTable()
 {
-    const auto accentHash = textHash (appAccentPaint.toString());
+    const auto accentHash = appAccentPaint.hash();
     const auto background = ThemePalette::wellBackground.getARGB();
 
     if (colorMap == lutColourMap && accentHash == lutAccentHash && background == lutBackground && colourLut.size() == 256)
@@ -254,8 +241,7 @@ void SpectrogramWidget::loadSettings (const juce::XmlElement& e)
     orientation = readInt (e, "spectroOrient", orientation);
     levelCurve = readInt (e, "spectroCurve", levelCurve);
     brightness = (float) readNumber (e, "spectroBoost", brightness);
-    showBg = readFlag (e, "showBg", showBg);
-    showGuides = readFlag (e, "showGuides", showGuides);
+    readBackgroundAndGuides (e, showFlags);
     repaint();
 }
 

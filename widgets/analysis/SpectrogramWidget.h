@@ -39,9 +39,6 @@ public:
     /** The "FFT size" row's index: 0 Auto, else 1 + the built order's position in 10..14. */
     int fftSizeChoiceIndex() const noexcept;
 
-    /** FNV-1a (32 bit) over the code points of a text. */
-    static juce::uint32 textHash (const juce::String& text) noexcept;
-
     /** Where the picture is read: pixel of a frequency row at a time column. */
     juce::Point<int> pixelOf (int row, int column) const noexcept;
 

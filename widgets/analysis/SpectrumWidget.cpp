@@ -125,8 +125,7 @@ void SpectrumWidget::loadSettings (const juce::XmlElement& e)
     colorMap = readInt (e, "colorMap", colorMap);
     highlight.setMode (readInt (e, "highlight", highlight.mode));
     highlight.amount = juce::jlimit (0.0f, 1.0f, (float) readNumber (e, "highlightAmount", highlight.amount));
-    showBg = readFlag (e, "showBg", showBg);
-    showGuides = readFlag (e, "showGuides", showGuides);
+    readBackgroundAndGuides (e, showFlags);
     repaint();
 }
 

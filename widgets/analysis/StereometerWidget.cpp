@@ -35,7 +35,7 @@ StereometerWidget::~StereometerWidget() = default;
 
 int StereometerWidget::pairsPerRead (double sampleRate) noexcept
 {
-    return juce::jlimit (64, 32768, juce::roundToInt (sampleRate * 0.05));
+    return juce::jlimit (64, AnalysisTap::capacity, juce::roundToInt (sampleRate * 0.05));
 }
 
 //==============================================================================
@@ -218,7 +218,8 @@ void StereometerWidget::paint (juce::Graphics& g)
 
 void StereometerWidget::paintGuides (juce::Graphics& g, const Geometry& geo)
 {
-    const auto shapeAt = [&] (float scale)
+    // Fills and returns the shared scratch path, so that no guide shape is copied.
+    const auto shapeAt = [&] (float scale) -> const juce::Path&
     {
         const auto a = scale * geo.radius;
         scratchPath.clear();
@@ -379,8 +380,7 @@ void StereometerWidget::loadSettings (const juce::XmlElement& e)
     unipolar = readFlag (e, "stereoUnipolar", unipolar);
     gain = readInt (e, "stereoGain", gain);
     corrBar = readFlag (e, "stereoCorrBar", corrBar);
-    showBg = readFlag (e, "showBg", showBg);
-    showGuides = readFlag (e, "showGuides", showGuides);
+    readBackgroundAndGuides (e, showFlags);
 
     // Layouts from before the guides switch had its own key.
     if (! e.hasAttribute ("showGuides"))

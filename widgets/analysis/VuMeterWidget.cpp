@@ -191,8 +191,7 @@ void VuMeterWidget::loadSettings (const juce::XmlElement& e)
     channel = readInt (e, "channel", channel);
     fast = readFlag (e, "fast", fast);
     colorMap = readInt (e, "colorMap", colorMap);
-    showBg = readFlag (e, "showBg", showBg);
-    showGuides = readFlag (e, "showGuides", showGuides);
+    readBackgroundAndGuides (e, showFlags);
     repaint();
 }
 

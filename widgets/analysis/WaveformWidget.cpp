@@ -197,8 +197,7 @@ void WaveformWidget::loadSettings (const juce::XmlElement& e)
     colorMode = readInt (e, "colorMode", colorMode);
     source1 = readInt (e, "wfSource1", source1);
     source2 = readInt (e, "wfSource2", source2);
-    showBg = readFlag (e, "showBg", showBg);
-    showGuides = readFlag (e, "showGuides", showGuides);
+    readBackgroundAndGuides (e, showFlags);
     clearHistory();
     repaint();
 }

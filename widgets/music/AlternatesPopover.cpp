@@ -2,6 +2,7 @@
 
 #include "theory/ChordNamer.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/GlyphFallback.h"
 
 #include <cmath>
 
@@ -25,52 +26,6 @@ namespace
         };
 
         return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
-    }
-
-    /** Whether the font's own typeface draws the character: a character the typeface lacks gets
-        the same outline as a code point that no font maps (U+FFFF), its missing-glyph box. */
-    bool hasGlyph (const juce::Font& font, juce::juce_wchar character)
-    {
-        auto typeface = font.getTypefacePtr();
-
-        if (typeface == nullptr)
-            return true;
-
-        juce::Path outline, missing;
-        typeface->getOutlineForGlyph ((int) character, outline);
-        typeface->getOutlineForGlyph (0xFFFF, missing);
-        return outline.isEmpty() || outline.getBounds() != missing.getBounds();
-    }
-
-    /** One line of text, cut without ellipsis; characters the font lacks (the interface fonts have
-        no pencil sign) come from the system's sans-serif. */
-    void drawLineWithFallback (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
-                               juce::Rectangle<int> area, juce::Justification justification)
-    {
-        bool complete = true;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty() && complete; ++p)
-            complete = hasGlyph (font, *p);
-
-        if (complete)
-        {
-            g.setColour (colour);
-            g.setFont (font);
-            g.drawText (text, area, justification, false);
-            return;
-        }
-
-        const juce::Font fallback (juce::Font::getDefaultSansSerifFontName(), font.getHeight(), juce::Font::plain);
-        juce::AttributedString line;
-        line.setJustification (justification);
-        line.setWordWrap (juce::AttributedString::none);
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-            line.append (juce::String::charToString (*p), hasGlyph (font, *p) ? font : fallback, colour);
-
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (area);
-        line.draw (g, area.toFloat());
     }
 
     void postPick (std::function<void (AlternatesPopover::Action, const ChordDefinition&)> pick,
@@ -351,10 +306,10 @@ void AlternatesPopover::drawFooterButton (juce::Graphics& g, juce::Rectangle<int
         g.fillRect (area);
     }
 
-    drawLineWithFallback (g, text, uiMonoFont (10.0f, 400).withExtraKerningFactor (0.1f),
-                          titleColour.withAlpha ((juce::uint8) (enabled ? 255 : 76)),
-                          { area.getX() + 11, area.getY(), juce::jmax (area.getWidth() - 22, 0), area.getHeight() },
-                          juce::Justification::centredLeft);
+    drawTextWithGlyphFallback (g, text, uiMonoFont (10.0f, 400).withExtraKerningFactor (0.1f),
+                               titleColour.withAlpha ((juce::uint8) (enabled ? 255 : 76)),
+                               { area.getX() + 11, area.getY(), juce::jmax (area.getWidth() - 22, 0), area.getHeight() },
+                               juce::Justification::centredLeft);
 }
 
 void AlternatesPopover::paint (juce::Graphics& g)

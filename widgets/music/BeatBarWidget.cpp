@@ -143,12 +143,7 @@ juce::Font BeatBarWidget::textFont (float height) const
     if (getFontName().isNotEmpty())
         return fontForFamily (getFontName(), height, weight);
 
-    const auto widgetFamily = getWidgetFontOverride();
-
-    if (widgetFamily.isNotEmpty())
-        return fontForFamily (widgetFamily, height, weight);
-
-    return fontFromTypeface (EmbeddedFonts::get().monoForWeight (weight), height);
+    return widgetMonoFont (height, weight);
 }
 
 void BeatBarWidget::paint (juce::Graphics& g)

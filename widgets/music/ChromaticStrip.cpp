@@ -114,8 +114,7 @@ void ChromaticStrip::paint (juce::Graphics& g)
             glow.glowPathUnit (g, litPath, shapes.glowColour(), ch);
     }
 
-    const auto labelFont = fontName.isNotEmpty() ? fontForFamily (fontName, juce::jlimit (8.0f, 20.0f, 0.72f * (float) d), 400)
-                                                 : widgetFont (juce::jlimit (8.0f, 20.0f, 0.72f * (float) d), 400);
+    const auto labelFont = widgetFontFor (fontName, juce::jlimit (8.0f, 20.0f, 0.72f * (float) d), 400);
     g.setColour (ThemePalette::scrollbarThumb);
     g.setFont (labelFont);
 

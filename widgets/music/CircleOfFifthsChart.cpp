@@ -224,7 +224,7 @@ void CircleOfFifthsChart::paint (juce::Graphics& g)
         const auto size = juce::jlimit (9.0f, 40.0f, 0.95f * s);
 
         g.setColour (lit ? juce::Colours::white : (active ? ThemePalette::textPrimary : ThemePalette::textSecondary));
-        g.setFont (fontName.isNotEmpty() ? fontForFamily (fontName, size, 600) : widgetFont (size, 600));
+        g.setFont (widgetFontFor (fontName, size, 600));
         g.drawFittedText (name, box.toNearestInt(), juce::Justification::centred, 1, 0.7f);
     }
 }

@@ -37,11 +37,6 @@ void KeyBadge::paint (juce::Graphics& g)
     // the widget has an accent of its own.
     const auto accent = ThemePalette::accent;
 
-    const auto font = [this] (float height, int weight)
-    {
-        return fontName.isNotEmpty() ? fontForFamily (fontName, height, weight) : widgetFont (height, weight);
-    };
-
     g.setColour (accent.withAlpha ((juce::uint8) 31));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 1.0f);
     g.setColour (accent.withAlpha ((juce::uint8) 84));
@@ -54,10 +49,10 @@ void KeyBadge::paint (juce::Graphics& g)
     const auto gap = juce::jmin (available - cw, juce::roundToInt (0.5f * t));
 
     g.setColour (accent);
-    g.setFont (font (t, 500));
+    g.setFont (widgetFontFor (fontName, t, 500));
     g.drawText ("KEY", juce::Rectangle<int> (12, 0, cw, h), juce::Justification::centredLeft, true);
 
-    g.setFont (font (o, 600));
+    g.setFont (widgetFontFor (fontName, o, 600));
     g.drawFittedText (text, juce::Rectangle<int> (12 + cw + gap, 0, available - cw - gap, h),
                       juce::Justification::centredLeft, 1, 0.8f);
 }

@@ -28,7 +28,7 @@ void NotePill::setFontName (const juce::String& newFontName)
 
 juce::Font NotePill::pillFont (const juce::String& family, float height)
 {
-    return family.isNotEmpty() ? fontForFamily (family, height, 500) : widgetFont (height, 500);
+    return widgetFontFor (family, height, 500);
 }
 
 void NotePill::paint (juce::Graphics& g)

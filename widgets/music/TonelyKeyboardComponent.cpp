@@ -394,21 +394,7 @@ juce::Path TonelyKeyboardComponent::keyShapePath (int note) const
 
 juce::Font TonelyKeyboardComponent::fontFor (float size) const
 {
-    if (fontName.isNotEmpty())
-        return fontForFamily (fontName, size, 500);
-
-    const auto appFont = getWidgetFontOverride();
-
-    if (appFont.isNotEmpty())
-        return fontForFamily (appFont, size, 500);
-
-    auto& fonts = EmbeddedFonts::get();
-    auto face = fonts.typefaces[EmbeddedFonts::sansMedium];
-
-    if (face == nullptr)
-        face = fonts.typefaces[EmbeddedFonts::sansRegular];
-
-    return fontFromTypeface (face, size);
+    return widgetFontFor (fontName, size, 500);
 }
 
 TonelyKeyboardComponent::LitSet TonelyKeyboardComponent::buildLitSet() const

@@ -202,9 +202,3 @@ TEST_F (SpectrogramWidgetTest, PageRowsMapToTheSettings)
     EXPECT_EQ (choiceOf (asStack (again), "Tilt")->getText(), "0 dB/oct");
     EXPECT_FLOAT_EQ (widget.tilt, 4.5f);
 }
-
-TEST_F (SpectrogramWidgetTest, FnvHashOfTheAccentText)
-{
-    EXPECT_EQ (SpectrogramWidget::textHash (""), 0x811c9dc5u);
-    EXPECT_EQ (SpectrogramWidget::textHash ("a"), 0xe40c292cu);
-}
