@@ -86,7 +86,7 @@ TEST (EditorRecordingGalleryTest, RefusalAndWarningToasts)
             const auto blocker = rig.harness.file ("not a folder");
             blocker.replaceWithText ("x");
             rig.processor().recorder.setOutputFolder (blocker.getChildFile ("inside"));
-            rig.processor().recordFormat = 2;
+            rig.editor().statusBar.onRecordFormatChanged (2);   // as the user picks it
             rig.editor().toggleRecording();
             rig.processor().midiRecorder.push (0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
             rig.editor().toggleRecording();
@@ -116,7 +116,7 @@ TEST (EditorRecordingGalleryTest, TheStatusBarAfterASavedTake)
         rig.save ("editor-recording-saved-take-" + themeName (theme));
 
         // An empty MIDI take's notice in the same place.
-        p.recordFormat = 2;
+        rig.editor().statusBar.onRecordFormatChanged (2);
         rig.editor().toggleRecording();
         rig.editor().toggleRecording();
         rig.save ("editor-recording-midi-empty-" + themeName (theme));

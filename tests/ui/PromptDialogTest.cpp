@@ -1,5 +1,6 @@
 #include "ui/PromptDialog.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/ThemePalette.h"
 #include "support/AssertionWatch.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
@@ -294,4 +295,21 @@ TEST_F (PromptDialogTest, TabFromTheTextFieldStaysOnItSoReturnStillAccepts)
 
     EXPECT_EQ (tabTarget (true), field);
     EXPECT_EQ (tabTarget (false), field);
+}
+
+TEST_F (PromptDialogTest, TheTextColoursFollowAThemeChange)
+{
+    const auto mode = getThemeMode();
+    const auto accent = ThemePalette::accent;
+    const auto darkTitle = ThemePalette::textPrimary;
+
+    applyThemeSolid (mode == 0 ? 1 : 0, accent);
+    ASSERT_NE (ThemePalette::textPrimary, darkTitle);
+    window.sendLookAndFeelChange();
+
+    EXPECT_EQ (child (dialog, "title").findColour (juce::Label::textColourId), ThemePalette::textPrimary);
+    EXPECT_EQ (child (dialog, "message").findColour (juce::Label::textColourId), ThemePalette::textSecondary);
+    EXPECT_EQ (textField (dialog).findColour (juce::TextEditor::textColourId), ThemePalette::textPrimary);
+
+    applyThemeSolid (mode, accent);
 }
