@@ -140,12 +140,26 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     updateSelectPluginButton();
     updateSourceStatus();
 
+    // The device watch reports to this editor; the chord road feeds the canvas.
+    audioOutputPin.onSourceStatusChanged = [this] { updateSourceStatus(); };
+    midiInputSelection.onSourceStatusChanged = [this] { updateSourceStatus(); };
+    midiInputSelection.onDeviceWatchReset = [this] { resetDeviceWatch(); };
+
+    chordRoad.onBroadcast = [this] (const ChordSnapshot& live, const ChordSnapshot& held)
+    {
+        if (canvas != nullptr)
+            canvas->broadcastChord (live, held);
+    };
+
     setResizable (true, false);
     setSize (desiredWidth, desiredHeight);
     setResizeLimits (minEditorWidth, minEditorHeight, 100000, 100000);
 
     sizeSettled = ! isStandaloneEditor();
     constructed = true;
+
+    // Last, so that no tick sees a half-built editor.
+    startTimer (frameIntervalMs);
 }
 
 //==============================================================================

@@ -5,8 +5,11 @@
 #include "canvas/WidgetCanvas.h"
 #include "canvas/WidgetInspector.h"
 #include "canvas/WidgetPalette.h"
+#include "editor/ChordRoad.h"
 #include "editor/EditorClocks.h"
+#include "processor/AudioOutputPin.h"
 #include "processor/AudioPluginAudioProcessor.h"
+#include "processor/MidiInputSelection.h"
 #include "ui/FloatingControls.h"
 #include "ui/IconTextButton.h"
 #include "ui/PromptDialog.h"
@@ -29,7 +32,8 @@
     painting, and the teardown in files of their own. Children are public so that the parts of the
     editor built apart, and the tests, reach them. Message thread only. */
 class AudioPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
-                                              private LayoutLookTarget
+                                              private LayoutLookTarget,
+                                              private juce::Timer
 {
 public:
     explicit AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& processor,
@@ -81,6 +85,10 @@ public:
         1920 x 1080. */
     windowsize::Limits currentDisplayArea() const;
 
+    /** The height of the window frame around the editor: the nearest parent window's height less
+        the editor's, at least 0; 0 without such a window (the plug-in). */
+    int windowChromeHeight() const;
+
     /** The nearest DocumentWindow among the editor's parents, or null. */
     juce::DocumentWindow* findParentWindow() const;
 
@@ -97,7 +105,25 @@ public:
     WidgetCanvas::WidgetFactory makeWidgetFactory();
 
     //==============================================================================
+    // The frame timer (AudioPluginAudioProcessorEditorTimer.cpp).
+
+    /** One frame, every 16 ms on the message thread: housekeeping of windows, devices, takes and
+        notices, the widget ticks, then the chord road. Never waits on another thread. */
+    void timerCallback() override;
+
+    using juce::Timer::getTimerInterval;
+
+    /** The frame timer's interval in ms. */
+    static constexpr int frameIntervalMs = 16;
+
+    //==============================================================================
     // Members in construction order.
+
+    // Live output restart state.
+    juce::String liveOutputError;             // the last start error, for the status text
+    int liveOutputFailures = 0;               // failed starts since the output was switched on
+    juce::uint32 liveOutputRetryAtMs = 0;     // no start before this millisecond-counter time
+    int liveOutputAlphaMode = -1;             // alpha mode the running output started with; -1 none
 
     juce::String noteFont;         // widget font family carried by layouts; "" = embedded sans
     int uiSize = 1;                // 0 small, 1 normal, 2 large
@@ -155,16 +181,50 @@ public:
     std::unique_ptr<FloatingControls> floatingControls;   // standalone only
 
     EditorClocks clocks;
+
+    // Frame timer state; the periodic steps count ticks of this one timer.
+    juce::int64 lastTickMs = 0;             // wall clock of the previous tick; 0 before the first
+    bool videoTakeSeen = false;             // a window video take ran at the previous tick
+    juce::int64 videoWorstGapMs = 0;        // largest gap between ticks during the video take
+    int videoSlowTicks = 0;                 // gaps over 100 ms during the video take
+    int videoTakeIdSeen = 0;                // the processor's id of that take
+    juce::File finishedVideoFile;           // what the last video take saved; none when nothing
+    bool windowAttached = false;            // the editor sits in the application's window
+    bool outputPinChecked = false;          // the first audio output check has run
+    int outputPinTicks = 30;                // starts half a period in: the second check comes sooner
+    int midiReconcileTicks = 0;
+    int standaloneSaveTicks = 0;
+    int captureStatsTicks = 0;
+    int lastAudioCallbackCount = 0;
+    int audioStallTicks = 0;                // consecutive ticks without a new audio block
+    int audioReopenAttempts = 0;            // forced device reopens since the blocks last moved
+    bool optionsButtonHidden = false;
+    bool badgeTakeSeen = false;
+    bool tracksTakeSeen = false;
+    juce::uint32 takeStartMs = 0;           // millisecond counter when the running take was seen
+    int lastNoteOnCount = 0;
+    int midiBlinkTicks = 0;
+    int lastClipSeconds = -1;
+
     juce::uint32 pendingLayoutSaveAt = 0;   // millisecond counter of the deferred save; 0 = none
     double aspectRatio = 0.0;               // locked width / height of the content; 0 = free
 
+    // The application's audio output and MIDI inputs; every operation does nothing in the plug-in.
+    AudioOutputPin audioOutputPin { processor };
+    MidiInputSelection midiInputSelection { processor, audioOutputPin };
+
     juce::Array<juce::PluginDescription> pluginChoices;
+
+    double lastMetronomeBpm = -1.0;         // the metronome tempo last seen; none yet
 
     std::unique_ptr<WidgetCanvas> canvas;
     WidgetInspector inspector;
 
     // Bar layout, kept between passes.
     juce::Rectangle<int> topBarArea, editBarArea, statusBarArea;
+
+    // Held notes to the widgets' chords, and the chord capture.
+    ChordRoad chordRoad;
 
     bool sizeSettled = false;       // resizes count as the user's (true from construction in the plug-in)
     int desiredWidth = 1100;
@@ -202,6 +262,20 @@ private:
     void layoutEditBar (int width, int top, int workingHeight, bool compact, int& workingTop);
 
     bool isStandaloneEditor() const noexcept   { return processor.isStandalone(); }
+
+    // Steps of the frame timer.
+    void checkTickGap (juce::int64 now);
+    void keepLiveOutput();
+    void checkAudioOutputPin();
+    void watchAudioCallback();
+    void logCaptureStatistics();
+    void tickWidgetFrame();
+    void updateTakeAndStatusBar();
+    void followMidiFile();
+    void updateVideoTake();
+    void showPostedNotices();
+    void runChordRoad();
+    void resetDeviceWatch();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
 };

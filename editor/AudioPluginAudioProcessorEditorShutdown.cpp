@@ -13,6 +13,9 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
         if (auto* window = findParentWindow())
             ShutdownScreen::show (window->getScreenBounds());
 
+    // No tick may run on a half-destroyed editor.
+    stopTimer();
+
     // A change made shortly before closing is not lost.
     if (pendingLayoutSaveAt != 0 && canvas != nullptr)
     {

@@ -187,6 +187,9 @@ public:
 
     //==============================================================================
     std::atomic<int> noteOnCount { 0 };
+    /** One more for every block the block callback runs; the editor watches it for a device
+        that stopped calling back. */
+    std::atomic<int> audioCallbackCount { 0 };
     SilentMidiInputs silentInputs;
     juce::int64 midiTakeSamplePosition = 0;
 
@@ -276,13 +279,35 @@ public:
     double estimateVideoByteRate() const;
     void reportVideoFailure (const juce::String& text);
     bool takeVideoError (juce::String& text);
+    /** A video error waits for the editor (it is not taken by this). */
+    bool hasVideoErrorPending() const noexcept { return videoErrorPending.load(); }
     juce::File getLastVideoFile() const;
     /** Set when the last take stopped at its size limit; the editor exchanges it with false. */
     std::atomic<bool> videoStoppedAtLimit { false };
 
+    /** How one window video take ended. */
+    struct VideoTakeResult
+    {
+        int takeId = 0;              // getVideoTakeId() while that take ran
+        juce::File file;             // the file the take saved; none when it saved nothing
+        bool stoppedAtLimit = false; // the take ended at its size limit
+        int sizeLimitMB = 0;         // the size limit the take ran with; 0 none
+    };
+
+    /** The result of the take that ended last, handed out once: false when none waits. A new
+        take drops a result nobody took. Message thread. */
+    bool takeVideoTakeResult (VideoTakeResult& result);
+
+    /** The id of the take started last; 0 before the first. */
+    int getVideoTakeId() const noexcept { return videoTakeId.load(); }
+
     bool isLiveOutputAvailable() const;
     bool startLiveOutput (juce::ComponentPeer* window, int topInset, juce::String& error);
     void stopLiveOutput();
+    /** True while a live output exists and publishes the window. */
+    bool isLiveOutputRunning() const;
+    /** Hands the window chrome's height to a live output, when one exists. */
+    void setLiveOutputTopInset (int px);
     void setDesktopCaptureEnabled (bool on);
     bool isDesktopCaptureEnabled() const noexcept { return desktopCaptureEnabled.load(); }
     void setAudioInputDevice (const juce::String& name);
@@ -354,6 +379,8 @@ private:
     std::vector<float*> videoPullPointers;
     juce::String videoError;
     juce::File lastVideoFile;
+    VideoTakeResult videoTakeResult;                  // guarded by videoLock
+    std::atomic<bool> videoTakeResultPending { false };
     juce::CriticalSection videoLock;
     std::atomic<bool> desktopCaptureEnabled { false };   // read by the block callback for the capture delay
     std::atomic<int> permissionRequest { 0 };

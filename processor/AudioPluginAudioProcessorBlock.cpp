@@ -58,6 +58,7 @@ void AudioPluginAudioProcessor::readBlockSettings() noexcept
 void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    audioCallbackCount.fetch_add (1, std::memory_order_relaxed);
     readBlockSettings();
 
     const auto numSamples = buffer.getNumSamples();

@@ -234,6 +234,16 @@ juce::File AudioPluginAudioProcessor::getLastVideoFile() const
     return lastVideoFile;
 }
 
+bool AudioPluginAudioProcessor::takeVideoTakeResult (VideoTakeResult& result)
+{
+    if (! videoTakeResultPending.exchange (false))
+        return false;
+
+    const juce::ScopedLock sl (videoLock);
+    result = videoTakeResult;
+    return true;
+}
+
 bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window, int topInset)
 {
     if (! isStandalone())
@@ -295,8 +305,10 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
     // The take's audio starts now.
     videoReadCursor = videoRing.getTotalWritten();
     videoErrorPending = false;
+    videoTakeResultPending = false;
     videoTakeActive = true;
     const auto takeId = ++videoTakeId;
+    const auto sizeLimitMB = budget ? videoMaxSizeMB : 0;
     std::weak_ptr<std::atomic<bool>> alive = aliveFlag;
 
     auto onError = [this, alive, takeId] (const juce::String& text)
@@ -317,7 +329,7 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
         videoTakeActive = false;
     };
 
-    auto onFinished = [this, alive, takeId] (const juce::File& file, bool saved, bool stoppedAtLimit)
+    auto onFinished = [this, alive, takeId, sizeLimitMB] (const juce::File& file, bool saved, bool stoppedAtLimit)
     {
         auto flag = alive.lock();
 
@@ -329,7 +341,14 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
 
             if (saved)
                 lastVideoFile = file;
+
+            // This take's own result: a take that saved nothing names no file, so the previous
+            // take's file is never announced again.
+            videoTakeResult = { takeId, saved ? file : juce::File(), saved && stoppedAtLimit, sizeLimitMB };
         }
+
+        // Published before the take counts as ended, so whoever sees the end finds the result.
+        videoTakeResultPending = true;
 
         if (saved && stoppedAtLimit)
             videoStoppedAtLimit = true;
@@ -433,6 +452,17 @@ void AudioPluginAudioProcessor::stopLiveOutput()
 {
     if (liveOutput != nullptr)
         liveOutput->stop();
+}
+
+bool AudioPluginAudioProcessor::isLiveOutputRunning() const
+{
+    return liveOutput != nullptr && liveOutput->isRunning();
+}
+
+void AudioPluginAudioProcessor::setLiveOutputTopInset (int px)
+{
+    if (liveOutput != nullptr)
+        liveOutput->setTopInset (px);
 }
 
 void AudioPluginAudioProcessor::setDesktopCaptureEnabled (bool on)

@@ -16,7 +16,7 @@ bool ChordLatch::update (const std::vector<int>& sounding, const std::vector<int
 {
     const auto previousGeneration = seenHoldGeneration;
     seenHoldGeneration = holdSettingsGeneration();
-    const bool hold = isHoldLastChord();
+    const bool hold = holdMode == HoldMode::alwaysHold || isHoldLastChord();
     bool changed = false;
 
     if (hold != lastHoldSetting || refreshPending)

@@ -7,10 +7,19 @@
     caller passes the time, so the rules are testable. */
 struct ChordLatch
 {
+    /** Whether this latch holds: as the hold-last-chord setting says, or always (a latch that
+        waits for a released chord, such as the chord capture's, must hold whatever the setting). */
+    enum class HoldMode
+    {
+        followSetting,
+        alwaysHold
+    };
+
+    HoldMode holdMode = HoldMode::followSetting; // kept by reset()
     std::vector<int> latchedNotes, latchedPressed; // the notes whose chord is shown, ascending
     bool holding = false;                          // all keys up and a chord still shown
     bool heldDiffers = false;                      // latchedNotes differ from the last notes given
-    bool lastHoldSetting = false;                  // holdLastChord as seen at the last update
+    bool lastHoldSetting = false;                  // whether it held at the last update
     bool commitPending = false;                    // set by the owner: latch the next notes at once
     int seenHoldGeneration = 0;
     std::vector<int> candidateNotes, candidatePressed; // a partial release being timed

@@ -346,10 +346,15 @@ TEST (ProcessorCaptureTest, CallbacksOfAnEarlierTakeChangeNothing)
     EXPECT_FALSE (p.videoStoppedAtLimit.load());
     EXPECT_FALSE (p.takeVideoError (error));
 
+    AudioPluginAudioProcessor::VideoTakeResult result;
+    EXPECT_FALSE (p.takeVideoTakeResult (result)) << "an earlier take publishes no result";
+
     rig.video->onFinished (rig.folder / "new.mp4", true, true);
     EXPECT_FALSE (p.isVideoTakeActive());
     EXPECT_EQ (p.getLastVideoFile(), rig.folder / "new.mp4");
     EXPECT_TRUE (p.videoStoppedAtLimit.exchange (false));
+    ASSERT_TRUE (p.takeVideoTakeResult (result));
+    EXPECT_EQ (result.file, rig.folder / "new.mp4");
 }
 
 TEST (ProcessorCaptureTest, ARecorderErrorEndsTheTakeAndReachesTheEditor)
@@ -572,6 +577,76 @@ TEST (ProcessorCaptureTest, LiveOutputStartsOnceAndOnlyInTheApplication)
 
     p.stopLiveOutput();
     EXPECT_FALSE (rig.live->running);
+}
+
+TEST (ProcessorCaptureTest, TheRunningQueryAndTheTopInsetReachTheLiveOutput)
+{
+    Rig rig (true);
+    auto& p = *rig.processor;
+    TestWindow window;
+    juce::String error;
+
+    // Nothing to ask or to tell before an output exists.
+    EXPECT_FALSE (p.isLiveOutputRunning());
+    p.setLiveOutputTopInset (30);
+
+    rig.useFakes();
+    ASSERT_TRUE (p.startLiveOutput (window.peer(), 12, error));
+    EXPECT_TRUE (p.isLiveOutputRunning());
+    p.setLiveOutputTopInset (30);
+    EXPECT_EQ (rig.live->topInset, 30);
+    EXPECT_EQ (rig.live->topInsetCalls, 1);
+
+    p.stopLiveOutput();
+    EXPECT_FALSE (p.isLiveOutputRunning());
+}
+
+TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
+{
+    Rig rig (true);
+    rig.useFakes();
+    auto& p = *rig.processor;
+    TestWindow window;
+    AudioPluginAudioProcessor::VideoTakeResult result;
+
+    EXPECT_FALSE (p.takeVideoTakeResult (result)) << "no take yet";
+
+    // A take that saves its file at the size limit.
+    p.videoMaxSizeMB = 100;
+    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    const auto firstId = p.getVideoTakeId();
+    rig.video->finishOnStop = false;
+    p.stopVideoRecording();
+    rig.video->onFinished (rig.folder / "first.mov", true, true);
+
+    ASSERT_TRUE (p.takeVideoTakeResult (result));
+    EXPECT_EQ (result.takeId, firstId);
+    EXPECT_EQ (result.file, rig.folder / "first.mov");
+    EXPECT_TRUE (result.stoppedAtLimit);
+    EXPECT_EQ (result.sizeLimitMB, 100);
+    EXPECT_FALSE (p.takeVideoTakeResult (result)) << "taken once";
+
+    // The next take ends without a file: its result names none, though the last file stays.
+    p.videoMaxSizeMB = 0;
+    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    const auto secondId = p.getVideoTakeId();
+    EXPECT_NE (secondId, firstId);
+    p.stopVideoRecording();
+    rig.video->onFinished (rig.folder / "second.mov", false, true);
+
+    ASSERT_TRUE (p.takeVideoTakeResult (result));
+    EXPECT_EQ (result.takeId, secondId);
+    EXPECT_EQ (result.file, juce::File());
+    EXPECT_FALSE (result.stoppedAtLimit) << "a take that saved nothing did not stop at a limit";
+    EXPECT_EQ (result.sizeLimitMB, 0);
+    EXPECT_EQ (p.getLastVideoFile(), rig.folder / "first.mov");
+
+    // A result nobody took is dropped when the next take starts.
+    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    p.stopVideoRecording();
+    rig.video->onFinished (rig.folder / "third.mov", true, false);
+    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    EXPECT_FALSE (p.takeVideoTakeResult (result));
 }
 
 TEST (ProcessorCaptureTest, OnThisPlatformTheLiveOutputIsNotAvailable)

@@ -221,6 +221,7 @@ TEST_F (ProcessorRealTimeSafetyTest, TwoThousandBlocksWithTwelveNotesAndTheMetro
     // and controllers moving, keyboard clicks, a silenced input and long SysEx in between.
     std::vector<int> sounding { 48, 50, 52, 53, 55, 57, 59, 60, 62, 64, 65, 67 };
     int nextNote = 69;
+    const auto callbacksBefore = processor.audioCallbackCount.load();
 
     for (int index = 0; index < 2000; ++index)
     {
@@ -274,6 +275,7 @@ TEST_F (ProcessorRealTimeSafetyTest, TwoThousandBlocksWithTwelveNotesAndTheMetro
 
     EXPECT_EQ ((int) processor.getSoundingNotes().size() >= 12, true);
     EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.0f);
+    EXPECT_EQ (processor.audioCallbackCount.load() - callbacksBefore, 2000) << "one count per block";
 }
 
 TEST_F (ProcessorRealTimeSafetyTest, APanicOfEveryNoteWithASilencedInputNeitherAllocatesNorWaits)

@@ -196,6 +196,35 @@ TEST_F (ChordLatchTest, ResetEmptiesTheLatchAndRefreshesAtTheNextUpdate)
     EXPECT_FALSE (latch.holding) << "nothing was latched since the reset";
 }
 
+TEST_F (ChordLatchTest, ALatchThatAlwaysHoldsIgnoresTheSetting)
+{
+    for (const auto setting : { false, true })
+    {
+        SCOPED_TRACE (setting ? "hold setting on" : "hold setting off");
+        setHoldLastChord (setting);
+
+        ChordLatch latch;
+        latch.holdMode = ChordLatch::HoldMode::alwaysHold;
+        run (latch, {
+                        {C, 0, true, C, false},
+                        {CEG, 16, true, CEG, false},
+                        {CE, 32, false, CEG, false},
+                        {none, 48, false, CEG, true},
+                    });
+
+        // Flipping the setting is no news to it, and a reset keeps the mode.
+        setHoldLastChord (! setting);
+        EXPECT_FALSE (latch.update (none, none, 64));
+        EXPECT_TRUE (latch.holding);
+
+        latch.reset();
+        EXPECT_EQ (latch.holdMode, ChordLatch::HoldMode::alwaysHold);
+        EXPECT_TRUE (latch.update (CE, CE, 80));
+        EXPECT_FALSE (latch.update (none, none, 96));
+        EXPECT_TRUE (latch.holding);
+    }
+}
+
 TEST_F (ChordLatchTest, PressedNotesAreLatchedWithTheSoundingOnes)
 {
     ChordLatch latch;

@@ -1,0 +1,427 @@
+#include "editor/AudioPluginAudioProcessorEditor.h"
+
+#include "log/Log.h"
+#include "processor/StandaloneHooks.h"
+#include "ui/ApproxEqual.h"
+#include "widgets/music/PianoRollWidget.h"
+
+#include <sstream>
+
+namespace
+{
+// A gap between two ticks longer than this is a sleep or a stall of the whole program.
+constexpr juce::int64 resumeGapMs = 5000;
+
+// During a video take a gap longer than this drops frames; only the first few are logged.
+constexpr juce::int64 slowTickMs = 100;
+constexpr int loggedSlowTicks = 20;
+
+// Periods of the counted steps, in ticks of about 16 ms.
+constexpr int outputPinPeriodTicks = 60;          // about a second
+constexpr int audioStallPeriodTicks = 48;         // about 0.8 s without an audio block
+constexpr int maxAudioReopens = 3;
+constexpr int standaloneSavePeriodTicks = 120;    // about two seconds
+constexpr int midiReconcilePeriodTicks = 60;      // about a second
+constexpr int captureStatsPeriodTicks = 3600;     // about a minute
+
+// A live output that fails to start is retried 2 s, then 4 s later, and then left alone.
+constexpr int maxLiveOutputFailures = 3;
+constexpr juce::uint32 liveOutputRetryStepMs = 2000;
+
+// A note-on lights the MIDI-in indicator for eight ticks.
+constexpr int midiBlinkStartTicks = 9;
+
+// The longest lead-in the player takes before a file played from its start.
+constexpr double maxLeadInSeconds = 20.0;
+
+constexpr int videoErrorToastMs = 6000;
+constexpr int noticeToastMs = 3000;
+
+/** The stream's default form: six significant digits, no trailing zeros. */
+juce::String sixSignificantDigits (double value)
+{
+    std::ostringstream stream;
+    stream.imbue (std::locale::classic());
+    stream << value;
+    return stream.str();
+}
+} // namespace
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::timerCallback()
+{
+    const auto standalone = isStandaloneEditor();
+    const auto now = clocks.nowWallClockMs();
+
+    checkTickGap (now);
+    lastTickMs = now;
+
+    keepLiveOutput();
+
+    if (standalone)
+    {
+        checkAudioOutputPin();
+        watchAudioCallback();
+    }
+
+    if (pendingLayoutSaveAt != 0 && clocks.nowMillisecondCounter() >= pendingLayoutSaveAt)
+    {
+        pendingLayoutSaveAt = 0;
+
+        if (canvas != nullptr)
+            canvas->saveWorkingLayout();
+    }
+
+    if (sizeSettled && ++standaloneSaveTicks >= standaloneSavePeriodTicks)
+    {
+        standaloneSaveTicks = 0;
+        audioOutputPin.saveStandaloneAudioState();
+    }
+
+    if (standalone)
+    {
+        if (! optionsButtonHidden && hideOptionsButtonHook != nullptr)
+            optionsButtonHidden = hideOptionsButtonHook (getTopLevelComponent());
+
+        if (++midiReconcileTicks % midiReconcilePeriodTicks == 0)
+            midiInputSelection.reconcileMidiInputs();
+    }
+
+    // Keyboard focus comes back to the editor, so that its shortcuts keep working after a menu or
+    // another window took it.
+    if (juce::Process::isForegroundProcess() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+        if (auto* window = dynamic_cast<juce::TopLevelWindow*> (getTopLevelComponent()))
+            if (window->isActiveWindow() && isShowing())
+                grabKeyboardFocus();
+
+    if (++captureStatsTicks % captureStatsPeriodTicks == 0 && processor.sourceBus.hasActiveSource())
+        logCaptureStatistics();
+
+    tickWidgetFrame();
+    updateTakeAndStatusBar();
+    followMidiFile();
+    updateVideoTake();
+    showPostedNotices();
+    runChordRoad();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::checkTickGap (juce::int64 now)
+{
+    if (lastTickMs == 0)
+        return;
+
+    const auto gap = now - lastTickMs;
+
+    // The wall clock also runs while the machine sleeps: held notes are stale after a resume.
+    if (gap > resumeGapMs)
+        midiInputSelection.handleResumeAfterGap ((double) gap);
+
+    if (videoTakeSeen)
+    {
+        videoWorstGapMs = juce::jmax (videoWorstGapMs, gap);
+
+        if (gap > slowTickMs && ++videoSlowTicks <= loggedSlowTicks)
+            logLine ("Video: UI tick stalled " + juce::String (gap) + " ms mid-take.");
+    }
+}
+
+void AudioPluginAudioProcessorEditor::resetDeviceWatch()
+{
+    outputPinTicks = 0;
+    midiReconcileTicks = 0;
+    audioStallTicks = 0;
+    audioReopenAttempts = 0;
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::keepLiveOutput()
+{
+    auto* top = getTopLevelComponent();
+    auto* peer = top != nullptr ? top->getPeer() : nullptr;
+
+    if (! (windowAttached || (! isStandaloneEditor() && peer != nullptr)))
+        return;
+
+    const auto now = clocks.nowMillisecondCounter();
+    const auto wanted = processor.syphonEnabled && processor.isLiveOutputAvailable()
+                        && liveOutputFailures < maxLiveOutputFailures && now >= liveOutputRetryAtMs;
+    const auto running = processor.isLiveOutputRunning();
+    const juce::String backend (LiveOutput::backendName);
+
+    if (wanted && running)
+    {
+        if (liveOutputAlphaMode == processor.syphonAlphaMode)
+        {
+            processor.setLiveOutputTopInset (windowChromeHeight());
+            return;
+        }
+
+        // A new alpha mode needs new senders: stopped now, started again next tick.
+        processor.stopLiveOutput();
+        liveOutputAlphaMode = -1;
+        logLine (backend + ": restarting for an alpha-mode change.");
+        return;
+    }
+
+    if (wanted)
+    {
+        juce::String error;
+        auto started = false;
+
+        if (peer != nullptr && peer->getNativeHandle() != nullptr)
+            started = processor.startLiveOutput (peer, windowChromeHeight(), error);
+
+        if (started)
+        {
+            liveOutputError.clear();
+            liveOutputFailures = 0;
+            liveOutputRetryAtMs = 0;
+            liveOutputAlphaMode = processor.syphonAlphaMode;
+            return;
+        }
+
+        ++liveOutputFailures;
+        liveOutputRetryAtMs = now + liveOutputRetryStepMs * (juce::uint32) liveOutputFailures;
+        liveOutputError = error.isNotEmpty() ? error : "Could not start " + backend + ".";
+        logLine (backend + ": " + liveOutputError);
+        return;
+    }
+
+    if (running)
+    {
+        processor.stopLiveOutput();
+        liveOutputAlphaMode = -1;
+    }
+}
+
+int AudioPluginAudioProcessorEditor::windowChromeHeight() const
+{
+    if (auto* window = findParentWindow())
+        return juce::jmax (0, window->getHeight() - getHeight());
+
+    return 0;
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::checkAudioOutputPin()
+{
+    const auto first = ! outputPinChecked;
+
+    if (first)
+        outputPinChecked = true;
+    else if (++outputPinTicks % outputPinPeriodTicks != 0)
+        return;
+
+    // Reopening the output would cut a running take.
+    if (! processor.isAnyTakeRecording() && audioOutputPin.applyAudioOutputPin())
+        updateSourceStatus();
+
+    if (first)
+        audioOutputPin.logAudioOutputStatus();
+}
+
+void AudioPluginAudioProcessorEditor::watchAudioCallback()
+{
+    const auto count = processor.audioCallbackCount.load (std::memory_order_relaxed);
+
+    if (count != lastAudioCallbackCount)
+    {
+        lastAudioCallbackCount = count;
+        audioStallTicks = 0;
+        audioReopenAttempts = 0;
+        return;
+    }
+
+    if (++audioStallTicks % audioStallPeriodTicks != 0 || audioReopenAttempts >= maxAudioReopens
+        || processor.isAnyTakeRecording())
+        return;
+
+    ++audioReopenAttempts;
+    logLine ("Audio: callback is not advancing -- forcing a device close+reopen (attempt "
+             + juce::String (audioReopenAttempts) + "/" + juce::String (maxAudioReopens) + ")");
+
+    if (auto* manager = audioOutputPin.getDeviceManager())
+    {
+        manager->closeAudioDevice();
+        manager->restartLastAudioDevice();
+    }
+}
+
+void AudioPluginAudioProcessorEditor::logCaptureStatistics()
+{
+    for (int slot = 1; slot < SourceBus::numSlots; ++slot)
+    {
+        if (! processor.sourceBus.isEnabled (slot))
+            continue;
+
+        const auto stats = processor.sourceBus.getSlotStats (slot);
+        logLine ("Capture source " + juce::String (slot) + ": underruns=" + juce::String (stats.underruns)
+                 + " trims=" + juce::String (stats.trims) + " overruns=" + juce::String (stats.overruns)
+                 + " cushion=" + juce::String (stats.cushion) + " fill=" + juce::String (stats.fill)
+                 + " drift=" + sixSignificantDigits (stats.driftPpm) + "ppm");
+    }
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::tickWidgetFrame()
+{
+    if (canvas == nullptr)
+        return;
+
+    canvas->appPitchBend = processor.pitchBend.load (std::memory_order_relaxed);
+    canvas->appModWheel = processor.modWheel.load (std::memory_order_relaxed);
+    canvas->tickWidgets();
+}
+
+void AudioPluginAudioProcessorEditor::updateTakeAndStatusBar()
+{
+    const auto audioTake = processor.recorder.isTakeRunning();
+    const auto videoTake = processor.isVideoTakeActive();
+    const auto taking = audioTake || videoTake || processor.midiRecorder.isRecording();
+
+    if (taking != badgeTakeSeen)
+    {
+        badgeTakeSeen = taking;
+
+        // In focus mode the status bar is hidden; the badge over the canvas tells instead.
+        if (focusApplied)
+            recordOverlay.showBadge (taking);
+    }
+
+    if (taking != tracksTakeSeen)
+    {
+        tracksTakeSeen = taking;
+
+        // A routing change made during the take waited for its end.
+        if (! taking && processor.recordTracksPending && ! audioTake && ! videoTake)
+            processor.updateRecordTracks();
+    }
+
+    statusBar.setRecording (taking);
+
+    const auto format = juce::jlimit (0, 2, processor.recordFormat);
+    statusBar.setRecordFormat (format == 1 && ! isStandaloneEditor() ? 0 : format);
+
+    if (taking)
+    {
+        const auto now = clocks.nowMillisecondCounter();
+
+        if (takeStartMs == 0)
+            takeStartMs = now;
+
+        statusBar.setElapsedSeconds ((int) ((now - takeStartMs) / 1000));
+    }
+    else
+    {
+        takeStartMs = 0;
+    }
+
+    statusBar.setSustain (processor.sustainEnabled.load (std::memory_order_relaxed));
+
+    const auto clipSeconds = (int) processor.recorder.getClipSeconds();
+
+    if (clipSeconds != lastClipSeconds)
+    {
+        lastClipSeconds = clipSeconds;
+        statusBar.setClipSeconds (clipSeconds);
+    }
+
+    const auto noteOns = processor.noteOnCount.load (std::memory_order_relaxed);
+
+    if (noteOns != lastNoteOnCount)
+    {
+        lastNoteOnCount = noteOns;
+        midiBlinkTicks = midiBlinkStartTicks;
+    }
+
+    if (midiBlinkTicks > 0)
+        --midiBlinkTicks;
+
+    statusBar.setMidiActivity (midiBlinkTicks > 0);
+    statusBar.setTransportVisible (processor.player.loaded.load());
+    statusBar.updateProgress();
+}
+
+void AudioPluginAudioProcessorEditor::followMidiFile()
+{
+    if (canvas != nullptr)
+    {
+        // Falling notes need time to reach the keys before the first one sounds.
+        double lead = 0.0;
+
+        for (const auto& record : canvas->listFramesOfType ("pianoRoll"))
+            if (auto* roll = dynamic_cast<PianoRollWidget*> (record.widget))
+                if (roll->getRollMode() == 1)
+                    lead = juce::jmax (lead, (double) roll->getRollSpeed());
+
+        processor.player.leadInSeconds = juce::jlimit (0.0, maxLeadInSeconds, lead);
+    }
+
+    const auto bpm = processor.metronome.bpm.load();
+
+    if (! approxEqual (bpm, lastMetronomeBpm))
+    {
+        lastMetronomeBpm = bpm;
+        processor.updatePlayerTempoScale();
+    }
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::updateVideoTake()
+{
+    const auto rec = processor.isVideoTakeActive();
+
+    if (rec == videoTakeSeen)
+        return;
+
+    if (rec)
+    {
+        videoWorstGapMs = 0;
+        videoSlowTicks = 0;
+        videoTakeIdSeen = processor.getVideoTakeId();
+    }
+    else
+    {
+        logLine ("Video: UI tick during the take -- worst gap " + juce::String (videoWorstGapMs) + " ms, "
+                 + juce::String (videoSlowTicks) + " over 100 ms.");
+
+        finishedVideoFile = juce::File();
+
+        // The take's own result, taken once: a take that saved nothing names no file, and a result
+        // of another take is not this one's.
+        AudioPluginAudioProcessor::VideoTakeResult result;
+
+        if (processor.takeVideoTakeResult (result) && result.takeId == videoTakeIdSeen)
+        {
+            // A pending error is the take's story: the file is not reported as saved.
+            if (! processor.hasVideoErrorPending())
+                finishedVideoFile = result.file;
+
+            processor.videoStoppedAtLimit = false;
+
+            if (result.stoppedAtLimit && finishedVideoFile != juce::File())
+                recordOverlay.showMessage ("Stopped at the " + juce::String (result.sizeLimitMB) + " MB size limit", noticeToastMs);
+        }
+    }
+
+    videoTakeSeen = rec;
+}
+
+void AudioPluginAudioProcessorEditor::showPostedNotices()
+{
+    juce::String text;
+
+    if (processor.takeVideoError (text))
+        recordOverlay.showMessage (text, videoErrorToastMs);
+
+    if (processor.takeInputNotice (text))
+        recordOverlay.showMessage (text, noticeToastMs);
+}
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::runChordRoad()
+{
+    chordRoad.run (processor.getSoundingNotes(), processor.getPressedNotes(),
+                   processor.player.jumpCount.load(), clocks.nowHighResolutionMs());
+}

@@ -1,0 +1,575 @@
+#include "editor/EditorHarness.h"
+
+#include "processor/StandaloneHooks.h"
+#include "widgets/music/ChordNameWidget.h"
+
+#include "support/FakeAudioDevices.h"
+#include "support/FakeCapture.h"
+#include "support/Gallery.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tonefold::test;
+
+namespace
+{
+/** The editor's three clocks, moved only by the test. */
+struct ManualClocks
+{
+    juce::int64 wallMs = 1'700'000'000'000;
+    juce::uint32 counterMs = 5000;
+    double highResMs = 5000.0;
+
+    EditorClocks clocks()
+    {
+        EditorClocks c;
+        c.wallClockMs = [this] { return wallMs; };
+        c.millisecondCounter = [this] { return counterMs; };
+        c.highResolutionMs = [this] { return highResMs; };
+        return c;
+    }
+
+    void advance (int ms)
+    {
+        wallMs += ms;
+        counterMs += (juce::uint32) ms;
+        highResMs += ms;
+    }
+};
+
+/** Log lines that begin with prefix. */
+int countStartingWith (const LogCapture& log, const juce::String& prefix)
+{
+    int n = 0;
+
+    for (const auto& line : log.lines())
+        n += line.startsWith (prefix) ? 1 : 0;
+
+    return n;
+}
+
+/** A window handle for the processor calls that need one; the fakes behind them never use it. */
+struct FakeWindowHandle
+{
+    juce::ComponentPeer* peer() { return reinterpret_cast<juce::ComponentPeer*> (&storage); }
+
+    alignas (std::max_align_t) char storage[16] {};
+};
+
+/** An editor of the chosen wrapper on manual clocks, its processor on fake capture objects. */
+struct FrameRig
+{
+    explicit FrameRig (bool standalone)
+        : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
+    {
+        harness.skipFactoryLayouts();
+        auto& p = *harness.processor;
+        p.captureBackends.createVideoRecorder = [this]
+        {
+            auto fake = std::make_unique<FakeVideoRecorder>();
+            fake->finishOnStop = false;
+            video = fake.get();
+            return std::unique_ptr<VideoRecorder> (std::move (fake));
+        };
+        p.captureBackends.isLiveOutputSupported = [] { return true; };
+        p.captureBackends.createLiveOutput = [this]
+        {
+            auto fake = std::make_unique<FakeLiveOutput>();
+            fake->startResult = liveStarts;
+            live = fake.get();
+            return std::unique_ptr<LiveOutput> (std::move (fake));
+        };
+        p.freeDiskSpace = [] (const juce::File&) { return (juce::int64) 100'000'000'000; };
+        p.videoSaveDir = harness.folder.get().getChildFile ("videos").getFullPathName();
+
+        harness.openEditor (time.clocks());
+    }
+
+    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    AudioPluginAudioProcessor& processor()      { return *harness.processor; }
+
+    void tick (int afterMs = 16)
+    {
+        time.advance (afterMs);
+        editor().timerCallback();
+    }
+
+    void ticks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            tick();
+    }
+
+    /** A video take through the fake recorder, and the tick that sees it start. */
+    void startVideoTake()
+    {
+        ASSERT_TRUE (processor().startVideoRecording (window.peer(), 0));
+        tick();
+    }
+
+    /** Ends the take as the recorder would, and the tick that sees it end. */
+    void endVideoTake (const juce::File& file, bool saved, bool atLimit)
+    {
+        processor().stopVideoRecording();
+        video->onFinished (file, saved, atLimit);
+        tick();
+    }
+
+    ManualClocks time;
+    EditorHarness harness;
+    FakeWindowHandle window;
+    FakeVideoRecorder* video = nullptr;
+    FakeLiveOutput* live = nullptr;
+    bool liveStarts = true;
+};
+} // namespace
+
+//==============================================================================
+TEST (EditorFrameTimerTest, TheTimerRunsEvery16MsFromConstruction)
+{
+    FrameRig rig (false);
+    EXPECT_EQ (rig.editor().getTimerInterval(), 16);
+}
+
+TEST (EditorFrameTimerTest, OnlyAGapAboveFiveSecondsIsAResume)
+{
+    FrameRig rig (false);
+    LogCapture log;
+
+    rig.tick();
+    rig.tick (5000);
+    EXPECT_FALSE (log.contains ("Resumed after a 5.0 s gap (sleep or stall) -- releasing notes and re-reconciling devices"));
+
+    rig.editor().audioStallTicks = 7;
+    rig.tick (5001);
+    EXPECT_TRUE (log.contains ("Resumed after a 5.0 s gap (sleep or stall) -- releasing notes and re-reconciling devices"));
+    EXPECT_TRUE (rig.processor().releaseAllNotesRequest.load()) << "held notes are released";
+    EXPECT_EQ (rig.editor().audioStallTicks, 0) << "the device watch starts afresh";
+}
+
+TEST (EditorFrameTimerTest, TheFirstTickHasNoGap)
+{
+    FrameRig rig (false);
+    LogCapture log;
+    ASSERT_EQ (rig.editor().lastTickMs, 0);
+
+    rig.tick (100'000);
+    EXPECT_EQ (countStartingWith (log, "Resumed after"), 0);
+    EXPECT_EQ (rig.editor().lastTickMs, rig.time.wallMs);
+}
+
+//==============================================================================
+TEST (EditorFrameTimerTest, SlowTicksOfAVideoTakeAreCountedAndSummarised)
+{
+    FrameRig rig (true);
+    LogCapture log;
+
+    rig.startVideoTake();
+    ASSERT_TRUE (rig.editor().videoTakeSeen);
+
+    rig.tick (100);
+    EXPECT_FALSE (log.contains ("Video: UI tick stalled 100 ms mid-take.")) << "exactly 100 ms is not slow";
+    rig.tick (101);
+    EXPECT_TRUE (log.contains ("Video: UI tick stalled 101 ms mid-take."));
+
+    // Every slow tick counts; only the first twenty of a take are logged.
+    for (int i = 0; i < 25; ++i)
+        rig.tick (150);
+
+    EXPECT_EQ (rig.editor().videoSlowTicks, 26);
+    EXPECT_EQ (log.count ("Video: UI tick stalled 150 ms mid-take."), 19);
+
+    rig.endVideoTake ({}, false, false);
+    EXPECT_TRUE (log.contains ("Video: UI tick during the take -- worst gap 150 ms, 26 over 100 ms."));
+
+    // The next take starts counting afresh.
+    rig.startVideoTake();
+    EXPECT_EQ (rig.editor().videoSlowTicks, 0);
+    EXPECT_EQ (rig.editor().videoWorstGapMs, 0);
+}
+
+TEST (EditorFrameTimerTest, AnUnsavedTakeAfterASavedOneFinishesWithNoFile)
+{
+    FrameRig rig (true);
+    auto& editor = rig.editor();
+    const auto saved = rig.harness.file ("first.mov");
+
+    rig.processor().videoMaxSizeMB = 50;
+    rig.startVideoTake();
+    rig.endVideoTake (saved, true, true);
+    EXPECT_EQ (editor.finishedVideoFile, saved);
+    EXPECT_EQ (editor.recordOverlay.getToast().getText(), "Stopped at the 50 MB size limit");
+    EXPECT_FALSE (rig.processor().videoStoppedAtLimit.load());
+
+    editor.recordOverlay.showMessage ("-", 100);
+    rig.startVideoTake();
+    rig.endVideoTake (rig.harness.file ("second.mov"), false, true);
+    EXPECT_EQ (editor.finishedVideoFile, juce::File()) << "the previous take's file is not this take's";
+    EXPECT_EQ (editor.recordOverlay.getToast().getText(), "-") << "no size-limit notice for a take that saved nothing";
+}
+
+TEST (EditorFrameTimerTest, AVideoErrorIsShownOnceAndKeepsTheFileFromBeingReported)
+{
+    FrameRig rig (true);
+    auto& editor = rig.editor();
+
+    rig.startVideoTake();
+    rig.processor().stopVideoRecording();
+    rig.video->onError ("encoder gave up");
+    rig.video->onFinished (rig.harness.file ("broken.mov"), true, false);
+    rig.tick();
+
+    EXPECT_EQ (editor.finishedVideoFile, juce::File());
+    EXPECT_EQ (editor.recordOverlay.getToast().getText(), "encoder gave up");
+
+    editor.recordOverlay.showMessage ("-", 100);
+    rig.tick();
+    EXPECT_EQ (editor.recordOverlay.getToast().getText(), "-") << "shown once";
+}
+
+//==============================================================================
+TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
+{
+    auto log = std::make_shared<FakeAudioDeviceLog>();
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (FakeAudioDeviceType::withOutputs ("Fake", { "Speakers" }, log));
+    static FakeAudioDeviceManager* manager = nullptr;
+    FakeAudioDeviceManager devices (std::move (types));
+    ASSERT_TRUE (devices.initialise (0, 2, nullptr, false).isEmpty());
+    manager = &devices;
+    standaloneDeviceManagerHook = [] { return (juce::AudioDeviceManager*) manager; };
+
+    {
+        FrameRig rig (true);
+        LogCapture lines;
+        const auto attempt = [] (int n)
+        {
+            return "Audio: callback is not advancing -- forcing a device close+reopen (attempt " + juce::String (n) + "/3)";
+        };
+
+        // No block ever comes: the 48th stalled tick reopens the device.
+        rig.ticks (47);
+        EXPECT_EQ (countStartingWith (lines, "Audio: callback is not advancing"), 0);
+        const auto created = log->devicesCreated;
+        rig.tick();
+        EXPECT_TRUE (lines.contains (attempt (1)));
+        EXPECT_EQ (log->devicesCreated, created + 1) << "closed and opened again";
+        EXPECT_NE (devices.getCurrentAudioDevice(), nullptr);
+
+        // The 96th and the 144th, and never again.
+        rig.ticks (47);
+        EXPECT_FALSE (lines.contains (attempt (2)));
+        rig.tick();
+        EXPECT_TRUE (lines.contains (attempt (2)));
+        rig.ticks (48);
+        EXPECT_TRUE (lines.contains (attempt (3)));
+        rig.ticks (48 * 3);
+        EXPECT_EQ (countStartingWith (lines, "Audio: callback is not advancing"), 3);
+        EXPECT_EQ (rig.editor().audioReopenAttempts, 3);
+
+        // Blocks again: a later stall gets a fresh budget, but never while a take runs.
+        rig.processor().audioCallbackCount += 1;
+        rig.tick();
+        EXPECT_EQ (rig.editor().audioReopenAttempts, 0);
+        ASSERT_TRUE (rig.processor().recorder.startTake (48000.0, rig.processor().getRecordTracks(), 1));
+        lines.clear();
+        rig.ticks (100);
+        EXPECT_EQ (countStartingWith (lines, "Audio: callback"), 0);
+        rig.processor().stopAudioTake();
+    }
+
+    standaloneDeviceManagerHook = nullptr;
+    manager = nullptr;
+}
+
+TEST (EditorFrameTimerTest, ThePluginNeverWatchesTheAudioDevice)
+{
+    FrameRig rig (false);
+    LogCapture lines;
+    rig.ticks (200);
+    EXPECT_FALSE (lines.contains ("Audio: callback is not advancing -- forcing a device close+reopen (attempt 1/3)"));
+    EXPECT_EQ (rig.editor().audioStallTicks, 0);
+}
+
+//==============================================================================
+TEST (EditorFrameTimerTest, TheDeferredLayoutSaveWaitsForItsTime)
+{
+    FrameRig rig (false);
+    auto& editor = rig.editor();
+    const auto layout = rig.harness.file ("layout.xml");
+    layout.deleteFile();
+
+    editor.scheduleLayoutSave();
+    rig.tick (499);
+    EXPECT_FALSE (layout.existsAsFile());
+    EXPECT_NE (editor.pendingLayoutSaveAt, 0u);
+
+    rig.tick (1);
+    EXPECT_TRUE (layout.existsAsFile());
+    EXPECT_EQ (editor.pendingLayoutSaveAt, 0u);
+
+    layout.deleteFile();
+    rig.tick (1000);
+    EXPECT_FALSE (layout.existsAsFile()) << "saved once";
+}
+
+TEST (EditorFrameTimerTest, ANoteOnLightsTheMidiIndicatorForEightTicks)
+{
+    FrameRig rig (false);
+    auto& bar = rig.editor().statusBar;
+    auto& noteOns = rig.processor().noteOnCount;
+
+    rig.tick();
+    ASSERT_FALSE (bar.isMidiActive());
+
+    ++noteOns;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        rig.tick();
+        EXPECT_TRUE (bar.isMidiActive()) << "tick " << i;
+    }
+
+    rig.tick();
+    EXPECT_FALSE (bar.isMidiActive());
+
+    // A steady stream keeps it lit.
+    for (int i = 0; i < 30; ++i)
+    {
+        if (i % 5 == 0)
+            ++noteOns;
+
+        rig.tick();
+        EXPECT_TRUE (bar.isMidiActive()) << "tick " << i;
+    }
+}
+
+TEST (EditorFrameTimerTest, TheStatusBarFollowsTheTakeAndTheSettings)
+{
+    FrameRig rig (false);
+    auto& p = rig.processor();
+    auto& bar = rig.editor().statusBar;
+
+    p.recordFormat = 1;   // video, which the plug-in shows as audio
+    p.sustainEnabled = true;
+    p.recorder.setClipSeconds (30.9);
+    rig.tick();
+    EXPECT_EQ (bar.getRecordFormat(), 0);
+    EXPECT_TRUE (bar.isSustainOn());
+    EXPECT_EQ (bar.getClipSeconds(), 30);
+    EXPECT_FALSE (bar.isRecording());
+
+    ASSERT_TRUE (p.recorder.startTake (48000.0, p.getRecordTracks(), 1));
+    rig.tick();
+    EXPECT_TRUE (bar.isRecording());
+    EXPECT_EQ (rig.editor().takeStartMs, rig.time.counterMs);
+    rig.tick (2500);
+    EXPECT_EQ (bar.getRecordControl().getElapsedSeconds(), 2);
+
+    p.stopAudioTake();
+    rig.tick();
+    EXPECT_FALSE (bar.isRecording());
+    EXPECT_EQ (rig.editor().takeStartMs, 0u);
+}
+
+//==============================================================================
+TEST (EditorFrameTimerTest, TheFileFollowsTheMetronomeTempoOnlyWhenItChanges)
+{
+    FrameRig rig (false);
+    auto& p = rig.processor();
+
+    // A file at 100 bpm.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (600000), 0.0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    const auto path = rig.harness.file ("tempo.mid");
+    {
+        juce::FileOutputStream out (path);
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    juce::String error;
+    ASSERT_TRUE (p.loadMidiFile (path.getFullPathName(), error)) << error;
+    ASSERT_DOUBLE_EQ (p.player.fileBpm, 100.0);
+
+    struct Case
+    {
+        double bpm, scale;
+    };
+
+    for (const auto& c : { Case { 240.0, 2.0 }, Case { 20.0, 0.25 }, Case { 150.0, 1.5 } })
+    {
+        p.metronome.bpm = c.bpm;
+        rig.tick();
+        EXPECT_DOUBLE_EQ (p.player.tempoScale.load(), c.scale) << c.bpm << " bpm";
+    }
+
+    p.player.tempoScale = 1.0;
+    rig.tick();
+    EXPECT_DOUBLE_EQ (p.player.tempoScale.load(), 1.0) << "no tempo change, no new scale";
+}
+
+//==============================================================================
+TEST (EditorFrameTimerTest, HeldNotesReachTheCanvasWidgets)
+{
+    FrameRig rig (false);
+    auto& p = rig.processor();
+    auto* widget = dynamic_cast<ChordNameWidget*> (rig.editor().canvas->addWidget ("chordName", 0, 0, 4, 2, {}));
+    ASSERT_NE (widget, nullptr);
+
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (auto note : { 60, 64, 67 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    p.processBlock (buffer, midi);
+    midi.clear();
+    p.processBlock (buffer, midi);
+    rig.tick();
+
+    EXPECT_EQ (widget->getSoundingNotes(), (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ (rig.editor().chordRoad.lastSoundingNotes, (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ (rig.editor().chordRoad.lastChordTimeMs, rig.time.highResMs) << "the road runs on the high-resolution clock";
+
+    p.releaseResources();
+}
+
+//==============================================================================
+TEST (EditorFrameTimerTest, ALiveOutputThatFailsIsTriedThreeTimesTwoAndFourSecondsApart)
+{
+    FrameRig rig (true);
+    rig.liveStarts = false;
+    auto& editor = rig.editor();
+    editor.addToDesktop (0);
+    editor.windowAttached = true;
+    rig.processor().syphonEnabled = true;
+    LogCapture lines;
+
+    rig.tick();
+    ASSERT_NE (rig.live, nullptr);
+    EXPECT_EQ (rig.live->starts, 1);
+    EXPECT_EQ (editor.liveOutputError, "fake output refused");
+    EXPECT_TRUE (lines.contains ("Spout: fake output refused"));
+
+    rig.tick (1999);
+    EXPECT_EQ (rig.live->starts, 1);
+    rig.tick (1);
+    EXPECT_EQ (rig.live->starts, 2);
+
+    rig.tick (3999);
+    EXPECT_EQ (rig.live->starts, 2);
+    rig.tick (1);
+    EXPECT_EQ (rig.live->starts, 3);
+
+    rig.tick (60'000);
+    EXPECT_EQ (rig.live->starts, 3) << "parked after the third failure";
+    EXPECT_EQ (editor.liveOutputFailures, 3);
+
+    editor.removeFromDesktop();
+}
+
+TEST (EditorFrameTimerTest, ANewAlphaModeStopsTheOutputOnOneTickAndStartsItOnTheNext)
+{
+    FrameRig rig (true);
+    auto& editor = rig.editor();
+    auto& p = rig.processor();
+    editor.addToDesktop (0);
+    editor.windowAttached = true;
+    p.syphonEnabled = true;
+    p.syphonAlphaMode = 0;
+    LogCapture lines;
+
+    rig.tick();
+    ASSERT_NE (rig.live, nullptr);
+    EXPECT_TRUE (rig.live->running);
+    EXPECT_EQ (editor.liveOutputAlphaMode, 0);
+
+    rig.tick();
+    EXPECT_EQ (rig.live->topInsetCalls, 1) << "a running output gets the chrome height every tick";
+    EXPECT_EQ (rig.live->topInset, 0) << "no window frame around the editor";
+
+    p.syphonAlphaMode = 2;
+    rig.tick();
+    EXPECT_FALSE (rig.live->running);
+    EXPECT_EQ (editor.liveOutputAlphaMode, -1);
+    EXPECT_TRUE (lines.contains ("Spout: restarting for an alpha-mode change."));
+
+    rig.tick();
+    EXPECT_TRUE (rig.live->running);
+    EXPECT_EQ (rig.live->alphaMode, 2);
+    EXPECT_EQ (editor.liveOutputAlphaMode, 2);
+
+    // Switched off: stopped.
+    p.syphonEnabled = false;
+    rig.tick();
+    EXPECT_FALSE (rig.live->running);
+    EXPECT_EQ (editor.liveOutputAlphaMode, -1);
+
+    editor.removeFromDesktop();
+}
+
+TEST (EditorFrameTimerTest, TheKeeperWaitsForTheApplicationWindow)
+{
+    FrameRig rig (true);
+    rig.processor().syphonEnabled = true;
+    rig.ticks (3);
+    EXPECT_EQ (rig.live, nullptr) << "not attached to its window yet";
+}
+
+//==============================================================================
+TEST (EditorFrameTimerTest, CaptureStatisticsAreLoggedOnceAMinuteForTheEnabledSources)
+{
+    FrameRig rig (false);
+    LogCapture lines;
+    rig.processor().sourceBus.setEnabled (SourceBus::desktopSlot, true);
+
+    rig.ticks (3599);
+    EXPECT_EQ (countStartingWith (lines, "Capture source "), 0);
+    rig.tick();
+    EXPECT_TRUE (lines.contains ("Capture source 1: underruns=0 trims=0 overruns=0 cushion=0 fill=0 drift=0ppm"));
+    EXPECT_EQ (countStartingWith (lines, "Capture source "), 1);
+}
+
+//==============================================================================
+TEST (EditorFrameTimerTest, GalleryTheDefaultWidgetsShowAPlayedChord)
+{
+    FrameRig rig (false);
+    auto& p = rig.processor();
+    auto& editor = rig.editor();
+    editor.setSize (1100, 740);
+
+    // On the desktop the widgets are showing, so they tick as they do in a window.
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (auto note : { 48, 64, 67, 71, 74 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        midi.clear();
+        rig.tick();
+    }
+
+    // The keyboard's own timer shows the played keys.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    rig.tick();
+
+    EXPECT_EQ (editor.chordRoad.lastSoundingNotes, (std::vector<int> { 48, 64, 67, 71, 74 }));
+    saveGallerySnapshot (editor, "editor-frame-chord.png", 1.0f);
+    editor.removeFromDesktop();
+    p.releaseResources();
+}
