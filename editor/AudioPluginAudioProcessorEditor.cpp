@@ -2,6 +2,8 @@
 
 #include "canvas/AppSettingsGlobals.h"
 #include "canvas/LayoutLook.h"
+#include "editor/SharedLookAndFeel.h"
+#include "editor/WindowSizing.h"
 #include "instruments/SampledInstrument.h"
 #include "ui/ThemePalette.h"
 
@@ -12,10 +14,6 @@ constexpr juce::uint32 liveDotColour = 0xff3ddc8a;
 
 // How long after the last layout change the working layout is saved.
 constexpr juce::uint32 layoutSaveDelayMs = 500;
-
-// The editor's size limits, and the floor of the largest size on a small or unknown display.
-constexpr int minEditorWidth = 460, minEditorHeight = 300;
-constexpr int maxEditorFloorWidth = 1920, maxEditorFloorHeight = 1080;
 } // namespace
 
 AudioPluginAudioProcessorEditor::AppSettingsApplied::AppSettingsApplied (const AudioPluginAudioProcessor& p)
@@ -109,7 +107,17 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     // In the application the record overlay follows the editor in a window of its own.
     if (isStandaloneEditor())
+    {
         floatingControls = std::make_unique<FloatingControls>();
+
+        // Unlike the focus button, the way back leaves canvas editing alone.
+        floatingControls->onLeaveFocusMode = [this]
+        {
+            focusMode = false;
+            applyFocusMode();
+            takeKeyboardFocus();
+        };
+    }
     else
         addChildComponent (recordOverlay);
 
@@ -153,7 +161,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     setResizable (true, false);
     setSize (desiredWidth, desiredHeight);
-    setResizeLimits (minEditorWidth, minEditorHeight, 100000, 100000);
+    setResizeLimits (windowsizing::minEditorWidth, windowsizing::minEditorHeight, 100000, 100000);
 
     sizeSettled = ! isStandaloneEditor();
     constructed = true;
@@ -228,6 +236,8 @@ void AudioPluginAudioProcessorEditor::configureToolbarButtons()
 
     configure (focusButton, false, false);
     focusButton.setIcon (IconTextButton::target);
+    focusButton.setEnabled (true);
+    focusButton.onClick = [this] { setFocusMode (! focusMode); };
     addAndMakeVisible (focusButton);
 
     // Full screen exists only in the application; in the plug-in the button is never a child.
@@ -235,6 +245,8 @@ void AudioPluginAudioProcessorEditor::configureToolbarButtons()
     {
         configure (fullScreenButton, false, false);
         fullScreenButton.setIcon (IconTextButton::fullScreenCorners);
+        fullScreenButton.setEnabled (true);
+        fullScreenButton.onClick = [this] { toggleFullScreen(); };
         addAndMakeVisible (fullScreenButton);
     }
 
@@ -395,6 +407,7 @@ void AudioPluginAudioProcessorEditor::updateSourceStatus()
 void AudioPluginAudioProcessorEditor::refreshLookAndFeel()
 {
     lookAndFeel.refreshColours();
+    getSharedLookAndFeel().refreshColours();
     sendLookAndFeelChange();
 
     if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
@@ -428,42 +441,10 @@ void AudioPluginAudioProcessorEditor::setSourceMode (int mode)
     lastSourceMode = mode;
 }
 
-void AudioPluginAudioProcessorEditor::applyAspectLock (double ratio, bool)
-{
-    // The ratio is kept here and written into layouts; the lock on the application's window
-    // follows it once the window handling is in place.
-    aspectRatio = ratio;
-}
-
 void AudioPluginAudioProcessorEditor::setWantedSize (int width, int height)
 {
     desiredWidth = width;
     desiredHeight = height;
-}
-
-void AudioPluginAudioProcessorEditor::resizeHostWindow (int width, int height, bool)
-{
-    // The framework's windows (the application's and a host's) follow their content's size.
-    setBounds (getX(), getY(), juce::jmax (0, width), juce::jmax (0, height));
-}
-
-windowsize::Limits AudioPluginAudioProcessorEditor::currentDisplayArea() const
-{
-    windowsize::Limits limits;
-    limits.minWidth = minEditorWidth;
-    limits.minHeight = minEditorHeight;
-
-    juce::Rectangle<int> area;
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-
-    if (auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : nullptr)
-        area = display->userArea;
-    else if (auto* main = displays.getPrimaryDisplay())
-        area = main->userArea;
-
-    limits.maxWidth = juce::jmax (maxEditorFloorWidth, area.getWidth());
-    limits.maxHeight = juce::jmax (maxEditorFloorHeight, area.getHeight());
-    return limits;
 }
 
 juce::DocumentWindow* AudioPluginAudioProcessorEditor::findParentWindow() const

@@ -5,12 +5,16 @@
 #include "canvas/WidgetCanvas.h"
 #include "canvas/WidgetInspector.h"
 #include "canvas/WidgetPalette.h"
+#include "editor/BackdropImageCache.h"
 #include "editor/ChordRoad.h"
+#include "editor/ContentAspectConstrainer.h"
 #include "editor/EditorClocks.h"
 #include "processor/AudioOutputPin.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "processor/MidiInputSelection.h"
+#include "ui/AccentPaint.h"
 #include "ui/FloatingControls.h"
+#include "canvas/CanvasBackdrop.h"
 #include "ui/IconTextButton.h"
 #include "ui/PromptDialog.h"
 #include "ui/RecordOverlay.h"
@@ -36,13 +40,23 @@ class AudioPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                               private juce::Timer
 {
 public:
+    using ContentAspectConstrainer = ::ContentAspectConstrainer;
+
     explicit AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& processor,
                                               EditorClocks clocks = EditorClocks::system());
     ~AudioPluginAudioProcessorEditor() override;
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Finds the application's window once and sets it up around the editor (standalone only). */
+    void parentHierarchyChanged() override;
+
+    /** Brings the backdrop picture cache up to date for the canvas at this physical pixel scale. */
+    void updateBackdropImageCache (float scale);
 
     /** The width the top bar keeps for the accent mark and the "TONEFOLD" wordmark: 8 when the
         editor is compact, else the wordmark's glyph width plus 15. */
@@ -78,8 +92,57 @@ public:
     /** The look and feel re-reads the palette and fonts, and every part repaints with it. */
     void refreshLookAndFeel() override;
 
-    /** Gives the editor this size (the window around it follows). */
+    /** Gives the editor this size: in the application by resizing the window around it (through
+        the window's constrainer, optionally about its old centre, then kept on its display); in
+        the plug-in by resizing the editor. */
     void resizeHostWindow (int width, int height, bool centre) override;
+
+    /** resizeHostWindow without centring, each side first clamped into currentDisplayArea. */
+    void resizeHostWindowWithinLimits (int width, int height);
+
+    /** Standalone only: moves the top-level window into the user area of its display. */
+    void clampWindowToDisplay();
+
+    /** One-time set-up of the application window once it has a size: the aspect lock, the wanted
+        editor size and the first tracked size. Logged. */
+    void configureWindow();
+
+    /** From now on a size change is the user's resize and is saved with the layout. */
+    void armResizeTracker();
+
+    /** Installs (ratio above 0), updates or removes (0 or less) the aspect lock on the application
+        window; resizeNow gives the window the locked height at once. */
+    void applyAspectLock (double ratio, bool resizeNow) override;
+
+    /** The width of the window frame around the editor, as windowChromeHeight. */
+    int windowChromeWidth() const;
+
+    //==============================================================================
+    // Focus mode, full screen and the see-through window (AudioPluginAudioProcessorEditorModes.cpp).
+
+    /** The focus button's entry: leaves canvas editing (saving the layout at once) when turning
+        focus mode on, applies it and takes the keyboard focus. */
+    void setFocusMode (bool on);
+
+    /** Brings the controls in line with focusMode and the full-screen state; does nothing when
+        neither changed since the last call, so the frame timer calls it every tick. */
+    void applyFocusMode();
+
+    void setControlsVisible (bool show);
+
+    /** Standalone only: the top-level window enters or leaves the desktop's kiosk mode. */
+    void toggleFullScreen();
+
+    /** Standalone only: makes the window see-through (a backdrop window shows behind it) or opaque
+        again, re-creating its native peer; refused while a window video take runs. True when the
+        state in effect now equals on. */
+    bool setTransparentBackground (bool on);
+
+    /** The accent paint of the settings, the accent colour as its fallback. */
+    AccentPaint currentAccentPaint() const;
+
+    /** The canvas colour of the settings, else the theme's for the canvas's mode. */
+    juce::uint32 currentBackdropColour() const;
 
     /** The size limits of the editor: 460 x 300 up to the user area of its display, at least
         1920 x 1080. */
@@ -232,6 +295,21 @@ public:
     bool constructed = false;       // true once construction has finished
     bool sourceControlsOverflow = false;   // the top bar had no room for the source controls
 
+    // The application window around the editor.
+    bool windowConfigured = false;          // configureWindow has done its work
+    bool sizeSaveSuppressed = false;        // resizes are not saved (a window rebuild is under way)
+    int trackedWidth = 0, trackedHeight = 0;   // the size last accepted as the editor's; 0 x 0 none yet
+    int attachTicks = 0;                    // frame ticks while attached and not yet settled
+    ContentAspectConstrainer aspectConstrainer;
+    juce::ComponentBoundsConstrainer* savedWindowConstrainer = nullptr;   // the window's own, while locked
+    bool aspectLockInstalled = false;
+
+    bool transparentBackground = false;     // the see-through window is in effect
+    std::unique_ptr<CanvasBackdrop> canvasBackdrop;   // exists exactly while the window is see-through
+
+    bool dragHintVisible = false;           // a file drag is over the editor
+    BackdropImageCache backdropCache;
+
 private:
     //==============================================================================
     // What a layout's look reads and writes of this window.
@@ -246,7 +324,6 @@ private:
     int getPluginMode() const override                      { return pluginMode; }
     void setPluginMode (int mode) override                  { pluginMode = mode; }
     double getAspectRatio() const override                  { return aspectRatio; }
-    void applyAspectLock (double ratio, bool resizeNow) override;
     windowsize::Limits getSizeLimits() const override       { return currentDisplayArea(); }
     void setWantedSize (int width, int height) override;
     void refreshLookAndFeelColours() override;
@@ -260,10 +337,20 @@ private:
     void layoutSourceControls (int buttonY, bool narrow, int x);
     void refreshButtonStyles (bool narrow);
     void layoutEditBar (int width, int top, int workingHeight, bool compact, int& workingTop);
+    void layoutFocusMode (int width, int height);
+    void trackUserResize();
+    void attachToWindow (juce::DocumentWindow& window);
+    bool isModalCardShowing() const;
+
+    /** The editor takes the keyboard focus; nothing while it is not on screen (a hidden window
+        cannot hold the focus). */
+    void takeKeyboardFocus()   { if (isShowing()) grabKeyboardFocus(); }
+    bool handleEscape();
 
     bool isStandaloneEditor() const noexcept   { return processor.isStandalone(); }
 
     // Steps of the frame timer.
+    void followWindowSetUp();
     void checkTickGap (juce::int64 now);
     void keepLiveOutput();
     void checkAudioOutputPin();

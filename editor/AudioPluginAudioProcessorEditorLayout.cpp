@@ -60,15 +60,37 @@ int AudioPluginAudioProcessorEditor::wordmarkWidth() const
 
 void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (ThemePalette::canvasBackground);
+    if (! transparentBackground)
+        g.fillAll (ThemePalette::canvasBackground);
 
     if (canvas != nullptr)
     {
-        const auto colour = processor.canvasBgColour != 0
-                                ? juce::Colour (processor.canvasBgColour)
-                                : (canvas->isInEditMode() ? ThemePalette::canvasEditBackground : ThemePalette::canvasBackground);
-        g.setColour (colour);
-        g.fillRect (canvas->getBounds());
+        const auto colour = juce::Colour (currentBackdropColour());
+        const auto canvasArea = canvas->getBounds();
+
+        if (transparentBackground)
+        {
+            // Nearly invisible, but enough for the see-through canvas to take clicks while editing.
+            if (canvas->isInEditMode())
+            {
+                g.setColour (colour.withAlpha ((juce::uint8) 1));
+                g.fillRect (canvasArea);
+            }
+        }
+        else
+        {
+            g.setColour (colour);
+            g.fillRect (canvasArea);
+
+            // One picture pixel per device pixel: the cache is drawn at the context's pixel scale.
+            const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+            updateBackdropImageCache (scale);
+            const auto& picture = backdropCache.getScaledPicture();
+
+            if (picture.isValid() && ! g.getClipBounds().isEmpty())
+                g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale)
+                                                     .translated ((float) canvasArea.getX(), (float) canvasArea.getY()));
+        }
     }
 
     if (topBarArea.getWidth() <= 0 || topBarArea.getHeight() <= 0)
@@ -101,12 +123,43 @@ void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
             g.fillRect (control->getX() - 7, dividerTop, 1, 18);
 }
 
+void AudioPluginAudioProcessorEditor::updateBackdropImageCache (float scale)
+{
+    backdropCache.update (processor.canvasBgImage, canvas != nullptr ? canvas->getBounds() : juce::Rectangle<int>(),
+                          processor.canvasBgFit, processor.canvasBgDim, scale);
+}
+
+void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (! dragHintVisible)
+        return;
+
+    const auto area = getLocalBounds().reduced (6).toFloat();
+    g.setColour (ThemePalette::accent.withAlpha ((juce::uint8) 26));
+    g.fillRoundedRectangle (area, 6.0f);
+    g.setColour (ThemePalette::accent);
+    g.drawRoundedRectangle (area, 6.0f, 2.0f);
+    g.setFont (uiFont (15.0f, 600));
+    g.drawText ("Drop a MIDI file to load it", getLocalBounds(), juce::Justification::centred, true);
+}
+
 //==============================================================================
 void AudioPluginAudioProcessorEditor::resized()
 {
     const auto w = getWidth(), h = getHeight();
     const auto compact = w < compactWidth;
     const auto narrow = w < narrowWidth;
+
+    // The interface scale is process-wide; the aspect lock measures the window's frame afresh.
+    ::uiScale = uiScale;
+    aspectConstrainer.chromeHeight = windowChromeHeight();
+    aspectConstrainer.chromeWidth = windowChromeWidth();
+
+    if (focusApplied)
+    {
+        layoutFocusMode (w, h);
+        return;
+    }
 
     if (floatingControls != nullptr)
         floatingControls->hideControls();
@@ -171,6 +224,8 @@ void AudioPluginAudioProcessorEditor::resized()
     if (canvas != nullptr)
         canvas->setBounds (working);
 
+    trackUserResize();
+
     if (palette.isVisible())
     {
         const auto height = juce::jmin (working.getHeight() - 28, palette.getPreferredHeight());
@@ -192,6 +247,41 @@ void AudioPluginAudioProcessorEditor::resized()
 
         inspector.toFront (false);
     }
+
+    if (promptDialog.isVisible())
+    {
+        promptDialog.setBounds (0, 0, w, h);
+        promptDialog.toFront (false);
+    }
+}
+
+void AudioPluginAudioProcessorEditor::layoutFocusMode (int w, int h)
+{
+    topBarArea = {};
+    editBarArea = {};
+    statusBarArea = {};
+    statusBar.setVisible (false);
+
+    if (canvas != nullptr)
+        canvas->setBounds (0, 0, w, h);
+
+    auto& corner = fullScreenButton.isVisible() ? fullScreenButton : focusButton;
+
+    if (floatingControls != nullptr)
+    {
+        // The application shows the way back in a small window of its own over the corner.
+        corner.setVisible (false);
+        floatingControls->showFor (this, { 0, 0, w, h });
+    }
+    else
+    {
+        corner.setBounds (w - 40, 8, controlHeight, controlHeight);
+        corner.toFront (false);
+    }
+
+    recordOverlay.attachTo (this, { 0, 0, w, h }, 36);
+
+    trackUserResize();
 
     if (promptDialog.isVisible())
     {

@@ -33,6 +33,17 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 
     editBar.onSizeEntered = nullptr;
 
+    // The window outlives the editor: it gets its own constrainer back, and loses the backdrop.
+    if (aspectLockInstalled)
+    {
+        if (auto* window = findParentWindow())
+            window->setConstrainer (savedWindowConstrainer);
+
+        aspectLockInstalled = false;
+    }
+
+    canvasBackdrop.reset();
+
     // The pointer is cleared before the object goes, so nothing reaches a half-destroyed control.
     if (floatingControls != nullptr)
         std::unique_ptr<FloatingControls> (floatingControls.release()).reset();

@@ -9,6 +9,9 @@
 
 namespace
 {
+// The tick after attaching to the application window on which its set-up runs at the latest.
+constexpr int attachSettleTicks = 30;
+
 // A gap between two ticks longer than this is a sleep or a stall of the whole program.
 constexpr juce::int64 resumeGapMs = 5000;
 
@@ -56,7 +59,15 @@ void AudioPluginAudioProcessorEditor::timerCallback()
     checkTickGap (now);
     lastTickMs = now;
 
+    followWindowSetUp();
+
     keepLiveOutput();
+
+    // The backdrop ignores an unchanged colour.
+    if (canvasBackdrop != nullptr)
+        canvasBackdrop->setColour (currentBackdropColour());
+
+    applyFocusMode();
 
     if (standalone)
     {
@@ -106,6 +117,25 @@ void AudioPluginAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
+void AudioPluginAudioProcessorEditor::followWindowSetUp()
+{
+    // Half a second after attaching, the window is set up even when the posted message was lost.
+    if (! sizeSettled && windowAttached && ++attachTicks == attachSettleTicks)
+    {
+        configureWindow();
+        armResizeTracker();
+    }
+
+    // A see-through setting that changed elsewhere (start-up, a loaded layout) is applied here; a
+    // refused switch sets the setting back to the state in effect.
+    if (windowAttached && sizeSettled && ! processor.isVideoTakeActive()
+        && processor.canvasTransparent != transparentBackground)
+    {
+        if (! setTransparentBackground (processor.canvasTransparent))
+            processor.canvasTransparent = transparentBackground;
+    }
+}
+
 void AudioPluginAudioProcessorEditor::checkTickGap (juce::int64 now)
 {
     if (lastTickMs == 0)

@@ -268,8 +268,8 @@ TEST (EditorConstructionTest, ToolbarCaptionsStylesAndTooltips)
         EXPECT_EQ (row.button->getStyle(), row.style);
         EXPECT_EQ (row.button->getIcon(), row.icon);
         EXPECT_EQ (row.button->getTooltip(), row.tooltip);
-        // Their commands come with the parts of the editor that carry them.
-        EXPECT_FALSE (row.button->isEnabled());
+        // Their commands come with the parts of the editor that carry them; focus mode is here.
+        EXPECT_EQ (row.button->isEnabled(), row.button == &e.focusButton);
     }
 
     EXPECT_TRUE (e.moreButton.isIconOnly());

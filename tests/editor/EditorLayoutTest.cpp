@@ -101,6 +101,8 @@ TEST_F (EditorLayoutTest, InstrumentControlsGiveWayInOrderAsRoomShrinks)
     {
         SCOPED_TRACE (c.width);
         e.setSize (c.width, 500);
+        // A resize of the plug-in marks the layout changed; the row is measured without the save button.
+        e.markLayoutDirty (false);
         EXPECT_EQ (e.instrumentKindSwitch.isVisible(), c.kindSwitch);
         EXPECT_EQ (e.instrumentButton.isVisible(), c.instrument);
         EXPECT_EQ (e.volumeSlider.isVisible(), c.slider);

@@ -1,0 +1,176 @@
+#include "editor/AudioPluginAudioProcessorEditor.h"
+
+#include "editor/SharedLookAndFeel.h"
+#include "log/Log.h"
+#include "ui/KioskFullScreen.h"
+#include "ui/ThemePalette.h"
+
+namespace
+{
+juce::String boundsText (juce::Rectangle<int> r)
+{
+    return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " "
+         + juce::String (r.getHeight());
+}
+} // namespace
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::setFocusMode (bool on)
+{
+    // Focus mode hides the edit bar: the edit ends, and what was edited is saved now rather than
+    // half a second later.
+    if (on && canvas != nullptr && canvas->isInEditMode())
+    {
+        canvas->setEditMode (false);
+        pendingLayoutSaveAt = 0;
+        canvas->saveWorkingLayout();
+    }
+
+    focusMode = on;
+    applyFocusMode();
+    takeKeyboardFocus();
+}
+
+void AudioPluginAudioProcessorEditor::applyFocusMode()
+{
+    const auto kiosk = isKioskFullScreen (getTopLevelComponent());
+
+    if (focusMode == focusApplied && kiosk == fullScreenApplied)
+        return;
+
+    fullScreenApplied = kiosk;
+    focusApplied = focusMode;
+
+    fullScreenButton.setVisible (isStandaloneEditor() && ! focusMode);
+    focusButton.setVisible (true);
+
+    setControlsVisible (! focusMode);
+    resized();
+}
+
+void AudioPluginAudioProcessorEditor::setControlsVisible (bool show)
+{
+    for (auto* control : std::initializer_list<juce::Component*> { &sourceSwitch, &layoutButton, &editButton, &settingsButton })
+        control->setVisible (show);
+
+    saveLayoutButton.setVisible (show && activePresetDirty);
+    editBar.setVisible (show && canvas != nullptr && canvas->isInEditMode());
+
+    if (show)
+    {
+        updateInstrumentButton();
+        resized();
+        return;
+    }
+
+    for (auto* control : std::initializer_list<juce::Component*> { &instrumentKindSwitch, &volumeSlider, &instrumentButton,
+                                                                   &pluginButton, &openPluginButton, &scanButton, &midiInButton,
+                                                                   &audioButton, &midiFileButton, &ejectButton, &moreButton,
+                                                                   &inspector })
+        control->setVisible (false);
+
+    if (canvas != nullptr)
+        canvas->setEditMode (false);
+}
+
+void AudioPluginAudioProcessorEditor::toggleFullScreen()
+{
+    // The next frame tick's applyFocusMode sees the new kiosk state and lays the controls out.
+    toggleKioskFullScreen (getTopLevelComponent());
+    takeKeyboardFocus();
+}
+
+//==============================================================================
+bool AudioPluginAudioProcessorEditor::setTransparentBackground (bool on)
+{
+    if (! isStandaloneEditor())
+        return false;
+
+    if (on == transparentBackground)
+        return true;
+
+    auto* window = findParentWindow();
+
+    if (window == nullptr)
+        return false;
+
+    // A window video take records this window's native peer, which the switch replaces.
+    if (processor.isVideoTakeActive())
+    {
+        logLine ("Transparent background change refused: a video take is running and is bound to the current window handle.");
+        return false;
+    }
+
+    transparentBackground = on;
+    const auto suppressedBefore = sizeSaveSuppressed;
+    sizeSaveSuppressed = true;   // the rebuild's passing sizes are not the user's
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto hadFocus = focused == this || isParentOf (focused);
+    const auto boundsBefore = window->getBounds();
+
+    setOpaque (! on);
+    window->setDropShadowEnabled (! on);   // re-creates the native peer
+    window->setBackgroundColour (on ? juce::Colour() : ThemePalette::canvasBackground);
+
+    if (window->getBounds() != boundsBefore)
+    {
+        logLine ("Window bounds changed across the transparency peer recreate (" + boundsText (window->getBounds()) + " vs "
+                 + boundsText (boundsBefore) + ") -- restoring.");
+        window->setBounds (boundsBefore);
+    }
+
+    if (on)
+    {
+        if (canvasBackdrop == nullptr)
+            canvasBackdrop = std::make_unique<CanvasBackdrop>();
+
+        canvasBackdrop->setColour (currentBackdropColour());
+        canvasBackdrop->setTarget (window);
+    }
+    else
+    {
+        canvasBackdrop.reset();
+    }
+
+    if (hadFocus)
+        takeKeyboardFocus();
+
+    // The new peer may have come up above the windows that float over it.
+    if (recordOverlay.isOnDesktop() && recordOverlay.isVisible())
+        recordOverlay.toFront (false);
+
+    if (floatingControls != nullptr && floatingControls->isVisible())
+        floatingControls->toFront (false);
+
+    // A live output publishes the old peer; the frame timer starts it again on the new one.
+    if (processor.isLiveOutputRunning())
+    {
+        processor.stopLiveOutput();
+        liveOutputAlphaMode = -1;
+        logLine (juce::String (LiveOutput::backendName) + ": restarting after a transparency change (peer recreated).");
+    }
+
+    repaint();
+    logLine (juce::String ("Transparent background ") + (on ? "ON" : "OFF"));
+
+    sizeSaveSuppressed = suppressedBefore;
+    return true;
+}
+
+//==============================================================================
+AccentPaint AudioPluginAudioProcessorEditor::currentAccentPaint() const
+{
+    AccentPaint fallback;
+    fallback.colour = processor.accentColour;
+    return parseAccentPaint (processor.accentPaint, fallback);
+}
+
+juce::uint32 AudioPluginAudioProcessorEditor::currentBackdropColour() const
+{
+    if (processor.canvasBgColour != 0)
+        return processor.canvasBgColour;
+
+    const auto editing = canvas != nullptr && canvas->isInEditMode();
+    return (editing ? ThemePalette::canvasEditBackground : ThemePalette::canvasBackground).getARGB();
+}

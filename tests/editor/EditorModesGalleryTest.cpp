@@ -1,0 +1,116 @@
+#include "editor/EditorHarness.h"
+
+#include "canvas/AppSettingsGlobals.h"
+#include "support/Gallery.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+using namespace tonefold::test;
+
+namespace
+{
+/** A 600 x 400 landscape-like picture: a sky gradient, a sun and hills, so fits are easy to tell apart. */
+juce::File writeBackdropPicture (const juce::File& file)
+{
+    juce::Image image (juce::Image::RGB, 600, 400, true);
+    {
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a7bd5), 0.0f, 0.0f, juce::Colour (0xfff8b500), 0.0f, 400.0f, false));
+        g.fillAll();
+        g.setColour (juce::Colour (0xfffff3b0));
+        g.fillEllipse (420.0f, 60.0f, 110.0f, 110.0f);
+        juce::Path hills;
+        hills.startNewSubPath (0.0f, 400.0f);
+        hills.lineTo (0.0f, 300.0f);
+        hills.quadraticTo (150.0f, 200.0f, 300.0f, 290.0f);
+        hills.quadraticTo (450.0f, 360.0f, 600.0f, 260.0f);
+        hills.lineTo (600.0f, 400.0f);
+        hills.closeSubPath();
+        g.setColour (juce::Colour (0xff2e7d32));
+        g.fillPath (hills);
+        g.setColour (juce::Colours::white);
+        g.drawRect (image.getBounds(), 6);
+    }
+
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return file;
+}
+
+struct ThemedEditor
+{
+    explicit ThemedEditor (int theme)
+    {
+        harness.skipFactoryLayouts();
+        auto& editor = harness.openEditor();
+        harness.processor->themeMode = theme;
+        applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
+        editor.refreshLookAndFeel();
+    }
+
+    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+
+    EditorHarness harness;
+};
+
+juce::String themeName (int theme)   { return theme == 0 ? "dark" : "light"; }
+
+void save (AudioPluginAudioProcessorEditor& editor, const juce::String& name)
+{
+    saveGalleryPng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), name);
+}
+} // namespace
+
+TEST (EditorModesGalleryTest, TheFourBackdropFitsWithDim)
+{
+    const char* fitNames[] { "fill", "fit", "stretch", "tile" };
+
+    for (const auto theme : { 0, 1 })
+    {
+        ThemedEditor rig (theme);
+        auto& editor = rig.editor();
+        const auto picture = writeBackdropPicture (rig.harness.file ("backdrop.png"));
+        editor.setSize (1100, 640);
+
+        for (int fit = 0; fit < 4; ++fit)
+        {
+            rig.harness.processor->canvasBgImage = picture.getFullPathName();
+            rig.harness.processor->canvasBgFit = fit;
+            rig.harness.processor->canvasBgDim = 0.35f;
+            editor.resized();
+            save (editor, "editor-backdrop-" + juce::String (fitNames[fit]) + "-" + themeName (theme) + ".png");
+            EXPECT_TRUE (editor.backdropCache.getScaledPicture().isValid());
+        }
+    }
+}
+
+TEST (EditorModesGalleryTest, TheDropHintFocusModeAndEditModeAtTwoWidths)
+{
+    for (const auto theme : { 0, 1 })
+    {
+        ThemedEditor rig (theme);
+        auto& editor = rig.editor();
+        editor.setSize (1100, 640);
+
+        editor.dragHintVisible = true;
+        save (editor, "editor-drop-hint-" + themeName (theme) + ".png");
+        editor.dragHintVisible = false;
+
+        editor.setFocusMode (true);
+        save (editor, "editor-focus-mode-" + themeName (theme) + ".png");
+        editor.setFocusMode (false);
+
+        editor.canvas->setEditMode (true);
+
+        for (const auto width : { 560, 1280 })
+        {
+            editor.setSize (width, 640);
+            editor.resized();
+            save (editor, "editor-edit-mode-" + juce::String (width < 620 ? "compact" : "wide") + "-" + themeName (theme) + ".png");
+            EXPECT_TRUE (editor.editBar.isVisible());
+        }
+
+        editor.canvas->setEditMode (false);
+    }
+}

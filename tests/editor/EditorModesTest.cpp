@@ -1,0 +1,367 @@
+#include "editor/EditorHarness.h"
+
+#include "support/FakeCapture.h"
+#include "support/ForegroundSwitch.h"
+#include "support/LogCapture.h"
+#include "support/MessagePump.h"
+#include "ui/KioskFullScreen.h"
+
+#include <gtest/gtest.h>
+
+using namespace tonefold::test;
+
+namespace
+{
+class TestWindow final : public juce::DocumentWindow
+{
+public:
+    TestWindow() : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (false);
+        setResizable (true, false);
+        setTopLeftPosition (60, 60);
+    }
+
+    ~TestWindow() override   { clearContentComponent(); }
+
+    void closeButtonPressed() override {}
+};
+
+/** A window handle for the processor calls that need one; the fakes behind them never use it. */
+struct FakeWindowHandle
+{
+    juce::ComponentPeer* peer() { return reinterpret_cast<juce::ComponentPeer*> (&storage); }
+
+    alignas (std::max_align_t) char storage[16] {};
+};
+
+/** An editor of the chosen wrapper on fake capture objects, optionally inside a shown window. */
+struct ModesRig
+{
+    explicit ModesRig (bool standalone, bool inWindow)
+        : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
+    {
+        harness.skipFactoryLayouts();
+        auto& p = *harness.processor;
+        p.captureBackends.createVideoRecorder = [this]
+        {
+            auto fake = std::make_unique<FakeVideoRecorder>();
+            fake->finishOnStop = false;
+            video = fake.get();
+            return std::unique_ptr<VideoRecorder> (std::move (fake));
+        };
+        p.captureBackends.isLiveOutputSupported = [] { return true; };
+        p.captureBackends.createLiveOutput = [this]
+        {
+            auto fake = std::make_unique<FakeLiveOutput>();
+            live = fake.get();
+            return std::unique_ptr<LiveOutput> (std::move (fake));
+        };
+        p.freeDiskSpace = [] (const juce::File&) { return (juce::int64) 100'000'000'000; };
+        p.videoSaveDir = harness.folder.get().getChildFile ("videos").getFullPathName();
+
+        harness.openEditor();
+
+        if (inWindow)
+        {
+            window = std::make_unique<TestWindow>();
+            window->setContentNonOwned (&editor(), true);
+            window->setVisible (true);
+            editor().armResizeTracker();
+        }
+    }
+
+    ~ModesRig()
+    {
+        if (isKioskFullScreen (window.get()))
+            toggleKioskFullScreen (window.get());
+
+        harness.closeEditor();
+        window.reset();
+    }
+
+    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    AudioPluginAudioProcessor& processor()      { return *harness.processor; }
+
+    ForegroundSwitch foreground { true };
+    EditorHarness harness;
+    LogCapture log;   // after the processor, which installs the program's own log on first use
+    std::unique_ptr<TestWindow> window;
+    FakeWindowHandle handle;
+    FakeVideoRecorder* video = nullptr;
+    FakeLiveOutput* live = nullptr;
+};
+} // namespace
+
+//==============================================================================
+TEST (EditorModesTest, TheFocusButtonLeavesEditModeAndSavesAtOnce)
+{
+    ModesRig rig (false, false);
+    auto& e = rig.editor();
+    auto& canvas = *e.canvas;
+
+    canvas.setEditMode (true);
+    e.resized();
+    ASSERT_TRUE (e.editBar.isVisible());
+    e.scheduleLayoutSave();
+
+    e.focusButton.triggerClick();
+    runMessagesUntil ([&] { return e.focusMode; }, 2000);
+
+    EXPECT_TRUE (e.focusMode);
+    EXPECT_TRUE (e.focusApplied);
+    EXPECT_FALSE (canvas.isInEditMode());
+    EXPECT_EQ (e.pendingLayoutSaveAt, 0u);
+    EXPECT_FALSE (e.editBar.isVisible());
+
+    // Every control is hidden; the canvas covers the whole editor; the plug-in keeps its focus
+    // button in the top-right corner.
+    for (auto* c : std::initializer_list<juce::Component*> { &e.sourceSwitch, &e.layoutButton, &e.editButton, &e.settingsButton,
+                                                             &e.instrumentButton, &e.pluginButton, &e.volumeSlider,
+                                                             &e.instrumentKindSwitch, &e.statusBar, &e.moreButton })
+        EXPECT_FALSE (c->isVisible()) << c->getName();
+
+    EXPECT_EQ (canvas.getBounds(), e.getLocalBounds());
+    EXPECT_TRUE (e.topBarArea.isEmpty());
+    EXPECT_TRUE (e.statusBarArea.isEmpty());
+    EXPECT_TRUE (e.focusButton.isVisible());
+    EXPECT_EQ (e.focusButton.getBounds(), juce::Rectangle<int> (e.getWidth() - 40, 8, 28, 28));
+
+    // The way back brings the bars again.
+    e.focusButton.triggerClick();
+    runMessagesUntil ([&] { return ! e.focusMode; }, 2000);
+    EXPECT_FALSE (e.focusApplied);
+    EXPECT_TRUE (e.sourceSwitch.isVisible());
+    EXPECT_TRUE (e.statusBar.isVisible());
+    EXPECT_EQ (e.topBarArea.getHeight(), 46);
+    EXPECT_EQ (canvas.getY(), 46);
+}
+
+TEST (EditorModesTest, TheWorkingLayoutIsWrittenWhenFocusEndsAnEdit)
+{
+    ModesRig rig (false, false);
+    auto& e = rig.editor();
+    const auto folder = rig.processor().appDataFolder;
+
+    e.canvas->setEditMode (true);
+    e.scheduleLayoutSave();
+
+    // Whatever file the working layout goes to, it is written now, not half a second later.
+    const auto before = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+    for (auto& f : before)
+        f.deleteFile();
+
+    e.setFocusMode (true);
+    EXPECT_FALSE (folder.findChildFiles (juce::File::findFiles, false, "*.xml").isEmpty());
+    EXPECT_EQ (e.pendingLayoutSaveAt, 0u);
+}
+
+TEST (EditorModesTest, RepeatedFocusRequestsDoNotLayOutAgain)
+{
+    ModesRig rig (false, false);
+    auto& e = rig.editor();
+
+    e.setFocusMode (true);
+    ASSERT_EQ (e.canvas->getBounds(), e.getLocalBounds());
+
+    // A relayout would put the canvas back over the whole editor.
+    e.canvas->setBounds (5, 5, 10, 10);
+    e.setFocusMode (true);
+    e.applyFocusMode();
+    e.timerCallback();
+    EXPECT_EQ (e.canvas->getBounds(), juce::Rectangle<int> (5, 5, 10, 10));
+}
+
+TEST (EditorModesTest, TheFloatingControlLeadsBackInTheApplication)
+{
+    ModesRig rig (true, true);
+    auto& e = rig.editor();
+    ASSERT_NE (e.floatingControls, nullptr);
+
+    e.canvas->setEditMode (true);
+    e.setFocusMode (true);
+    EXPECT_FALSE (e.focusButton.isVisible());
+    EXPECT_FALSE (e.fullScreenButton.isVisible());
+    EXPECT_TRUE (e.floatingControls->isFollowing());
+    EXPECT_TRUE (e.floatingControls->isVisible());
+
+    // Leaving through it does not touch canvas edit mode (the focus button's entry ended it).
+    e.canvas->setEditMode (true);
+    e.floatingControls->getButton().triggerClick();
+    runMessagesUntil ([&] { return ! e.focusMode; }, 2000);
+    EXPECT_FALSE (e.focusApplied);
+    EXPECT_FALSE (e.floatingControls->isVisible());
+    EXPECT_FALSE (e.floatingControls->isFollowing());
+    EXPECT_TRUE (e.focusButton.isVisible());
+    EXPECT_TRUE (e.fullScreenButton.isVisible());
+}
+
+TEST (EditorModesTest, FullScreenIsLaidOutOnTheNextTickAndEscapeLeavesItFirst)
+{
+    ModesRig rig (true, true);
+    auto& e = rig.editor();
+
+    e.setFocusMode (true);
+    e.toggleFullScreen();
+    EXPECT_TRUE (isKioskFullScreen (rig.window.get()));
+    EXPECT_FALSE (e.fullScreenApplied);
+
+    e.timerCallback();
+    EXPECT_TRUE (e.fullScreenApplied);
+    EXPECT_TRUE (e.focusApplied);              // the controls stay hidden
+    EXPECT_FALSE (e.sourceSwitch.isVisible());
+
+    // Escape: full screen first, focus mode with the second press, then nothing is left.
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+    EXPECT_TRUE (e.keyPressed (escape));
+    EXPECT_FALSE (isKioskFullScreen (rig.window.get()));
+    EXPECT_TRUE (e.focusMode);
+
+    EXPECT_TRUE (e.keyPressed (escape));
+    EXPECT_FALSE (e.focusMode);
+    EXPECT_FALSE (e.focusApplied);
+    EXPECT_TRUE (e.sourceSwitch.isVisible());
+
+    EXPECT_FALSE (e.keyPressed (escape));
+}
+
+TEST (EditorModesTest, TheFullScreenButtonTogglesKioskMode)
+{
+    ModesRig rig (true, true);
+    auto& e = rig.editor();
+
+    e.fullScreenButton.triggerClick();
+    runMessagesUntil ([&] { return isKioskFullScreen (rig.window.get()); }, 2000);
+    EXPECT_TRUE (isKioskFullScreen (rig.window.get()));
+
+    e.fullScreenButton.triggerClick();
+    runMessagesUntil ([&] { return ! isKioskFullScreen (rig.window.get()); }, 2000);
+    EXPECT_FALSE (isKioskFullScreen (rig.window.get()));
+}
+
+//==============================================================================
+TEST (EditorTransparencyTest, OnlyTheApplicationWithAWindowCanGoSeeThrough)
+{
+    {
+        ModesRig plugin (false, false);
+        EXPECT_FALSE (plugin.editor().setTransparentBackground (true));
+        EXPECT_FALSE (plugin.editor().transparentBackground);
+    }
+
+    ModesRig app (true, false);
+    EXPECT_TRUE (app.editor().setTransparentBackground (false));   // already in effect
+    EXPECT_FALSE (app.editor().setTransparentBackground (true));   // no window yet
+    EXPECT_FALSE (app.editor().transparentBackground);
+    EXPECT_FALSE (app.log.contains ("Transparent background ON"));
+}
+
+TEST (EditorTransparencyTest, SwitchingRebuildsThePeerKeepsTheBoundsAndOwnsTheBackdrop)
+{
+    ModesRig rig (true, true);
+    auto& e = rig.editor();
+    auto& window = *rig.window;
+    const auto bounds = window.getBounds();
+    const auto savedDirty = e.activePresetDirty;
+
+    // As the options do: the switch, then the setting that the frame timer follows.
+    ASSERT_TRUE (e.setTransparentBackground (true));
+    rig.processor().canvasTransparent = true;
+    EXPECT_TRUE (e.transparentBackground);
+    EXPECT_FALSE (e.isOpaque());
+    EXPECT_EQ (window.getBackgroundColour().getAlpha(), juce::Desktop::canUseSemiTransparentWindows() ? 0 : 255);
+    EXPECT_EQ (window.getBounds(), bounds);
+    ASSERT_NE (e.canvasBackdrop, nullptr);
+    EXPECT_EQ (e.canvasBackdrop->getTarget(), &window);
+    EXPECT_EQ (e.canvasBackdrop->getColour(), e.currentBackdropColour());
+    EXPECT_TRUE (rig.log.contains ("Transparent background ON"));
+    EXPECT_FALSE (e.sizeSaveSuppressed);
+    EXPECT_EQ (e.activePresetDirty, savedDirty);   // the rebuild is not a user resize
+
+    // The same request again: nothing to do, nothing logged.
+    rig.log.clear();
+    EXPECT_TRUE (e.setTransparentBackground (true));
+    EXPECT_TRUE (rig.log.lines().isEmpty());
+
+    // The frame timer keeps the backdrop's colour with the canvas's mode.
+    e.canvas->setEditMode (true);
+    e.timerCallback();
+    EXPECT_EQ (e.canvasBackdrop->getColour(), e.currentBackdropColour());
+
+    ASSERT_TRUE (e.setTransparentBackground (false));
+    EXPECT_EQ (e.canvasBackdrop, nullptr);
+    EXPECT_TRUE (e.isOpaque());
+    EXPECT_TRUE (window.isOpaque());
+    EXPECT_EQ (window.getBounds(), bounds);
+    EXPECT_TRUE (rig.log.contains ("Transparent background OFF"));
+}
+
+TEST (EditorTransparencyTest, ASwitchIsRefusedWhileAWindowVideoTakeRuns)
+{
+    ModesRig rig (true, true);
+    auto& e = rig.editor();
+
+    ASSERT_TRUE (rig.processor().startVideoRecording (rig.handle.peer(), 0));
+    EXPECT_FALSE (e.setTransparentBackground (true));
+    EXPECT_FALSE (e.transparentBackground);
+    EXPECT_EQ (e.canvasBackdrop, nullptr);
+    EXPECT_TRUE (rig.log.contains ("Transparent background change refused: a video take is running and is bound to the current window handle."));
+
+    // The setting waits while the take runs, and is applied by the tick after it ends.
+    rig.processor().canvasTransparent = true;
+    e.timerCallback();
+    EXPECT_FALSE (e.transparentBackground);
+
+    rig.processor().stopVideoRecording();
+    rig.video->onFinished (rig.harness.file ("take.mov"), false, false);
+    e.timerCallback();
+    EXPECT_TRUE (e.transparentBackground);
+    EXPECT_NE (e.canvasBackdrop, nullptr);
+}
+
+TEST (EditorTransparencyTest, TheLiveOutputIsStoppedAndTheNextTickStartsItOnTheNewPeer)
+{
+    ModesRig rig (true, true);
+    auto& e = rig.editor();
+    rig.processor().syphonEnabled = true;
+
+    e.timerCallback();
+    ASSERT_NE (rig.live, nullptr);
+    ASSERT_TRUE (rig.live->running);
+
+    ASSERT_TRUE (e.setTransparentBackground (true));
+    rig.processor().canvasTransparent = true;
+    EXPECT_FALSE (rig.processor().isLiveOutputRunning());
+    EXPECT_TRUE (rig.log.contains ("Spout: restarting after a transparency change (peer recreated)."));
+
+    e.timerCallback();
+    ASSERT_NE (rig.live, nullptr);
+    EXPECT_TRUE (rig.processor().isLiveOutputRunning());
+    EXPECT_EQ (rig.live->lastWindow, rig.window->getPeer());
+}
+
+TEST (EditorTransparencyTest, TheSettingIsFollowedOnlyOnceTheWindowIsSettled)
+{
+    ModesRig rig (true, false);
+    auto& e = rig.editor();
+    rig.processor().canvasTransparent = true;
+
+    e.timerCallback();
+    EXPECT_FALSE (e.transparentBackground);   // not attached
+
+    TestWindow window;
+    window.setContentNonOwned (&e, true);
+    window.setVisible (true);
+    e.timerCallback();
+    EXPECT_FALSE (e.transparentBackground);   // attached, not settled
+
+    e.armResizeTracker();
+    e.timerCallback();
+    EXPECT_TRUE (e.transparentBackground);
+    EXPECT_NE (e.canvasBackdrop, nullptr);
+
+    rig.processor().canvasTransparent = false;
+    e.timerCallback();
+    EXPECT_FALSE (e.transparentBackground);
+    EXPECT_EQ (e.canvasBackdrop, nullptr);
+    rig.harness.closeEditor();
+}
