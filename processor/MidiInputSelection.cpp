@@ -342,6 +342,16 @@ MenuModel MidiInputSelection::buildAudioDeviceMenu()
     return menu;
 }
 
+bool MidiInputSelection::hasDeviceManager() const
+{
+    return deviceManager->exists();
+}
+
+juce::Array<juce::MidiDeviceInfo> MidiInputSelection::getAvailableMidiInputs() const
+{
+    return inputDevices->getAvailableDevices();
+}
+
 void MidiInputSelection::showMidiInputsMenu (juce::Component& anchor)
 {
     const auto inputs = inputDevices->getAvailableDevices();

@@ -62,6 +62,12 @@ public:
         otherwise whether the device manager has it enabled. */
     bool isMidiInputListening (const juce::MidiDeviceInfo& input);
 
+    /** True while the standalone device manager exists (never in the plug-in). */
+    bool hasDeviceManager() const;
+
+    /** The system's MIDI inputs at this moment. */
+    juce::Array<juce::MidiDeviceInfo> getAvailableMidiInputs() const;
+
     /** The user turns listening on or off. */
     void setMidiInputEnabled (const juce::String& identifier, bool enabled);
 
