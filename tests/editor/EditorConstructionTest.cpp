@@ -268,8 +268,11 @@ TEST (EditorConstructionTest, ToolbarCaptionsStylesAndTooltips)
         EXPECT_EQ (row.button->getStyle(), row.style);
         EXPECT_EQ (row.button->getIcon(), row.icon);
         EXPECT_EQ (row.button->getTooltip(), row.tooltip);
-        // Their commands come with the parts of the editor that carry them; focus mode is here.
-        EXPECT_EQ (row.button->isEnabled(), row.button == &e.focusButton);
+        // The layout, save, edit and settings commands come with the parts of the editor that
+        // carry them; the source controls and focus mode act now.
+        const auto waiting = row.button == &e.layoutButton || row.button == &e.saveLayoutButton
+                          || row.button == &e.editButton || row.button == &e.settingsButton;
+        EXPECT_EQ (row.button->isEnabled(), ! waiting);
     }
 
     EXPECT_TRUE (e.moreButton.isIconOnly());
