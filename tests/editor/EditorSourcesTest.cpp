@@ -489,3 +489,33 @@ TEST (EditorSourcesWindowTest, TheApplicationWindowTitleNamesTheLoadedFile)
     window.clearContentComponent();
     harness.closeEditor();
 }
+
+//==============================================================================
+TEST (HostedPluginWindowTest, TheCloseButtonAsksTheOwnerWhichMayDeleteTheWindow)
+{
+    std::unique_ptr<HostedPluginWindow> window = std::make_unique<HostedPluginWindow> ("Lead");
+    EXPECT_EQ (window->getName(), "Lead");
+    EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xff1e1e1e));
+
+    // Without a callback the button does nothing.
+    window->closeButtonPressed();
+    ASSERT_NE (window, nullptr);
+
+    int calls = 0;
+    window->onClose = [&] { ++calls; window.reset(); };
+    window->closeButtonPressed();
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (window, nullptr);
+}
+
+TEST_F (EditorSourcesTest, WithoutAHostedPluginNoWindowOpensAndAnUnloadClosesAnOpenOne)
+{
+    editor->openHostedPluginWindow();
+    EXPECT_EQ (editor->hostedPluginWindow, nullptr);
+    EXPECT_FALSE (layoutChanged());
+
+    // The holder asks before its plug-in goes: the window showing its editor closes first.
+    editor->hostedPluginWindow = std::make_unique<HostedPluginWindow> ("Lead");
+    harness.processor->externalInstrument.onBeforeUnload();
+    EXPECT_EQ (editor->hostedPluginWindow, nullptr);
+}
