@@ -2,7 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Publishes the program's window to other programs as a shared texture. */
+/** Publishes the program's window to other programs as a shared texture.
+
+    Threads: every call on the message thread. */
 class LiveOutput
 {
 public:
@@ -16,17 +18,31 @@ public:
 
     virtual ~LiveOutput() = default;
 
-    /** alphaMode: 0 straight, 1 premultiplied, 2 both (two senders). On false, error holds why. */
+    /** alphaMode: 0 straight, 1 premultiplied, anything else both (two senders). On false, error
+        holds why and nothing is left running. */
     virtual bool start (juce::ComponentPeer* window,
                         int topInset,
                         const juce::String& senderName,
                         int alphaMode,
                         juce::String& error) = 0;
 
+    /** Harmless when not running, also twice in a row. */
     virtual void stop() = 0;
+
     virtual bool isRunning() const = 0;
 
-    /** The height in px of the window chrome above the content, cropped from every published
-        frame; a changed value makes the next frame crop afresh. Message thread. */
-    virtual void setTopInset (int px) = 0;
+    /** Whether a receiving program is connected; meaningful only when canReportReceivers. */
+    virtual bool hasReceivers() const = 0;
+    virtual bool canReportReceivers() const = 0;
+
+    /** True once the first picture of this run has reached the senders, until stop. */
+    virtual bool isAnnounced() const = 0;
+
+    /** The names receivers see while running, straight sender first. A name another sender
+        already had is published with a suffix, so these can differ from the requested ones. */
+    virtual juce::StringArray senderNames() const = 0;
+
+    /** Logical pixels to cut from the top of the window (the host window's title bar); any rate,
+        only a changed value costs a new crop. */
+    virtual void setTopInset (int pixels) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "capture/AlphaVideoEncoder.h"
 #include "capture/LoopbackDesktopCapture.h"
+#include "capture/TextureSharingOutput.h"
 #include "capture/ThreadedCameraCapture.h"
 #include "capture/WindowVideoRecorder.h"
 
@@ -54,6 +55,11 @@ CaptureBackends AudioPluginAudioProcessor::defaultCaptureBackends()
         V4l2CameraBackend cameras;
         return ThreadedCameraCapture::listDevices (cameras);
     };
+
+    // The live output needs a texture-sharing kit; where the platform has none, both entries say
+    // so and the output stays "not available".
+    backends.isLiveOutputSupported = [] { return TextureSharingOutput::isSupported(); };
+    backends.createLiveOutput = [] { return TextureSharingOutput::create(); };
 
     // Desktop audio is the PulseAudio monitor of the default sink.
     backends.createDesktopCapture = []() -> std::unique_ptr<DesktopAudioCapture>

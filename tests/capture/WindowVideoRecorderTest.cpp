@@ -20,25 +20,7 @@ namespace
 {
 constexpr juce::int64 unitsPerSecond = 10'000'000;
 
-/** Hands the recorder a frame source the test keeps after the recorder has let it go. */
-class SharedFrameSource final : public WindowFrameSource
-{
-public:
-    explicit SharedFrameSource (std::shared_ptr<FakeWindowFrameSource> s) : source (std::move (s)) {}
-
-    bool isSupported() override { return source->isSupported(); }
-    juce::Result open (juce::ComponentPeer* w, int& width, int& height) override { return source->open (w, width, height); }
-    int dpiFor (juce::ComponentPeer* w) override { return source->dpiFor (w); }
-    bool start (int w, int h, double fps, FrameCallback c) override { return source->start (w, h, fps, std::move (c)); }
-    void recreate (int w, int h) override { source->recreate (w, h); }
-    void setBorderRequired (bool required) override { source->setBorderRequired (required); }
-    void stop() override { source->stop(); }
-
-private:
-    std::shared_ptr<FakeWindowFrameSource> source;
-};
-
-/** The same for the sink writer. */
+/** Hands the recorder a sink writer the test keeps after the recorder has let it go. */
 class SharedSink final : public MediaSinkWriter
 {
 public:
@@ -150,7 +132,7 @@ struct Rig
             source->windowHeight = windowHeight;
             source->dpi = dpi;
             setUpSource (*source);
-            return std::make_unique<SharedFrameSource> (source);
+            return std::make_unique<FakeFrameSourceHandle> (source);
         };
         l.ffmpeg = [this] { return ffmpeg; };
         l.createSinkWriter = [this] (const FfmpegInfo&) -> std::unique_ptr<MediaSinkWriter>

@@ -1,10 +1,12 @@
 #include "capture/AlphaVideoEncoder.h"
 #include "capture/LoopbackDesktopCapture.h"
+#include "capture/TextureSharingOutput.h"
 #include "capture/WindowVideoRecorder.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "support/ChildRoutines.h"
 #include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
+#include "support/FakeWindowFrameSource.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -593,7 +595,7 @@ TEST (ProcessorCaptureTest, TheRunningQueryAndTheTopInsetReachTheLiveOutput)
     EXPECT_TRUE (p.isLiveOutputRunning());
     p.setLiveOutputTopInset (30);
     EXPECT_EQ (rig.live->topInset, 30);
-    EXPECT_EQ (rig.live->insetCalls, 1);
+    EXPECT_EQ (rig.live->topInsetCalls, 1);
 
     p.stopLiveOutput();
     EXPECT_FALSE (p.isLiveOutputRunning());
@@ -645,6 +647,50 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
     rig.video->onFinished (rig.folder / "third.mov", true, false);
     ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
     EXPECT_FALSE (p.takeVideoTakeResult (result));
+TEST (ProcessorCaptureTest, OnThisPlatformTheLiveOutputIsNotAvailable)
+{
+    // The platform's entries are there and ask the texture-sharing kit, which Linux lacks.
+    const auto backends = AudioPluginAudioProcessor::defaultCaptureBackends();
+    ASSERT_NE (backends.isLiveOutputSupported, nullptr);
+    ASSERT_NE (backends.createLiveOutput, nullptr);
+    EXPECT_FALSE (backends.isLiveOutputSupported());
+    EXPECT_EQ (backends.createLiveOutput(), nullptr);
+
+    Rig rig (true);
+    TestWindow window;
+    juce::String error;
+    EXPECT_FALSE (rig.processor->isLiveOutputAvailable());
+    EXPECT_FALSE (rig.processor->startLiveOutput (window.peer(), 0, error));
+    EXPECT_EQ (error, "Live output is not available in this build.");
+    rig.processor->stopLiveOutput();
+}
+
+TEST (ProcessorCaptureTest, TheProcessorPublishesThroughTheTextureSharingOutput)
+{
+    auto source = std::make_shared<FakeWindowFrameSource>();
+    auto kit = std::make_shared<FakeTextureSenderKit>();
+    LiveOutputLayers layers;
+    layers.createFrameSource = [source] { return std::make_unique<FakeFrameSourceHandle> (source); };
+    layers.createDevice = [] { return std::make_unique<CpuTextureDevice>(); };
+    layers.kit = kit;
+
+    Rig rig (true);
+    auto& p = *rig.processor;
+    p.captureBackends.isLiveOutputSupported = [] { return true; };
+    p.captureBackends.createLiveOutput = [layers] { return std::make_unique<TextureSharingOutput> (layers); };
+    p.syphonAlphaMode = 1;
+
+    TestWindow window;
+    juce::String error;
+    ASSERT_TRUE (p.startLiveOutput (window.peer(), 0, error)) << error;
+    EXPECT_EQ (kit->registeredNames(), juce::StringArray { "Tonefold Premultiplied" });
+    EXPECT_TRUE (source->deliverFilled (1280, 720, 0xff204060u, 1280, 720));
+    EXPECT_EQ (kit->lastPicture (1).pixelAt (640, 360), 0xff204060u);
+    EXPECT_TRUE (rig.log->contains ("Spout: first frame published as \"Tonefold Premultiplied\" (1280x720)."));
+
+    p.stopLiveOutput();
+    EXPECT_TRUE (kit->registeredNames().isEmpty());
+    EXPECT_TRUE (rig.log->contains ("Spout: stopped after 1 frames."));
 }
 
 TEST (ProcessorCaptureTest, DesktopCaptureFeedsSlotOneAndAsksForPermissionWhenRefused)

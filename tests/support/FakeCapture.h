@@ -2,8 +2,10 @@
 
 #include "capture/CaptureBackends.h"
 #include "platform/CameraBackend.h"
+#include "platform/TextureSenderKit.h"
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -85,15 +87,217 @@ public:
 
     void stop() override { ++stops; running = false; }
     bool isRunning() const override { return running; }
-    void setTopInset (int px) override { ++insetCalls; topInset = px; }
+    bool hasReceivers() const override { return receivers; }
+    bool canReportReceivers() const override { return reportsReceivers; }
+    bool isAnnounced() const override { return running && announced; }
+
+    juce::StringArray senderNames() const override
+    {
+        if (! running)
+            return {};
+
+        juce::StringArray names;
+
+        if (alphaMode != 1)
+            names.add (senderName);
+
+        if (alphaMode != 0)
+            names.add (senderName + " Premultiplied");
+
+        return names;
+    }
+
+    void setTopInset (int pixels) override { topInset = pixels; ++topInsetCalls; }
 
     bool startResult = true;
     juce::String startFailureText { "fake output refused" };
-    int starts = 0, stops = 0, insetCalls = 0;
+    bool receivers = false, reportsReceivers = false, announced = false;
+    int starts = 0, stops = 0, topInsetCalls = 0;
     bool running = false;
     juce::ComponentPeer* lastWindow = nullptr;
     int topInset = -1, alphaMode = -1;
     juce::String senderName;
+};
+
+/** A scripted texture-sharing kit. Its senders share one list of the names registered on the
+    "machine" (a test may put names of other programs there), every step can be refused, and each
+    sender keeps a copy of the last picture it published. A send can be made to wait for the test. */
+class FakeTextureSenderKit final : public TextureSenderKit
+{
+public:
+    /** What one sender did; the kit keeps it beyond the sender's deletion. */
+    struct Record
+    {
+        std::atomic<int> sends { 0 }, releases { 0 }, deviceCloses { 0 };
+        std::atomic<bool> deleted { false };
+        juce::String requestedName, nameInUse; // under the kit's lock
+        CpuTextureDevice* device = nullptr;    // under the kit's lock
+        CpuTexture last;                       // under the kit's lock
+        bool registered = false;               // under the kit's lock
+    };
+
+    class FakeSender final : public Sender
+    {
+    public:
+        FakeSender (FakeTextureSenderKit& k, std::shared_ptr<Record> r) : kit (k), record (std::move (r)) {}
+
+        ~FakeSender() override
+        {
+            release();
+            record->deleted = true;
+        }
+
+        bool openDevice (CpuTextureDevice* device) override
+        {
+            const std::lock_guard<std::mutex> sl (kit.lock);
+
+            if (kit.refuseDevice)
+                return false;
+
+            // Given none, the kit would make its own; any non-null marker stands for it.
+            record->device = device != nullptr ? device : &kit.ownDevice;
+            return true;
+        }
+
+        bool hasDevice() const override
+        {
+            const std::lock_guard<std::mutex> sl (kit.lock);
+            return record->device != nullptr;
+        }
+
+        juce::String setName (const juce::String& name) override
+        {
+            const std::lock_guard<std::mutex> sl (kit.lock);
+            kit.names.removeString (record->nameInUse);
+            record->requestedName = name;
+            record->nameInUse = {};
+
+            if (kit.refusedNames.contains (name))
+                return {};
+
+            auto candidate = name;
+
+            for (int n = 1; kit.names.contains (candidate); ++n)
+                candidate = name + "_" + juce::String (n);
+
+            kit.names.add (candidate);
+            record->nameInUse = candidate;
+            return candidate;
+        }
+
+        void setFormat (TextureFormat) override {}
+
+        bool send (const CpuTexture* texture) override
+        {
+            if (kit.blockSends != nullptr)
+            {
+                kit.sendWaiting.signal();
+                kit.blockSends->wait (-1);
+            }
+
+            const std::lock_guard<std::mutex> sl (kit.lock);
+
+            if (texture == nullptr || texture->width == 0 || texture->height == 0)
+                return false;
+
+            record->last = *texture;
+            record->registered = true;
+            ++record->sends;
+            return true;
+        }
+
+        void release() override
+        {
+            const std::lock_guard<std::mutex> sl (kit.lock);
+
+            if (record->nameInUse.isNotEmpty())
+                ++record->releases;
+
+            kit.names.removeString (record->nameInUse);
+            record->nameInUse = {};
+            record->registered = false;
+        }
+
+        void closeDevice() override
+        {
+            const std::lock_guard<std::mutex> sl (kit.lock);
+            record->device = nullptr;
+            ++record->deviceCloses;
+        }
+
+    private:
+        FakeTextureSenderKit& kit;
+        std::shared_ptr<Record> record;
+    };
+
+    bool isSupported() override { return supported; }
+
+    std::unique_ptr<Sender> createSender() override
+    {
+        if (! makesSenders)
+            return nullptr;
+
+        auto record = std::make_shared<Record>();
+        records.push_back (record);
+        return std::make_unique<FakeSender> (*this, record);
+    }
+
+    /** The sender made n-th (the output makes the straight one first). */
+    Record& sender (size_t n) { return *records.at (n); }
+
+    juce::String nameInUse (size_t n)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return records.at (n)->nameInUse;
+    }
+
+    bool isRegistered (size_t n)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return records.at (n)->registered;
+    }
+
+    /** A copy of the last picture sender n published. */
+    CpuTexture lastPicture (size_t n)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return records.at (n)->last;
+    }
+
+    CpuTextureDevice* deviceOf (size_t n)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return records.at (n)->device;
+    }
+
+    /** Names registered on the machine, by this kit's senders and by "other programs". */
+    juce::StringArray registeredNames()
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return names;
+    }
+
+    void addOtherProgramsSender (const juce::String& name)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        names.add (name);
+    }
+
+    // Script.
+    bool supported = true;
+    bool makesSenders = true;
+    bool refuseDevice = false;
+    juce::StringArray refusedNames;
+
+    /** When set, every send signals sendWaiting and then waits for this. */
+    juce::WaitableEvent* blockSends = nullptr;
+    juce::WaitableEvent sendWaiting;
+
+private:
+    std::mutex lock;
+    juce::StringArray names;
+    CpuTextureDevice ownDevice;
+    std::vector<std::shared_ptr<Record>> records;
 };
 
 class FakeDesktopCapture final : public DesktopAudioCapture

@@ -41,12 +41,14 @@ public:
             return false;
 
         callback = std::move (onFrame);
+        lastStarted = callback;
         return true;
     }
 
+    // Like the real source's, callable from inside the frame callback.
     void recreate (int width, int height) override
     {
-        const std::lock_guard<std::mutex> sl (lock);
+        const std::lock_guard<std::mutex> sl (recreateLock);
         recreated.push_back ({ width, height });
     }
 
@@ -79,6 +81,14 @@ public:
         return deliver (frame);
     }
 
+    /** The callback of the last start, kept after stop: what a system whose frame events can
+        still fire after they were unregistered would call. */
+    FrameCallback callbackOfLastStart()
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return lastStarted;
+    }
+
     bool isRunning()
     {
         const std::lock_guard<std::mutex> sl (lock);
@@ -102,6 +112,25 @@ public:
 
 private:
     std::mutex lock; // held while a frame is delivered, so stop waits for it
-    FrameCallback callback;
+    std::mutex recreateLock;
+    FrameCallback callback, lastStarted;
+};
+
+/** Hands an owner a frame source that the test keeps after the owner has let it go. */
+class FakeFrameSourceHandle final : public WindowFrameSource
+{
+public:
+    explicit FakeFrameSourceHandle (std::shared_ptr<FakeWindowFrameSource> s) : source (std::move (s)) {}
+
+    bool isSupported() override { return source->isSupported(); }
+    juce::Result open (juce::ComponentPeer* w, int& width, int& height) override { return source->open (w, width, height); }
+    int dpiFor (juce::ComponentPeer* w) override { return source->dpiFor (w); }
+    bool start (int w, int h, double fps, FrameCallback c) override { return source->start (w, h, fps, std::move (c)); }
+    void recreate (int w, int h) override { source->recreate (w, h); }
+    void setBorderRequired (bool required) override { source->setBorderRequired (required); }
+    void stop() override { source->stop(); }
+
+private:
+    std::shared_ptr<FakeWindowFrameSource> source;
 };
 } // namespace tonefold::test
