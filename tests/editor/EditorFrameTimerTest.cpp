@@ -492,7 +492,7 @@ TEST (EditorFrameTimerTest, ANewAlphaModeStopsTheOutputOnOneTickAndStartsItOnThe
     EXPECT_EQ (editor.liveOutputAlphaMode, 0);
 
     rig.tick();
-    EXPECT_EQ (rig.live->insetCalls, 1) << "a running output gets the chrome height every tick";
+    EXPECT_EQ (rig.live->topInsetCalls, 1) << "a running output gets the chrome height every tick";
     EXPECT_EQ (rig.live->topInset, 0) << "no window frame around the editor";
 
     p.syphonAlphaMode = 2;
