@@ -2,6 +2,8 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
+#include "support/VirtualDisplay.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -16,11 +18,16 @@ constexpr int blockSize = 800;   // about the audio of one 16 ms frame
     editor. The editor sits on the desktop, so its widgets are showing and tick; the processor runs
     one block between frames (not timed), which feeds the analysis widgets. presetName empty: the
     default widget set. */
-void runFrames (benchmark::State& state, const juce::String& presetName)
+void runFrames (benchmark::State& state, const juce::String& presetName, bool paint = true)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
+    // One for the whole run, never torn down: the window system's connection must not be closed
+    // and opened again between the benchmark's repeated calls, nor closed during static teardown
+    // after the framework's singletons are gone.
+    static const auto displayReady = tonefold::test::prepareVirtualDisplayForWindows();
+    static auto* const gui = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (gui);
 
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (! displayReady || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         state.SkipWithError ("needs a display: run it under xvfb-run");
         return;
@@ -92,9 +99,12 @@ void runFrames (benchmark::State& state, const juce::String& presetName)
 
                 editor.timerCallback();
 
-                juce::Graphics g (target);
-                editor.paintEntireComponent (g, true);
-                benchmark::DoNotOptimize (target.getPixelAt (1, 1));
+                if (paint)
+                {
+                    juce::Graphics g (target);
+                    editor.paintEntireComponent (g, true);
+                    benchmark::DoNotOptimize (target.getPixelAt (1, 1));
+                }
             }
 
             editor.removeFromDesktop();
@@ -116,7 +126,20 @@ void frameWithTheMeterLayout (benchmark::State& state)
 {
     runFrames (state, "Meter Layout");
 }
+
+// The tick alone, to tell its share of a frame from the paint's.
+void frameTickOnlyWithTheDefaultWidgets (benchmark::State& state)
+{
+    runFrames (state, {}, false);
+}
+
+void frameTickOnlyWithTheMeterLayout (benchmark::State& state)
+{
+    runFrames (state, "Meter Layout", false);
+}
 } // namespace
 
 BENCHMARK (frameWithTheDefaultWidgets)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (frameWithTheMeterLayout)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (frameTickOnlyWithTheDefaultWidgets)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (frameTickOnlyWithTheMeterLayout)->Unit (benchmark::kMillisecond)->MinTime (2.0);

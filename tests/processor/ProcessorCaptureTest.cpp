@@ -647,6 +647,8 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
     rig.video->onFinished (rig.folder / "third.mov", true, false);
     ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
     EXPECT_FALSE (p.takeVideoTakeResult (result));
+}
+
 TEST (ProcessorCaptureTest, OnThisPlatformTheLiveOutputIsNotAvailable)
 {
     // The platform's entries are there and ask the texture-sharing kit, which Linux lacks.
