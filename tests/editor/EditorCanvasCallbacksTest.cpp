@@ -5,6 +5,7 @@
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
 #include "theory/ActiveChordDefinitions.h"
+#include "ui/ToggleSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,7 @@ TEST (EditorCanvasCallbacksTest, StyleChangesNeedOneSelectedFrameAndCoalesce)
     juce::uint32 now = 100000;
     rig.canvas().setMillisecondCounter ([&] { return now; });
     rig.enterEditMode();
+    rig.canvas().saveWorkingLayout();   // the snapshot a style step goes back to
 
     // Two selected frames: nothing changes and no undo step is recorded.
     rig.canvas().selectAll();
@@ -325,10 +327,10 @@ TEST (EditorCanvasCallbacksTest, EditBarCommandsActOnTheCanvas)
     EXPECT_EQ (canvas.getGridPx(), 48);
     EXPECT_EQ (rig.processor().prefs.editGridPx, 60);
 
-    TonefoldPrefs saved;
-    saved.load (rig.processor().prefsFile());
-    EXPECT_FALSE (saved.editSnap);
-    EXPECT_EQ (saved.editGridPx, 60);
+    const auto savedPrefs = juce::parseXML (rig.processor().prefsFile());
+    ASSERT_NE (savedPrefs, nullptr);
+    EXPECT_EQ (savedPrefs->getStringAttribute ("editSnap"), "0");
+    EXPECT_EQ (savedPrefs->getStringAttribute ("editGridPx"), "60");
 
     // A palette tile of an unknown type adds nothing but marks the layout changed.
     e.markLayoutDirty (false);
@@ -377,12 +379,12 @@ TEST (EditorCanvasCallbacksTest, TheSettingsPageSavesAndMarksDirty)
         found = true;
 
         // Any toggle of the hosted page reports through the change callback.
-        juce::Array<juce::Button*> toggles;
+        juce::Array<ToggleSwitch*> toggles;
         std::function<void (juce::Component&)> collect = [&] (juce::Component& parent)
         {
             for (auto* c : parent.getChildren())
             {
-                if (auto* b = dynamic_cast<juce::Button*> (c))
+                if (auto* b = dynamic_cast<ToggleSwitch*> (c))
                     toggles.add (b);
 
                 collect (*c);
@@ -399,7 +401,7 @@ TEST (EditorCanvasCallbacksTest, TheSettingsPageSavesAndMarksDirty)
 
         e.markLayoutDirty (false);
         rig.harness.file ("layout.xml").deleteFile();
-        toggles.getFirst()->triggerClick();
+        toggles.getFirst()->setOn (! toggles.getFirst()->isOn(), true);
         runMessagesUntil ([&] { return e.activePresetDirty; }, 2000);
         EXPECT_TRUE (e.activePresetDirty);
         EXPECT_TRUE (rig.harness.file ("layout.xml").existsAsFile());

@@ -256,9 +256,8 @@ TEST (EditorPresetsTest, NamesFromTheNameFilesPassTheSameRule)
     EXPECT_EQ (Editor::storablePresetName (""), "");
 
     // An active name that leads out of the presets folder counts as none at start-up.
-    PresetsRig rig;
+    PresetsRig rig ({ "Wide" });
     rig.harness.closeEditor();
-    rig.harness.file ("presets/Wide.xml").replaceWithText (rig.harness.file ("layout.xml").loadFileAsString());
     rig.harness.file ("active-preset.txt").replaceWithText ("../presets/Wide");
     rig.harness.openEditor();
     EXPECT_EQ (rig.editor().activePresetName, "");
