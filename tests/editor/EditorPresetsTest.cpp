@@ -561,3 +561,34 @@ TEST (EditorPresetsTest, ThePaletteShowsOnlyInEditMode)
     EXPECT_FALSE (e.paletteShown);
     EXPECT_FALSE (e.palette.isVisible());
 }
+
+TEST (EditorPresetsTest, APresetOpensAtItsSizeUnlessThatIsTheSizeFloor)
+{
+    struct Case
+    {
+        int width, height;
+        int expectedWidth, expectedHeight;
+        bool logged;
+    };
+
+    for (const auto& c : { Case { 460, 740, 1100, 740, true }, Case { 1200, 300, 1200, 740, true },
+                           Case { 1000, 800, 1000, 800, false } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height));
+        PresetsRig rig ({ "Sized" });
+        auto element = juce::parseXML (rig.preset ("Sized"));
+        ASSERT_NE (element, nullptr);
+        element->setAttribute ("width", c.width);
+        element->setAttribute ("height", c.height);
+        element->removeAttribute ("aspectRatio");
+        rig.preset ("Sized").replaceWithText (element->toString());
+        rig.log.clear();
+
+        rig.editor().handleLayoutsMenuResult (Editor::firstPresetItem, { "Sized" }, {});
+
+        EXPECT_EQ (rig.editor().getWidth(), c.expectedWidth);
+        EXPECT_EQ (rig.editor().getHeight(), c.expectedHeight);
+        EXPECT_EQ (rig.log.lines().joinIntoString ("\n").contains ("is on the minimum-size floor"), c.logged);
+        EXPECT_EQ (rig.editor().activePresetName, "Sized");
+    }
+}
