@@ -297,7 +297,7 @@ TEST_F (PromptDialogTest, TabFromTheTextFieldStaysOnItSoReturnStillAccepts)
     EXPECT_EQ (tabTarget (false), field);
 }
 
-TEST (PromptDialogTest, TheCardTakesTheThemeInForceWhenShown)
+TEST (PromptDialogThemeTest, TheCardTakesTheThemeInForceWhenShown)
 {
     const auto modeBefore = themeMode;
     const auto accentBefore = ThemePalette::accent;
