@@ -268,8 +268,11 @@ TEST (EditorConstructionTest, ToolbarCaptionsStylesAndTooltips)
         EXPECT_EQ (row.button->getStyle(), row.style);
         EXPECT_EQ (row.button->getIcon(), row.icon);
         EXPECT_EQ (row.button->getTooltip(), row.tooltip);
-        // Their commands come with the parts of the editor that carry them; focus mode is here.
-        EXPECT_EQ (row.button->isEnabled(), row.button == &e.focusButton);
+        // Their commands come with the parts of the editor that carry them; focus mode, the
+        // layouts menu, saving the layout and editing are here.
+        const auto live = row.button == &e.focusButton || row.button == &e.layoutButton
+                       || row.button == &e.saveLayoutButton || row.button == &e.editButton;
+        EXPECT_EQ (row.button->isEnabled(), live);
     }
 
     EXPECT_TRUE (e.moreButton.isIconOnly());
