@@ -7,7 +7,7 @@
 #include "canvas/WidgetPalette.h"
 #include "editor/BackdropImageCache.h"
 #include "editor/ChordRoad.h"
-#include "editor/ContentAspectConstrainer.h"
+#include "editor/WindowContentConstrainer.h"
 #include "editor/EditorClocks.h"
 #include "processor/AudioOutputPin.h"
 #include "processor/AudioPluginAudioProcessor.h"
