@@ -50,13 +50,15 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     // before construction has finished.
     canvas->openStartupLayout();
 
-    const auto presetName = WidgetCanvas::readActivePresetName();
+    const auto presetName = storablePresetName (WidgetCanvas::readActivePresetName());
 
     if (presetName.isNotEmpty() && WidgetCanvas::presetExists (presetName))
     {
         activePresetName = presetName;
         activePresetDirty = WidgetCanvas::isActivePresetDirty();
     }
+
+    attachCanvasCallbacks();
 
     canvas->colourMap = processor.vizColorMap;
 
@@ -88,6 +90,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     configureToolbarButtons();
     configureSourceCommands();
+    attachLayoutControls();
 
     setWantsKeyboardFocus (true);
     setOpaque (true);
@@ -101,6 +104,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     addChildComponent (palette);
     addChildComponent (promptDialog);
+    attachPanelCallbacks();
 
     // In the application the record overlay follows the editor in a window of its own.
     if (isStandaloneEditor())

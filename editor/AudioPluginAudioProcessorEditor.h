@@ -7,7 +7,7 @@
 #include "canvas/WidgetPalette.h"
 #include "editor/BackdropImageCache.h"
 #include "editor/ChordRoad.h"
-#include "editor/ContentAspectConstrainer.h"
+#include "editor/WindowContentConstrainer.h"
 #include "editor/EditorClocks.h"
 #include "editor/HostedPluginWindow.h"
 #include "editor/SourceMenus.h"
@@ -18,6 +18,7 @@
 #include "ui/FloatingControls.h"
 #include "canvas/CanvasBackdrop.h"
 #include "ui/IconTextButton.h"
+#include "ui/MenuModel.h"
 #include "ui/PromptDialog.h"
 #include "ui/RecordOverlay.h"
 #include "ui/SegmentedControl.h"
@@ -235,6 +236,69 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //==============================================================================
+    // Layout presets and edit mode (AudioPluginAudioProcessorEditorPresets.cpp).
+
+    /** Result ids of the layouts menu; preset i of the listed names is firstPresetItem + i. */
+    enum LayoutsMenuItem
+    {
+        saveChangesItem = 1,
+        saveAsNewItem = 2,
+        renameItem = 3,
+        duplicateItem = 4,
+        defaultItem = 5,
+        deleteItem = 6,
+        newLayoutItem = 7,
+        bringAllBackItem = 8,
+        firstPresetItem = 1000
+    };
+
+    /** The layouts menu for these preset names and this default name, from the editor's state. */
+    MenuModel buildLayoutsMenu (const juce::StringArray& presetNames, const juce::String& defaultName) const;
+
+    /** Builds the layouts menu from the presets folder and shows it below the layout button. */
+    void showLayoutsMenu();
+
+    /** What the layouts menu does with its result; presetNames are the names it was built with. */
+    void handleLayoutsMenuResult (int result, const juce::StringArray& presetNames, const juce::String& defaultName);
+
+    /** The "Save Layout As" card; an empty suggestion proposes "My Layout". */
+    void showSaveLayoutAsPrompt (const juce::String& suggestion);
+
+    /** The "Rename Layout" card for the active preset. */
+    void showRenameLayoutPrompt();
+
+    /** The "Save" button, Ctrl+S and "Save changes": the active preset takes the canvas, else the
+        save-as card opens. */
+    void saveActivePresetOrAsk();
+
+    /** Stores the active preset name in the editor and in the active-name file (with a canvas). */
+    void setActivePresetName (const juce::String& name);
+
+    /** Shows or hides the widget palette; it shows only while the canvas is in edit mode. */
+    void setEditMode (bool on);
+
+    /** Fills the widget inspector for a widget (its settings page among it) and shows it. */
+    void showWidgetInspector (VizWidget* widget, const juce::String& typeId, const juce::String& fontName);
+
+    /** The name a preset is stored under (trimmed, made a legal file name), or empty when the name
+        is refused: empty, holding a slash, a backslash or "..", or an absolute path. Names read
+        from the active-name and default-name files pass the same rule. */
+    static juce::String storablePresetName (const juce::String& name);
+
+    bool paletteShown = false;   // the widget palette is showing
+
+    //==============================================================================
+    // The canvas's callbacks (AudioPluginAudioProcessorEditorCanvasCallbacks.cpp) and those of the
+    // inspector, edit bar, palette and layout controls (AudioPluginAudioProcessorEditorPanels.cpp).
+
+    /** What the editor does with a widget's chord-label request. */
+    void handleChordLabelRequest (const VizWidget::ChordLabelRequest& request);
+
+    /** Makes the list the user's chord definitions: the preferences' list, the process-wide list
+        in force, and the preferences file. */
+    void applyChordDefinitions (ChordDefinitionList list);
+
+    //==============================================================================
     // The frame timer (AudioPluginAudioProcessorEditorTimer.cpp).
 
     /** One frame, every 16 ms on the message thread: housekeeping of windows, devices, takes and
@@ -425,6 +489,21 @@ private:
     bool handleEscape();
 
     bool isStandaloneEditor() const noexcept   { return processor.isStandalone(); }
+
+    // Wiring of the canvas, panels and layout controls, once, during construction.
+    void attachCanvasCallbacks();
+    void attachPanelCallbacks();
+    void attachLayoutControls();
+
+    // Steps of the presets' commands.
+    void saveLayoutAs (const juce::String& typedName);
+    void renameLayout (const juce::String& typedName, const juce::String& oldName);
+    void writeNamedPreset (const juce::String& storedName);
+    void confirmReplace (const juce::String& storedName, std::function<void()> replace);
+    void deleteActivePreset();
+    void startNewLayout();
+    void openPreset (const juce::String& name);
+    void reportLayoutFailure (const juce::String& text);
 
     // Steps of the frame timer.
     void followWindowSetUp();

@@ -20,12 +20,10 @@ PromptDialog::PromptDialog()
 
     title.setComponentID ("title");
     title.setJustificationType (juce::Justification::centred);
-    title.setColour (juce::Label::textColourId, ThemePalette::textPrimary);
     title.setFont (uiFont (17.0f, 600));
 
     message.setComponentID ("message");
     message.setJustificationType (juce::Justification::centred);
-    message.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
     message.setFont (uiFont (13.0f, 400));
 
     textField.setComponentID ("textField");
@@ -33,10 +31,7 @@ PromptDialog::PromptDialog()
     textField.setJustification (juce::Justification::centredLeft);
     textField.setFont (uiFont (14.0f, 400));
     textField.setIndents (10, 8);
-    textField.setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
-    textField.setColour (juce::TextEditor::outlineColourId, ThemePalette::fieldOutline);
-    textField.setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
-    textField.setColour (juce::TextEditor::textColourId, ThemePalette::textPrimary);
+    applyThemeColours();
     textField.onReturnKey = [this] { accept(); };
     textField.onEscapeKey = [this] { cancel(); };
 
@@ -56,10 +51,27 @@ PromptDialog::PromptDialog()
     setVisible (false);
 }
 
+void PromptDialog::applyThemeColours()
+{
+    // The theme can change while the card exists; its texts follow the palette in force.
+    title.setColour (juce::Label::textColourId, ThemePalette::textPrimary);
+    message.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
+    textField.setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
+    textField.setColour (juce::TextEditor::outlineColourId, ThemePalette::fieldOutline);
+    textField.setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::accent);
+    textField.setColour (juce::TextEditor::textColourId, ThemePalette::textPrimary);
+}
+
+void PromptDialog::lookAndFeelChanged()
+{
+    applyThemeColours();
+}
+
 void PromptDialog::showConfirm (const juce::String& titleText, const juce::String& messageText,
                                 const juce::String& confirmText, const juce::String& cancelText)
 {
     confirmMode = true;
+    applyThemeColours();
     title.setText (titleText, juce::dontSendNotification);
     message.setText (messageText, juce::dontSendNotification);
     message.setJustificationType (juce::Justification::centredTop);
@@ -76,6 +88,7 @@ void PromptDialog::showTextEntry (const juce::String& titleText, const juce::Str
                                   const juce::String& initialText, const juce::String& okText)
 {
     confirmMode = false;
+    applyThemeColours();
     title.setText (titleText, juce::dontSendNotification);
     message.setText (messageText, juce::dontSendNotification);
     message.setJustificationType (juce::Justification::centred);

@@ -32,8 +32,10 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void lookAndFeelChanged() override;
 
 private:
+    void applyThemeColours();
     void layoutTextMode();
     void layoutConfirmMode();
     void focusTextField();

@@ -268,11 +268,8 @@ TEST (EditorConstructionTest, ToolbarCaptionsStylesAndTooltips)
         EXPECT_EQ (row.button->getStyle(), row.style);
         EXPECT_EQ (row.button->getIcon(), row.icon);
         EXPECT_EQ (row.button->getTooltip(), row.tooltip);
-        // The layout, save, edit and settings commands come with the parts of the editor that
-        // carry them; the source controls and focus mode act now.
-        const auto waiting = row.button == &e.layoutButton || row.button == &e.saveLayoutButton
-                          || row.button == &e.editButton || row.button == &e.settingsButton;
-        EXPECT_EQ (row.button->isEnabled(), ! waiting);
+        // The settings command comes with the options window; the rest act now.
+        EXPECT_EQ (row.button->isEnabled(), row.button != &e.settingsButton);
     }
 
     EXPECT_TRUE (e.moreButton.isIconOnly());

@@ -1,5 +1,6 @@
 #include "ui/PromptDialog.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/ThemePalette.h"
 #include "support/AssertionWatch.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
@@ -294,4 +295,25 @@ TEST_F (PromptDialogTest, TabFromTheTextFieldStaysOnItSoReturnStillAccepts)
 
     EXPECT_EQ (tabTarget (true), field);
     EXPECT_EQ (tabTarget (false), field);
+}
+
+TEST (PromptDialogThemeTest, TheCardTakesTheThemeInForceWhenShown)
+{
+    const auto modeBefore = themeMode;
+    const auto accentBefore = ThemePalette::accent;
+    applyThemeSolid (0, accentBefore);
+    PromptDialog dialog;
+
+    // Built in the dark theme, shown in the light one: its texts follow the light palette.
+    applyThemeSolid (1, accentBefore);
+    dialog.showConfirm ("Replace layout?", "A layout named \"A\" already exists. Replace it?", "Replace", "Cancel");
+    EXPECT_EQ (child (dialog, "title").findColour (juce::Label::textColourId), ThemePalette::textPrimary);
+    EXPECT_EQ (child (dialog, "message").findColour (juce::Label::textColourId), ThemePalette::textSecondary);
+
+    applyThemeSolid (0, accentBefore);
+    dialog.showTextEntry ("Save Layout As", "Name this layout", "My Layout", "Save");
+    EXPECT_EQ (child (dialog, "title").findColour (juce::Label::textColourId), ThemePalette::textPrimary);
+    EXPECT_EQ (textField (dialog).findColour (juce::TextEditor::textColourId), ThemePalette::textPrimary);
+
+    applyThemeSolid (modeBefore, accentBefore);
 }
