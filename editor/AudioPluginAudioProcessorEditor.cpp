@@ -50,13 +50,15 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     // before construction has finished.
     canvas->openStartupLayout();
 
-    const auto presetName = WidgetCanvas::readActivePresetName();
+    const auto presetName = storablePresetName (WidgetCanvas::readActivePresetName());
 
     if (presetName.isNotEmpty() && WidgetCanvas::presetExists (presetName))
     {
         activePresetName = presetName;
         activePresetDirty = WidgetCanvas::isActivePresetDirty();
     }
+
+    attachCanvasCallbacks();
 
     canvas->colourMap = processor.vizColorMap;
 
@@ -86,11 +88,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     instrumentKindSwitch.setSelectedIndex (pluginMode, false);
     addAndMakeVisible (instrumentKindSwitch);
 
-    // Switching the source arrives with the source commands; until then the switches only show it.
-    sourceSwitch.setEnabled (false);
-    instrumentKindSwitch.setEnabled (false);
-
     configureToolbarButtons();
+    configureSourceCommands();
+    attachLayoutControls();
 
     setWantsKeyboardFocus (true);
     setOpaque (true);
@@ -104,6 +104,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     addChildComponent (palette);
     addChildComponent (promptDialog);
+    attachPanelCallbacks();
 
     // In the application the record overlay follows the editor in a window of its own.
     if (isStandaloneEditor())
@@ -141,12 +142,16 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     instrumentButton.setStyle (IconTextButton::field);
     instrumentButton.setMonoCaption();
     instrumentButton.setShowsChevron();
-    instrumentButton.setEnabled (false);   // the instrument menu comes with the source commands
+    instrumentButton.onClick = [this] { showInternalInstrumentMenu(); };
     addChildComponent (instrumentButton);
     updateInstrumentButton();
 
+    assignProcessorCallbacks();
     updateSelectPluginButton();
     updateSourceStatus();
+    updateMidiFileButton();
+    updateWindowTitle();
+    startFirstPluginScan();
 
     // The device watch reports to this editor; the chord road feeds the canvas.
     audioOutputPin.onSourceStatusChanged = [this] { updateSourceStatus(); };
@@ -398,6 +403,7 @@ void AudioPluginAudioProcessorEditor::updateSourceStatus()
     processor.soundSource.store (pluginMode == 1 ? 1 : 0);
 
     updateSelectPluginButton();
+    updateDeviceCaptions();
     updateInstrumentButton();
     resized();
 }

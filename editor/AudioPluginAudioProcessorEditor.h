@@ -7,8 +7,10 @@
 #include "canvas/WidgetPalette.h"
 #include "editor/BackdropImageCache.h"
 #include "editor/ChordRoad.h"
-#include "editor/ContentAspectConstrainer.h"
+#include "editor/WindowContentConstrainer.h"
 #include "editor/EditorClocks.h"
+#include "editor/HostedPluginWindow.h"
+#include "editor/SourceMenus.h"
 #include "platform/Clipboard.h"
 #include "platform/SettingsPageLauncher.h"
 #include "processor/AudioOutputPin.h"
@@ -18,6 +20,7 @@
 #include "ui/FloatingControls.h"
 #include "canvas/CanvasBackdrop.h"
 #include "ui/IconTextButton.h"
+#include "ui/MenuModel.h"
 #include "ui/PromptDialog.h"
 #include "ui/RecordOverlay.h"
 #include "ui/SegmentedControl.h"
@@ -38,6 +41,7 @@
     painting, and the teardown in files of their own. Children are public so that the parts of the
     editor built apart, and the tests, reach them. Message thread only. */
 class AudioPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                              public juce::FileDragAndDropTarget,
                                               private LayoutLookTarget,
                                               private juce::Timer
 {
@@ -168,6 +172,133 @@ public:
     /** The widget factory the canvas is given: makeWidget of the processor, each widget given its
         processor objects and a repaint of this editor's canvas. */
     WidgetCanvas::WidgetFactory makeWidgetFactory();
+
+    //==============================================================================
+    // Sound sources, instruments, plug-ins and MIDI files (AudioPluginAudioProcessorEditorSources.cpp,
+    // ...Instruments.cpp, ...MidiFiles.cpp, ...MainMenu.cpp).
+
+    /** The instrument button's menu: the kind items when the kind switch is hidden, then the
+        internal instruments. */
+    void showInternalInstrumentMenu();
+    void handleInternalInstrumentMenuResult (int id, const juce::Array<InternalInstrumentInfo>& entries);
+
+    /** The plug-in button's menu: the kind items and, for hosted plug-ins, the list, the editor
+        item and the scan items. */
+    void showInstrumentMenu();
+    void handlePluginMenuResult (int id, const juce::Array<juce::PluginDescription>& choices);
+
+    /** Shows the hosted plug-in's editor in its window, or brings that window to the front. */
+    void openHostedPluginWindow();
+
+    /** What the scan-progress callback does with one report. */
+    void handleScanProgress (int done, int total, const juce::String& inFlight);
+
+    /** What the hosted-instrument holder's notice callback does with one message. */
+    void handleInstrumentNotice (const juce::String& message);
+
+    /** The "More" menu; its source section appears while the top bar has no room for the source
+        controls. */
+    void showMainMenu();
+    sourcemenus::MainMenuState captureMainMenuState (juce::Array<juce::MidiDeviceInfo>& inputs);
+
+    /** The lists the main menu showed, so that its result acts on what the user saw. */
+    struct MainMenuLists
+    {
+        juce::Array<juce::PluginDescription> pluginChoices;
+        juce::Array<juce::MidiDeviceInfo> midiInputs;
+        juce::StringArray outputNames;
+    };
+
+    void handleMainMenuResult (int id, const MainMenuLists& lists);
+
+    /** Releases every sounding note and clears the held-chord state; the released count is shown
+        150 ms later. */
+    void resetStuckNotes();
+    void showPanicResult (int releasedBefore);
+
+    /** The MIDI file button's menu. */
+    void showMidiFileMenu();
+    void handleMidiFileMenuResult (int id);
+
+    /** Opens the file chooser; a chosen file goes to chooseMidiFileResult. */
+    void chooseMidiFile();
+
+    /** Loads the chosen path when it names an existing file; anything else is ignored. */
+    void chooseMidiFileResult (const juce::File& chosen);
+
+    /** Hands the file to the player; on failure the previous file stays and the reason is shown. */
+    void loadMidiFile (const juce::File& file);
+    void ejectMidiFile();
+    void updateWindowTitle();
+    void updateMidiFileButton();
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================
+    // Layout presets and edit mode (AudioPluginAudioProcessorEditorPresets.cpp).
+
+    /** Result ids of the layouts menu; preset i of the listed names is firstPresetItem + i. */
+    enum LayoutsMenuItem
+    {
+        saveChangesItem = 1,
+        saveAsNewItem = 2,
+        renameItem = 3,
+        duplicateItem = 4,
+        defaultItem = 5,
+        deleteItem = 6,
+        newLayoutItem = 7,
+        bringAllBackItem = 8,
+        firstPresetItem = 1000
+    };
+
+    /** The layouts menu for these preset names and this default name, from the editor's state. */
+    MenuModel buildLayoutsMenu (const juce::StringArray& presetNames, const juce::String& defaultName) const;
+
+    /** Builds the layouts menu from the presets folder and shows it below the layout button. */
+    void showLayoutsMenu();
+
+    /** What the layouts menu does with its result; presetNames are the names it was built with. */
+    void handleLayoutsMenuResult (int result, const juce::StringArray& presetNames, const juce::String& defaultName);
+
+    /** The "Save Layout As" card; an empty suggestion proposes "My Layout". */
+    void showSaveLayoutAsPrompt (const juce::String& suggestion);
+
+    /** The "Rename Layout" card for the active preset. */
+    void showRenameLayoutPrompt();
+
+    /** The "Save" button, Ctrl+S and "Save changes": the active preset takes the canvas, else the
+        save-as card opens. */
+    void saveActivePresetOrAsk();
+
+    /** Stores the active preset name in the editor and in the active-name file (with a canvas). */
+    void setActivePresetName (const juce::String& name);
+
+    /** Shows or hides the widget palette; it shows only while the canvas is in edit mode. */
+    void setEditMode (bool on);
+
+    /** Fills the widget inspector for a widget (its settings page among it) and shows it. */
+    void showWidgetInspector (VizWidget* widget, const juce::String& typeId, const juce::String& fontName);
+
+    /** The name a preset is stored under (trimmed, made a legal file name), or empty when the name
+        is refused: empty, holding a slash, a backslash or "..", or an absolute path. Names read
+        from the active-name and default-name files pass the same rule. */
+    static juce::String storablePresetName (const juce::String& name);
+
+    bool paletteShown = false;   // the widget palette is showing
+
+    //==============================================================================
+    // The canvas's callbacks (AudioPluginAudioProcessorEditorCanvasCallbacks.cpp) and those of the
+    // inspector, edit bar, palette and layout controls (AudioPluginAudioProcessorEditorPanels.cpp).
+
+    /** What the editor does with a widget's chord-label request. */
+    void handleChordLabelRequest (const VizWidget::ChordLabelRequest& request);
+
+    /** Makes the list the user's chord definitions: the preferences' list, the process-wide list
+        in force, and the preferences file. */
+    void applyChordDefinitions (ChordDefinitionList list);
 
     //==============================================================================
     // Recording commands (AudioPluginAudioProcessorEditorRecording.cpp).
@@ -336,6 +467,12 @@ public:
     std::unique_ptr<CanvasBackdrop> canvasBackdrop;   // exists exactly while the window is see-through
 
     bool dragHintVisible = false;           // a file drag is over the editor
+
+    // The plug-in scan as the scan-progress callback last reported it.
+    sourcemenus::ScanStatus scanStatus;
+    int knownPluginCount = -1;              // known plug-in types when the choices were last refreshed
+    std::unique_ptr<HostedPluginWindow> hostedPluginWindow;
+    std::unique_ptr<juce::FileChooser> midiFileChooser;
     BackdropImageCache backdropCache;
 
     // Recording and permission prompts; the system services can be replaced (tests).
@@ -365,6 +502,10 @@ private:
 
     //==============================================================================
     void configureToolbarButtons();
+    void configureSourceCommands();
+    void assignProcessorCallbacks();
+    void startFirstPluginScan();
+    void updateDeviceCaptions();
     void configureStatusBar();
     void layoutTopBarRight (int width, int buttonY, bool compact, bool narrow, int& x);
     void layoutSourceControls (int buttonY, bool narrow, int x);
@@ -381,6 +522,21 @@ private:
     bool handleEscape();
 
     bool isStandaloneEditor() const noexcept   { return processor.isStandalone(); }
+
+    // Wiring of the canvas, panels and layout controls, once, during construction.
+    void attachCanvasCallbacks();
+    void attachPanelCallbacks();
+    void attachLayoutControls();
+
+    // Steps of the presets' commands.
+    void saveLayoutAs (const juce::String& typedName);
+    void renameLayout (const juce::String& typedName, const juce::String& oldName);
+    void writeNamedPreset (const juce::String& storedName);
+    void confirmReplace (const juce::String& storedName, std::function<void()> replace);
+    void deleteActivePreset();
+    void startNewLayout();
+    void openPreset (const juce::String& name);
+    void reportLayoutFailure (const juce::String& text);
 
     // Recording.
     void configureRecordCallbacks();

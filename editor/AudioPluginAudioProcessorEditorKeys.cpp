@@ -42,10 +42,11 @@ bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     if (ctrl && isLetter (key, 'R'))
         return handleRecordKey();
 
-    // Opening a MIDI file (Ctrl+O) and labelling the held chord (Alt+D) are not part of this
-    // editor yet: those keys are left to others.
     if (ctrl && isLetter (key, 'O'))
-        return false;
+    {
+        chooseMidiFile();
+        return true;
+    }
 
     if (code == juce::KeyPress::spaceKey && shift && ! ctrl && ! modal)
     {

@@ -1,4 +1,4 @@
-#include "editor/ContentAspectConstrainer.h"
+#include "editor/WindowContentConstrainer.h"
 #include "editor/WindowSizing.h"
 
 #include <gtest/gtest.h>

@@ -313,3 +313,24 @@ TEST_F (PromptDialogTest, TheTextColoursFollowAThemeChange)
 
     applyThemeSolid (mode, accent);
 }
+
+TEST (PromptDialogThemeTest, TheCardTakesTheThemeInForceWhenShown)
+{
+    const auto modeBefore = themeMode;
+    const auto accentBefore = ThemePalette::accent;
+    applyThemeSolid (0, accentBefore);
+    PromptDialog dialog;
+
+    // Built in the dark theme, shown in the light one: its texts follow the light palette.
+    applyThemeSolid (1, accentBefore);
+    dialog.showConfirm ("Replace layout?", "A layout named \"A\" already exists. Replace it?", "Replace", "Cancel");
+    EXPECT_EQ (child (dialog, "title").findColour (juce::Label::textColourId), ThemePalette::textPrimary);
+    EXPECT_EQ (child (dialog, "message").findColour (juce::Label::textColourId), ThemePalette::textSecondary);
+
+    applyThemeSolid (0, accentBefore);
+    dialog.showTextEntry ("Save Layout As", "Name this layout", "My Layout", "Save");
+    EXPECT_EQ (child (dialog, "title").findColour (juce::Label::textColourId), ThemePalette::textPrimary);
+    EXPECT_EQ (textField (dialog).findColour (juce::TextEditor::textColourId), ThemePalette::textPrimary);
+
+    applyThemeSolid (modeBefore, accentBefore);
+}
