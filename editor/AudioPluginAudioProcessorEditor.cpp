@@ -122,6 +122,8 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     else
         addChildComponent (recordOverlay);
 
+    attachOptionsPanelCallbacks();
+
     configureStatusBar();
     addAndMakeVisible (statusBar);
 

@@ -13,6 +13,7 @@
 #include "editor/SourceMenus.h"
 #include "platform/Clipboard.h"
 #include "platform/SettingsPageLauncher.h"
+#include "options/OptionsPanel.h"
 #include "processor/AudioOutputPin.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "processor/MidiInputSelection.h"
@@ -365,6 +366,8 @@ public:
     TonelyLookAndFeel lookAndFeel;
     AudioPluginAudioProcessor& processor;
 
+    OptionsPanel optionsPanel;                 // shown inside the options window
+
     SegmentedControl sourceSwitch;             // "MIDI", "AUD", "PLUG", "FILE"
     SegmentedControl instrumentKindSwitch;     // "INT", "EXT"
     juce::Slider volumeSlider;                 // synth volume 0..1
@@ -537,6 +540,14 @@ private:
     void startNewLayout();
     void openPreset (const juce::String& name);
     void reportLayoutFailure (const juce::String& text);
+
+    // The options panel's callbacks, assigned once during construction, by page group.
+    void attachOptionsPanelCallbacks();
+    void attachAppearanceOptionCallbacks();     // ...EditorOptionsAppearance.cpp
+    void attachAudioOptionCallbacks();          // ...EditorOptionsAudio.cpp
+    void attachChordOptionCallbacks();          // ...EditorOptionsChords.cpp
+    void attachRecordingOptionCallbacks();      // ...EditorOptionsRecording.cpp
+    void attachSupportOptionCallbacks();        // ...EditorOptionsSupport.cpp
 
     // Recording.
     void configureRecordCallbacks();

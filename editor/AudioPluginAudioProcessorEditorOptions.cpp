@@ -1,0 +1,11 @@
+#include "editor/AudioPluginAudioProcessorEditor.h"
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::attachOptionsPanelCallbacks()
+{
+    attachSupportOptionCallbacks();
+    attachAppearanceOptionCallbacks();
+    attachAudioOptionCallbacks();
+    attachChordOptionCallbacks();
+    attachRecordingOptionCallbacks();
+}

@@ -1,0 +1,6 @@
+#include "editor/AudioPluginAudioProcessorEditor.h"
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::attachAppearanceOptionCallbacks()
+{
+}
