@@ -88,11 +88,8 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     instrumentKindSwitch.setSelectedIndex (pluginMode, false);
     addAndMakeVisible (instrumentKindSwitch);
 
-    // Switching the source arrives with the source commands; until then the switches only show it.
-    sourceSwitch.setEnabled (false);
-    instrumentKindSwitch.setEnabled (false);
-
     configureToolbarButtons();
+    configureSourceCommands();
     attachLayoutControls();
 
     setWantsKeyboardFocus (true);
@@ -145,12 +142,16 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     instrumentButton.setStyle (IconTextButton::field);
     instrumentButton.setMonoCaption();
     instrumentButton.setShowsChevron();
-    instrumentButton.setEnabled (false);   // the instrument menu comes with the source commands
+    instrumentButton.onClick = [this] { showInternalInstrumentMenu(); };
     addChildComponent (instrumentButton);
     updateInstrumentButton();
 
+    assignProcessorCallbacks();
     updateSelectPluginButton();
     updateSourceStatus();
+    updateMidiFileButton();
+    updateWindowTitle();
+    startFirstPluginScan();
 
     // The device watch reports to this editor; the chord road feeds the canvas.
     audioOutputPin.onSourceStatusChanged = [this] { updateSourceStatus(); };
@@ -404,6 +405,7 @@ void AudioPluginAudioProcessorEditor::updateSourceStatus()
     processor.soundSource.store (pluginMode == 1 ? 1 : 0);
 
     updateSelectPluginButton();
+    updateDeviceCaptions();
     updateInstrumentButton();
     resized();
 }

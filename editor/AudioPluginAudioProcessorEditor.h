@@ -9,6 +9,8 @@
 #include "editor/ChordRoad.h"
 #include "editor/WindowContentConstrainer.h"
 #include "editor/EditorClocks.h"
+#include "editor/HostedPluginWindow.h"
+#include "editor/SourceMenus.h"
 #include "processor/AudioOutputPin.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "processor/MidiInputSelection.h"
@@ -37,6 +39,7 @@
     painting, and the teardown in files of their own. Children are public so that the parts of the
     editor built apart, and the tests, reach them. Message thread only. */
 class AudioPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                              public juce::FileDragAndDropTarget,
                                               private LayoutLookTarget,
                                               private juce::Timer
 {
@@ -167,6 +170,70 @@ public:
     /** The widget factory the canvas is given: makeWidget of the processor, each widget given its
         processor objects and a repaint of this editor's canvas. */
     WidgetCanvas::WidgetFactory makeWidgetFactory();
+
+    //==============================================================================
+    // Sound sources, instruments, plug-ins and MIDI files (AudioPluginAudioProcessorEditorSources.cpp,
+    // ...Instruments.cpp, ...MidiFiles.cpp, ...MainMenu.cpp).
+
+    /** The instrument button's menu: the kind items when the kind switch is hidden, then the
+        internal instruments. */
+    void showInternalInstrumentMenu();
+    void handleInternalInstrumentMenuResult (int id, const juce::Array<InternalInstrumentInfo>& entries);
+
+    /** The plug-in button's menu: the kind items and, for hosted plug-ins, the list, the editor
+        item and the scan items. */
+    void showInstrumentMenu();
+    void handlePluginMenuResult (int id, const juce::Array<juce::PluginDescription>& choices);
+
+    /** Shows the hosted plug-in's editor in its window, or brings that window to the front. */
+    void openHostedPluginWindow();
+
+    /** What the scan-progress callback does with one report. */
+    void handleScanProgress (int done, int total, const juce::String& inFlight);
+
+    /** What the hosted-instrument holder's notice callback does with one message. */
+    void handleInstrumentNotice (const juce::String& message);
+
+    /** The "More" menu; its source section appears while the top bar has no room for the source
+        controls. */
+    void showMainMenu();
+    sourcemenus::MainMenuState captureMainMenuState (juce::Array<juce::MidiDeviceInfo>& inputs);
+
+    /** The lists the main menu showed, so that its result acts on what the user saw. */
+    struct MainMenuLists
+    {
+        juce::Array<juce::PluginDescription> pluginChoices;
+        juce::Array<juce::MidiDeviceInfo> midiInputs;
+        juce::StringArray outputNames;
+    };
+
+    void handleMainMenuResult (int id, const MainMenuLists& lists);
+
+    /** Releases every sounding note and clears the held-chord state; the released count is shown
+        150 ms later. */
+    void resetStuckNotes();
+    void showPanicResult (int releasedBefore);
+
+    /** The MIDI file button's menu. */
+    void showMidiFileMenu();
+    void handleMidiFileMenuResult (int id);
+
+    /** Opens the file chooser; a chosen file goes to chooseMidiFileResult. */
+    void chooseMidiFile();
+
+    /** Loads the chosen path when it names an existing file; anything else is ignored. */
+    void chooseMidiFileResult (const juce::File& chosen);
+
+    /** Hands the file to the player; on failure the previous file stays and the reason is shown. */
+    void loadMidiFile (const juce::File& file);
+    void ejectMidiFile();
+    void updateWindowTitle();
+    void updateMidiFileButton();
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //==============================================================================
     // Layout presets and edit mode (AudioPluginAudioProcessorEditorPresets.cpp).
@@ -372,6 +439,12 @@ public:
     std::unique_ptr<CanvasBackdrop> canvasBackdrop;   // exists exactly while the window is see-through
 
     bool dragHintVisible = false;           // a file drag is over the editor
+
+    // The plug-in scan as the scan-progress callback last reported it.
+    sourcemenus::ScanStatus scanStatus;
+    int knownPluginCount = -1;              // known plug-in types when the choices were last refreshed
+    std::unique_ptr<HostedPluginWindow> hostedPluginWindow;
+    std::unique_ptr<juce::FileChooser> midiFileChooser;
     BackdropImageCache backdropCache;
 
 private:
@@ -396,6 +469,10 @@ private:
 
     //==============================================================================
     void configureToolbarButtons();
+    void configureSourceCommands();
+    void assignProcessorCallbacks();
+    void startFirstPluginScan();
+    void updateDeviceCaptions();
     void configureStatusBar();
     void layoutTopBarRight (int width, int buttonY, bool compact, bool narrow, int& x);
     void layoutSourceControls (int buttonY, bool narrow, int x);

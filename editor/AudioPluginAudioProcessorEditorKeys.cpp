@@ -39,9 +39,15 @@ bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    // Recording (Ctrl+R), opening a MIDI file (Ctrl+O) and labelling the held chord (Alt+D) are
-    // not part of this editor yet: those keys are left to others.
-    if (ctrl && (isLetter (key, 'R') || isLetter (key, 'O')))
+    if (ctrl && isLetter (key, 'O'))
+    {
+        chooseMidiFile();
+        return true;
+    }
+
+    // Recording (Ctrl+R) and labelling the held chord (Alt+D) are not part of this editor yet:
+    // those keys are left to others.
+    if (ctrl && isLetter (key, 'R'))
         return false;
 
     if (code == juce::KeyPress::spaceKey && shift && ! ctrl && ! modal)

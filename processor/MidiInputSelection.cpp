@@ -342,6 +342,16 @@ MenuModel MidiInputSelection::buildAudioDeviceMenu()
     return menu;
 }
 
+bool MidiInputSelection::hasDeviceManager() const
+{
+    return deviceManager->exists();
+}
+
+juce::Array<juce::MidiDeviceInfo> MidiInputSelection::getAvailableMidiInputs() const
+{
+    return inputDevices->getAvailableDevices();
+}
+
 void MidiInputSelection::showMidiInputsMenu (juce::Component& anchor)
 {
     const auto inputs = inputDevices->getAvailableDevices();
@@ -351,8 +361,20 @@ void MidiInputSelection::showMidiInputsMenu (juce::Component& anchor)
 
 void MidiInputSelection::showAudioDeviceMenu (juce::Component& anchor)
 {
-    const AudioDeviceMenuCapture capture (*this);
-    showMenuAsync (buildAudioDeviceMenu(), anchor, [capture] (int id) { capture.handleResult (id); });
+    const auto menu = buildAudioDeviceMenu();
+    const AudioDeviceMenuCapture capture (*this, listedOutputNames (menu));
+    showMenuAsync (menu, anchor, [capture] (int id) { capture.handleResult (id); });
+}
+
+juce::StringArray MidiInputSelection::listedOutputNames (const MenuModel& audioDeviceMenu)
+{
+    juce::StringArray names;
+
+    for (const auto& item : audioDeviceMenu.getItems())
+        if (item.isAction() && item.id >= firstOutputItemId)
+            names.add (item.text);
+
+    return names;
 }
 
 //==============================================================================
@@ -380,8 +402,8 @@ void MidiInputSelection::MidiInputMenuCapture::handleResult (int id) const
     }
 }
 
-MidiInputSelection::AudioDeviceMenuCapture::AudioDeviceMenuCapture (MidiInputSelection& ownerToUse)
-    : owner (&ownerToUse)
+MidiInputSelection::AudioDeviceMenuCapture::AudioDeviceMenuCapture (MidiInputSelection& ownerToUse, juce::StringArray names)
+    : owner (&ownerToUse), listedOutputNames (std::move (names))
 {
 }
 
@@ -402,13 +424,10 @@ void MidiInputSelection::AudioDeviceMenuCapture::handleResult (int id) const
         return;
 
     auto* dm = selection->outputPin.getDeviceManager();
-    auto* type = dm != nullptr ? dm->getCurrentDeviceTypeObject() : nullptr;
 
-    if (type == nullptr)
+    if (dm == nullptr || dm->getCurrentDeviceTypeObject() == nullptr)
         return;
 
-    const auto names = type->getDeviceNames (false);
-
-    if (juce::isPositiveAndBelow (id - firstOutputItemId, names.size()))
-        selection->outputPin.setAudioOutputPin (names[id - firstOutputItemId]);
+    if (juce::isPositiveAndBelow (id - firstOutputItemId, listedOutputNames.size()))
+        selection->outputPin.setAudioOutputPin (listedOutputNames[id - firstOutputItemId]);
 }

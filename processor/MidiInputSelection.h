@@ -62,6 +62,12 @@ public:
         otherwise whether the device manager has it enabled. */
     bool isMidiInputListening (const juce::MidiDeviceInfo& input);
 
+    /** True while the standalone device manager exists (never in the plug-in). */
+    bool hasDeviceManager() const;
+
+    /** The system's MIDI inputs at this moment. */
+    juce::Array<juce::MidiDeviceInfo> getAvailableMidiInputs() const;
+
     /** The user turns listening on or off. */
     void setMidiInputEnabled (const juce::String& identifier, bool enabled);
 
@@ -98,17 +104,22 @@ public:
         juce::Array<juce::MidiDeviceInfo> inputs;
     };
 
-    /** An audio device menu's result handler; the device names are read again when it runs. */
+    /** An audio device menu's result handler: item 100 + i pins the i-th of the output names the
+        menu listed, so a device list that changed while the menu was open cannot swap the choice. */
     class AudioDeviceMenuCapture final
     {
     public:
-        explicit AudioDeviceMenuCapture (MidiInputSelection& owner);
+        AudioDeviceMenuCapture (MidiInputSelection& owner, juce::StringArray listedOutputNames);
 
         void handleResult (int id) const;
 
     private:
         juce::WeakReference<MidiInputSelection> owner;
+        juce::StringArray listedOutputNames;
     };
+
+    /** The output device names an audio device menu lists, in item order. */
+    static juce::StringArray listedOutputNames (const MenuModel& audioDeviceMenu);
 
     /** Inputs decided on by the pass, and those the pass itself enabled; identifiers, in order. */
     const juce::StringArray& getSettledMidiInputs() const noexcept        { return settledMidiInputs; }

@@ -268,11 +268,8 @@ TEST (EditorConstructionTest, ToolbarCaptionsStylesAndTooltips)
         EXPECT_EQ (row.button->getStyle(), row.style);
         EXPECT_EQ (row.button->getIcon(), row.icon);
         EXPECT_EQ (row.button->getTooltip(), row.tooltip);
-        // Their commands come with the parts of the editor that carry them; focus mode, the
-        // layouts menu, saving the layout and editing are here.
-        const auto live = row.button == &e.focusButton || row.button == &e.layoutButton
-                       || row.button == &e.saveLayoutButton || row.button == &e.editButton;
-        EXPECT_EQ (row.button->isEnabled(), live);
+        // The settings command comes with the options window; the rest act now.
+        EXPECT_EQ (row.button->isEnabled(), row.button != &e.settingsButton);
     }
 
     EXPECT_TRUE (e.moreButton.isIconOnly());

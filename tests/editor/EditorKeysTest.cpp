@@ -71,9 +71,17 @@ TEST_F (EditorKeysTest, CtrlSRunsTheSaveButtonsClickInEitherCase)
 
 TEST_F (EditorKeysTest, KeysWhoseCommandsAreNotHereAreLeftToOthers)
 {
-    for (const auto& k : { key ('r', ctrl), key ('R', ctrl), key ('o', ctrl), key ('O', ctrl), key ('d', alt), key ('x'),
+    for (const auto& k : { key ('r', ctrl), key ('R', ctrl), key ('d', alt), key ('x'), key ('o'),
                            key (juce::KeyPress::F1Key) })
         EXPECT_FALSE (editor->keyPressed (k)) << k.getTextDescription();
+}
+
+TEST_F (EditorKeysTest, CtrlOOpensTheMidiFileChooser)
+{
+    ASSERT_EQ (editor->midiFileChooser, nullptr);
+    EXPECT_TRUE (editor->keyPressed (key ('O', ctrl)));
+    EXPECT_NE (editor->midiFileChooser, nullptr);
+    editor->midiFileChooser.reset();
 }
 
 TEST_F (EditorKeysTest, ShiftSpaceStartsAndStopsTheMetronomeUnlessACardIsShowing)

@@ -556,7 +556,9 @@ TEST (MidiInputSelectionTest, AudioDeviceMenuResultsPinADeviceOrFollowTheDefault
 {
     Selection s;
     AudioDevices devices (s);
-    const MidiInputSelection::AudioDeviceMenuCapture capture (*s.selection);
+    const auto listed = MidiInputSelection::listedOutputNames (s.selection->buildAudioDeviceMenu());
+    ASSERT_EQ (listed.size(), 3);
+    const MidiInputSelection::AudioDeviceMenuCapture capture (*s.selection, listed);
     s.takeLines();
 
     capture.handleResult (102);
@@ -575,16 +577,16 @@ TEST (MidiInputSelectionTest, AudioDeviceMenuResultsPinADeviceOrFollowTheDefault
     EXPECT_TRUE (s.processor.prefs.audioOutputDevicePin.isEmpty());
     EXPECT_EQ (devices.manager->getCurrentAudioDevice()->getName(), "Speakers");
 
-    // The names are read again when the choice arrives: the list may have changed meanwhile.
+    // The list changed while the menu was open: the item pins the device it showed.
     devices.type->connectedOutputs = { "Headphones", "USB Interface" };
     devices.type->noticeDeviceChanges();
     capture.handleResult (100);
-    EXPECT_EQ (s.processor.prefs.audioOutputDevicePin, "Headphones");
+    EXPECT_EQ (s.processor.prefs.audioOutputDevicePin, listed[0]);
 
     // After the selection is gone nothing happens.
     s.selection.reset();
     capture.handleResult (99);
-    EXPECT_EQ (s.processor.prefs.audioOutputDevicePin, "Headphones");
+    EXPECT_EQ (s.processor.prefs.audioOutputDevicePin, listed[0]);
     s.audio = nullptr;
 }
 

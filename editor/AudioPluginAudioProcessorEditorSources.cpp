@@ -1,0 +1,83 @@
+#include "editor/AudioPluginAudioProcessorEditor.h"
+
+//==============================================================================
+// The source switches, the toolbar's source buttons and the device captions.
+
+void AudioPluginAudioProcessorEditor::configureSourceCommands()
+{
+    sourceSwitch.onChange = [this] (int index)
+    {
+        const auto previous = lastSourceMode;
+        sourceMode = index;
+
+        // "FILE" is a passing view of the player: layouts never store it.
+        if (index == 3)
+        {
+            updateSourceStatus();
+            return;
+        }
+
+        lastSourceMode = index;
+        updateSourceStatus();
+
+        if (index != previous)
+            markLayoutChanged();
+    };
+
+    instrumentKindSwitch.onChange = [this] (int index)
+    {
+        pluginMode = index;
+        updateSourceStatus();
+        markLayoutChanged();
+    };
+
+    pluginButton.onClick = [this] { showInstrumentMenu(); };
+    openPluginButton.onClick = [this] { openHostedPluginWindow(); };
+    scanButton.onClick = [this] { processor.externalInstrument.startScan (ScanMode::fast); };
+    midiInButton.onClick = [this] { midiInputSelection.showMidiInputsMenu (midiInButton); };
+    audioButton.onClick = [this] { midiInputSelection.showAudioDeviceMenu (audioButton); };
+    midiFileButton.onClick = [this] { showMidiFileMenu(); };
+    ejectButton.onClick = [this] { ejectMidiFile(); };
+    moreButton.onClick = [this] { showMainMenu(); };
+
+    for (auto* control : std::initializer_list<juce::Component*> { &sourceSwitch, &instrumentKindSwitch, &pluginButton,
+                                                                   &openPluginButton, &scanButton, &midiInButton,
+                                                                   &audioButton, &midiFileButton, &ejectButton,
+                                                                   &moreButton, &instrumentButton })
+        control->setEnabled (true);
+}
+
+void AudioPluginAudioProcessorEditor::updateDeviceCaptions()
+{
+    juce::String midiCaption ("MIDI in");
+    juce::String audioCaption ("Audio");
+
+    if (midiInputSelection.hasDeviceManager())
+    {
+        juce::StringArray listening;
+
+        for (const auto& input : midiInputSelection.getAvailableMidiInputs())
+            if (midiInputSelection.isMidiInputListening (input))
+                listening.add (input.name);
+
+        midiCaption = sourcemenus::midiInCaption (listening);
+    }
+
+    if (auto* deviceManager = audioOutputPin.getDeviceManager())
+    {
+        const auto outputName = deviceManager->getAudioDeviceSetup().outputDeviceName;
+
+        if (outputName.isNotEmpty())
+            audioCaption = outputName;
+    }
+
+    for (auto [button, caption] : { std::pair<IconTextButton*, juce::String> { &midiInButton, midiCaption },
+                                    std::pair<IconTextButton*, juce::String> { &audioButton, audioCaption } })
+    {
+        if (button->getButtonText() != caption)
+        {
+            button->setButtonText (caption);
+            button->repaint();
+        }
+    }
+}
