@@ -449,3 +449,25 @@ TEST (EditorOptionsAudioTest, TheOutputDeviceAndDriverGoToThePreferences)
 
     rig.harness.closeEditor();
 }
+
+TEST (EditorOptionsAudioTest, InTheApplicationTurningAnInputOffIsSavedInThePreferences)
+{
+    StandaloneDevices devices;
+    AudioOptionsRig rig (true);
+    auto& p = rig.processor();
+    LogCapture lines;
+
+    rig.panel().onMidiInputEnabledChanged ("keys-id", false);
+    EXPECT_TRUE (lines.contains ("MIDI: user disabled input 'keys-id'"));
+    ASSERT_EQ (prefsOnDisk (p).disabledMidiInputs.size(), 1);
+    EXPECT_EQ (prefsOnDisk (p).disabledMidiInputs[0].identifier, "keys-id");
+    EXPECT_FALSE (rig.panel().isMidiInputListening ("keys-id", {}));
+
+    rig.panel().onMidiInputEnabledChanged ("keys-id", true);
+    EXPECT_TRUE (lines.contains ("MIDI: user enabled input 'keys-id'"));
+    EXPECT_TRUE (prefsOnDisk (p).disabledMidiInputs.isEmpty());
+    EXPECT_EQ (rig.editor().pendingLayoutSaveAt, 0u);
+    EXPECT_FALSE (rig.dirtyMarker());
+
+    rig.harness.closeEditor();
+}
