@@ -321,6 +321,14 @@ public:
     void checkDiskSpaceForRecording();
 
     //==============================================================================
+    // The options' recording and video folders (AudioPluginAudioProcessorEditorOptionsRecording.cpp).
+
+    /** Where a folder chooser's answer goes: a chosen folder becomes the recordings (or video)
+        folder and the options show it; the empty file of a cancelled chooser changes nothing. */
+    void chooseRecordingsFolderResult (const juce::File& chosen);
+    void chooseVideoFolderResult (const juce::File& chosen);
+
+    //==============================================================================
     // Capture permission prompts (AudioPluginAudioProcessorEditorPermissionPrompts.cpp).
 
     /** Shows the prompt card for a refused capture permission: 1 microphone, 2 desktop audio,
@@ -483,6 +491,10 @@ public:
     Clipboard* recordingClipboard = &Clipboard::platform();
     SettingsPageLauncher* settingsPageLauncher = &SettingsPageLauncher::platform();
 
+    // The options' folder chooser (AudioPluginAudioProcessorEditorOptionsRecording.cpp): the one
+    // open now, kept until the next replaces it or the editor goes.
+    std::unique_ptr<juce::FileChooser> folderChooser;
+
 private:
     //==============================================================================
     // What a layout's look reads and writes of this window.
@@ -548,6 +560,11 @@ private:
     void attachChordOptionCallbacks();          // ...EditorOptionsChords.cpp
     void attachRecordingOptionCallbacks();      // ...EditorOptionsRecording.cpp
     void attachSupportOptionCallbacks();        // ...EditorOptionsSupport.cpp
+
+    // Steps of the options' recording callbacks (...EditorOptionsRecording.cpp).
+    void toggleAudioRecordingFromOptions();
+    void launchFolderChooser (const juce::String& title, const juce::File& start,
+                              void (AudioPluginAudioProcessorEditor::*result) (const juce::File&));
 
     // Recording.
     void configureRecordCallbacks();

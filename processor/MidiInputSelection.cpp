@@ -258,6 +258,34 @@ void MidiInputSelection::setMidiInputSilenced (const juce::MidiDeviceInfo& input
     sourceStatusChanged();
 }
 
+void MidiInputSelection::setMidiOutput (const juce::String& identifier)
+{
+    juce::String name;
+
+    for (const auto& output : outputDevices->getAvailableDevices())
+        if (output.identifier == identifier)
+            name = output.name;
+
+    // The port sent to until now was held back from automatic enabling as a feedback loop.
+    forgetMidiInputsNamed (processor.hardwareMidiOut.getDeviceName());
+
+    processor.hardwareMidiOutId = identifier;
+    processor.hardwareMidiOutName = name;
+    processor.hardwareMidiOut.openDevice (identifier, name);
+}
+
+void MidiInputSelection::forgetMidiInputsNamed (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    for (const auto& input : inputDevices->getAvailableDevices())
+        if (input.name == name)
+            for (auto i = settledMidiInputs.size(); --i >= 0;)
+                if (settledMidiInputs[i] == input.identifier)
+                    settledMidiInputs.remove (i);
+}
+
 void MidiInputSelection::handleResumeAfterGap (double gapMs)
 {
     logLine ("Resumed after a " + juce::String (gapMs / 1000.0, 1)
