@@ -130,8 +130,9 @@ TEST (EditorOptionsUpdatesTest, WithoutASoundFeedAndKeyTheUpdaterStaysOffAndNoth
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        LogCapture log;
         UpdatesRig rig (true, false);
+        // After the processor: the first one of a process installs the process log.
+        LogCapture log;
 
         if (c.attributes != nullptr)
             rig.writeDeployment (c.attributes);

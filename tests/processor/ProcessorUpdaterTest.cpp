@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tonefold::test;
 
 TEST (ProcessorUpdaterTest, AProcessorHasAnUpdaterThatDoesNotRunUntilTheEditorStartsIt)
@@ -34,10 +36,13 @@ TEST (ProcessorUpdaterTest, TheTeardownCleansTheLibraryUpBetweenItsTwoLogLines)
     TempFolder folder;
     FakeUpdaterBackend backend;
     backend.onCleanup = [] { logLine ("test: update library cleaned up"); };
-    LogCapture log;
+    std::unique_ptr<LogCapture> log;
 
     {
         AudioPluginAudioProcessor processor (folder.get());
+        // The first processor of a process installs the process log; capture what follows it.
+        log = std::make_unique<LogCapture>();
+
         processor.updater.setBackend (backend);
         processor.updater.start ("https://updates.example.org/appcast-win.xml",
                                  "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
@@ -46,7 +51,7 @@ TEST (ProcessorUpdaterTest, TheTeardownCleansTheLibraryUpBetweenItsTwoLogLines)
 
     juce::StringArray teardown;
 
-    for (auto& line : log.lines())
+    for (auto& line : log->lines())
         if (line.startsWith ("shutdown: ") || line.startsWith ("test: "))
             teardown.add (line);
 
