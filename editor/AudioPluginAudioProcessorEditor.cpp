@@ -173,6 +173,8 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     sizeSettled = ! isStandaloneEditor();
     constructed = true;
 
+    startUpdaterOnce();
+
     // Last, so that no tick sees a half-built editor.
     startTimer (frameIntervalMs);
 }

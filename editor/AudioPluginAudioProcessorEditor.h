@@ -495,6 +495,21 @@ public:
     // open now, kept until the next replaces it or the editor goes.
     std::unique_ptr<juce::FileChooser> folderChooser;
 
+    //==============================================================================
+    // Update checks and the updater's results (AudioPluginAudioProcessorEditorUpdates.cpp).
+
+    bool updateAvailable = false;   // the updater reported an update since this editor was built
+
+    /** "Check for updates" and the updater's three results; part of the support callbacks. */
+    void attachUpdateCallbacks();
+
+    /** The application starts the updater, with the update feed and key of backend.xml in the
+        processor's data folder, unless it runs already; the plug-in never does. */
+    void startUpdaterOnce();
+
+    /** The updater outlives the editor: its results must find nobody once the editor goes. */
+    void clearUpdaterCallbacks();
+
 private:
     //==============================================================================
     // What a layout's look reads and writes of this window.

@@ -346,8 +346,8 @@ void AudioPluginAudioProcessorEditor::refreshButtonStyles (bool narrow)
     setCompact (audioButton, narrow);
     audioButton.setDotColour (liveDotColour);
 
-    // The update dot joins the settings button with the update check.
-    settingsButton.setDotColour (0);
+    // A reported update marks the settings button, in the accent of the theme in force.
+    settingsButton.setDotColour (updateAvailable ? ThemePalette::accent.getARGB() : 0);
 
     setCompact (midiFileButton, narrow);
     midiFileButton.setDotColour (processor.player.loaded.load() ? loadedFileDotColour

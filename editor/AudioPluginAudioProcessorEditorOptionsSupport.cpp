@@ -3,4 +3,6 @@
 //==============================================================================
 void AudioPluginAudioProcessorEditor::attachSupportOptionCallbacks()
 {
+    // "Check for updates" and the updater's results (AudioPluginAudioProcessorEditorUpdates.cpp).
+    attachUpdateCallbacks();
 }

@@ -24,6 +24,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     }
 
     // After this nothing the processor does can reach the editor being destroyed.
+    clearUpdaterCallbacks();
     processor.sampledInstrument.onLoadFinished = nullptr;
     processor.externalInstrument.onScanFinished = nullptr;
     processor.externalInstrument.onPluginLoaded = nullptr;

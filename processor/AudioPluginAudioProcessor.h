@@ -4,6 +4,7 @@
 #include "capture/CaptureBackends.h"
 #include "engine/AnalysisTap.h"
 #include "processor/AtomicText.h"
+#include "processor/AutoUpdater.h"
 #include "engine/AudioRing.h"
 #include "engine/InputMeterTap.h"
 #include "processor/KeyboardStateBridge.h"
@@ -119,6 +120,10 @@ public:
 
     //==============================================================================
     // Engine components and published state, in construction order.
+
+    /** First built and last destroyed: the update library may report until the very end. Started
+        by the application's editor only. */
+    AutoUpdater updater;
 
     juce::MidiKeyboardState keyboardState;
     KeyboardStateBridge keyboardBridge { keyboardState };

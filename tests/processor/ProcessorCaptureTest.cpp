@@ -416,11 +416,14 @@ TEST (ProcessorCaptureTest, TeardownStopsARunningVideoTakeAndOutlivesAPendingRes
 
     const juce::StringArray expected { "shutdown: processor teardown begin",
                                        "shutdown: stopping video recorder",
+                                       "shutdown: auto-updater begin",
+                                       "shutdown: auto-updater done",
                                        "shutdown: processor teardown body done (members destruct after this line)" };
     juce::StringArray teardown;
 
     for (auto& line : rig.log->lines())
-        if (line.startsWith ("shutdown: processor") || line.startsWith ("shutdown: stopping"))
+        if (line.startsWith ("shutdown: processor") || line.startsWith ("shutdown: stopping")
+            || line.startsWith ("shutdown: auto-updater"))
             teardown.add (line);
 
     EXPECT_EQ (teardown, expected);
