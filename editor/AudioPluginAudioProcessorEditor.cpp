@@ -259,6 +259,8 @@ void AudioPluginAudioProcessorEditor::configureToolbarButtons()
 
     configure (settingsButton, false, false);
     settingsButton.setIcon (IconTextButton::gear);
+    settingsButton.setEnabled (true);
+    settingsButton.onClick = [this] { openOptionsWindow(); };
     addAndMakeVisible (settingsButton);
 }
 
@@ -268,6 +270,7 @@ void AudioPluginAudioProcessorEditor::configureStatusBar()
     {
         processor.sustainEnabled.store (on);
         statusBar.setSustain (on);
+        optionsPanel.setSustainPedal (on);
 
         // Keyboard widgets draw the sustain state.
         if (canvas != nullptr)
