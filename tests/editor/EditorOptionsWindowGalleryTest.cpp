@@ -27,6 +27,9 @@ juce::Image optionsOverEditor (AudioPluginAudioProcessorEditor& editor)
                           .withCentre (picture.getBounds().getCentre());
 
     juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 24, {}).drawForRectangle (g, area);
+    // The window paints its background under the panel.
+    g.setColour (window.getBackgroundColour());
+    g.fillRect (area);
     g.drawImageAt (panelImage, area.getX(), area.getY());
     g.setColour (window.getBackgroundColour().brighter (0.3f));
     g.drawRect (area.expanded (1), 1);
@@ -69,7 +72,7 @@ TEST (EditorOptionsWindowGalleryTest, TheOptionsWindowOverTheEditor)
                 {
                     editor.optionsPanel.selectPage (page.id);
                     const auto name = juce::String ("editor-options-window-") + (standalone ? "standalone-" : "plugin-")
-                                      + (theme == 0 ? "dark-" : "light-") + juce::String (width) + "-" + page.name;
+                                      + (theme == 0 ? "dark-" : "light-") + juce::String (width) + "-" + page.name + ".png";
                     saveGalleryPng (optionsOverEditor (editor), name);
                 }
             }
