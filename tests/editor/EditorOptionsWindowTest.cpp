@@ -6,6 +6,7 @@
 #include "ui/AccentPaint.h"
 
 #include "support/FakeCapture.h"
+#include "support/RepaintCounter.h"
 #include "tests/instruments/FakeMidiOutputDevices.h"
 
 #include <gtest/gtest.h>
@@ -544,4 +545,67 @@ TEST (EditorOptionsWindowTest, TheAudioPageFollowsTheRecordCommand)
     rig.editor().toggleRecording();
     EXPECT_FALSE (p.recorder.isTakeRunning());
     EXPECT_EQ (rig.panel().recordButton.getButtonText(), "Record");
+}
+
+//==============================================================================
+TEST (EditorOptionsWindowTest, TheFrameTimerKeepsTheLiveOutputStatusCurrent)
+{
+    OptionsRig rig (true);
+    auto& p = rig.processor();
+    auto& editor = rig.editor();
+    auto& panel = rig.panel();
+    editor.windowAttached = true;   // the live output publishes the application's window
+    p.syphonEnabled = true;
+    p.syphonAlphaMode = 0;
+
+    // Without a window to publish the start fails, and the status says why.
+    editor.timerCallback();
+    EXPECT_EQ (panel.liveStatusLabel.getText(), "Could not start Spout.");
+
+    // Once running, the receivers' coming and going is shown while the panel is on screen.
+    juce::String error;
+    editor.liveOutputError.clear();
+    editor.liveOutputFailures = 0;
+    editor.liveOutputRetryAtMs = 0;
+    ASSERT_TRUE (p.startLiveOutput (rig.window.peer(), 0, error));
+    editor.liveOutputAlphaMode = 0;
+    rig.live->announced = true;
+    rig.live->reportsReceivers = true;
+    editor.openOptionsWindow();
+    ASSERT_TRUE (panel.isShowing());
+    EXPECT_EQ (panel.liveStatusLabel.getText(), "Publishing as \"Tonefold\" - waiting for an app to connect.");
+
+    rig.live->receivers = true;
+    editor.timerCallback();
+    EXPECT_EQ (panel.liveStatusLabel.getText(), "Publishing as \"Tonefold\" - connected.");
+
+    // Switched off: stopped on the next tick, and the status follows.
+    p.syphonEnabled = false;
+    editor.timerCallback();
+    EXPECT_EQ (panel.liveStatusLabel.getText(), "Off.");
+}
+
+TEST (EditorOptionsWindowTest, ThePanelIsRepaintedEveryFrameWhileACaptureWaits)
+{
+    OptionsRig rig (true);
+    auto& editor = rig.editor();
+    auto& counter = RepaintCounter::installOn (editor.optionsPanel);
+
+    // Armed, but no window: nothing to repaint.
+    editor.chordRoad.armCapture (ChordRoad::optionsCaptureCard);
+    editor.timerCallback();
+    EXPECT_EQ (counter.take(), 0);
+
+    editor.openOptionsWindow();
+    counter.take();
+
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        editor.timerCallback();
+        EXPECT_GT (counter.take(), 0);
+    }
+
+    editor.chordRoad.disarmCapture();
+    editor.timerCallback();
+    EXPECT_EQ (counter.take(), 0);
 }
