@@ -261,6 +261,8 @@ void AudioPluginAudioProcessorEditor::configureToolbarButtons()
 
     configure (settingsButton, false, false);
     settingsButton.setIcon (IconTextButton::gear);
+    settingsButton.setEnabled (true);
+    settingsButton.onClick = [this] { openOptionsWindow(); };
     addAndMakeVisible (settingsButton);
 }
 
@@ -270,6 +272,7 @@ void AudioPluginAudioProcessorEditor::configureStatusBar()
     {
         processor.sustainEnabled.store (on);
         statusBar.setSustain (on);
+        optionsPanel.setSustainPedal (on);
 
         // Keyboard widgets draw the sustain state.
         if (canvas != nullptr)

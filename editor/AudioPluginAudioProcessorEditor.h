@@ -10,6 +10,7 @@
 #include "editor/WindowContentConstrainer.h"
 #include "editor/EditorClocks.h"
 #include "editor/HostedPluginWindow.h"
+#include "editor/OptionsWindow.h"
 #include "editor/SourceMenus.h"
 #include "platform/Clipboard.h"
 #include "platform/SettingsPageLauncher.h"
@@ -302,6 +303,33 @@ public:
     void applyChordDefinitions (ChordDefinitionList list);
 
     //==============================================================================
+    // The options window (AudioPluginAudioProcessorEditorOptionsWindow.cpp).
+
+    /** Pushes the current settings of the processor, the editor and the system into the options
+        panel, then shows it in its window: a new one when there is none, else the open one comes
+        to the front. */
+    void openOptionsWindow();
+
+    /** Deletes the options window; the panel keeps its page, search and scroll position. */
+    void closeOptionsWindow();
+
+    /** The options panel's live-output switch, alpha mode, sender line and status line. */
+    void updateLiveOutputStatus();
+
+    /** The options panel's three audio-source rows and its record-track summary. */
+    void updateAudioSourceLabels();
+
+    /** The user area of the main display, empty when none is known; the options window's
+        smallest height follows it. Replaceable (tests). */
+    std::function<juce::Rectangle<int>()> mainDisplayArea = []
+    {
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            return display->userArea;
+
+        return juce::Rectangle<int>();
+    };
+
+    //==============================================================================
     // Recording commands (AudioPluginAudioProcessorEditorRecording.cpp).
 
     /** Starts a take in the record format when none of that format runs, else stops it: a window
@@ -483,6 +511,7 @@ public:
     sourcemenus::ScanStatus scanStatus;
     int knownPluginCount = -1;              // known plug-in types when the choices were last refreshed
     std::unique_ptr<HostedPluginWindow> hostedPluginWindow;
+    std::unique_ptr<OptionsWindow> optionsWindow;   // AudioPluginAudioProcessorEditorOptionsWindow.cpp
     std::unique_ptr<juce::FileChooser> midiFileChooser;
     BackdropImageCache backdropCache;
 
@@ -570,6 +599,7 @@ private:
 
     // The options panel's callbacks, assigned once during construction, by page group.
     void attachOptionsPanelCallbacks();
+    void attachOptionsWindowCallbacks();        // ...EditorOptionsWindow.cpp
     void attachAppearanceOptionCallbacks();     // ...EditorOptionsAppearance.cpp
     void attachAudioOptionCallbacks();          // ...EditorOptionsAudio.cpp
     void attachChordOptionCallbacks();          // ...EditorOptionsChords.cpp
@@ -588,6 +618,12 @@ private:
     void startMidiTake();
     void stopMidiTake();
     void takePermissionRequest();
+
+    // Steps of openOptionsWindow (AudioPluginAudioProcessorEditorOptionsWindow.cpp).
+    void syncAppearanceOptions();
+    void syncDeviceAndChordOptions();
+    void syncRecordingOptions();
+    void showOptionsWindow();
 
     // Steps of the frame timer.
     void followWindowSetUp();

@@ -128,6 +128,7 @@ void AudioPluginAudioProcessorEditor::handleChordLabelRequest (const VizWidget::
 void AudioPluginAudioProcessorEditor::applyChordDefinitions (ChordDefinitionList list)
 {
     processor.prefs.chordDefinitions = list;
-    setActiveChordDefinitions (std::move (list));
+    setActiveChordDefinitions (list);
     processor.savePrefs();
+    optionsPanel.setChordDefinitions (std::move (list));
 }

@@ -92,6 +92,7 @@ void AudioPluginAudioProcessorEditor::handleMainMenuResult (int id, const MainMe
     {
         case fullScreenId:           toggleFullScreen(); return;
         case systemOutputId:         audioOutputPin.setAudioOutputPin ({}); return;
+        case settingsId:             openOptionsWindow(); return;
         case resetStuckNotesId:      resetStuckNotes(); return;
 
         case mainInternalSynthId:

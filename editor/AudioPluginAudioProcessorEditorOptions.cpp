@@ -3,6 +3,7 @@
 //==============================================================================
 void AudioPluginAudioProcessorEditor::attachOptionsPanelCallbacks()
 {
+    attachOptionsWindowCallbacks();
     attachSupportOptionCallbacks();
     attachAppearanceOptionCallbacks();
     attachAudioOptionCallbacks();

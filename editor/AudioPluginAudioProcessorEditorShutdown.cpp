@@ -49,6 +49,8 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     if (floatingControls != nullptr)
         std::unique_ptr<FloatingControls> (floatingControls.release()).reset();
 
+    closeOptionsWindow();
+
     // A live output publishes this window: stop it in both wrappers before the window goes.
     processor.stopLiveOutput();
 

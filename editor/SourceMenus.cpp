@@ -101,6 +101,7 @@ MenuModel buildMainMenu (const MainMenuState& state)
     if (state.standalone)
         menu.addItem (fullScreenId, state.kioskFullScreen ? "Exit full screen" : "Full screen");
 
+    menu.addItem (settingsId, "Settings...");
     menu.addItem (resetStuckNotesId, "Reset stuck notes");
 
     if (! state.sourceControlsOverflow)

@@ -15,6 +15,7 @@ enum ItemIds
 {
     // Main ("More") menu.
     fullScreenId = 1,
+    settingsId = 2,
     resetStuckNotesId = 4,
     systemOutputId = 3,
     mainInternalSynthId = 20,

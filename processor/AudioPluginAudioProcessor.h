@@ -311,6 +311,8 @@ public:
     void stopLiveOutput();
     /** True while a live output exists and publishes the window. */
     bool isLiveOutputRunning() const;
+    /** The live output, for its status queries; null until one was first started. */
+    const LiveOutput* getLiveOutput() const noexcept { return liveOutput.get(); }
     /** Hands the window chrome's height to a live output, when one exists. */
     void setLiveOutputTopInset (int px);
     void setDesktopCaptureEnabled (bool on);

@@ -55,6 +55,12 @@ bool MidiInputSelection::isDisabled (const juce::MidiDeviceInfo& input, const ju
     return isListed (processor.prefs.disabledMidiInputs, input, available);
 }
 
+void MidiInputSelection::setOutputDevices (std::unique_ptr<MidiOutputDevices> devices)
+{
+    if (devices != nullptr)
+        outputDevices = std::move (devices);
+}
+
 juce::String MidiInputSelection::transmitPortName()
 {
     const auto outputId = processor.hardwareMidiOutId.get();

@@ -55,6 +55,10 @@ public:
     MidiInputSelection (AudioPluginAudioProcessor& processor, AudioOutputPin& outputPin, Devices devices);
     ~MidiInputSelection();
 
+    /** The MIDI outputs ports are named from; replaceable (tests). A null replacement is ignored. */
+    MidiOutputDevices& getOutputDevices() const noexcept { return *outputDevices; }
+    void setOutputDevices (std::unique_ptr<MidiOutputDevices> devices);
+
     /** The reconciliation pass; nothing without the standalone device manager. */
     void reconcileMidiInputs();
 

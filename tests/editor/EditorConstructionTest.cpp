@@ -268,8 +268,7 @@ TEST (EditorConstructionTest, ToolbarCaptionsStylesAndTooltips)
         EXPECT_EQ (row.button->getStyle(), row.style);
         EXPECT_EQ (row.button->getIcon(), row.icon);
         EXPECT_EQ (row.button->getTooltip(), row.tooltip);
-        // The settings command comes with the options window; the rest act now.
-        EXPECT_EQ (row.button->isEnabled(), row.button != &e.settingsButton);
+        EXPECT_TRUE (row.button->isEnabled());
     }
 
     EXPECT_TRUE (e.moreButton.isIconOnly());

@@ -141,13 +141,13 @@ TEST (SourceMenusTest, MainMenuAcrossStates)
     {
         MainMenuState state;
         state.standalone = true;
-        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Full screen", "Reset stuck notes" }));
+        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Full screen", "Settings...", "Reset stuck notes" }));
 
         state.kioskFullScreen = true;
-        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Exit full screen", "Reset stuck notes" }));
+        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Exit full screen", "Settings...", "Reset stuck notes" }));
 
         state.standalone = false;
-        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Reset stuck notes" }));
+        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Settings...", "Reset stuck notes" }));
     }
 
     MainMenuState state;
@@ -159,7 +159,7 @@ TEST (SourceMenusTest, MainMenuAcrossStates)
     state.pluginNames = { "Alpha", "Beta" };
     {
         const auto menu = buildMainMenu (state);
-        EXPECT_EQ (texts (menu), juce::StringArray ({ "Reset stuck notes", "---", "Internal synth", "External plugin", "---",
+        EXPECT_EQ (texts (menu), juce::StringArray ({ "Settings...", "Reset stuck notes", "---", "Internal synth", "External plugin", "---",
                                                       "Alpha", "Beta", "---", "Open plugin editor", "---",
                                                       "Rescan plugins...", "Scan all plugins (thorough)..." }));
         EXPECT_FALSE (isEnabled (menu, mainOpenPluginEditorId));
@@ -171,27 +171,27 @@ TEST (SourceMenusTest, MainMenuAcrossStates)
 
     // "PLUG", internal: only the kinds.
     state.pluginMode = 0;
-    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Reset stuck notes", "---", "Internal synth", "External plugin" }));
+    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Settings...", "Reset stuck notes", "---", "Internal synth", "External plugin" }));
 
     // "FILE" with no file, then with a playing file.
     state.sourceMode = 3;
-    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Reset stuck notes", "---", "Import MIDI file..." }));
+    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Settings...", "Reset stuck notes", "---", "Import MIDI file..." }));
     state.file.loaded = true;
     state.file.playing = true;
     state.file.path = "/tmp/x/Song.MID";
-    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Reset stuck notes", "---", "Import MIDI file...", "---",
+    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Settings...", "Reset stuck notes", "---", "Import MIDI file...", "---",
                                                                    "Pause", "Stop", "Loop", "Eject Song.MID" }));
 
     // "AUD": nothing without devices; the default and the pinned device with them.
     state.sourceMode = 1;
-    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Reset stuck notes", "---" }));
+    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Settings...", "Reset stuck notes", "---" }));
     state.hasOutputDevices = true;
     state.outputNames = { "Speakers", "Headphones" };
     state.defaultOutputName = "Speakers";
     state.pinnedOutput = "Headphones";
     {
         const auto menu = buildMainMenu (state);
-        EXPECT_EQ (texts (menu), juce::StringArray ({ "Reset stuck notes", "---", "System default (Speakers)", "---",
+        EXPECT_EQ (texts (menu), juce::StringArray ({ "Settings...", "Reset stuck notes", "---", "System default (Speakers)", "---",
                                                       "Speakers", "Headphones" }));
         EXPECT_FALSE (isTicked (menu, systemOutputId));
         EXPECT_TRUE (isTicked (menu, firstMainOutputId + 1));
@@ -210,7 +210,7 @@ TEST (SourceMenusTest, MainMenuAcrossStates)
     state.midiInputs = { { "Keys", true, true }, { "Pads", false, false } };
     {
         const auto menu = buildMainMenu (state);
-        juce::StringArray expected { "Reset stuck notes", "---" };
+        juce::StringArray expected { "Settings...", "Reset stuck notes", "---" };
         expected.add ("Keys  " + emDash + "  silent");
         expected.add ("Pads");
         EXPECT_EQ (texts (menu), expected);
