@@ -93,6 +93,7 @@ void AudioPluginAudioProcessorEditor::handleMainMenuResult (int id, const MainMe
         case fullScreenId:           toggleFullScreen(); return;
         case systemOutputId:         audioOutputPin.setAudioOutputPin ({}); return;
         case resetStuckNotesId:      resetStuckNotes(); return;
+        case reportBugId:            openBugReport ({}); return;
 
         case mainInternalSynthId:
         case mainExternalPluginId:

@@ -102,6 +102,7 @@ MenuModel buildMainMenu (const MainMenuState& state)
         menu.addItem (fullScreenId, state.kioskFullScreen ? "Exit full screen" : "Full screen");
 
     menu.addItem (resetStuckNotesId, "Reset stuck notes");
+    menu.addItem (reportBugId, "Report a bug...");
 
     if (! state.sourceControlsOverflow)
         return menu;

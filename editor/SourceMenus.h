@@ -16,6 +16,7 @@ enum ItemIds
     // Main ("More") menu.
     fullScreenId = 1,
     resetStuckNotesId = 4,
+    reportBugId = 5,
     systemOutputId = 3,
     mainInternalSynthId = 20,
     mainExternalPluginId = 21,
