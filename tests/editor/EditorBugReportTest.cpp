@@ -3,6 +3,7 @@
 #include "processor/StandaloneHooks.h"
 
 #include "support/FakeAudioDevices.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,25 @@ private:
     std::shared_ptr<FakeAudioDeviceLog> log = std::make_shared<FakeAudioDeviceLog>();
     std::unique_ptr<FakeAudioDeviceManager> devices;
     static inline FakeAudioDeviceManager* current = nullptr;
+};
+
+/** The application's window around the editor, so that the panel is on screen and can hold the
+    keyboard focus. */
+class MainWindow final : public juce::DocumentWindow
+{
+public:
+    explicit MainWindow (juce::Component& content)
+        : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (false);
+        setContentNonOwned (&content, true);
+        setTopLeftPosition (20, 20);
+        setVisible (true);
+    }
+
+    ~MainWindow() override   { clearContentComponent(); }
+
+    void closeButtonPressed() override {}
 };
 
 struct ReportRig
@@ -226,4 +246,33 @@ TEST (EditorBugReportTest, TheSnapshotCarriesTheLayoutSourceAndMidiInputs)
         EXPECT_EQ ((bool) entry->getProperty ("listening"),
                    rig.editor->midiInputSelection.isMidiInputListening (available[i]));
     }
+}
+
+TEST (EditorBugReportTest, AResizeBringsTheFocusBackButLeavesTheFieldBeingTypedIn)
+{
+    ReportRig rig (true);
+    MainWindow window (*rig.editor);
+    rig.editor->openBugReport ({});
+    runMessagesUntil ([] { return false; }, 150);
+    ASSERT_TRUE (rig.dialog().hasKeyboardFocus (true));
+
+    std::vector<juce::TextEditor*> fields;
+
+    for (auto* child : rig.dialog().getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+            fields.push_back (field);
+
+    ASSERT_EQ (fields.size(), 2u) << "description and e-mail";
+
+    // Typing the e-mail address while the window is resized.
+    fields[1]->grabKeyboardFocus();
+    ASSERT_TRUE (fields[1]->hasKeyboardFocus (false));
+    rig.editor->setSize (1000, 700);
+    EXPECT_TRUE (fields[1]->hasKeyboardFocus (false));
+
+    // With the focus gone elsewhere, the panel takes it back.
+    rig.editor->grabKeyboardFocus();
+    ASSERT_FALSE (rig.dialog().hasKeyboardFocus (true));
+    rig.editor->setSize (1100, 720);
+    EXPECT_TRUE (rig.dialog().hasKeyboardFocus (true));
 }
