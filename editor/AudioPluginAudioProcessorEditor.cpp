@@ -106,6 +106,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     addChildComponent (promptDialog);
     attachPanelCallbacks();
 
+    attachBugReportDialog();
+    attachChordLabelDialog();
+
     // In the application the record overlay follows the editor in a window of its own.
     if (isStandaloneEditor())
     {

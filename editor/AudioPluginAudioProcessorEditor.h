@@ -5,6 +5,7 @@
 #include "canvas/WidgetCanvas.h"
 #include "canvas/WidgetInspector.h"
 #include "canvas/WidgetPalette.h"
+#include "diagnostics/BugReportDialog.h"
 #include "editor/BackdropImageCache.h"
 #include "editor/ChordRoad.h"
 #include "editor/WindowContentConstrainer.h"
@@ -14,6 +15,7 @@
 #include "editor/SourceMenus.h"
 #include "platform/Clipboard.h"
 #include "platform/SettingsPageLauncher.h"
+#include "options/ChordLabelDialog.h"
 #include "options/OptionsPanel.h"
 #include "processor/AudioOutputPin.h"
 #include "processor/AudioPluginAudioProcessor.h"
@@ -32,6 +34,7 @@
 #include <JuceHeader.h>
 
 #include <memory>
+#include <optional>
 
 /** The main window content of the application and of the plug-in: the widget canvas with its
     inspector and palette, the top bar with the sound-source controls, the edit bar, the status bar,
@@ -299,7 +302,7 @@ public:
     void handleChordLabelRequest (const VizWidget::ChordLabelRequest& request);
 
     /** Makes the list the user's chord definitions: the preferences' list, the process-wide list
-        in force, and the preferences file. */
+        in force, the preferences file and the options panel's list. */
     void applyChordDefinitions (ChordDefinitionList list);
 
     //==============================================================================
@@ -328,6 +331,30 @@ public:
 
         return juce::Rectangle<int>();
     };
+
+    //==============================================================================
+    // Chord labels (AudioPluginAudioProcessorEditorChordLabels.cpp) and bug reports
+    // (AudioPluginAudioProcessorEditorDiagnostics.cpp).
+
+    /** Opens the chord-label dialog over the editor for these notes, as a new label or for an
+        existing definition; nothing for fewer than two pitch classes. Answers an armed capture. */
+    void openChordLabelDialog (const std::vector<int>& notes, const std::optional<ChordDefinition>& existing = std::nullopt);
+
+    /** Alt+D: the dialog for the chord that sounds, else for the last chord of the past six
+        seconds. False when there is none. */
+    bool labelCurrentChord();
+
+    /** Where a fired chord capture goes: the chord-label dialog when it was armed for it or is
+        open, else the options panel's capture card while that listens, else nowhere. */
+    void deliverCapturedChord (const std::vector<int>& notes, int target);
+
+    /** Opens the bug-report panel over the whole editor; the pre-fill never replaces typed text. */
+    void openBugReport (const juce::String& descriptionPreFill);
+
+    /** A bug report's diagnostics as they are now: the processor's system information, then what
+        only the editor knows (layout, size, source, hosted plug-in, audio device, MIDI inputs,
+        crashes). Built afresh on the message thread each time Send is pressed. */
+    juce::DynamicObject::Ptr buildDiagnosticsSnapshot();
 
     //==============================================================================
     // Recording commands (AudioPluginAudioProcessorEditorRecording.cpp).
@@ -438,6 +465,8 @@ public:
     StatusBar statusBar;
     WidgetPalette palette;
     PromptDialog promptDialog;
+    BugReportDialog bugReportDialog;           // hidden until a report is asked for
+    ChordLabelDialog labelDialog;              // hidden until a chord is labelled
     RecordOverlay recordOverlay;
     std::unique_ptr<FloatingControls> floatingControls;   // standalone only
 
@@ -596,6 +625,12 @@ private:
     void startNewLayout();
     void openPreset (const juce::String& name);
     void reportLayoutFailure (const juce::String& text);
+
+    // The two dialogs' callbacks, assigned once during construction (...EditorChordLabels.cpp,
+    // ...EditorDiagnostics.cpp), and the cards that cover the editor while they show.
+    void attachBugReportDialog();
+    void attachChordLabelDialog();
+    void layoutCoveringCards (int width, int height);
 
     // The options panel's callbacks, assigned once during construction, by page group.
     void attachOptionsPanelCallbacks();

@@ -94,6 +94,7 @@ void AudioPluginAudioProcessorEditor::handleMainMenuResult (int id, const MainMe
         case systemOutputId:         audioOutputPin.setAudioOutputPin ({}); return;
         case settingsId:             openOptionsWindow(); return;
         case resetStuckNotesId:      resetStuckNotes(); return;
+        case reportBugId:            openBugReport ({}); return;
 
         case mainInternalSynthId:
         case mainExternalPluginId:

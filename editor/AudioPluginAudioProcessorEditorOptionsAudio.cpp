@@ -38,7 +38,7 @@ void AudioPluginAudioProcessorEditor::attachAudioOptionCallbacks()
         switch (source)
         {
             case SourceBus::appSlot:      processor.sourceBus.setEnabled (SourceBus::appSlot, on); break;
-            case SourceBus::desktopSlot:  processor.setDesktopCaptureEnabled (on); break;
+            case SourceBus::desktopSlot:  processor.setDesktopCaptureEnabled (on); updateAudioSourceLabels(); break;
             case SourceBus::inputSlot:    processor.openAudioInput (on); break;
             default:                      break;
         }

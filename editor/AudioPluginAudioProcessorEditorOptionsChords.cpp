@@ -73,7 +73,12 @@ void AudioPluginAudioProcessorEditor::attachChordOptionCallbacks()
         }
     };
 
-    optionsPanel.onEnterFocusMode = [this] { setFocusMode (true); };
+    // The options window goes first; the panel stays the editor's.
+    optionsPanel.onEnterFocusMode = [this]
+    {
+        closeOptionsWindow();
+        setFocusMode (true);
+    };
 
     optionsPanel.onResetStuckNotes = [this] { resetStuckNotes(); };
 }

@@ -46,12 +46,14 @@ void AudioPluginAudioProcessorEditor::attachRecordingOptionCallbacks()
         liveOutputFailures = 0;
         liveOutputRetryAtMs = 0;
         liveOutputError.clear();
+        updateLiveOutputStatus();
     };
 
     optionsPanel.onLiveOutputAlphaModeChanged = [this] (int mode)
     {
         // A running output is restarted in the new mode by the frame timer.
         processor.syphonAlphaMode = juce::jlimit (0, 2, mode);
+        updateLiveOutputStatus();
     };
 
     optionsPanel.onToggleAudioRecording = [this] { toggleAudioRecordingFromOptions(); };

@@ -84,6 +84,7 @@ void AudioPluginAudioProcessorEditor::openOptionsWindow()
     syncAppearanceOptions();
     syncDeviceAndChordOptions();
     syncRecordingOptions();
+    optionsPanel.setUpdateState (true, updateAvailable);
     showOptionsWindow();
 }
 

@@ -103,6 +103,7 @@ MenuModel buildMainMenu (const MainMenuState& state)
 
     menu.addItem (settingsId, "Settings...");
     menu.addItem (resetStuckNotesId, "Reset stuck notes");
+    menu.addItem (reportBugId, "Report a bug...");
 
     if (! state.sourceControlsOverflow)
         return menu;

@@ -17,6 +17,7 @@ enum ItemIds
     fullScreenId = 1,
     settingsId = 2,
     resetStuckNotesId = 4,
+    reportBugId = 5,
     systemOutputId = 3,
     mainInternalSynthId = 20,
     mainExternalPluginId = 21,

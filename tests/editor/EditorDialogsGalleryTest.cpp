@@ -1,0 +1,71 @@
+#include "editor/EditorHarness.h"
+
+#include "canvas/AppSettingsGlobals.h"
+
+#include "support/Gallery.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+using namespace tonefold::test;
+
+namespace
+{
+/** The application's window around the editor. */
+class MainWindow final : public juce::DocumentWindow
+{
+public:
+    explicit MainWindow (juce::Component& content)
+        : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (false);
+        setContentNonOwned (&content, true);
+        setTopLeftPosition (20, 20);
+        setVisible (true);
+    }
+
+    ~MainWindow() override   { clearContentComponent(); }
+
+    void closeButtonPressed() override {}
+};
+} // namespace
+
+TEST (EditorDialogsGalleryTest, TheChordLabelAndBugReportDialogsOverTheWindowInBothThemes)
+{
+    struct Size { int width, height; const char* name; };
+    const Size sizes[] { { 1100, 740, "large" }, { 660, 480, "small" } };
+
+    for (const auto theme : { 0, 1 })
+    {
+        EditorHarness harness (juce::AudioProcessor::wrapperType_Standalone);
+        auto& editor = harness.openEditor();
+        harness.processor->themeMode = theme;
+        applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
+        editor.refreshLookAndFeel();
+
+        MainWindow window (editor);
+        const juce::String themeName (theme == 0 ? "dark" : "light");
+
+        for (const auto& size : sizes)
+        {
+            SCOPED_TRACE (size.name);
+            editor.setSize (size.width, size.height);
+
+            editor.openChordLabelDialog ({ 50, 57, 60, 64, 67 });
+            runMessagesUntil ([] { return false; }, 150);
+            ASSERT_TRUE (editor.labelDialog.isShowing());
+            EXPECT_EQ (editor.labelDialog.getBounds(), editor.getLocalBounds());
+            saveGalleryPng (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
+                            "editor-chord-label-" + themeName + "-" + size.name + ".png");
+            editor.labelDialog.setVisible (false);
+
+            editor.openBugReport ("The chord name froze after I changed the layout.");
+            runMessagesUntil ([] { return false; }, 150);
+            ASSERT_TRUE (editor.bugReportDialog.isShowing());
+            EXPECT_TRUE (editor.bugReportDialog.hasKeyboardFocus (true)) << "the report takes the keyboard";
+            saveGalleryPng (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
+                            "editor-bug-report-" + themeName + "-" + size.name + ".png");
+            editor.bugReportDialog.dismiss();
+        }
+    }
+}
