@@ -125,23 +125,16 @@ TEST (EditorBugReportTest, TheOptionsPanelsButtonClosesTheOptionsFirst)
     ASSERT_NE (panel.onReportBug, nullptr);
 
     // Without an options window to close it simply opens.
-    panel.onClose = nullptr;
     panel.onReportBug();
     ASSERT_TRUE (rig.dialog().isVisible());
     rig.dialog().dismiss();
 
-    bool panelWasShowing = true;
-    int closes = 0;
-    panel.onClose = [&]
-    {
-        ++closes;
-        panelWasShowing = rig.dialog().isVisible();
-    };
+    rig.editor->openOptionsWindow();
+    ASSERT_NE (rig.editor->optionsWindow, nullptr);
 
     panel.onReportBug();
 
-    EXPECT_EQ (closes, 1);
-    EXPECT_FALSE (panelWasShowing) << "the options close before the report opens";
+    EXPECT_EQ (rig.editor->optionsWindow, nullptr) << "the options close before the report opens";
     EXPECT_TRUE (rig.dialog().isVisible());
     EXPECT_EQ (rig.dialog().getBounds(), rig.editor->getLocalBounds());
 }

@@ -135,13 +135,11 @@ TEST_F (EditorChordLabelsTest, TheCanvasOpensTheDialogForANewOrAnExistingLabel)
 
 TEST_F (EditorChordLabelsTest, TheDefinitionsShortcutOpensTheOptionsOnTheirPage)
 {
-    int opened = 0;
-    editor->settingsButton.onClick = [&opened] { ++opened; };
     editor->optionsPanel.selectPage (1);
 
     editor->handleChordLabelRequest ({ VizWidget::ChordLabelRequest::GoToDefinitions, cMajor, {} });
 
-    EXPECT_EQ (opened, 1);
+    EXPECT_NE (editor->optionsWindow, nullptr);
     EXPECT_EQ (editor->optionsPanel.currentPage, OptionsPageId::chordDefinitions);
     EXPECT_FALSE (dialog().isVisible());
 }
