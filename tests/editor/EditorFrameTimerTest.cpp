@@ -64,24 +64,8 @@ struct FrameRig
         : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
     {
         harness.skipFactoryLayouts();
-        auto& p = *harness.processor;
-        p.captureBackends.createVideoRecorder = [this]
-        {
-            auto fake = std::make_unique<FakeVideoRecorder>();
-            fake->finishOnStop = false;
-            video = fake.get();
-            return std::unique_ptr<VideoRecorder> (std::move (fake));
-        };
-        p.captureBackends.isLiveOutputSupported = [] { return true; };
-        p.captureBackends.createLiveOutput = [this]
-        {
-            auto fake = std::make_unique<FakeLiveOutput>();
-            fake->startResult = liveStarts;
-            live = fake.get();
-            return std::unique_ptr<LiveOutput> (std::move (fake));
-        };
-        p.freeDiskSpace = [] (const juce::File&) { return (juce::int64) 100'000'000'000; };
-        p.videoSaveDir = harness.folder.get().getChildFile ("videos").getFullPathName();
+        capture.videoFinishesOnStop = false;
+        harness.useFakeCapture (capture);
 
         harness.openEditor (time.clocks());
     }
@@ -112,16 +96,14 @@ struct FrameRig
     void endVideoTake (const juce::File& file, bool saved, bool atLimit)
     {
         processor().stopVideoRecording();
-        video->onFinished (file, saved, atLimit);
+        capture.video->onFinished (file, saved, atLimit);
         tick();
     }
 
     ManualClocks time;
+    FakeCaptureBackends capture;
     EditorHarness harness;
     FakeWindowHandle window;
-    FakeVideoRecorder* video = nullptr;
-    FakeLiveOutput* live = nullptr;
-    bool liveStarts = true;
 };
 } // namespace
 
@@ -216,8 +198,8 @@ TEST (EditorFrameTimerTest, AVideoErrorIsShownOnceAndKeepsTheFileFromBeingReport
 
     rig.startVideoTake();
     rig.processor().stopVideoRecording();
-    rig.video->onError ("encoder gave up");
-    rig.video->onFinished (rig.harness.file ("broken.mov"), true, false);
+    rig.capture.video->onError ("encoder gave up");
+    rig.capture.video->onFinished (rig.harness.file ("broken.mov"), true, false);
     rig.tick();
 
     EXPECT_EQ (editor.finishedVideoFile, juce::File());
@@ -445,7 +427,7 @@ TEST (EditorFrameTimerTest, HeldNotesReachTheCanvasWidgets)
 TEST (EditorFrameTimerTest, ALiveOutputThatFailsIsTriedThreeTimesTwoAndFourSecondsApart)
 {
     FrameRig rig (true);
-    rig.liveStarts = false;
+    rig.capture.liveStarts = false;
     auto& editor = rig.editor();
     editor.addToDesktop (0);
     editor.windowAttached = true;
@@ -453,23 +435,23 @@ TEST (EditorFrameTimerTest, ALiveOutputThatFailsIsTriedThreeTimesTwoAndFourSecon
     LogCapture lines;
 
     rig.tick();
-    ASSERT_NE (rig.live, nullptr);
-    EXPECT_EQ (rig.live->starts, 1);
+    ASSERT_NE (rig.capture.live, nullptr);
+    EXPECT_EQ (rig.capture.live->starts, 1);
     EXPECT_EQ (editor.liveOutputError, "fake output refused");
     EXPECT_TRUE (lines.contains ("Spout: fake output refused"));
 
     rig.tick (1999);
-    EXPECT_EQ (rig.live->starts, 1);
+    EXPECT_EQ (rig.capture.live->starts, 1);
     rig.tick (1);
-    EXPECT_EQ (rig.live->starts, 2);
+    EXPECT_EQ (rig.capture.live->starts, 2);
 
     rig.tick (3999);
-    EXPECT_EQ (rig.live->starts, 2);
+    EXPECT_EQ (rig.capture.live->starts, 2);
     rig.tick (1);
-    EXPECT_EQ (rig.live->starts, 3);
+    EXPECT_EQ (rig.capture.live->starts, 3);
 
     rig.tick (60'000);
-    EXPECT_EQ (rig.live->starts, 3) << "parked after the third failure";
+    EXPECT_EQ (rig.capture.live->starts, 3) << "parked after the third failure";
     EXPECT_EQ (editor.liveOutputFailures, 3);
 
     editor.removeFromDesktop();
@@ -487,29 +469,29 @@ TEST (EditorFrameTimerTest, ANewAlphaModeStopsTheOutputOnOneTickAndStartsItOnThe
     LogCapture lines;
 
     rig.tick();
-    ASSERT_NE (rig.live, nullptr);
-    EXPECT_TRUE (rig.live->running);
+    ASSERT_NE (rig.capture.live, nullptr);
+    EXPECT_TRUE (rig.capture.live->running);
     EXPECT_EQ (editor.liveOutputAlphaMode, 0);
 
     rig.tick();
-    EXPECT_EQ (rig.live->topInsetCalls, 1) << "a running output gets the chrome height every tick";
-    EXPECT_EQ (rig.live->topInset, 0) << "no window frame around the editor";
+    EXPECT_EQ (rig.capture.live->topInsetCalls, 1) << "a running output gets the chrome height every tick";
+    EXPECT_EQ (rig.capture.live->topInset, 0) << "no window frame around the editor";
 
     p.syphonAlphaMode = 2;
     rig.tick();
-    EXPECT_FALSE (rig.live->running);
+    EXPECT_FALSE (rig.capture.live->running);
     EXPECT_EQ (editor.liveOutputAlphaMode, -1);
     EXPECT_TRUE (lines.contains ("Spout: restarting for an alpha-mode change."));
 
     rig.tick();
-    EXPECT_TRUE (rig.live->running);
-    EXPECT_EQ (rig.live->alphaMode, 2);
+    EXPECT_TRUE (rig.capture.live->running);
+    EXPECT_EQ (rig.capture.live->alphaMode, 2);
     EXPECT_EQ (editor.liveOutputAlphaMode, 2);
 
     // Switched off: stopped.
     p.syphonEnabled = false;
     rig.tick();
-    EXPECT_FALSE (rig.live->running);
+    EXPECT_FALSE (rig.capture.live->running);
     EXPECT_EQ (editor.liveOutputAlphaMode, -1);
 
     editor.removeFromDesktop();
@@ -520,7 +502,7 @@ TEST (EditorFrameTimerTest, TheKeeperWaitsForTheApplicationWindow)
     FrameRig rig (true);
     rig.processor().syphonEnabled = true;
     rig.ticks (3);
-    EXPECT_EQ (rig.live, nullptr) << "not attached to its window yet";
+    EXPECT_EQ (rig.capture.live, nullptr) << "not attached to its window yet";
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
+#include "support/FakeCapture.h"
 #include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
 
@@ -44,6 +45,15 @@ public:
     void skipFactoryLayouts() const
     {
         folder.get().getChildFile (".factory-seeded-v2").replaceWithText ("1");
+    }
+
+    /** Gives the processor fake capture back-ends, plenty of disk space and a videos folder of
+        its own; call before the editor is opened. */
+    void useFakeCapture (FakeCaptureBackends& fakes)
+    {
+        fakes.install (processor->captureBackends);
+        processor->freeDiskSpace = [] (const juce::File&) { return (juce::int64) 100'000'000'000; };
+        processor->videoSaveDir = file ("videos").getFullPathName();
     }
 
     juce::File file (const juce::String& name) const   { return folder.get().getChildFile (name); }

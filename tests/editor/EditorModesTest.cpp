@@ -42,23 +42,8 @@ struct ModesRig
         : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
     {
         harness.skipFactoryLayouts();
-        auto& p = *harness.processor;
-        p.captureBackends.createVideoRecorder = [this]
-        {
-            auto fake = std::make_unique<FakeVideoRecorder>();
-            fake->finishOnStop = false;
-            video = fake.get();
-            return std::unique_ptr<VideoRecorder> (std::move (fake));
-        };
-        p.captureBackends.isLiveOutputSupported = [] { return true; };
-        p.captureBackends.createLiveOutput = [this]
-        {
-            auto fake = std::make_unique<FakeLiveOutput>();
-            live = fake.get();
-            return std::unique_ptr<LiveOutput> (std::move (fake));
-        };
-        p.freeDiskSpace = [] (const juce::File&) { return (juce::int64) 100'000'000'000; };
-        p.videoSaveDir = harness.folder.get().getChildFile ("videos").getFullPathName();
+        capture.videoFinishesOnStop = false;
+        harness.useFakeCapture (capture);
 
         harness.openEditor();
 
@@ -84,12 +69,11 @@ struct ModesRig
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
 
     ForegroundSwitch foreground { true };
+    FakeCaptureBackends capture;
     EditorHarness harness;
     LogCapture log;   // after the processor, which installs the program's own log on first use
     std::unique_ptr<TestWindow> window;
     FakeWindowHandle handle;
-    FakeVideoRecorder* video = nullptr;
-    FakeLiveOutput* live = nullptr;
 };
 } // namespace
 
@@ -312,7 +296,7 @@ TEST (EditorTransparencyTest, ASwitchIsRefusedWhileAWindowVideoTakeRuns)
     EXPECT_FALSE (e.transparentBackground);
 
     rig.processor().stopVideoRecording();
-    rig.video->onFinished (rig.harness.file ("take.mov"), false, false);
+    rig.capture.video->onFinished (rig.harness.file ("take.mov"), false, false);
     e.timerCallback();
     EXPECT_TRUE (e.transparentBackground);
     EXPECT_NE (e.canvasBackdrop, nullptr);
@@ -325,8 +309,8 @@ TEST (EditorTransparencyTest, TheLiveOutputIsStoppedAndTheNextTickStartsItOnTheN
     rig.processor().syphonEnabled = true;
 
     e.timerCallback();
-    ASSERT_NE (rig.live, nullptr);
-    ASSERT_TRUE (rig.live->running);
+    ASSERT_NE (rig.capture.live, nullptr);
+    ASSERT_TRUE (rig.capture.live->running);
 
     ASSERT_TRUE (e.setTransparentBackground (true));
     rig.processor().canvasTransparent = true;
@@ -334,9 +318,9 @@ TEST (EditorTransparencyTest, TheLiveOutputIsStoppedAndTheNextTickStartsItOnTheN
     EXPECT_TRUE (rig.log.contains ("Spout: restarting after a transparency change (peer recreated)."));
 
     e.timerCallback();
-    ASSERT_NE (rig.live, nullptr);
+    ASSERT_NE (rig.capture.live, nullptr);
     EXPECT_TRUE (rig.processor().isLiveOutputRunning());
-    EXPECT_EQ (rig.live->lastWindow, rig.window->getPeer());
+    EXPECT_EQ (rig.capture.live->lastWindow, rig.window->getPeer());
 }
 
 TEST (EditorTransparencyTest, TheSettingIsFollowedOnlyOnceTheWindowIsSettled)
