@@ -1,7 +1,5 @@
 #include "editor/EditorHarness.h"
 
-#include "canvas/AppSettingsGlobals.h"
-
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
 
@@ -41,9 +39,7 @@ TEST (EditorGalleryTest, TheWholeWindowOnFirstStartInBothThemesAtThreeWidths)
         auto& editor = harness.openEditor();
 
         // The first start's layout brings its own look; the theme is then switched as the options do.
-        harness.processor->themeMode = theme;
-        applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
-        editor.refreshLookAndFeel();
+        harness.applyTheme (theme);
 
         MainWindow window (editor);
 
@@ -55,7 +51,7 @@ TEST (EditorGalleryTest, TheWholeWindowOnFirstStartInBothThemesAtThreeWidths)
             ASSERT_EQ (editor.getWidth(), w.width);
 
             const auto picture = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
-            saveGalleryPng (picture, juce::String ("editor-window-") + (theme == 0 ? "dark" : "light") + "-" + w.name + ".png");
+            saveGalleryPng (picture, juce::String ("editor-window-") + themeName (theme) + "-" + w.name + ".png");
         }
     }
 }
