@@ -2,31 +2,11 @@
 
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
+#include "support/TestDocumentWindow.h"
 
 #include <gtest/gtest.h>
 
 using namespace tonefold::test;
-
-namespace
-{
-/** The window the application shows: a document window with a title bar around the editor. */
-class MainWindow final : public juce::DocumentWindow
-{
-public:
-    explicit MainWindow (juce::Component& content)
-        : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setContentNonOwned (&content, true);
-        setTopLeftPosition (20, 20);
-        setVisible (true);
-    }
-
-    ~MainWindow() override   { clearContentComponent(); }
-
-    void closeButtonPressed() override {}
-};
-} // namespace
 
 TEST (EditorGalleryTest, TheWholeWindowOnFirstStartInBothThemesAtThreeWidths)
 {
@@ -41,7 +21,8 @@ TEST (EditorGalleryTest, TheWholeWindowOnFirstStartInBothThemesAtThreeWidths)
         // The first start's layout brings its own look; the theme is then switched as the options do.
         harness.applyTheme (theme);
 
-        MainWindow window (editor);
+        TestDocumentWindow window (false, { 20, 20 });
+        window.show (editor);
 
         for (const auto& w : widths)
         {

@@ -4,6 +4,7 @@
 #include "support/ForegroundSwitch.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/TestDocumentWindow.h"
 #include "ui/KioskFullScreen.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,6 @@ using namespace tonefold::test;
 
 namespace
 {
-class TestWindow final : public juce::DocumentWindow
-{
-public:
-    TestWindow() : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setResizable (true, false);
-        setTopLeftPosition (60, 60);
-    }
-
-    ~TestWindow() override   { clearContentComponent(); }
-
-    void closeButtonPressed() override {}
-};
-
 /** A window handle for the processor calls that need one; the fakes behind them never use it. */
 struct FakeWindowHandle
 {
@@ -49,9 +35,8 @@ struct ModesRig
 
         if (inWindow)
         {
-            window = std::make_unique<TestWindow>();
-            window->setContentNonOwned (&editor(), true);
-            window->setVisible (true);
+            window = std::make_unique<TestDocumentWindow> (true, juce::Point<int> (60, 60));
+            window->show (editor());
             editor().armResizeTracker();
         }
     }
@@ -72,7 +57,7 @@ struct ModesRig
     FakeCaptureBackends capture;
     EditorHarness harness;
     LogCapture log;   // after the processor, which installs the program's own log on first use
-    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<TestDocumentWindow> window;
     FakeWindowHandle handle;
 };
 } // namespace
@@ -332,9 +317,8 @@ TEST (EditorTransparencyTest, TheSettingIsFollowedOnlyOnceTheWindowIsSettled)
     e.timerCallback();
     EXPECT_FALSE (e.transparentBackground);   // not attached
 
-    TestWindow window;
-    window.setContentNonOwned (&e, true);
-    window.setVisible (true);
+    TestDocumentWindow window (true, { 60, 60 });
+    window.show (e);
     e.timerCallback();
     EXPECT_FALSE (e.transparentBackground);   // attached, not settled
 

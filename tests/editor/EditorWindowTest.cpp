@@ -3,6 +3,7 @@
 
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/TestDocumentWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,6 @@ using namespace tonefold::test;
 
 namespace
 {
-/** The application's window: a resizable document window with its own title bar. */
-class TestWindow final : public juce::DocumentWindow
-{
-public:
-    TestWindow() : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setResizable (true, false);   // the window's own constrainer
-        setTopLeftPosition (40, 40);
-    }
-
-    ~TestWindow() override   { clearContentComponent(); }
-
-    void closeButtonPressed() override {}
-};
-
 int countStartingWith (const LogCapture& log, const juce::String& prefix)
 {
     int n = 0;
@@ -48,9 +33,8 @@ protected:
     AudioPluginAudioProcessorEditor& attach()
     {
         auto& editor = harness.openEditor();
-        window = std::make_unique<TestWindow>();
-        window->setContentNonOwned (&editor, true);
-        window->setVisible (true);
+        window = std::make_unique<TestDocumentWindow> (true);
+        window->show (editor);
         return editor;
     }
 
@@ -62,7 +46,7 @@ protected:
 
     EditorHarness harness;
     LogCapture log;   // after the processor, which installs the program's own log on first use
-    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<TestDocumentWindow> window;
 };
 } // namespace
 
