@@ -38,17 +38,6 @@ struct ManualClocks
     }
 };
 
-/** Log lines that begin with prefix. */
-int countStartingWith (const LogCapture& log, const juce::String& prefix)
-{
-    int n = 0;
-
-    for (const auto& line : log.lines())
-        n += line.startsWith (prefix) ? 1 : 0;
-
-    return n;
-}
-
 /** A window handle for the processor calls that need one; the fakes behind them never use it. */
 struct FakeWindowHandle
 {
@@ -137,7 +126,7 @@ TEST (EditorFrameTimerTest, TheFirstTickHasNoGap)
     ASSERT_EQ (rig.editor().lastTickMs, 0);
 
     rig.tick (100'000);
-    EXPECT_EQ (countStartingWith (log, "Resumed after"), 0);
+    EXPECT_EQ (log.countStartingWith ("Resumed after"), 0);
     EXPECT_EQ (rig.editor().lastTickMs, rig.time.wallMs);
 }
 
@@ -232,7 +221,7 @@ TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
 
         // No block ever comes: the 48th stalled tick reopens the device.
         rig.ticks (47);
-        EXPECT_EQ (countStartingWith (lines, "Audio: callback is not advancing"), 0);
+        EXPECT_EQ (lines.countStartingWith ("Audio: callback is not advancing"), 0);
         const auto created = log->devicesCreated;
         rig.tick();
         EXPECT_TRUE (lines.contains (attempt (1)));
@@ -247,7 +236,7 @@ TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
         rig.ticks (48);
         EXPECT_TRUE (lines.contains (attempt (3)));
         rig.ticks (48 * 3);
-        EXPECT_EQ (countStartingWith (lines, "Audio: callback is not advancing"), 3);
+        EXPECT_EQ (lines.countStartingWith ("Audio: callback is not advancing"), 3);
         EXPECT_EQ (rig.editor().audioReopenAttempts, 3);
 
         // Blocks again: a later stall gets a fresh budget, but never while a take runs.
@@ -257,7 +246,7 @@ TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
         ASSERT_TRUE (rig.processor().recorder.startTake (48000.0, rig.processor().getRecordTracks(), 1));
         lines.clear();
         rig.ticks (100);
-        EXPECT_EQ (countStartingWith (lines, "Audio: callback"), 0);
+        EXPECT_EQ (lines.countStartingWith ("Audio: callback"), 0);
         rig.processor().stopAudioTake();
     }
 
@@ -513,10 +502,10 @@ TEST (EditorFrameTimerTest, CaptureStatisticsAreLoggedOnceAMinuteForTheEnabledSo
     rig.processor().sourceBus.setEnabled (SourceBus::desktopSlot, true);
 
     rig.ticks (3599);
-    EXPECT_EQ (countStartingWith (lines, "Capture source "), 0);
+    EXPECT_EQ (lines.countStartingWith ("Capture source "), 0);
     rig.tick();
     EXPECT_TRUE (lines.contains ("Capture source 1: underruns=0 trims=0 overruns=0 cushion=0 fill=0 drift=0ppm"));
-    EXPECT_EQ (countStartingWith (lines, "Capture source "), 1);
+    EXPECT_EQ (lines.countStartingWith ("Capture source "), 1);
 }
 
 //==============================================================================

@@ -11,16 +11,6 @@ using namespace tonefold::test;
 
 namespace
 {
-int countStartingWith (const LogCapture& log, const juce::String& prefix)
-{
-    int n = 0;
-
-    for (const auto& line : log.lines())
-        n += line.startsWith (prefix) ? 1 : 0;
-
-    return n;
-}
-
 class EditorWindowTest : public ::testing::Test
 {
 protected:
@@ -70,13 +60,13 @@ TEST_F (EditorWindowTest, TheWindowIsTheEditorSizePlusItsChrome)
     EXPECT_EQ (&window->getLookAndFeel(), &getSharedLookAndFeel());
     EXPECT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &getSharedLookAndFeel());
 
-    EXPECT_EQ (countStartingWith (log, "Window configure: window "), 1);
-    EXPECT_EQ (countStartingWith (log, "Aspect lock "), 0);   // free by default
+    EXPECT_EQ (log.countStartingWith ("Window configure: window "), 1);
+    EXPECT_EQ (log.countStartingWith ("Aspect lock "), 0);   // free by default
 
     // The posted message arms the tracker; configure does not run twice.
     EXPECT_FALSE (editor.sizeSettled);
     ASSERT_TRUE (runMessagesUntil ([&] { return editor.sizeSettled; }, 5000));
-    EXPECT_EQ (countStartingWith (log, "Window configure: window "), 1);
+    EXPECT_EQ (log.countStartingWith ("Window configure: window "), 1);
     EXPECT_EQ (editor.trackedWidth, 1100);
     EXPECT_EQ (editor.trackedHeight, 740);
 }
@@ -160,13 +150,13 @@ TEST_F (EditorWindowTest, TheAspectLockIsInstalledUpdatedAndRemoved)
     EXPECT_EQ (editor.aspectConstrainer.getMinimumHeight(), 300);
     EXPECT_EQ (editor.aspectConstrainer.getMinimumWhenOffTheTop(), 28);
     EXPECT_EQ (editor.aspectConstrainer.getMinimumWhenOffTheLeft(), 60);
-    EXPECT_EQ (countStartingWith (log, "Aspect lock 1.7778 installed: window "), 1);
+    EXPECT_EQ (log.countStartingWith ("Aspect lock 1.7778 installed: window "), 1);
 
     // The same ratio again logs nothing; a new one updates the same lock.
     editor.applyAspectLock (1.7778, false);
-    EXPECT_EQ (countStartingWith (log, "Aspect lock "), 1);
+    EXPECT_EQ (log.countStartingWith ("Aspect lock "), 1);
     editor.applyAspectLock (1.3333, true);
-    EXPECT_EQ (countStartingWith (log, "Aspect lock 1.3333 installed: "), 1);
+    EXPECT_EQ (log.countStartingWith ("Aspect lock 1.3333 installed: "), 1);
     EXPECT_EQ (window->getConstrainer(), &editor.aspectConstrainer);
     EXPECT_NEAR (editor.getWidth() / (double) editor.getHeight(), 1.3333, 0.01);
 
@@ -217,8 +207,8 @@ TEST_F (EditorWindowTest, ALockAskedForBeforeThereIsAWindowIsInstalledByConfigur
     EXPECT_TRUE (editor.aspectLockInstalled);
     EXPECT_EQ (bare.getConstrainer(), &editor.aspectConstrainer);
     EXPECT_EQ (editor.trackedWidth, editor.getWidth());
-    EXPECT_EQ (countStartingWith (log, "Aspect lock 1.5000 installed: window "), 1);
-    EXPECT_EQ (countStartingWith (log, "Window configure: window 10 10 900 700 -> "), 1);
+    EXPECT_EQ (log.countStartingWith ("Aspect lock 1.5000 installed: window "), 1);
+    EXPECT_EQ (log.countStartingWith ("Window configure: window 10 10 900 700 -> "), 1);
 
     editor.applyAspectLock (0.0, false);
     bare.clearContentComponent();
