@@ -5,6 +5,7 @@
 
 #include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
+#include "support/FakeWindowHandle.h"
 #include "support/Gallery.h"
 #include "support/LogCapture.h"
 
@@ -38,14 +39,6 @@ struct ManualClocks
     }
 };
 
-/** A window handle for the processor calls that need one; the fakes behind them never use it. */
-struct FakeWindowHandle
-{
-    juce::ComponentPeer* peer() { return reinterpret_cast<juce::ComponentPeer*> (&storage); }
-
-    alignas (std::max_align_t) char storage[16] {};
-};
-
 /** An editor of the chosen wrapper on manual clocks, its processor on fake capture objects. */
 struct FrameRig
 {
@@ -77,7 +70,7 @@ struct FrameRig
     /** A video take through the fake recorder, and the tick that sees it start. */
     void startVideoTake()
     {
-        ASSERT_TRUE (processor().startVideoRecording (window.peer(), 0));
+        ASSERT_TRUE (processor().startVideoRecording (fakeWindowHandle(), 0));
         tick();
     }
 
@@ -92,7 +85,6 @@ struct FrameRig
     ManualClocks time;
     FakeCaptureBackends capture;
     EditorHarness harness;
-    FakeWindowHandle window;
 };
 } // namespace
 

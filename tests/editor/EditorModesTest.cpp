@@ -1,6 +1,7 @@
 #include "editor/EditorHarness.h"
 
 #include "support/FakeCapture.h"
+#include "support/FakeWindowHandle.h"
 #include "support/ForegroundSwitch.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
@@ -13,14 +14,6 @@ using namespace tonefold::test;
 
 namespace
 {
-/** A window handle for the processor calls that need one; the fakes behind them never use it. */
-struct FakeWindowHandle
-{
-    juce::ComponentPeer* peer() { return reinterpret_cast<juce::ComponentPeer*> (&storage); }
-
-    alignas (std::max_align_t) char storage[16] {};
-};
-
 /** An editor of the chosen wrapper on fake capture objects, optionally inside a shown window. */
 struct ModesRig
 {
@@ -58,7 +51,6 @@ struct ModesRig
     EditorHarness harness;
     LogCapture log;   // after the processor, which installs the program's own log on first use
     std::unique_ptr<TestDocumentWindow> window;
-    FakeWindowHandle handle;
 };
 } // namespace
 
@@ -269,7 +261,7 @@ TEST (EditorTransparencyTest, ASwitchIsRefusedWhileAWindowVideoTakeRuns)
     ModesRig rig (true, true);
     auto& e = rig.editor();
 
-    ASSERT_TRUE (rig.processor().startVideoRecording (rig.handle.peer(), 0));
+    ASSERT_TRUE (rig.processor().startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_FALSE (e.setTransparentBackground (true));
     EXPECT_FALSE (e.transparentBackground);
     EXPECT_EQ (e.canvasBackdrop, nullptr);

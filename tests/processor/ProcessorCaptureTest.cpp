@@ -6,6 +6,7 @@
 #include "support/ChildRoutines.h"
 #include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
+#include "support/FakeWindowHandle.h"
 #include "support/FakeWindowFrameSource.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -91,15 +92,6 @@ struct Rig
     FakeVideoRecorder* video = nullptr;
     FakeLiveOutput* live = nullptr;
     FakeDesktopCapture* desktop = nullptr;
-};
-
-/** A window handle for the calls that need one. The processor only hands it on to the
-    recorder or the output, which are fakes here, so it never has to be a real window. */
-struct TestWindow
-{
-    juce::ComponentPeer* peer() { return reinterpret_cast<juce::ComponentPeer*> (&storage); }
-
-    alignas (std::max_align_t) char storage[16] {};
 };
 
 void routeTracks (AudioPluginAudioProcessor& p, int app, int desktop, int input)
@@ -191,9 +183,8 @@ TEST (ProcessorCaptureTest, VideoExistsOnlyInTheApplication)
 {
     Rig rig (false);
     rig.useFakes();
-    TestWindow window;
 
-    EXPECT_FALSE (rig.processor->startVideoRecording (window.peer(), 0));
+    EXPECT_FALSE (rig.processor->startVideoRecording (fakeWindowHandle(), 0));
     juce::String error;
     EXPECT_FALSE (rig.processor->takeVideoError (error));
     EXPECT_EQ (rig.video, nullptr);
@@ -203,7 +194,6 @@ TEST (ProcessorCaptureTest, VideoRefusalsAreReportedToTheEditor)
 {
     Rig rig (true);
     auto& p = *rig.processor;
-    TestWindow window;
     juce::String error;
 
     EXPECT_FALSE (p.startVideoRecording (nullptr, 0));
@@ -213,14 +203,14 @@ TEST (ProcessorCaptureTest, VideoRefusalsAreReportedToTheEditor)
 
     // A build without a way to record video.
     p.captureBackends.createVideoRecorder = nullptr;
-    EXPECT_FALSE (p.startVideoRecording (window.peer(), 0));
+    EXPECT_FALSE (p.startVideoRecording (fakeWindowHandle(), 0));
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "Video recording isn't available on this system.");
     EXPECT_TRUE (rig.log->contains ("Video capture failed: Video recording isn't available on this system."));
 
     rig.useFakes();
     rig.freeBytes = 1'500'000'000;
-    EXPECT_FALSE (p.startVideoRecording (window.peer(), 0));
+    EXPECT_FALSE (p.startVideoRecording (fakeWindowHandle(), 0));
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "Not enough disk space to record: only 1.5 GB free. Free up at least 0.5 GB to start recording.");
     EXPECT_TRUE (rig.log->contains ("Video: refused to start -- 1.50 GB free on " + (rig.folder / "videos").getFullPathName()
@@ -235,7 +225,6 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    TestWindow window;
 
     p.videoRes = 1;
     p.videoFps = 30;
@@ -243,14 +232,14 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     p.videoTargetSeconds = 60;
     routeTracks (p, 1 | 2, 0, 0);
 
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), -5));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), -5));
     ASSERT_NE (rig.video, nullptr);
     EXPECT_TRUE (p.isVideoTakeActive());
-    EXPECT_TRUE (p.startVideoRecording (window.peer(), 0)) << "a running take is not started twice";
+    EXPECT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0)) << "a running take is not started twice";
     EXPECT_EQ (rig.video->starts, 1);
 
     const auto& s = rig.video->settings;
-    EXPECT_EQ (rig.video->lastWindow, window.peer());
+    EXPECT_EQ (rig.video->lastWindow, fakeWindowHandle());
     EXPECT_EQ (s.targetHeight, 1080);
     EXPECT_EQ (s.topInset, 0);
     EXPECT_EQ (s.fps, 30);
@@ -301,9 +290,8 @@ TEST (ProcessorCaptureTest, AnH264TakeFollowsTheChosenContainerWhenTheRecorderCa
             return std::unique_ptr<VideoRecorder> (std::move (fake));
         };
         p.videoFormat = c.format;
-        TestWindow window;
 
-        ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+        ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
         EXPECT_EQ (rig.video->settings.outputPath.getFileExtension(), c.extension)
             << "format " << c.format << ", recorder writes H.264 in .mov: " << c.recorderWritesMov;
         p.stopVideoRecording();
@@ -314,10 +302,9 @@ TEST (ProcessorCaptureTest, ALowDiskOnlyWarnsWhileTheTakeStarts)
 {
     Rig rig (true);
     rig.useFakes();
-    TestWindow window;
     rig.freeBytes = 5'100'000'000;
 
-    ASSERT_TRUE (rig.processor->startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (rig.processor->startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_TRUE (rig.log->contains ("Video: starting a take with only 5.1 GB free on " + (rig.folder / "videos").getFullPathName()
                                     + ". 5.2 GB recommended."));
 }
@@ -327,16 +314,15 @@ TEST (ProcessorCaptureTest, CallbacksOfAnEarlierTakeChangeNothing)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    TestWindow window;
 
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     auto firstFinished = rig.video->onFinished;
     auto firstError = rig.video->onError;
     rig.video->finishOnStop = false;
     p.stopVideoRecording();
     rig.video->onFinished (juce::File(), false, false);   // the first take ends without a file
 
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     firstFinished (rig.folder / "old.mp4", true, true);
     firstError ("old failure");
 
@@ -362,9 +348,8 @@ TEST (ProcessorCaptureTest, ARecorderErrorEndsTheTakeAndReachesTheEditor)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    TestWindow window;
 
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     rig.video->onError ("encoder gave up");
 
     juce::String error;
@@ -374,7 +359,7 @@ TEST (ProcessorCaptureTest, ARecorderErrorEndsTheTakeAndReachesTheEditor)
     EXPECT_TRUE (rig.log->contains ("Video capture failed: encoder gave up"));
 
     rig.video->startResult = false;
-    EXPECT_FALSE (p.startVideoRecording (window.peer(), 0));
+    EXPECT_FALSE (p.startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_FALSE (p.isVideoTakeActive());
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "fake recorder refused");
@@ -385,9 +370,8 @@ TEST (ProcessorCaptureTest, ADeviceRestartEndsTheTakeAndStopsTheRecorderLater)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    TestWindow window;
 
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     p.prepareToPlay (44100.0, 256);
 
     juce::String error;
@@ -405,11 +389,10 @@ TEST (ProcessorCaptureTest, TeardownStopsARunningVideoTakeAndOutlivesAPendingRes
 {
     Rig rig (true);
     rig.useFakes();
-    TestWindow window;
 
-    ASSERT_TRUE (rig.processor->startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (rig.processor->startVideoRecording (fakeWindowHandle(), 0));
     rig.processor->prepareToPlay (44100.0, 256);   // posts the message that stops the recorder later
-    ASSERT_TRUE (rig.processor->startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (rig.processor->startVideoRecording (fakeWindowHandle(), 0));
 
     rig.processor->releaseResources();
     rig.processor.reset();
@@ -506,10 +489,9 @@ const tonefold::test::ChildRoutine noFfmpegChild ("noFfmpegForVideo", [] (const 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     processor.videoSaveDir = dataFolder.getChildFile ("videos").getFullPathName();
     LogCapture log;
-    TestWindow window;
 
     juce::String error;
-    const auto refused = ! processor.startVideoRecording (window.peer(), 0) && processor.takeVideoError (error)
+    const auto refused = ! processor.startVideoRecording (fakeWindowHandle(), 0) && processor.takeVideoError (error)
                          && error == "Video recording isn't available on this system.";
     const auto logged = log.contains ("Video: window video needs ffmpeg -- ffmpeg was not found at /nonexistent/ffmpeg "
                                       "(ffmpegPath in the preferences).");
@@ -566,10 +548,9 @@ TEST (ProcessorCaptureTest, LiveOutputStartsOnceAndOnlyInTheApplication)
     EXPECT_EQ (error, "Could not create the Spout output.");
 
     rig.useFakes();
-    TestWindow window;
     p.syphonAlphaMode = 7;
-    EXPECT_TRUE (p.startLiveOutput (window.peer(), 12, error));
-    EXPECT_TRUE (p.startLiveOutput (window.peer(), 12, error));
+    EXPECT_TRUE (p.startLiveOutput (fakeWindowHandle(), 12, error));
+    EXPECT_TRUE (p.startLiveOutput (fakeWindowHandle(), 12, error));
     EXPECT_EQ (rig.live->starts, 1);
     EXPECT_EQ (rig.live->senderName, "Tonefold");
     EXPECT_EQ (rig.live->alphaMode, 2);
@@ -583,7 +564,6 @@ TEST (ProcessorCaptureTest, TheRunningQueryAndTheTopInsetReachTheLiveOutput)
 {
     Rig rig (true);
     auto& p = *rig.processor;
-    TestWindow window;
     juce::String error;
 
     // Nothing to ask or to tell before an output exists.
@@ -591,7 +571,7 @@ TEST (ProcessorCaptureTest, TheRunningQueryAndTheTopInsetReachTheLiveOutput)
     p.setLiveOutputTopInset (30);
 
     rig.useFakes();
-    ASSERT_TRUE (p.startLiveOutput (window.peer(), 12, error));
+    ASSERT_TRUE (p.startLiveOutput (fakeWindowHandle(), 12, error));
     EXPECT_TRUE (p.isLiveOutputRunning());
     p.setLiveOutputTopInset (30);
     EXPECT_EQ (rig.live->topInset, 30);
@@ -606,14 +586,13 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    TestWindow window;
     AudioPluginAudioProcessor::VideoTakeResult result;
 
     EXPECT_FALSE (p.takeVideoTakeResult (result)) << "no take yet";
 
     // A take that saves its file at the size limit.
     p.videoMaxSizeMB = 100;
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     const auto firstId = p.getVideoTakeId();
     rig.video->finishOnStop = false;
     p.stopVideoRecording();
@@ -628,7 +607,7 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
 
     // The next take ends without a file: its result names none, though the last file stays.
     p.videoMaxSizeMB = 0;
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     const auto secondId = p.getVideoTakeId();
     EXPECT_NE (secondId, firstId);
     p.stopVideoRecording();
@@ -642,10 +621,10 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
     EXPECT_EQ (p.getLastVideoFile(), rig.folder / "first.mov");
 
     // A result nobody took is dropped when the next take starts.
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     p.stopVideoRecording();
     rig.video->onFinished (rig.folder / "third.mov", true, false);
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_FALSE (p.takeVideoTakeResult (result));
 }
 
@@ -659,10 +638,9 @@ TEST (ProcessorCaptureTest, OnThisPlatformTheLiveOutputIsNotAvailable)
     EXPECT_EQ (backends.createLiveOutput(), nullptr);
 
     Rig rig (true);
-    TestWindow window;
     juce::String error;
     EXPECT_FALSE (rig.processor->isLiveOutputAvailable());
-    EXPECT_FALSE (rig.processor->startLiveOutput (window.peer(), 0, error));
+    EXPECT_FALSE (rig.processor->startLiveOutput (fakeWindowHandle(), 0, error));
     EXPECT_EQ (error, "Live output is not available in this build.");
     rig.processor->stopLiveOutput();
 }
@@ -682,9 +660,8 @@ TEST (ProcessorCaptureTest, TheProcessorPublishesThroughTheTextureSharingOutput)
     p.captureBackends.createLiveOutput = [layers] { return std::make_unique<TextureSharingOutput> (layers); };
     p.syphonAlphaMode = 1;
 
-    TestWindow window;
     juce::String error;
-    ASSERT_TRUE (p.startLiveOutput (window.peer(), 0, error)) << error;
+    ASSERT_TRUE (p.startLiveOutput (fakeWindowHandle(), 0, error)) << error;
     EXPECT_EQ (kit->registeredNames(), juce::StringArray { "Tonefold Premultiplied" });
     EXPECT_TRUE (source->deliverFilled (1280, 720, 0xff204060u, 1280, 720));
     EXPECT_EQ (kit->lastPicture (1).pixelAt (640, 360), 0xff204060u);
