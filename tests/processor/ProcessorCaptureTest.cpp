@@ -53,25 +53,20 @@ struct Rig
 
     void useFakes()
     {
-        processor->captureBackends.createVideoRecorder = [this]
-        {
-            auto fake = std::make_unique<FakeVideoRecorder>();
-            video = fake.get();
-            return std::unique_ptr<VideoRecorder> (std::move (fake));
-        };
-        processor->captureBackends.isLiveOutputSupported = [] { return true; };
-        processor->captureBackends.createLiveOutput = [this]
-        {
-            auto fake = std::make_unique<FakeLiveOutput>();
-            live = fake.get();
-            return std::unique_ptr<LiveOutput> (std::move (fake));
-        };
+        capture.install (processor->captureBackends);
         processor->captureBackends.createDesktopCapture = [this]
         {
             auto fake = std::make_unique<FakeDesktopCapture>();
             desktop = fake.get();
             return std::unique_ptr<DesktopAudioCapture> (std::move (fake));
         };
+    }
+
+    /** Stops the take and ends it as the recorder would. */
+    void endVideoTake (const juce::File& file, bool saved, bool atLimit)
+    {
+        processor->stopVideoRecording();
+        capture.video->onFinished (file, saved, atLimit);
     }
 
     void runBlocks (int count)
@@ -89,8 +84,7 @@ struct Rig
     std::unique_ptr<AudioPluginAudioProcessor> processor;
     std::unique_ptr<LogCapture> log;
     juce::int64 freeBytes = 100'000'000'000;
-    FakeVideoRecorder* video = nullptr;
-    FakeLiveOutput* live = nullptr;
+    FakeCaptureBackends capture;
     FakeDesktopCapture* desktop = nullptr;
 };
 
@@ -187,7 +181,7 @@ TEST (ProcessorCaptureTest, VideoExistsOnlyInTheApplication)
     EXPECT_FALSE (rig.processor->startVideoRecording (fakeWindowHandle(), 0));
     juce::String error;
     EXPECT_FALSE (rig.processor->takeVideoError (error));
-    EXPECT_EQ (rig.video, nullptr);
+    EXPECT_EQ (rig.capture.video, nullptr);
 }
 
 TEST (ProcessorCaptureTest, VideoRefusalsAreReportedToTheEditor)
@@ -215,8 +209,8 @@ TEST (ProcessorCaptureTest, VideoRefusalsAreReportedToTheEditor)
     EXPECT_EQ (error, "Not enough disk space to record: only 1.5 GB free. Free up at least 0.5 GB to start recording.");
     EXPECT_TRUE (rig.log->contains ("Video: refused to start -- 1.50 GB free on " + (rig.folder / "videos").getFullPathName()
                                     + ", floor is 2.0 GB."));
-    ASSERT_NE (rig.video, nullptr);
-    EXPECT_EQ (rig.video->starts, 0);
+    ASSERT_NE (rig.capture.video, nullptr);
+    EXPECT_EQ (rig.capture.video->starts, 0);
     EXPECT_FALSE (p.isVideoTakeActive());
 }
 
@@ -233,13 +227,13 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     routeTracks (p, 1 | 2, 0, 0);
 
     ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), -5));
-    ASSERT_NE (rig.video, nullptr);
+    ASSERT_NE (rig.capture.video, nullptr);
     EXPECT_TRUE (p.isVideoTakeActive());
     EXPECT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0)) << "a running take is not started twice";
-    EXPECT_EQ (rig.video->starts, 1);
+    EXPECT_EQ (rig.capture.video->starts, 1);
 
-    const auto& s = rig.video->settings;
-    EXPECT_EQ (rig.video->lastWindow, fakeWindowHandle());
+    const auto& s = rig.capture.video->settings;
+    EXPECT_EQ (rig.capture.video->lastWindow, fakeWindowHandle());
     EXPECT_EQ (s.targetHeight, 1080);
     EXPECT_EQ (s.topInset, 0);
     EXPECT_EQ (s.fps, 30);
@@ -257,9 +251,9 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     // The take's audio: every block of the record tracks, interleaved as 4 channels.
     rig.runBlocks (4);
     std::vector<float> audio (4 * 3000, 1.0f);
-    EXPECT_EQ (rig.video->audioPull (audio.data(), 3000), 4 * blockSize);
-    EXPECT_EQ (rig.video->audioPull (audio.data(), 3000), 0);
-    EXPECT_EQ (rig.video->audioPull (nullptr, 3000), 0);
+    EXPECT_EQ (rig.capture.video->audioPull (audio.data(), 3000), 4 * blockSize);
+    EXPECT_EQ (rig.capture.video->audioPull (audio.data(), 3000), 0);
+    EXPECT_EQ (rig.capture.video->audioPull (nullptr, 3000), 0);
 
     p.stopVideoRecording();
     EXPECT_FALSE (p.isVideoTakeActive());
@@ -286,13 +280,13 @@ TEST (ProcessorCaptureTest, AnH264TakeFollowsTheChosenContainerWhenTheRecorderCa
         {
             auto fake = std::make_unique<FakeVideoRecorder>();
             fake->h264InMov = c.recorderWritesMov;
-            rig.video = fake.get();
+            rig.capture.video = fake.get();
             return std::unique_ptr<VideoRecorder> (std::move (fake));
         };
         p.videoFormat = c.format;
 
         ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
-        EXPECT_EQ (rig.video->settings.outputPath.getFileExtension(), c.extension)
+        EXPECT_EQ (rig.capture.video->settings.outputPath.getFileExtension(), c.extension)
             << "format " << c.format << ", recorder writes H.264 in .mov: " << c.recorderWritesMov;
         p.stopVideoRecording();
     }
@@ -316,11 +310,10 @@ TEST (ProcessorCaptureTest, CallbacksOfAnEarlierTakeChangeNothing)
     auto& p = *rig.processor;
 
     ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
-    auto firstFinished = rig.video->onFinished;
-    auto firstError = rig.video->onError;
-    rig.video->finishOnStop = false;
-    p.stopVideoRecording();
-    rig.video->onFinished (juce::File(), false, false);   // the first take ends without a file
+    auto firstFinished = rig.capture.video->onFinished;
+    auto firstError = rig.capture.video->onError;
+    rig.capture.video->finishOnStop = false;
+    rig.endVideoTake (juce::File(), false, false);   // the first take ends without a file
 
     ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     firstFinished (rig.folder / "old.mp4", true, true);
@@ -335,7 +328,7 @@ TEST (ProcessorCaptureTest, CallbacksOfAnEarlierTakeChangeNothing)
     AudioPluginAudioProcessor::VideoTakeResult result;
     EXPECT_FALSE (p.takeVideoTakeResult (result)) << "an earlier take publishes no result";
 
-    rig.video->onFinished (rig.folder / "new.mp4", true, true);
+    rig.capture.video->onFinished (rig.folder / "new.mp4", true, true);
     EXPECT_FALSE (p.isVideoTakeActive());
     EXPECT_EQ (p.getLastVideoFile(), rig.folder / "new.mp4");
     EXPECT_TRUE (p.videoStoppedAtLimit.exchange (false));
@@ -350,7 +343,7 @@ TEST (ProcessorCaptureTest, ARecorderErrorEndsTheTakeAndReachesTheEditor)
     auto& p = *rig.processor;
 
     ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
-    rig.video->onError ("encoder gave up");
+    rig.capture.video->onError ("encoder gave up");
 
     juce::String error;
     EXPECT_FALSE (p.isVideoTakeActive());
@@ -358,7 +351,7 @@ TEST (ProcessorCaptureTest, ARecorderErrorEndsTheTakeAndReachesTheEditor)
     EXPECT_EQ (error, "encoder gave up");
     EXPECT_TRUE (rig.log->contains ("Video capture failed: encoder gave up"));
 
-    rig.video->startResult = false;
+    rig.capture.video->startResult = false;
     EXPECT_FALSE (p.startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_FALSE (p.isVideoTakeActive());
     ASSERT_TRUE (p.takeVideoError (error));
@@ -378,10 +371,10 @@ TEST (ProcessorCaptureTest, ADeviceRestartEndsTheTakeAndStopsTheRecorderLater)
     EXPECT_FALSE (p.isVideoTakeActive());
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "Recording stopped mid-take: the audio device restarted, which tears down the capture. Nothing was lost before that point.");
-    EXPECT_EQ (rig.video->stops, 0);
+    EXPECT_EQ (rig.capture.video->stops, 0);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (rig.video->stops, 1);
+    EXPECT_EQ (rig.capture.video->stops, 1);
     EXPECT_EQ (p.videoRing.getSampleRate(), 44100.0);
 }
 
@@ -551,13 +544,13 @@ TEST (ProcessorCaptureTest, LiveOutputStartsOnceAndOnlyInTheApplication)
     p.syphonAlphaMode = 7;
     EXPECT_TRUE (p.startLiveOutput (fakeWindowHandle(), 12, error));
     EXPECT_TRUE (p.startLiveOutput (fakeWindowHandle(), 12, error));
-    EXPECT_EQ (rig.live->starts, 1);
-    EXPECT_EQ (rig.live->senderName, "Tonefold");
-    EXPECT_EQ (rig.live->alphaMode, 2);
-    EXPECT_EQ (rig.live->topInset, 12);
+    EXPECT_EQ (rig.capture.live->starts, 1);
+    EXPECT_EQ (rig.capture.live->senderName, "Tonefold");
+    EXPECT_EQ (rig.capture.live->alphaMode, 2);
+    EXPECT_EQ (rig.capture.live->topInset, 12);
 
     p.stopLiveOutput();
-    EXPECT_FALSE (rig.live->running);
+    EXPECT_FALSE (rig.capture.live->running);
 }
 
 TEST (ProcessorCaptureTest, TheRunningQueryAndTheTopInsetReachTheLiveOutput)
@@ -574,8 +567,8 @@ TEST (ProcessorCaptureTest, TheRunningQueryAndTheTopInsetReachTheLiveOutput)
     ASSERT_TRUE (p.startLiveOutput (fakeWindowHandle(), 12, error));
     EXPECT_TRUE (p.isLiveOutputRunning());
     p.setLiveOutputTopInset (30);
-    EXPECT_EQ (rig.live->topInset, 30);
-    EXPECT_EQ (rig.live->topInsetCalls, 1);
+    EXPECT_EQ (rig.capture.live->topInset, 30);
+    EXPECT_EQ (rig.capture.live->topInsetCalls, 1);
 
     p.stopLiveOutput();
     EXPECT_FALSE (p.isLiveOutputRunning());
@@ -594,9 +587,8 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
     p.videoMaxSizeMB = 100;
     ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     const auto firstId = p.getVideoTakeId();
-    rig.video->finishOnStop = false;
-    p.stopVideoRecording();
-    rig.video->onFinished (rig.folder / "first.mov", true, true);
+    rig.capture.video->finishOnStop = false;
+    rig.endVideoTake (rig.folder / "first.mov", true, true);
 
     ASSERT_TRUE (p.takeVideoTakeResult (result));
     EXPECT_EQ (result.takeId, firstId);
@@ -610,8 +602,7 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
     ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     const auto secondId = p.getVideoTakeId();
     EXPECT_NE (secondId, firstId);
-    p.stopVideoRecording();
-    rig.video->onFinished (rig.folder / "second.mov", false, true);
+    rig.endVideoTake (rig.folder / "second.mov", false, true);
 
     ASSERT_TRUE (p.takeVideoTakeResult (result));
     EXPECT_EQ (result.takeId, secondId);
@@ -622,8 +613,7 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
 
     // A result nobody took is dropped when the next take starts.
     ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
-    p.stopVideoRecording();
-    rig.video->onFinished (rig.folder / "third.mov", true, false);
+    rig.endVideoTake (rig.folder / "third.mov", true, false);
     ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_FALSE (p.takeVideoTakeResult (result));
 }
