@@ -2,6 +2,7 @@
 
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
+#include "support/SmallMidiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,6 @@ using namespace tonefold::test;
 
 namespace
 {
-juce::File writeMidiFile (const juce::File& file)
-{
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
-    return file;
-}
-
 /** A standalone editor in the given theme, laid out wide enough for every source control. */
 struct TopBarRig : ThemedEditor
 {
@@ -52,7 +38,7 @@ TEST (EditorSourcesGalleryTest, TheTopBarWithAFileDuringAScanAndWhileAnInstrumen
     {
         {
             TopBarRig t (theme);
-            const auto file = writeMidiFile (t.harness.folder.get().getChildFile ("Blues 120 bpm.mid"));
+            const auto file = writeHeldNoteMidiFile (t.harness.folder.get().getChildFile ("Blues 120 bpm.mid"));
             t.editor().loadMidiFile (file);
             ASSERT_EQ (t.editor().midiFileButton.getButtonText(), "Blues 120 bpm.mid");
             t.snapTopBar ("file", theme);
