@@ -274,9 +274,7 @@ void AudioPluginAudioProcessorEditor::configureStatusBar()
 
     statusBar.onKeyPicked = [this] (int key) { setGlobalKey (key); };
 
-    // Recording from the status bar arrives with the recording commands.
-    statusBar.getRecordControl().setEnabled (false);
-    statusBar.getGrabButton().setEnabled (false);
+    configureRecordCallbacks();
 
     statusBar.setMetronome (&processor.metronome);
     statusBar.setMidiFilePlayer (&processor.player);

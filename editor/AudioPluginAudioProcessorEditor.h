@@ -11,6 +11,8 @@
 #include "editor/EditorClocks.h"
 #include "editor/HostedPluginWindow.h"
 #include "editor/SourceMenus.h"
+#include "platform/Clipboard.h"
+#include "platform/SettingsPageLauncher.h"
 #include "processor/AudioOutputPin.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "processor/MidiInputSelection.h"
@@ -299,6 +301,32 @@ public:
     void applyChordDefinitions (ChordDefinitionList list);
 
     //==============================================================================
+    // Recording commands (AudioPluginAudioProcessorEditorRecording.cpp).
+
+    /** Starts a take in the record format when none of that format runs, else stops it: a window
+        video in the application, a MIDI take, or else a WAV take. */
+    void toggleRecording();
+
+    /** Starts a window video take of the top-level window; false when the processor refused it
+        (it reports the reason itself). */
+    bool startVideoTake();
+
+    /** Reports the paths that name existing files (kind 0 audio, 1 video, 2 MIDI): the status
+        bar's saved notice, and the clipboard copy when that setting is on. Nothing for none. */
+    void announceSavedFiles (const juce::StringArray& paths, int kind);
+    void announceSavedFile (const juce::String& path, int kind);
+
+    /** Right after the audio recorder refused a take: tells the user why and logs it. */
+    void checkDiskSpaceForRecording();
+
+    //==============================================================================
+    // Capture permission prompts (AudioPluginAudioProcessorEditorPermissionPrompts.cpp).
+
+    /** Shows the prompt card for a refused capture permission: 1 microphone, 2 desktop audio,
+        3 screen recording; any other code shows nothing. */
+    void showPermissionPrompt (int code);
+
+    //==============================================================================
     // The frame timer (AudioPluginAudioProcessorEditorTimer.cpp).
 
     /** One frame, every 16 ms on the message thread: housekeeping of windows, devices, takes and
@@ -446,6 +474,11 @@ public:
     std::unique_ptr<juce::FileChooser> midiFileChooser;
     BackdropImageCache backdropCache;
 
+    // Recording and permission prompts; the system services can be replaced (tests).
+    juce::uint32 lastCtrlRMs = 0;           // millisecond counter of the last accepted Ctrl+R
+    Clipboard* recordingClipboard = &Clipboard::platform();
+    SettingsPageLauncher* settingsPageLauncher = &SettingsPageLauncher::platform();
+
 private:
     //==============================================================================
     // What a layout's look reads and writes of this window.
@@ -503,6 +536,14 @@ private:
     void startNewLayout();
     void openPreset (const juce::String& name);
     void reportLayoutFailure (const juce::String& text);
+
+    // Recording.
+    void configureRecordCallbacks();
+    juce::Array<int> appliedRecordTracks() const;
+    bool handleRecordKey();
+    void startMidiTake();
+    void stopMidiTake();
+    void takePermissionRequest();
 
     // Steps of the frame timer.
     void followWindowSetUp();

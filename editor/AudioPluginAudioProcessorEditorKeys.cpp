@@ -39,16 +39,14 @@ bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    if (ctrl && isLetter (key, 'R'))
+        return handleRecordKey();
+
     if (ctrl && isLetter (key, 'O'))
     {
         chooseMidiFile();
         return true;
     }
-
-    // Recording (Ctrl+R) and labelling the held chord (Alt+D) are not part of this editor yet:
-    // those keys are left to others.
-    if (ctrl && isLetter (key, 'R'))
-        return false;
 
     if (code == juce::KeyPress::spaceKey && shift && ! ctrl && ! modal)
     {

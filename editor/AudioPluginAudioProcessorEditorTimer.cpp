@@ -113,6 +113,7 @@ void AudioPluginAudioProcessorEditor::timerCallback()
     followMidiFile();
     updateVideoTake();
     showPostedNotices();
+    takePermissionRequest();
     runChordRoad();
 }
 
@@ -420,6 +421,9 @@ void AudioPluginAudioProcessorEditor::updateVideoTake()
             // A pending error is the take's story: the file is not reported as saved.
             if (! processor.hasVideoErrorPending())
                 finishedVideoFile = result.file;
+
+            if (finishedVideoFile != juce::File())
+                announceSavedFile (finishedVideoFile.getFullPathName(), 1);
 
             processor.videoStoppedAtLimit = false;
 

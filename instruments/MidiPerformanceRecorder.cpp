@@ -85,6 +85,8 @@ juce::File MidiPerformanceRecorder::stopAndSave()
     if (! recording.exchange (false))
         return {};
 
+    lastSaveFailed = false;
+
     stopTimer();
     drain();
     sequence.updateMatchedPairs();
@@ -127,6 +129,7 @@ juce::File MidiPerformanceRecorder::stopAndSave()
     if (! written)
     {
         file.deleteFile();
+        lastSaveFailed = true;
         return {};
     }
 

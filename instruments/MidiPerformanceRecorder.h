@@ -32,6 +32,10 @@ public:
         nothing was recorded or the file could not be written. */
     juce::File stopAndSave();
 
+    /** Message thread. True when the last stopAndSave had events but could not write them (a
+        default File then means a lost take, not an empty one). */
+    bool didLastSaveFail() const noexcept   { return lastSaveFailed; }
+
     bool isRecording() const noexcept { return recording.load(); }
 
     /** An empty folder is ignored. */
@@ -69,6 +73,7 @@ private:
     juce::CriticalSection lock; // guards the folder and the last file
     juce::File outputFolder;
     juce::File lastFile;
+    bool lastSaveFailed = false;   // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiPerformanceRecorder)
 };

@@ -53,7 +53,6 @@ PromptDialog::PromptDialog()
 
 void PromptDialog::applyThemeColours()
 {
-    // The theme can change while the card exists; its texts follow the palette in force.
     title.setColour (juce::Label::textColourId, ThemePalette::textPrimary);
     message.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
     textField.setColour (juce::TextEditor::backgroundColourId, ThemePalette::fieldBackground);
@@ -64,7 +63,10 @@ void PromptDialog::applyThemeColours()
 
 void PromptDialog::lookAndFeelChanged()
 {
+    // The labels hold copies of the theme's colours: they are taken again whenever the card
+    // shows and when the theme changes while it is open.
     applyThemeColours();
+    repaint();
 }
 
 void PromptDialog::showConfirm (const juce::String& titleText, const juce::String& messageText,

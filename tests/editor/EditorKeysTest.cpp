@@ -71,7 +71,7 @@ TEST_F (EditorKeysTest, CtrlSRunsTheSaveButtonsClickInEitherCase)
 
 TEST_F (EditorKeysTest, KeysWhoseCommandsAreNotHereAreLeftToOthers)
 {
-    for (const auto& k : { key ('r', ctrl), key ('R', ctrl), key ('d', alt), key ('x'), key ('o'),
+    for (const auto& k : { key ('d', alt), key ('x'), key ('o'),
                            key (juce::KeyPress::F1Key) })
         EXPECT_FALSE (editor->keyPressed (k)) << k.getTextDescription();
 }

@@ -107,6 +107,7 @@ TEST_F (MidiPerformanceRecorderTest, EmptyTakeWritesNothing)
     EXPECT_EQ (recorder.stopAndSave(), juce::File());
     EXPECT_TRUE (folder.get().findChildFiles (juce::File::findFiles, true).isEmpty());
     EXPECT_FALSE (recorder.isRecording());
+    EXPECT_FALSE (recorder.didLastSaveFail()) << "an empty take is not a failed write";
 }
 
 TEST_F (MidiPerformanceRecorderTest, TakeIsNamedAfterItsTimeAndNeverReplacesAnEarlierOne)
@@ -149,6 +150,14 @@ TEST_F (MidiPerformanceRecorderTest, UnwritableFolderGivesNoFile)
     recorder.push (0, MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     EXPECT_EQ (recorder.stopAndSave(), juce::File());
     EXPECT_EQ (recorder.getLastFile(), juce::File());
+    EXPECT_TRUE (recorder.didLastSaveFail()) << "a take with notes that was not written is lost, not empty";
+
+    // The next take that writes clears the failure.
+    recorder.setOutputFolder (folder.get());
+    recorder.start (120.0, 48000.0, 4, 4);
+    recorder.push (0, MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    EXPECT_TRUE (recorder.stopAndSave().existsAsFile());
+    EXPECT_FALSE (recorder.didLastSaveFail());
 }
 
 TEST_F (MidiPerformanceRecorderTest, EmptyFolderIsIgnored)

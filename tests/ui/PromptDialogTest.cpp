@@ -297,6 +297,23 @@ TEST_F (PromptDialogTest, TabFromTheTextFieldStaysOnItSoReturnStillAccepts)
     EXPECT_EQ (tabTarget (false), field);
 }
 
+TEST_F (PromptDialogTest, TheTextColoursFollowAThemeChange)
+{
+    const auto mode = getThemeMode();
+    const auto accent = ThemePalette::accent;
+    const auto darkTitle = ThemePalette::textPrimary;
+
+    applyThemeSolid (mode == 0 ? 1 : 0, accent);
+    ASSERT_NE (ThemePalette::textPrimary, darkTitle);
+    window.sendLookAndFeelChange();
+
+    EXPECT_EQ (child (dialog, "title").findColour (juce::Label::textColourId), ThemePalette::textPrimary);
+    EXPECT_EQ (child (dialog, "message").findColour (juce::Label::textColourId), ThemePalette::textSecondary);
+    EXPECT_EQ (textField (dialog).findColour (juce::TextEditor::textColourId), ThemePalette::textPrimary);
+
+    applyThemeSolid (mode, accent);
+}
+
 TEST (PromptDialogThemeTest, TheCardTakesTheThemeInForceWhenShown)
 {
     const auto modeBefore = themeMode;
