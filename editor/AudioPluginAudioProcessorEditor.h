@@ -489,8 +489,7 @@ public:
     int audioStallTicks = 0;                // consecutive ticks without a new audio block
     int audioReopenAttempts = 0;            // forced device reopens since the blocks last moved
     bool optionsButtonHidden = false;
-    bool badgeTakeSeen = false;
-    bool tracksTakeSeen = false;
+    bool takeSeen = false;                  // a take of any kind ran at the previous tick
     juce::uint32 takeStartMs = 0;           // millisecond counter when the running take was seen
     int lastNoteOnCount = 0;
     int midiBlinkTicks = 0;

@@ -318,25 +318,18 @@ void AudioPluginAudioProcessorEditor::tickWidgetFrame()
 
 void AudioPluginAudioProcessorEditor::updateTakeAndStatusBar()
 {
-    const auto audioTake = processor.recorder.isTakeRunning();
-    const auto videoTake = processor.isVideoTakeActive();
-    const auto taking = audioTake || videoTake || processor.midiRecorder.isRecording();
+    const auto taking = processor.isAnyTakeRecording();
 
-    if (taking != badgeTakeSeen)
+    if (taking != takeSeen)
     {
-        badgeTakeSeen = taking;
+        takeSeen = taking;
 
         // In focus mode the status bar is hidden; the badge over the canvas tells instead.
         if (focusApplied)
             recordOverlay.showBadge (taking);
-    }
-
-    if (taking != tracksTakeSeen)
-    {
-        tracksTakeSeen = taking;
 
         // A routing change made during the take waited for its end.
-        if (! taking && processor.recordTracksPending && ! audioTake && ! videoTake)
+        if (! taking && processor.recordTracksPending)
             processor.updateRecordTracks();
 
         // The source rows are locked while a take writes the tracks.
