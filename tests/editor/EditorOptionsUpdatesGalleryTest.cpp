@@ -10,31 +10,13 @@ using namespace tonefold::test;
 
 namespace
 {
-struct ThemedEditor
+/** The plug-in's editor at a fixed size; it holds the toast as a child, so one picture shows it
+    with the top bar. The dark theme is put back afterwards. */
+struct UpdatesRig final : ThemedEditor
 {
-    explicit ThemedEditor (int theme)
-    {
-        harness.skipFactoryLayouts();
-        auto& editor = harness.openEditor();
-        harness.processor->themeMode = theme;
-        applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
-        editor.refreshLookAndFeel();
-        editor.setSize (1280, 760);
-    }
-
-    ~ThemedEditor()
-    {
-        harness.processor->themeMode = 0;
-        applyAppSettingsToGlobals (*harness.processor, harness.editor->noteFont);
-    }
-
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
-
-    // The plug-in's editor holds the toast as a child, so one picture shows it with the top bar.
-    EditorHarness harness { juce::AudioProcessor::wrapperType_VST3 };
+    explicit UpdatesRig (int theme) : ThemedEditor (theme)   { editor().setSize (1280, 760); }
+    ~UpdatesRig()   { harness.applyTheme (0); }
 };
-
-juce::String themeName (int theme)   { return theme == 0 ? "dark" : "light"; }
 
 void save (AudioPluginAudioProcessorEditor& editor, const juce::String& name)
 {
@@ -48,7 +30,7 @@ TEST (EditorOptionsUpdatesGalleryTest, UpdateChecksNotAvailable)
 {
     for (const auto theme : { 0, 1 })
     {
-        ThemedEditor rig (theme);
+        UpdatesRig rig (theme);
         rig.editor().optionsPanel.checkForUpdatesButton.triggerClick();
         ASSERT_TRUE (runMessagesUntil ([&] { return rig.editor().recordOverlay.getToast().getText().isNotEmpty(); }, 2000));
         save (rig.editor(), "editor-updates-not-available-" + themeName (theme) + ".png");
@@ -59,7 +41,7 @@ TEST (EditorOptionsUpdatesGalleryTest, UpdateFoundMarksTheSettingsButton)
 {
     for (const auto theme : { 0, 1 })
     {
-        ThemedEditor rig (theme);
+        UpdatesRig rig (theme);
         // As the updater delivers a found update on the message thread.
         rig.harness.processor->updater.onUpdateFound();
         save (rig.editor(), "editor-updates-found-" + themeName (theme) + ".png");
