@@ -4,6 +4,7 @@
 
 #include "support/FakeAudioDevices.h"
 #include "support/MessagePump.h"
+#include "support/TestDocumentWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -53,25 +54,6 @@ private:
     std::shared_ptr<FakeAudioDeviceLog> log = std::make_shared<FakeAudioDeviceLog>();
     std::unique_ptr<FakeAudioDeviceManager> devices;
     static inline FakeAudioDeviceManager* current = nullptr;
-};
-
-/** The application's window around the editor, so that the panel is on screen and can hold the
-    keyboard focus. */
-class MainWindow final : public juce::DocumentWindow
-{
-public:
-    explicit MainWindow (juce::Component& content)
-        : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setContentNonOwned (&content, true);
-        setTopLeftPosition (20, 20);
-        setVisible (true);
-    }
-
-    ~MainWindow() override   { clearContentComponent(); }
-
-    void closeButtonPressed() override {}
 };
 
 struct ReportRig
@@ -244,7 +226,8 @@ TEST (EditorBugReportTest, TheSnapshotCarriesTheLayoutSourceAndMidiInputs)
 TEST (EditorBugReportTest, AResizeBringsTheFocusBackButLeavesTheFieldBeingTypedIn)
 {
     ReportRig rig (true);
-    MainWindow window (*rig.editor);
+    TestDocumentWindow window (false, { 20, 20 });
+    window.show (*rig.editor);
     rig.editor->openBugReport ({});
     runMessagesUntil ([] { return false; }, 150);
     ASSERT_TRUE (rig.dialog().hasKeyboardFocus (true));

@@ -4,31 +4,11 @@
 
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
+#include "support/TestDocumentWindow.h"
 
 #include <gtest/gtest.h>
 
 using namespace tonefold::test;
-
-namespace
-{
-/** The application's window around the editor. */
-class MainWindow final : public juce::DocumentWindow
-{
-public:
-    explicit MainWindow (juce::Component& content)
-        : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setContentNonOwned (&content, true);
-        setTopLeftPosition (20, 20);
-        setVisible (true);
-    }
-
-    ~MainWindow() override   { clearContentComponent(); }
-
-    void closeButtonPressed() override {}
-};
-} // namespace
 
 TEST (EditorDialogsGalleryTest, TheChordLabelAndBugReportDialogsOverTheWindowInBothThemes)
 {
@@ -43,7 +23,8 @@ TEST (EditorDialogsGalleryTest, TheChordLabelAndBugReportDialogsOverTheWindowInB
         applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
         editor.refreshLookAndFeel();
 
-        MainWindow window (editor);
+        TestDocumentWindow window (false, { 20, 20 });
+        window.show (editor);
         const juce::String themeName (theme == 0 ? "dark" : "light");
 
         for (const auto& size : sizes)

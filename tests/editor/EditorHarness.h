@@ -89,6 +89,20 @@ struct ThemedEditor
     EditorHarness harness;
 };
 
+/** What a processor reads back from this one's saved state (in a folder of its own). */
+struct Reloaded
+{
+    explicit Reloaded (AudioPluginAudioProcessor& source)
+    {
+        juce::MemoryBlock block;
+        source.getStateInformation (block);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    TempFolder folder;
+    AudioPluginAudioProcessor processor { folder.get() };
+};
+
 /** The theme's word in picture names. */
 inline juce::String themeName (int theme)   { return theme == 0 ? "dark" : "light"; }
 

@@ -71,20 +71,6 @@ struct RecordingOptionsRig
     juce::String prefsBefore, layoutBefore;
 };
 
-/** What a processor reads back from this one's saved state (in a folder of its own). */
-struct Reloaded
-{
-    explicit Reloaded (AudioPluginAudioProcessor& source)
-    {
-        juce::MemoryBlock block;
-        source.getStateInformation (block);
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
-    TempFolder folder;
-    AudioPluginAudioProcessor processor { folder.get() };
-};
-
 } // namespace
 
 //==============================================================================

@@ -72,22 +72,14 @@ TEST (EditorOptionsUpdatesTest, TheApplicationStartsTheUpdaterOnceWithTheDeploye
     UpdatesRig rig (true);
     rig.harness.openEditor();
 
-    const juce::StringArray expected { "setAppcastUrl " + feed,
-                                       "setEddsaPublicKey " + key,
-                                       "setAutomaticCheckForUpdates 1",
-                                       "setUpdateCheckInterval 21600",
-                                       "setDidFindUpdateCallback",
-                                       "setDidNotFindUpdateCallback",
-                                       "setErrorCallback",
-                                       "init" };
-    EXPECT_EQ (rig.backend.calls, expected);
+    EXPECT_EQ (rig.backend.calls, FakeUpdaterBackend::startCalls (feed, key));
     EXPECT_TRUE (rig.harness.processor->updater.isInitialised());
 
     // A second window of the same application finds it running, and gets its results.
     rig.harness.closeEditor();
     rig.harness.openEditor();
     EXPECT_EQ (rig.backend.count ("init"), 1);
-    EXPECT_EQ (rig.backend.calls.size(), expected.size());
+    EXPECT_EQ (rig.backend.calls, FakeUpdaterBackend::startCalls (feed, key));
 
     rig.report (rig.backend.found);
     EXPECT_TRUE (rig.editor().updateAvailable);

@@ -51,15 +51,7 @@ TEST (AutoUpdaterTest, StartMakesTheLibrarysCallsInOrderWithTheirArguments)
     UpdaterRig rig;
     rig.updater->start (feed, key);
 
-    const juce::StringArray expected { "setAppcastUrl " + feed,
-                                       "setEddsaPublicKey " + key,
-                                       "setAutomaticCheckForUpdates 1",
-                                       "setUpdateCheckInterval 21600",
-                                       "setDidFindUpdateCallback",
-                                       "setDidNotFindUpdateCallback",
-                                       "setErrorCallback",
-                                       "init" };
-    EXPECT_EQ (rig.backend.calls, expected);
+    EXPECT_EQ (rig.backend.calls, FakeUpdaterBackend::startCalls (feed, key));
     EXPECT_TRUE (rig.updater->isInitialised());
     EXPECT_NE (rig.backend.found, nullptr);
     EXPECT_NE (rig.backend.notFound, nullptr);

@@ -15,6 +15,19 @@ namespace tonefold::test
 class FakeUpdaterBackend final : public UpdaterBackend
 {
 public:
+    /** The calls a start with this feed and key makes, in their order. */
+    static juce::StringArray startCalls (const juce::String& feed, const juce::String& key)
+    {
+        return { "setAppcastUrl " + feed,
+                 "setEddsaPublicKey " + key,
+                 "setAutomaticCheckForUpdates 1",
+                 "setUpdateCheckInterval 21600",
+                 "setDidFindUpdateCallback",
+                 "setDidNotFindUpdateCallback",
+                 "setErrorCallback",
+                 "init" };
+    }
+
     bool isAvailable() const override   { return available; }
 
     void setAppcastUrl (const char* url) override           { record ("setAppcastUrl", juce::String::fromUTF8 (url)); }
