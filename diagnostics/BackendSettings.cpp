@@ -1,39 +1,7 @@
 #include "diagnostics/BackendSettings.h"
 
 #include "log/Log.h"
-
-namespace
-{
-/** The host of an absolute URL, lower-case and without brackets, port or user part; empty when
-    the text has no "scheme://". */
-juce::String hostOf (const juce::String& url)
-{
-    if (! url.contains ("://"))
-        return {};
-
-    auto authority = url.fromFirstOccurrenceOf ("://", false, false);
-    const auto end = authority.indexOfAnyOf ("/?#");
-    if (end >= 0)
-        authority = authority.substring (0, end);
-
-    // "user@host": the host is what follows the last "@".
-    authority = authority.fromLastOccurrenceOf ("@", false, false);
-
-    if (authority.startsWithChar ('['))
-        return authority.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false).toLowerCase();
-
-    return authority.upToFirstOccurrenceOf (":", false, false).toLowerCase();
-}
-
-bool hasUnsafeCharacters (const juce::String& url)
-{
-    for (auto c : url)
-        if (c <= ' ' || c == '\\' || c == 0x7f)
-            return true;
-
-    return false;
-}
-} // namespace
+#include "platform/WebAddress.h"
 
 juce::File BackendSettings::defaultFolder()
 {
@@ -58,6 +26,10 @@ BackendSettings BackendSettings::readFrom (const juce::File& folder)
     settings.url = xml->getStringAttribute ("url").trim();
     settings.apiKey = xml->getStringAttribute ("apiKey").trim();
 
+    // The updater checks these itself before it uses them, and refuses them whole.
+    settings.updateFeed = xml->getStringAttribute ("updateFeed").trim();
+    settings.updateKey = xml->getStringAttribute ("updateKey").trim();
+
     const auto salt = xml->getStringAttribute ("deviceHashSalt").trim();
     if (salt.isNotEmpty())
         settings.deviceHashSalt = salt;
@@ -74,11 +46,11 @@ BackendSettings BackendSettings::readFrom (const juce::File& folder)
 
 bool BackendSettings::isAllowedUrl (const juce::String& url)
 {
-    if (hasUnsafeCharacters (url))
+    if (webaddress::hasUnsafeCharacters (url))
         return false;
 
     const auto scheme = url.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
-    const auto host = hostOf (url);
+    const auto host = webaddress::hostOf (url);
 
     if (host.isEmpty())
         return false;

@@ -2,10 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
-/** Where bug reports go: the backend's base address, its API key and the salt of the device hash.
-    They are deployment settings, read from "backend.xml" in the per-user Tonefold folder (attributes
-    url, apiKey and deviceHashSalt on the root element); the program never writes that file. A
-    build without it has no backend, and the bug report says it is not set up. */
+/** Where bug reports go (the backend's base address, its API key and the salt of the device hash)
+    and where the application looks for updates (the update feed and the public key its updates
+    are signed with). They are deployment settings, read from "backend.xml" in the per-user
+    Tonefold folder (attributes url, apiKey, deviceHashSalt, updateFeed and updateKey on the root
+    element); the program never writes that file. A build without it has no backend and no update
+    feed: the bug report says it is not set up, and the updater stays off. */
 struct BackendSettings final
 {
     static constexpr const char* fileName = "backend.xml";
@@ -18,6 +20,11 @@ struct BackendSettings final
     juce::String apiKey;
 
     juce::String deviceHashSalt { defaultDeviceHashSalt };
+
+    /** The update feed's address and the base64 Ed25519 public key updates must be signed with,
+        as the file gives them (trimmed); the updater refuses them unless both are sound. */
+    juce::String updateFeed;
+    juce::String updateKey;
 
     /** The per-user "Tonefold" folder in the application data folder. */
     static juce::File defaultFolder();

@@ -106,6 +106,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     addChildComponent (promptDialog);
     attachPanelCallbacks();
 
+    attachBugReportDialog();
+    attachChordLabelDialog();
+
     // In the application the record overlay follows the editor in a window of its own.
     if (isStandaloneEditor())
     {
@@ -121,6 +124,8 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     }
     else
         addChildComponent (recordOverlay);
+
+    attachOptionsPanelCallbacks();
 
     configureStatusBar();
     addAndMakeVisible (statusBar);
@@ -170,6 +175,8 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     sizeSettled = ! isStandaloneEditor();
     constructed = true;
+
+    startUpdaterOnce();
 
     // Last, so that no tick sees a half-built editor.
     startTimer (frameIntervalMs);
@@ -257,6 +264,8 @@ void AudioPluginAudioProcessorEditor::configureToolbarButtons()
 
     configure (settingsButton, false, false);
     settingsButton.setIcon (IconTextButton::gear);
+    settingsButton.setEnabled (true);
+    settingsButton.onClick = [this] { openOptionsWindow(); };
     addAndMakeVisible (settingsButton);
 }
 
@@ -266,6 +275,7 @@ void AudioPluginAudioProcessorEditor::configureStatusBar()
     {
         processor.sustainEnabled.store (on);
         statusBar.setSustain (on);
+        optionsPanel.setSustainPedal (on);
 
         // Keyboard widgets draw the sustain state.
         if (canvas != nullptr)

@@ -5,14 +5,18 @@
 #include "canvas/WidgetCanvas.h"
 #include "canvas/WidgetInspector.h"
 #include "canvas/WidgetPalette.h"
+#include "diagnostics/BugReportDialog.h"
 #include "editor/BackdropImageCache.h"
 #include "editor/ChordRoad.h"
 #include "editor/WindowContentConstrainer.h"
 #include "editor/EditorClocks.h"
 #include "editor/HostedPluginWindow.h"
+#include "editor/OptionsWindow.h"
 #include "editor/SourceMenus.h"
 #include "platform/Clipboard.h"
 #include "platform/SettingsPageLauncher.h"
+#include "options/ChordLabelDialog.h"
+#include "options/OptionsPanel.h"
 #include "processor/AudioOutputPin.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "processor/MidiInputSelection.h"
@@ -30,6 +34,7 @@
 #include <JuceHeader.h>
 
 #include <memory>
+#include <optional>
 
 /** The main window content of the application and of the plug-in: the widget canvas with its
     inspector and palette, the top bar with the sound-source controls, the edit bar, the status bar,
@@ -297,8 +302,59 @@ public:
     void handleChordLabelRequest (const VizWidget::ChordLabelRequest& request);
 
     /** Makes the list the user's chord definitions: the preferences' list, the process-wide list
-        in force, and the preferences file. */
+        in force, the preferences file and the options panel's list. */
     void applyChordDefinitions (ChordDefinitionList list);
+
+    //==============================================================================
+    // The options window (AudioPluginAudioProcessorEditorOptionsWindow.cpp).
+
+    /** Pushes the current settings of the processor, the editor and the system into the options
+        panel, then shows it in its window: a new one when there is none, else the open one comes
+        to the front. */
+    void openOptionsWindow();
+
+    /** Deletes the options window; the panel keeps its page, search and scroll position. */
+    void closeOptionsWindow();
+
+    /** The options panel's live-output switch, alpha mode, sender line and status line. */
+    void updateLiveOutputStatus();
+
+    /** The options panel's three audio-source rows and its record-track summary. */
+    void updateAudioSourceLabels();
+
+    /** The user area of the main display, empty when none is known; the options window's
+        smallest height follows it. Replaceable (tests). */
+    std::function<juce::Rectangle<int>()> mainDisplayArea = []
+    {
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            return display->userArea;
+
+        return juce::Rectangle<int>();
+    };
+
+    //==============================================================================
+    // Chord labels (AudioPluginAudioProcessorEditorChordLabels.cpp) and bug reports
+    // (AudioPluginAudioProcessorEditorDiagnostics.cpp).
+
+    /** Opens the chord-label dialog over the editor for these notes, as a new label or for an
+        existing definition; nothing for fewer than two pitch classes. Answers an armed capture. */
+    void openChordLabelDialog (const std::vector<int>& notes, const std::optional<ChordDefinition>& existing = std::nullopt);
+
+    /** Alt+D: the dialog for the chord that sounds, else for the last chord of the past six
+        seconds. False when there is none. */
+    bool labelCurrentChord();
+
+    /** Where a fired chord capture goes: the chord-label dialog when it was armed for it or is
+        open, else the options panel's capture card while that listens, else nowhere. */
+    void deliverCapturedChord (const std::vector<int>& notes, int target);
+
+    /** Opens the bug-report panel over the whole editor; the pre-fill never replaces typed text. */
+    void openBugReport (const juce::String& descriptionPreFill);
+
+    /** A bug report's diagnostics as they are now: the processor's system information, then what
+        only the editor knows (layout, size, source, hosted plug-in, audio device, MIDI inputs,
+        crashes). Built afresh on the message thread each time Send is pressed. */
+    juce::DynamicObject::Ptr buildDiagnosticsSnapshot();
 
     //==============================================================================
     // Recording commands (AudioPluginAudioProcessorEditorRecording.cpp).
@@ -318,6 +374,14 @@ public:
 
     /** Right after the audio recorder refused a take: tells the user why and logs it. */
     void checkDiskSpaceForRecording();
+
+    //==============================================================================
+    // The options' recording and video folders (AudioPluginAudioProcessorEditorOptionsRecording.cpp).
+
+    /** Where a folder chooser's answer goes: a chosen folder becomes the recordings (or video)
+        folder and the options show it; the empty file of a cancelled chooser changes nothing. */
+    void chooseRecordingsFolderResult (const juce::File& chosen);
+    void chooseVideoFolderResult (const juce::File& chosen);
 
     //==============================================================================
     // Capture permission prompts (AudioPluginAudioProcessorEditorPermissionPrompts.cpp).
@@ -365,6 +429,8 @@ public:
     TonelyLookAndFeel lookAndFeel;
     AudioPluginAudioProcessor& processor;
 
+    OptionsPanel optionsPanel;                 // shown inside the options window
+
     SegmentedControl sourceSwitch;             // "MIDI", "AUD", "PLUG", "FILE"
     SegmentedControl instrumentKindSwitch;     // "INT", "EXT"
     juce::Slider volumeSlider;                 // synth volume 0..1
@@ -399,6 +465,8 @@ public:
     StatusBar statusBar;
     WidgetPalette palette;
     PromptDialog promptDialog;
+    BugReportDialog bugReportDialog;           // hidden until a report is asked for
+    ChordLabelDialog labelDialog;              // hidden until a chord is labelled
     RecordOverlay recordOverlay;
     std::unique_ptr<FloatingControls> floatingControls;   // standalone only
 
@@ -421,8 +489,7 @@ public:
     int audioStallTicks = 0;                // consecutive ticks without a new audio block
     int audioReopenAttempts = 0;            // forced device reopens since the blocks last moved
     bool optionsButtonHidden = false;
-    bool badgeTakeSeen = false;
-    bool tracksTakeSeen = false;
+    bool takeSeen = false;                  // a take of any kind ran at the previous tick
     juce::uint32 takeStartMs = 0;           // millisecond counter when the running take was seen
     int lastNoteOnCount = 0;
     int midiBlinkTicks = 0;
@@ -472,6 +539,7 @@ public:
     sourcemenus::ScanStatus scanStatus;
     int knownPluginCount = -1;              // known plug-in types when the choices were last refreshed
     std::unique_ptr<HostedPluginWindow> hostedPluginWindow;
+    std::unique_ptr<OptionsWindow> optionsWindow;   // AudioPluginAudioProcessorEditorOptionsWindow.cpp
     std::unique_ptr<juce::FileChooser> midiFileChooser;
     BackdropImageCache backdropCache;
 
@@ -479,6 +547,25 @@ public:
     juce::uint32 lastCtrlRMs = 0;           // millisecond counter of the last accepted Ctrl+R
     Clipboard* recordingClipboard = &Clipboard::platform();
     SettingsPageLauncher* settingsPageLauncher = &SettingsPageLauncher::platform();
+
+    // The options' folder chooser (AudioPluginAudioProcessorEditorOptionsRecording.cpp): the one
+    // open now, kept until the next replaces it or the editor goes.
+    std::unique_ptr<juce::FileChooser> folderChooser;
+
+    //==============================================================================
+    // Update checks and the updater's results (AudioPluginAudioProcessorEditorUpdates.cpp).
+
+    bool updateAvailable = false;   // the updater reported an update since this editor was built
+
+    /** "Check for updates" and the updater's three results; part of the support callbacks. */
+    void attachUpdateCallbacks();
+
+    /** The application starts the updater, with the update feed and key of backend.xml in the
+        processor's data folder, unless it runs already; the plug-in never does. */
+    void startUpdaterOnce();
+
+    /** The updater outlives the editor: its results must find nobody once the editor goes. */
+    void clearUpdaterCallbacks();
 
 private:
     //==============================================================================
@@ -538,6 +625,26 @@ private:
     void openPreset (const juce::String& name);
     void reportLayoutFailure (const juce::String& text);
 
+    // The two dialogs' callbacks, assigned once during construction (...EditorChordLabels.cpp,
+    // ...EditorDiagnostics.cpp), and the cards that cover the editor while they show.
+    void attachBugReportDialog();
+    void attachChordLabelDialog();
+    void layoutCoveringCards (int width, int height);
+
+    // The options panel's callbacks, assigned once during construction, by page group.
+    void attachOptionsPanelCallbacks();
+    void attachOptionsWindowCallbacks();        // ...EditorOptionsWindow.cpp
+    void attachAppearanceOptionCallbacks();     // ...EditorOptionsAppearance.cpp
+    void attachAudioOptionCallbacks();          // ...EditorOptionsAudio.cpp
+    void attachChordOptionCallbacks();          // ...EditorOptionsChords.cpp
+    void attachRecordingOptionCallbacks();      // ...EditorOptionsRecording.cpp
+    void attachSupportOptionCallbacks();        // ...EditorOptionsSupport.cpp
+
+    // Steps of the options' recording callbacks (...EditorOptionsRecording.cpp).
+    void toggleAudioRecordingFromOptions();
+    void launchFolderChooser (const juce::String& title, const juce::File& start,
+                              void (AudioPluginAudioProcessorEditor::*result) (const juce::File&));
+
     // Recording.
     void configureRecordCallbacks();
     juce::Array<int> appliedRecordTracks() const;
@@ -545,6 +652,12 @@ private:
     void startMidiTake();
     void stopMidiTake();
     void takePermissionRequest();
+
+    // Steps of openOptionsWindow (AudioPluginAudioProcessorEditorOptionsWindow.cpp).
+    void syncAppearanceOptions();
+    void syncDeviceAndChordOptions();
+    void syncRecordingOptions();
+    void showOptionsWindow();
 
     // Steps of the frame timer.
     void followWindowSetUp();

@@ -99,10 +99,21 @@ void AudioPluginAudioProcessorEditor::attachCanvasCallbacks()
 //==============================================================================
 void AudioPluginAudioProcessorEditor::handleChordLabelRequest (const VizWidget::ChordLabelRequest& request)
 {
-    // New and edited labels go through the chord-label dialog, the definitions page through the
-    // options window; the editor has neither, so those requests change nothing here.
     switch ((int) request.action)
     {
+        case VizWidget::ChordLabelRequest::AddLabel:
+            openChordLabelDialog (request.notes);
+            break;
+
+        case VizWidget::ChordLabelRequest::EditLabel:
+        {
+            // Only a label in force can be edited; without one the request is dropped.
+            if (auto existing = findActiveChordDefinition (request.notes))
+                openChordLabelDialog (request.notes, existing);
+
+            break;
+        }
+
         case VizWidget::ChordLabelRequest::UseReading:
         {
             auto list = processor.prefs.chordDefinitions;
@@ -120,6 +131,12 @@ void AudioPluginAudioProcessorEditor::handleChordLabelRequest (const VizWidget::
             break;
         }
 
+        case VizWidget::ChordLabelRequest::GoToDefinitions:
+            openOptionsWindow();
+
+            optionsPanel.showChordDefinitionsPage();
+            break;
+
         default:
             break;
     }
@@ -128,6 +145,7 @@ void AudioPluginAudioProcessorEditor::handleChordLabelRequest (const VizWidget::
 void AudioPluginAudioProcessorEditor::applyChordDefinitions (ChordDefinitionList list)
 {
     processor.prefs.chordDefinitions = list;
-    setActiveChordDefinitions (std::move (list));
+    setActiveChordDefinitions (list);
     processor.savePrefs();
+    optionsPanel.setChordDefinitions (std::move (list));
 }

@@ -19,7 +19,7 @@ bool isBracket (const juce::KeyPress& key, juce::juce_wchar plain, juce::juce_wc
 
 bool AudioPluginAudioProcessorEditor::isModalCardShowing() const
 {
-    return promptDialog.isVisible();
+    return promptDialog.isVisible() || labelDialog.isVisible();
 }
 
 bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -54,6 +54,10 @@ bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         processor.metronome.setRunning (! processor.metronome.isRunning());
         return true;
     }
+
+    // Without a chord to label the key goes on to the rules below.
+    if (alt && ! ctrl && ! modal && isLetter (key, 'D') && labelCurrentChord())
+        return true;
 
     if (code == juce::KeyPress::spaceKey && noModifier && ! modal && processor.player.loaded.load())
     {

@@ -248,11 +248,7 @@ void AudioPluginAudioProcessorEditor::resized()
         inspector.toFront (false);
     }
 
-    if (promptDialog.isVisible())
-    {
-        promptDialog.setBounds (0, 0, w, h);
-        promptDialog.toFront (false);
-    }
+    layoutCoveringCards (w, h);
 }
 
 void AudioPluginAudioProcessorEditor::layoutFocusMode (int w, int h)
@@ -283,11 +279,7 @@ void AudioPluginAudioProcessorEditor::layoutFocusMode (int w, int h)
 
     trackUserResize();
 
-    if (promptDialog.isVisible())
-    {
-        promptDialog.setBounds (0, 0, w, h);
-        promptDialog.toFront (false);
-    }
+    layoutCoveringCards (w, h);
 }
 
 void AudioPluginAudioProcessorEditor::layoutTopBarRight (int w, int y, bool compact, bool narrow, int& x)
@@ -346,8 +338,8 @@ void AudioPluginAudioProcessorEditor::refreshButtonStyles (bool narrow)
     setCompact (audioButton, narrow);
     audioButton.setDotColour (liveDotColour);
 
-    // The update dot joins the settings button with the update check.
-    settingsButton.setDotColour (0);
+    // A reported update marks the settings button, in the accent of the theme in force.
+    settingsButton.setDotColour (updateAvailable ? ThemePalette::accent.getARGB() : 0);
 
     setCompact (midiFileButton, narrow);
     midiFileButton.setDotColour (processor.player.loaded.load() ? loadedFileDotColour
@@ -468,4 +460,28 @@ void AudioPluginAudioProcessorEditor::layoutEditBar (int w, int top, int working
     editBar.setBounds (editBarArea);
     editBar.setVisible (true);
     workingTop = top + e;
+}
+
+void AudioPluginAudioProcessorEditor::layoutCoveringCards (int w, int h)
+{
+    // Each card that shows covers the whole editor, the later ones above the earlier ones.
+    if (labelDialog.isVisible())
+    {
+        labelDialog.setBounds (0, 0, w, h);
+        labelDialog.toFront (false);
+    }
+
+    if (promptDialog.isVisible())
+    {
+        promptDialog.setBounds (0, 0, w, h);
+        promptDialog.toFront (false);
+    }
+
+    if (bugReportDialog.isVisible())
+    {
+        bugReportDialog.setBounds (0, 0, w, h);
+        // The focus comes back to the panel, but a field being typed in keeps it; only what is on
+        // the screen can take it.
+        bugReportDialog.toFront (bugReportDialog.isShowing() && ! bugReportDialog.hasKeyboardFocus (true));
+    }
 }

@@ -92,7 +92,9 @@ void AudioPluginAudioProcessorEditor::handleMainMenuResult (int id, const MainMe
     {
         case fullScreenId:           toggleFullScreen(); return;
         case systemOutputId:         audioOutputPin.setAudioOutputPin ({}); return;
+        case settingsId:             openOptionsWindow(); return;
         case resetStuckNotesId:      resetStuckNotes(); return;
+        case reportBugId:            openBugReport ({}); return;
 
         case mainInternalSynthId:
         case mainExternalPluginId:

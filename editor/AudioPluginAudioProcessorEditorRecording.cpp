@@ -110,6 +110,8 @@ void AudioPluginAudioProcessorEditor::toggleRecording()
         else
             startVideoTake();   // a refusal is reported by the processor itself
 
+        optionsPanel.setVideoRecordingState (processor.isVideoTakeActive());
+
         // The saved file is announced by the frame timer once the recorder has finished it.
     }
     else if (format == 2)
@@ -122,6 +124,7 @@ void AudioPluginAudioProcessorEditor::toggleRecording()
     else if (processor.recorder.isTakeRunning())
     {
         processor.stopAudioTake();
+        optionsPanel.setAudioRecordingState (processor.recorder.isTakeRunning());
 
         if (! processor.recorder.isTakeRunning())
         {
@@ -144,6 +147,9 @@ void AudioPluginAudioProcessorEditor::toggleRecording()
         if (! processor.recorder.startTake (processor.getPreparedSampleRate(), appliedRecordTracks(),
                                             processor.recordTrackCount))
             checkDiskSpaceForRecording();
+
+        // A refused take leaves the panel's button idle.
+        optionsPanel.setAudioRecordingState (processor.recorder.isTakeRunning());
     }
 
     statusBar.setRecording (processor.isAnyTakeRecording());
@@ -239,6 +245,11 @@ void AudioPluginAudioProcessorEditor::announceSavedFiles (const juce::StringArra
         return;
 
     statusBar.showSavedToast (kept[0], kept.size() - 1);
+
+    if (kind == 1)
+        optionsPanel.setLastVideo (juce::File (kept[0]));
+    else
+        optionsPanel.setLastTake (juce::File (kept[0]), kept.size() - 1);
 
     if (! processor.copyRecordingToClipboard)
         return;

@@ -24,6 +24,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     }
 
     // After this nothing the processor does can reach the editor being destroyed.
+    clearUpdaterCallbacks();
     processor.sampledInstrument.onLoadFinished = nullptr;
     processor.externalInstrument.onScanFinished = nullptr;
     processor.externalInstrument.onPluginLoaded = nullptr;
@@ -47,6 +48,8 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     // The pointer is cleared before the object goes, so nothing reaches a half-destroyed control.
     if (floatingControls != nullptr)
         std::unique_ptr<FloatingControls> (floatingControls.release()).reset();
+
+    closeOptionsWindow();
 
     // A live output publishes this window: stop it in both wrappers before the window goes.
     processor.stopLiveOutput();

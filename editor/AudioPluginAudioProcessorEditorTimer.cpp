@@ -134,6 +134,8 @@ void AudioPluginAudioProcessorEditor::followWindowSetUp()
     {
         if (! setTransparentBackground (processor.canvasTransparent))
             processor.canvasTransparent = transparentBackground;
+
+        optionsPanel.setTransparentBackground (transparentBackground, isStandaloneEditor());
     }
 }
 
@@ -185,6 +187,11 @@ void AudioPluginAudioProcessorEditor::keepLiveOutput()
         if (liveOutputAlphaMode == processor.syphonAlphaMode)
         {
             processor.setLiveOutputTopInset (windowChromeHeight());
+
+            // Receivers come and go while the output runs.
+            if (optionsPanel.isShowing())
+                updateLiveOutputStatus();
+
             return;
         }
 
@@ -192,6 +199,7 @@ void AudioPluginAudioProcessorEditor::keepLiveOutput()
         processor.stopLiveOutput();
         liveOutputAlphaMode = -1;
         logLine (backend + ": restarting for an alpha-mode change.");
+        updateLiveOutputStatus();
         return;
     }
 
@@ -209,6 +217,7 @@ void AudioPluginAudioProcessorEditor::keepLiveOutput()
             liveOutputFailures = 0;
             liveOutputRetryAtMs = 0;
             liveOutputAlphaMode = processor.syphonAlphaMode;
+            updateLiveOutputStatus();
             return;
         }
 
@@ -216,6 +225,7 @@ void AudioPluginAudioProcessorEditor::keepLiveOutput()
         liveOutputRetryAtMs = now + liveOutputRetryStepMs * (juce::uint32) liveOutputFailures;
         liveOutputError = error.isNotEmpty() ? error : "Could not start " + backend + ".";
         logLine (backend + ": " + liveOutputError);
+        updateLiveOutputStatus();
         return;
     }
 
@@ -223,6 +233,7 @@ void AudioPluginAudioProcessorEditor::keepLiveOutput()
     {
         processor.stopLiveOutput();
         liveOutputAlphaMode = -1;
+        updateLiveOutputStatus();
     }
 }
 
@@ -307,26 +318,22 @@ void AudioPluginAudioProcessorEditor::tickWidgetFrame()
 
 void AudioPluginAudioProcessorEditor::updateTakeAndStatusBar()
 {
-    const auto audioTake = processor.recorder.isTakeRunning();
-    const auto videoTake = processor.isVideoTakeActive();
-    const auto taking = audioTake || videoTake || processor.midiRecorder.isRecording();
+    const auto taking = processor.isAnyTakeRecording();
 
-    if (taking != badgeTakeSeen)
+    if (taking != takeSeen)
     {
-        badgeTakeSeen = taking;
+        takeSeen = taking;
 
         // In focus mode the status bar is hidden; the badge over the canvas tells instead.
         if (focusApplied)
             recordOverlay.showBadge (taking);
-    }
-
-    if (taking != tracksTakeSeen)
-    {
-        tracksTakeSeen = taking;
 
         // A routing change made during the take waited for its end.
-        if (! taking && processor.recordTracksPending && ! audioTake && ! videoTake)
+        if (! taking && processor.recordTracksPending)
             processor.updateRecordTracks();
+
+        // The source rows are locked while a take writes the tracks.
+        updateAudioSourceLabels();
     }
 
     statusBar.setRecording (taking);
@@ -435,10 +442,15 @@ void AudioPluginAudioProcessorEditor::updateVideoTake()
             processor.videoStoppedAtLimit = false;
 
             if (result.stoppedAtLimit && finishedVideoFile != juce::File())
-                recordOverlay.showMessage ("Stopped at the " + juce::String (result.sizeLimitMB) + " MB size limit", noticeToastMs);
+            {
+                const auto text = "Stopped at the " + juce::String (result.sizeLimitMB) + " MB size limit";
+                optionsPanel.setVideoStatus (text, false);
+                recordOverlay.showMessage (text, noticeToastMs);
+            }
         }
     }
 
+    optionsPanel.setVideoRecordingState (rec);
     videoTakeSeen = rec;
 }
 
@@ -447,7 +459,10 @@ void AudioPluginAudioProcessorEditor::showPostedNotices()
     juce::String text;
 
     if (processor.takeVideoError (text))
+    {
+        optionsPanel.setVideoStatus (text, true);
         recordOverlay.showMessage (text, videoErrorToastMs);
+    }
 
     if (processor.takeInputNotice (text))
         recordOverlay.showMessage (text, noticeToastMs);
@@ -456,6 +471,12 @@ void AudioPluginAudioProcessorEditor::showPostedNotices()
 //==============================================================================
 void AudioPluginAudioProcessorEditor::runChordRoad()
 {
+    const auto captureArmed = chordRoad.chordCaptureArmed;
+
     chordRoad.run (processor.getSoundingNotes(), processor.getPressedNotes(),
                    processor.player.jumpCount.load(), clocks.nowHighResolutionMs());
+
+    // The capture card's listening dots move every frame while a capture waits.
+    if (captureArmed && optionsWindow != nullptr)
+        optionsPanel.repaint();
 }

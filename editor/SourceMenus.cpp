@@ -101,7 +101,9 @@ MenuModel buildMainMenu (const MainMenuState& state)
     if (state.standalone)
         menu.addItem (fullScreenId, state.kioskFullScreen ? "Exit full screen" : "Full screen");
 
+    menu.addItem (settingsId, "Settings...");
     menu.addItem (resetStuckNotesId, "Reset stuck notes");
+    menu.addItem (reportBugId, "Report a bug...");
 
     if (! state.sourceControlsOverflow)
         return menu;

@@ -15,7 +15,9 @@ enum ItemIds
 {
     // Main ("More") menu.
     fullScreenId = 1,
+    settingsId = 2,
     resetStuckNotesId = 4,
+    reportBugId = 5,
     systemOutputId = 3,
     mainInternalSynthId = 20,
     mainExternalPluginId = 21,

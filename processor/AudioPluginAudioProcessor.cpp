@@ -69,6 +69,11 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
         logLine ("shutdown: stopping video recorder");
         videoRecorder->stop();
     }
+
+    logLine ("shutdown: auto-updater begin");
+    updater.shutdown();
+    logLine ("shutdown: auto-updater done");
+
     logLine ("shutdown: processor teardown body done (members destruct after this line)");
 }
 

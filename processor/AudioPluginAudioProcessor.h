@@ -4,6 +4,7 @@
 #include "capture/CaptureBackends.h"
 #include "engine/AnalysisTap.h"
 #include "processor/AtomicText.h"
+#include "processor/AutoUpdater.h"
 #include "engine/AudioRing.h"
 #include "engine/InputMeterTap.h"
 #include "processor/KeyboardStateBridge.h"
@@ -119,6 +120,10 @@ public:
 
     //==============================================================================
     // Engine components and published state, in construction order.
+
+    /** First built and last destroyed: the update library may report until the very end. Started
+        by the application's editor only. */
+    AutoUpdater updater;
 
     juce::MidiKeyboardState keyboardState;
     KeyboardStateBridge keyboardBridge { keyboardState };
@@ -306,6 +311,8 @@ public:
     void stopLiveOutput();
     /** True while a live output exists and publishes the window. */
     bool isLiveOutputRunning() const;
+    /** The live output, for its status queries; null until one was first started. */
+    const LiveOutput* getLiveOutput() const noexcept { return liveOutput.get(); }
     /** Hands the window chrome's height to a live output, when one exists. */
     void setLiveOutputTopInset (int px);
     void setDesktopCaptureEnabled (bool on);

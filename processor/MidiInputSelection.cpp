@@ -55,6 +55,12 @@ bool MidiInputSelection::isDisabled (const juce::MidiDeviceInfo& input, const ju
     return isListed (processor.prefs.disabledMidiInputs, input, available);
 }
 
+void MidiInputSelection::setOutputDevices (std::unique_ptr<MidiOutputDevices> devices)
+{
+    if (devices != nullptr)
+        outputDevices = std::move (devices);
+}
+
 juce::String MidiInputSelection::transmitPortName()
 {
     const auto outputId = processor.hardwareMidiOutId.get();
@@ -256,6 +262,34 @@ void MidiInputSelection::setMidiInputSilenced (const juce::MidiDeviceInfo& input
     logLine ("MIDI: '" + input.name + "' is now "
              + (silent ? juce::String ("SILENT (visualised, not routed to the instrument)") : juce::String ("audible")));
     sourceStatusChanged();
+}
+
+void MidiInputSelection::setMidiOutput (const juce::String& identifier)
+{
+    juce::String name;
+
+    for (const auto& output : outputDevices->getAvailableDevices())
+        if (output.identifier == identifier)
+            name = output.name;
+
+    // The port sent to until now was held back from automatic enabling as a feedback loop.
+    forgetMidiInputsNamed (processor.hardwareMidiOut.getDeviceName());
+
+    processor.hardwareMidiOutId = identifier;
+    processor.hardwareMidiOutName = name;
+    processor.hardwareMidiOut.openDevice (identifier, name);
+}
+
+void MidiInputSelection::forgetMidiInputsNamed (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    for (const auto& input : inputDevices->getAvailableDevices())
+        if (input.name == name)
+            for (auto i = settledMidiInputs.size(); --i >= 0;)
+                if (settledMidiInputs[i] == input.identifier)
+                    settledMidiInputs.remove (i);
 }
 
 void MidiInputSelection::handleResumeAfterGap (double gapMs)

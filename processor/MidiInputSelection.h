@@ -55,6 +55,10 @@ public:
     MidiInputSelection (AudioPluginAudioProcessor& processor, AudioOutputPin& outputPin, Devices devices);
     ~MidiInputSelection();
 
+    /** The MIDI outputs ports are named from; replaceable (tests). A null replacement is ignored. */
+    MidiOutputDevices& getOutputDevices() const noexcept { return *outputDevices; }
+    void setOutputDevices (std::unique_ptr<MidiOutputDevices> devices);
+
     /** The reconciliation pass; nothing without the standalone device manager. */
     void reconcileMidiInputs();
 
@@ -73,6 +77,16 @@ public:
 
     /** The user makes an input silent or audible. */
     void setMidiInputSilenced (const juce::MidiDeviceInfo& input, bool silent);
+
+    /** The user chose the hardware MIDI output (empty: none). The port sent to until now loses its
+        feedback-loop hold (forgetMidiInputsNamed), the choice is stored with the name a present
+        output of that identifier carries (empty when none does) and the port is opened or
+        switched. The choice travels in the processor state; nothing is saved here. */
+    void setMidiOutput (const juce::String& identifier);
+
+    /** Every present input of that name leaves the inputs the pass has decided on, so the next
+        pass considers it afresh. Nothing for an empty name. */
+    void forgetMidiInputsNamed (const juce::String& name);
 
     /** After a gap of gapMs between two frames (sleep, hibernation, a stall): releases held notes,
         resets the device watch and lets the next pass decide every input afresh. */

@@ -1,6 +1,7 @@
 #include "capture/TextureSharingOutput.h"
 #include "support/CountingPlatformFakes.h"
 #include "support/FakeCapture.h"
+#include "support/FakeWindowHandle.h"
 #include "support/FakeWindowFrameSource.h"
 #include "support/LogCapture.h"
 #include "support/PollUntil.h"
@@ -14,13 +15,6 @@ using namespace tonefold::test;
 
 namespace
 {
-/** A window handle for an output whose frame source is a fake: it is only handed on. */
-juce::ComponentPeer* someWindow()
-{
-    alignas (std::max_align_t) static char storage[16] {};
-    return reinterpret_cast<juce::ComponentPeer*> (&storage);
-}
-
 /** A premultiplied BGRA frame whose pixel (x, y) says where it came from: blue = x, green = the
     low byte of y, red = the high byte of y, alpha = 255. */
 struct TestFrame
@@ -89,7 +83,7 @@ struct Rig
 
     bool start (int inset, int mode, juce::String& error)
     {
-        return output->start (someWindow(), inset, "Tonefold", mode, error);
+        return output->start (fakeWindowHandle(), inset, "Tonefold", mode, error);
     }
 
     bool start (int inset = 0, int mode = 2)
@@ -594,7 +588,7 @@ TEST (TextureSharingOutputTest, ThisPlatformHasNoKitSoNoOutputIsMade)
     layers.createFrameSource = [source] { return std::make_unique<FakeFrameSourceHandle> (source); };
     TextureSharingOutput output (layers);
     juce::String error;
-    EXPECT_FALSE (output.start (someWindow(), 0, "Tonefold", 2, error));
+    EXPECT_FALSE (output.start (fakeWindowHandle(), 0, "Tonefold", 2, error));
     EXPECT_EQ (error, "Could not create the Spout sender \"Tonefold\".");
     EXPECT_FALSE (source->isRunning());
 }

@@ -2,6 +2,7 @@
 #include "support/CountingPlatformFakes.h"
 #include "support/FakeMediaSinkWriter.h"
 #include "support/FakeProcessAndPipes.h"
+#include "support/FakeWindowHandle.h"
 #include "support/FakeWindowFrameSource.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
@@ -95,13 +96,6 @@ private:
     int calls = 0;
 };
 
-/** A window handle for a recorder whose frame source is a fake: it is only handed on. */
-juce::ComponentPeer* someWindow()
-{
-    alignas (std::max_align_t) static char storage[16] {};
-    return reinterpret_cast<juce::ComponentPeer*> (&storage);
-}
-
 /** A recorder on fakes, and what its callbacks reported (posted to the message thread). */
 struct Rig
 {
@@ -176,7 +170,7 @@ struct Rig
         if (withPull)
             pull = [queue = audio] (float* destination, int frames) { return queue->pull (destination, frames); };
 
-        return recorder->start (someWindow(), s, std::move (pull),
+        return recorder->start (fakeWindowHandle(), s, std::move (pull),
                                 [this] (const juce::String& text) { events.add ("error: " + text); },
                                 [this] (const juce::File& file, bool ok, bool limit)
                                 {

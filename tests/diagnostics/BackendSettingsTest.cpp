@@ -136,3 +136,39 @@ TEST (BackendSettingsTest, TheDefaultFolderIsTheProgramsFolderInTheApplicationDa
     EXPECT_EQ (BackendSettings::defaultFolder(),
                juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Tonefold"));
 }
+
+TEST (BackendSettingsTest, ReadsTheUpdateFeedAndKeyAsTheFileGivesThem)
+{
+    struct Case
+    {
+        const char* xml;
+        const char* feed;
+        const char* key;
+    };
+
+    const Case cases[] {
+        { R"(<Backend updateFeed=" https://updates.example.org/appcast-win.xml " updateKey=" AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8= "/>)",
+          "https://updates.example.org/appcast-win.xml", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=" },
+        // The updater, not the reader, decides whether they are sound.
+        { R"(<Backend updateFeed="http://updates.example.org/feed.xml" updateKey="short"/>)",
+          "http://updates.example.org/feed.xml", "short" },
+        // The bug report's settings do not stand in for the updater's.
+        { R"(<Backend url="https://reports.example.org" apiKey="k"/>)", "", "" },
+        { "not xml", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.xml);
+        TempFolder folder;
+        const auto file = folder / "backend.xml";
+        ASSERT_TRUE (file.replaceWithText (c.xml));
+        const auto before = file.loadFileAsString();
+
+        const auto settings = BackendSettings::readFrom (folder.get());
+
+        EXPECT_EQ (settings.updateFeed, c.feed);
+        EXPECT_EQ (settings.updateKey, c.key);
+        EXPECT_EQ (file.loadFileAsString(), before);
+    }
+}

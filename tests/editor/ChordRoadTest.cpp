@@ -2,6 +2,8 @@
 #include "theory/ActiveChordDefinitions.h"
 #include "theory/HoldSettings.h"
 
+#include "support/ScopedHoldSettings.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -38,22 +40,10 @@ class ChordRoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        restoreDefaults();
-
         // Other tests of this process may have replaced the chord definitions; start level.
         road.lastDefinitionsGeneration = chordDefinitionsGeneration();
         road.onBroadcast = [this] (const ChordSnapshot& live, const ChordSnapshot& held) { sent.push_back ({ live, held }); };
         road.onCaptureFired = [this] (const Notes& notes, int target) { captures.push_back ({ notes, target }); };
-    }
-
-    void TearDown() override { restoreDefaults(); }
-
-    static void restoreDefaults()
-    {
-        setHoldLastChord (false);
-        setKeepBassNote (false);
-        setHoldLabelOnly (false);
-        setHoldFadeHeld (false);
     }
 
     /** Runs one frame on the stepped clock and returns whether it broadcast. */
@@ -87,6 +77,7 @@ protected:
         }
     }
 
+    tonefold::test::ScopedHoldSettings holdSettings;
     ChordRoad road;
     double now = 1000.0;
     std::vector<Broadcast> sent;

@@ -195,7 +195,8 @@ TEST (EditorConstructionTest, ChildrenComeInConstructionOrderWithTheCanvasFirst)
         if (standalone)
             expected.push_back (&e.fullScreenButton);
 
-        for (auto* c : std::initializer_list<juce::Component*> { &e.settingsButton, &e.editBar, &e.palette, &e.promptDialog })
+        for (auto* c : std::initializer_list<juce::Component*> { &e.settingsButton, &e.editBar, &e.palette, &e.promptDialog,
+                                                                 &e.bugReportDialog, &e.labelDialog })
             expected.push_back (c);
 
         if (! standalone)
@@ -268,8 +269,7 @@ TEST (EditorConstructionTest, ToolbarCaptionsStylesAndTooltips)
         EXPECT_EQ (row.button->getStyle(), row.style);
         EXPECT_EQ (row.button->getIcon(), row.icon);
         EXPECT_EQ (row.button->getTooltip(), row.tooltip);
-        // The settings command comes with the options window; the rest act now.
-        EXPECT_EQ (row.button->isEnabled(), row.button != &e.settingsButton);
+        EXPECT_TRUE (row.button->isEnabled());
     }
 
     EXPECT_TRUE (e.moreButton.isIconOnly());

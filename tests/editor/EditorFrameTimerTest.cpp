@@ -5,6 +5,7 @@
 
 #include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
+#include "support/FakeWindowHandle.h"
 #include "support/Gallery.h"
 #include "support/LogCapture.h"
 
@@ -38,25 +39,6 @@ struct ManualClocks
     }
 };
 
-/** Log lines that begin with prefix. */
-int countStartingWith (const LogCapture& log, const juce::String& prefix)
-{
-    int n = 0;
-
-    for (const auto& line : log.lines())
-        n += line.startsWith (prefix) ? 1 : 0;
-
-    return n;
-}
-
-/** A window handle for the processor calls that need one; the fakes behind them never use it. */
-struct FakeWindowHandle
-{
-    juce::ComponentPeer* peer() { return reinterpret_cast<juce::ComponentPeer*> (&storage); }
-
-    alignas (std::max_align_t) char storage[16] {};
-};
-
 /** An editor of the chosen wrapper on manual clocks, its processor on fake capture objects. */
 struct FrameRig
 {
@@ -64,24 +46,8 @@ struct FrameRig
         : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
     {
         harness.skipFactoryLayouts();
-        auto& p = *harness.processor;
-        p.captureBackends.createVideoRecorder = [this]
-        {
-            auto fake = std::make_unique<FakeVideoRecorder>();
-            fake->finishOnStop = false;
-            video = fake.get();
-            return std::unique_ptr<VideoRecorder> (std::move (fake));
-        };
-        p.captureBackends.isLiveOutputSupported = [] { return true; };
-        p.captureBackends.createLiveOutput = [this]
-        {
-            auto fake = std::make_unique<FakeLiveOutput>();
-            fake->startResult = liveStarts;
-            live = fake.get();
-            return std::unique_ptr<LiveOutput> (std::move (fake));
-        };
-        p.freeDiskSpace = [] (const juce::File&) { return (juce::int64) 100'000'000'000; };
-        p.videoSaveDir = harness.folder.get().getChildFile ("videos").getFullPathName();
+        capture.videoFinishesOnStop = false;
+        harness.useFakeCapture (capture);
 
         harness.openEditor (time.clocks());
     }
@@ -104,7 +70,7 @@ struct FrameRig
     /** A video take through the fake recorder, and the tick that sees it start. */
     void startVideoTake()
     {
-        ASSERT_TRUE (processor().startVideoRecording (window.peer(), 0));
+        ASSERT_TRUE (processor().startVideoRecording (fakeWindowHandle(), 0));
         tick();
     }
 
@@ -112,16 +78,13 @@ struct FrameRig
     void endVideoTake (const juce::File& file, bool saved, bool atLimit)
     {
         processor().stopVideoRecording();
-        video->onFinished (file, saved, atLimit);
+        capture.video->onFinished (file, saved, atLimit);
         tick();
     }
 
     ManualClocks time;
+    FakeCaptureBackends capture;
     EditorHarness harness;
-    FakeWindowHandle window;
-    FakeVideoRecorder* video = nullptr;
-    FakeLiveOutput* live = nullptr;
-    bool liveStarts = true;
 };
 } // namespace
 
@@ -155,7 +118,7 @@ TEST (EditorFrameTimerTest, TheFirstTickHasNoGap)
     ASSERT_EQ (rig.editor().lastTickMs, 0);
 
     rig.tick (100'000);
-    EXPECT_EQ (countStartingWith (log, "Resumed after"), 0);
+    EXPECT_EQ (log.countStartingWith ("Resumed after"), 0);
     EXPECT_EQ (rig.editor().lastTickMs, rig.time.wallMs);
 }
 
@@ -216,8 +179,8 @@ TEST (EditorFrameTimerTest, AVideoErrorIsShownOnceAndKeepsTheFileFromBeingReport
 
     rig.startVideoTake();
     rig.processor().stopVideoRecording();
-    rig.video->onError ("encoder gave up");
-    rig.video->onFinished (rig.harness.file ("broken.mov"), true, false);
+    rig.capture.video->onError ("encoder gave up");
+    rig.capture.video->onFinished (rig.harness.file ("broken.mov"), true, false);
     rig.tick();
 
     EXPECT_EQ (editor.finishedVideoFile, juce::File());
@@ -250,7 +213,7 @@ TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
 
         // No block ever comes: the 48th stalled tick reopens the device.
         rig.ticks (47);
-        EXPECT_EQ (countStartingWith (lines, "Audio: callback is not advancing"), 0);
+        EXPECT_EQ (lines.countStartingWith ("Audio: callback is not advancing"), 0);
         const auto created = log->devicesCreated;
         rig.tick();
         EXPECT_TRUE (lines.contains (attempt (1)));
@@ -265,7 +228,7 @@ TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
         rig.ticks (48);
         EXPECT_TRUE (lines.contains (attempt (3)));
         rig.ticks (48 * 3);
-        EXPECT_EQ (countStartingWith (lines, "Audio: callback is not advancing"), 3);
+        EXPECT_EQ (lines.countStartingWith ("Audio: callback is not advancing"), 3);
         EXPECT_EQ (rig.editor().audioReopenAttempts, 3);
 
         // Blocks again: a later stall gets a fresh budget, but never while a take runs.
@@ -275,7 +238,7 @@ TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
         ASSERT_TRUE (rig.processor().recorder.startTake (48000.0, rig.processor().getRecordTracks(), 1));
         lines.clear();
         rig.ticks (100);
-        EXPECT_EQ (countStartingWith (lines, "Audio: callback"), 0);
+        EXPECT_EQ (lines.countStartingWith ("Audio: callback"), 0);
         rig.processor().stopAudioTake();
     }
 
@@ -445,7 +408,7 @@ TEST (EditorFrameTimerTest, HeldNotesReachTheCanvasWidgets)
 TEST (EditorFrameTimerTest, ALiveOutputThatFailsIsTriedThreeTimesTwoAndFourSecondsApart)
 {
     FrameRig rig (true);
-    rig.liveStarts = false;
+    rig.capture.liveStarts = false;
     auto& editor = rig.editor();
     editor.addToDesktop (0);
     editor.windowAttached = true;
@@ -453,23 +416,23 @@ TEST (EditorFrameTimerTest, ALiveOutputThatFailsIsTriedThreeTimesTwoAndFourSecon
     LogCapture lines;
 
     rig.tick();
-    ASSERT_NE (rig.live, nullptr);
-    EXPECT_EQ (rig.live->starts, 1);
+    ASSERT_NE (rig.capture.live, nullptr);
+    EXPECT_EQ (rig.capture.live->starts, 1);
     EXPECT_EQ (editor.liveOutputError, "fake output refused");
     EXPECT_TRUE (lines.contains ("Spout: fake output refused"));
 
     rig.tick (1999);
-    EXPECT_EQ (rig.live->starts, 1);
+    EXPECT_EQ (rig.capture.live->starts, 1);
     rig.tick (1);
-    EXPECT_EQ (rig.live->starts, 2);
+    EXPECT_EQ (rig.capture.live->starts, 2);
 
     rig.tick (3999);
-    EXPECT_EQ (rig.live->starts, 2);
+    EXPECT_EQ (rig.capture.live->starts, 2);
     rig.tick (1);
-    EXPECT_EQ (rig.live->starts, 3);
+    EXPECT_EQ (rig.capture.live->starts, 3);
 
     rig.tick (60'000);
-    EXPECT_EQ (rig.live->starts, 3) << "parked after the third failure";
+    EXPECT_EQ (rig.capture.live->starts, 3) << "parked after the third failure";
     EXPECT_EQ (editor.liveOutputFailures, 3);
 
     editor.removeFromDesktop();
@@ -487,29 +450,29 @@ TEST (EditorFrameTimerTest, ANewAlphaModeStopsTheOutputOnOneTickAndStartsItOnThe
     LogCapture lines;
 
     rig.tick();
-    ASSERT_NE (rig.live, nullptr);
-    EXPECT_TRUE (rig.live->running);
+    ASSERT_NE (rig.capture.live, nullptr);
+    EXPECT_TRUE (rig.capture.live->running);
     EXPECT_EQ (editor.liveOutputAlphaMode, 0);
 
     rig.tick();
-    EXPECT_EQ (rig.live->topInsetCalls, 1) << "a running output gets the chrome height every tick";
-    EXPECT_EQ (rig.live->topInset, 0) << "no window frame around the editor";
+    EXPECT_EQ (rig.capture.live->topInsetCalls, 1) << "a running output gets the chrome height every tick";
+    EXPECT_EQ (rig.capture.live->topInset, 0) << "no window frame around the editor";
 
     p.syphonAlphaMode = 2;
     rig.tick();
-    EXPECT_FALSE (rig.live->running);
+    EXPECT_FALSE (rig.capture.live->running);
     EXPECT_EQ (editor.liveOutputAlphaMode, -1);
     EXPECT_TRUE (lines.contains ("Spout: restarting for an alpha-mode change."));
 
     rig.tick();
-    EXPECT_TRUE (rig.live->running);
-    EXPECT_EQ (rig.live->alphaMode, 2);
+    EXPECT_TRUE (rig.capture.live->running);
+    EXPECT_EQ (rig.capture.live->alphaMode, 2);
     EXPECT_EQ (editor.liveOutputAlphaMode, 2);
 
     // Switched off: stopped.
     p.syphonEnabled = false;
     rig.tick();
-    EXPECT_FALSE (rig.live->running);
+    EXPECT_FALSE (rig.capture.live->running);
     EXPECT_EQ (editor.liveOutputAlphaMode, -1);
 
     editor.removeFromDesktop();
@@ -520,7 +483,7 @@ TEST (EditorFrameTimerTest, TheKeeperWaitsForTheApplicationWindow)
     FrameRig rig (true);
     rig.processor().syphonEnabled = true;
     rig.ticks (3);
-    EXPECT_EQ (rig.live, nullptr) << "not attached to its window yet";
+    EXPECT_EQ (rig.capture.live, nullptr) << "not attached to its window yet";
 }
 
 //==============================================================================
@@ -531,10 +494,10 @@ TEST (EditorFrameTimerTest, CaptureStatisticsAreLoggedOnceAMinuteForTheEnabledSo
     rig.processor().sourceBus.setEnabled (SourceBus::desktopSlot, true);
 
     rig.ticks (3599);
-    EXPECT_EQ (countStartingWith (lines, "Capture source "), 0);
+    EXPECT_EQ (lines.countStartingWith ("Capture source "), 0);
     rig.tick();
     EXPECT_TRUE (lines.contains ("Capture source 1: underruns=0 trims=0 overruns=0 cushion=0 fill=0 drift=0ppm"));
-    EXPECT_EQ (countStartingWith (lines, "Capture source "), 1);
+    EXPECT_EQ (lines.countStartingWith ("Capture source "), 1);
 }
 
 //==============================================================================

@@ -1,34 +1,12 @@
 #include "editor/EditorHarness.h"
 
-#include "canvas/AppSettingsGlobals.h"
-
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
+#include "support/TestDocumentWindow.h"
 
 #include <gtest/gtest.h>
 
 using namespace tonefold::test;
-
-namespace
-{
-/** The window the application shows: a document window with a title bar around the editor. */
-class MainWindow final : public juce::DocumentWindow
-{
-public:
-    explicit MainWindow (juce::Component& content)
-        : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setContentNonOwned (&content, true);
-        setTopLeftPosition (20, 20);
-        setVisible (true);
-    }
-
-    ~MainWindow() override   { clearContentComponent(); }
-
-    void closeButtonPressed() override {}
-};
-} // namespace
 
 TEST (EditorGalleryTest, TheWholeWindowOnFirstStartInBothThemesAtThreeWidths)
 {
@@ -41,11 +19,10 @@ TEST (EditorGalleryTest, TheWholeWindowOnFirstStartInBothThemesAtThreeWidths)
         auto& editor = harness.openEditor();
 
         // The first start's layout brings its own look; the theme is then switched as the options do.
-        harness.processor->themeMode = theme;
-        applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
-        editor.refreshLookAndFeel();
+        harness.applyTheme (theme);
 
-        MainWindow window (editor);
+        TestDocumentWindow window (false, { 20, 20 });
+        window.show (editor);
 
         for (const auto& w : widths)
         {
@@ -55,7 +32,7 @@ TEST (EditorGalleryTest, TheWholeWindowOnFirstStartInBothThemesAtThreeWidths)
             ASSERT_EQ (editor.getWidth(), w.width);
 
             const auto picture = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
-            saveGalleryPng (picture, juce::String ("editor-window-") + (theme == 0 ? "dark" : "light") + "-" + w.name + ".png");
+            saveGalleryPng (picture, juce::String ("editor-window-") + themeName (theme) + "-" + w.name + ".png");
         }
     }
 }

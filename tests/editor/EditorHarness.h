@@ -1,9 +1,11 @@
 #pragma once
 
+#include "canvas/AppSettingsGlobals.h"
 #include "canvas/WidgetCanvas.h"
 #include "editor/AudioPluginAudioProcessorEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
+#include "support/FakeCapture.h"
 #include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
 
@@ -46,6 +48,23 @@ public:
         folder.get().getChildFile (".factory-seeded-v2").replaceWithText ("1");
     }
 
+    /** Switches the open editor to a theme (0 dark, 1 light) as the options do. */
+    void applyTheme (int theme)
+    {
+        processor->themeMode = theme;
+        applyAppSettingsToGlobals (*processor, editor->noteFont);
+        editor->refreshLookAndFeel();
+    }
+
+    /** Gives the processor fake capture back-ends, plenty of disk space and a videos folder of
+        its own; call before the editor is opened. */
+    void useFakeCapture (FakeCaptureBackends& fakes)
+    {
+        fakes.install (processor->captureBackends);
+        processor->freeDiskSpace = [] (const juce::File&) { return (juce::int64) 100'000'000'000; };
+        processor->videoSaveDir = file ("videos").getFullPathName();
+    }
+
     juce::File file (const juce::String& name) const   { return folder.get().getChildFile (name); }
 
     TempFolder folder;
@@ -53,6 +72,39 @@ public:
     std::unique_ptr<AudioPluginAudioProcessor> processor;
     std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
 };
+
+/** An editor on a layout folder without presets, in a theme (0 dark, 1 light). */
+struct ThemedEditor
+{
+    explicit ThemedEditor (int theme, EditorHarness::Wrapper wrapper = juce::AudioProcessor::wrapperType_VST3)
+        : harness (wrapper)
+    {
+        harness.skipFactoryLayouts();
+        harness.openEditor();
+        harness.applyTheme (theme);
+    }
+
+    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+
+    EditorHarness harness;
+};
+
+/** What a processor reads back from this one's saved state (in a folder of its own). */
+struct Reloaded
+{
+    explicit Reloaded (AudioPluginAudioProcessor& source)
+    {
+        juce::MemoryBlock block;
+        source.getStateInformation (block);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    TempFolder folder;
+    AudioPluginAudioProcessor processor { folder.get() };
+};
+
+/** The theme's word in picture names. */
+inline juce::String themeName (int theme)   { return theme == 0 ? "dark" : "light"; }
 
 /** A millisecond counter that moves only when the test says. */
 struct ManualMillisecondCounter

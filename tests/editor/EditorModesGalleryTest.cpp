@@ -1,6 +1,5 @@
 #include "editor/EditorHarness.h"
 
-#include "canvas/AppSettingsGlobals.h"
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
 
@@ -38,28 +37,6 @@ juce::File writeBackdropPicture (const juce::File& file)
     return file;
 }
 
-struct ThemedEditor
-{
-    explicit ThemedEditor (int theme)
-    {
-        harness.skipFactoryLayouts();
-        auto& editor = harness.openEditor();
-        harness.processor->themeMode = theme;
-        applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
-        editor.refreshLookAndFeel();
-    }
-
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
-
-    EditorHarness harness;
-};
-
-juce::String themeName (int theme)   { return theme == 0 ? "dark" : "light"; }
-
-void save (AudioPluginAudioProcessorEditor& editor, const juce::String& name)
-{
-    saveGalleryPng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), name);
-}
 } // namespace
 
 TEST (EditorModesGalleryTest, TheFourBackdropFitsWithDim)
@@ -79,7 +56,7 @@ TEST (EditorModesGalleryTest, TheFourBackdropFitsWithDim)
             rig.harness.processor->canvasBgFit = fit;
             rig.harness.processor->canvasBgDim = 0.35f;
             editor.resized();
-            save (editor, "editor-backdrop-" + juce::String (fitNames[fit]) + "-" + themeName (theme) + ".png");
+            saveGallerySnapshot (editor, "editor-backdrop-" + juce::String (fitNames[fit]) + "-" + themeName (theme) + ".png", 1.0f);
             EXPECT_TRUE (editor.backdropCache.getScaledPicture().isValid());
         }
     }
@@ -94,11 +71,11 @@ TEST (EditorModesGalleryTest, TheDropHintFocusModeAndEditModeAtTwoWidths)
         editor.setSize (1100, 640);
 
         editor.dragHintVisible = true;
-        save (editor, "editor-drop-hint-" + themeName (theme) + ".png");
+        saveGallerySnapshot (editor, "editor-drop-hint-" + themeName (theme) + ".png", 1.0f);
         editor.dragHintVisible = false;
 
         editor.setFocusMode (true);
-        save (editor, "editor-focus-mode-" + themeName (theme) + ".png");
+        saveGallerySnapshot (editor, "editor-focus-mode-" + themeName (theme) + ".png", 1.0f);
         editor.setFocusMode (false);
 
         editor.canvas->setEditMode (true);
@@ -107,7 +84,7 @@ TEST (EditorModesGalleryTest, TheDropHintFocusModeAndEditModeAtTwoWidths)
         {
             editor.setSize (width, 640);
             editor.resized();
-            save (editor, "editor-edit-mode-" + juce::String (width < 620 ? "compact" : "wide") + "-" + themeName (theme) + ".png");
+            saveGallerySnapshot (editor, "editor-edit-mode-" + juce::String (width < 620 ? "compact" : "wide") + "-" + themeName (theme) + ".png", 1.0f);
             EXPECT_TRUE (editor.editBar.isVisible());
         }
 

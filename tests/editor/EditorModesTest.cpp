@@ -1,9 +1,11 @@
 #include "editor/EditorHarness.h"
 
 #include "support/FakeCapture.h"
+#include "support/FakeWindowHandle.h"
 #include "support/ForegroundSwitch.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/TestDocumentWindow.h"
 #include "ui/KioskFullScreen.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +14,6 @@ using namespace tonefold::test;
 
 namespace
 {
-class TestWindow final : public juce::DocumentWindow
-{
-public:
-    TestWindow() : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setResizable (true, false);
-        setTopLeftPosition (60, 60);
-    }
-
-    ~TestWindow() override   { clearContentComponent(); }
-
-    void closeButtonPressed() override {}
-};
-
-/** A window handle for the processor calls that need one; the fakes behind them never use it. */
-struct FakeWindowHandle
-{
-    juce::ComponentPeer* peer() { return reinterpret_cast<juce::ComponentPeer*> (&storage); }
-
-    alignas (std::max_align_t) char storage[16] {};
-};
-
 /** An editor of the chosen wrapper on fake capture objects, optionally inside a shown window. */
 struct ModesRig
 {
@@ -42,31 +21,15 @@ struct ModesRig
         : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
     {
         harness.skipFactoryLayouts();
-        auto& p = *harness.processor;
-        p.captureBackends.createVideoRecorder = [this]
-        {
-            auto fake = std::make_unique<FakeVideoRecorder>();
-            fake->finishOnStop = false;
-            video = fake.get();
-            return std::unique_ptr<VideoRecorder> (std::move (fake));
-        };
-        p.captureBackends.isLiveOutputSupported = [] { return true; };
-        p.captureBackends.createLiveOutput = [this]
-        {
-            auto fake = std::make_unique<FakeLiveOutput>();
-            live = fake.get();
-            return std::unique_ptr<LiveOutput> (std::move (fake));
-        };
-        p.freeDiskSpace = [] (const juce::File&) { return (juce::int64) 100'000'000'000; };
-        p.videoSaveDir = harness.folder.get().getChildFile ("videos").getFullPathName();
+        capture.videoFinishesOnStop = false;
+        harness.useFakeCapture (capture);
 
         harness.openEditor();
 
         if (inWindow)
         {
-            window = std::make_unique<TestWindow>();
-            window->setContentNonOwned (&editor(), true);
-            window->setVisible (true);
+            window = std::make_unique<TestDocumentWindow> (true, juce::Point<int> (60, 60));
+            window->show (editor());
             editor().armResizeTracker();
         }
     }
@@ -84,12 +47,10 @@ struct ModesRig
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
 
     ForegroundSwitch foreground { true };
+    FakeCaptureBackends capture;
     EditorHarness harness;
     LogCapture log;   // after the processor, which installs the program's own log on first use
-    std::unique_ptr<TestWindow> window;
-    FakeWindowHandle handle;
-    FakeVideoRecorder* video = nullptr;
-    FakeLiveOutput* live = nullptr;
+    std::unique_ptr<TestDocumentWindow> window;
 };
 } // namespace
 
@@ -300,7 +261,7 @@ TEST (EditorTransparencyTest, ASwitchIsRefusedWhileAWindowVideoTakeRuns)
     ModesRig rig (true, true);
     auto& e = rig.editor();
 
-    ASSERT_TRUE (rig.processor().startVideoRecording (rig.handle.peer(), 0));
+    ASSERT_TRUE (rig.processor().startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_FALSE (e.setTransparentBackground (true));
     EXPECT_FALSE (e.transparentBackground);
     EXPECT_EQ (e.canvasBackdrop, nullptr);
@@ -312,7 +273,7 @@ TEST (EditorTransparencyTest, ASwitchIsRefusedWhileAWindowVideoTakeRuns)
     EXPECT_FALSE (e.transparentBackground);
 
     rig.processor().stopVideoRecording();
-    rig.video->onFinished (rig.harness.file ("take.mov"), false, false);
+    rig.capture.video->onFinished (rig.harness.file ("take.mov"), false, false);
     e.timerCallback();
     EXPECT_TRUE (e.transparentBackground);
     EXPECT_NE (e.canvasBackdrop, nullptr);
@@ -325,8 +286,8 @@ TEST (EditorTransparencyTest, TheLiveOutputIsStoppedAndTheNextTickStartsItOnTheN
     rig.processor().syphonEnabled = true;
 
     e.timerCallback();
-    ASSERT_NE (rig.live, nullptr);
-    ASSERT_TRUE (rig.live->running);
+    ASSERT_NE (rig.capture.live, nullptr);
+    ASSERT_TRUE (rig.capture.live->running);
 
     ASSERT_TRUE (e.setTransparentBackground (true));
     rig.processor().canvasTransparent = true;
@@ -334,9 +295,9 @@ TEST (EditorTransparencyTest, TheLiveOutputIsStoppedAndTheNextTickStartsItOnTheN
     EXPECT_TRUE (rig.log.contains ("Spout: restarting after a transparency change (peer recreated)."));
 
     e.timerCallback();
-    ASSERT_NE (rig.live, nullptr);
+    ASSERT_NE (rig.capture.live, nullptr);
     EXPECT_TRUE (rig.processor().isLiveOutputRunning());
-    EXPECT_EQ (rig.live->lastWindow, rig.window->getPeer());
+    EXPECT_EQ (rig.capture.live->lastWindow, rig.window->getPeer());
 }
 
 TEST (EditorTransparencyTest, TheSettingIsFollowedOnlyOnceTheWindowIsSettled)
@@ -348,9 +309,8 @@ TEST (EditorTransparencyTest, TheSettingIsFollowedOnlyOnceTheWindowIsSettled)
     e.timerCallback();
     EXPECT_FALSE (e.transparentBackground);   // not attached
 
-    TestWindow window;
-    window.setContentNonOwned (&e, true);
-    window.setVisible (true);
+    TestDocumentWindow window (true, { 60, 60 });
+    window.show (e);
     e.timerCallback();
     EXPECT_FALSE (e.transparentBackground);   // attached, not settled
 

@@ -1,6 +1,5 @@
 #include "editor/EditorHarness.h"
 
-#include "canvas/AppSettingsGlobals.h"
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
 
@@ -10,38 +9,18 @@ using namespace tonefold::test;
 
 namespace
 {
-struct ThemedEditor
+/** A themed editor at the size of the pictures. */
+struct PresetsEditor : ThemedEditor
 {
-    explicit ThemedEditor (int theme)
-    {
-        harness.skipFactoryLayouts();
-        auto& editor = harness.openEditor();
-        harness.processor->themeMode = theme;
-        applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
-        editor.refreshLookAndFeel();
-        editor.setSize (1280, 760);
-    }
-
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
-
-    EditorHarness harness;
+    explicit PresetsEditor (int theme) : ThemedEditor (theme)   { editor().setSize (1280, 760); }
 };
-
-juce::String themeName (int theme)   { return theme == 0 ? "dark" : "light"; }
-
-juce::Image save (AudioPluginAudioProcessorEditor& editor, const juce::String& name)
-{
-    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    saveGalleryPng (image, name);
-    return image;
-}
 } // namespace
 
 TEST (EditorPresetsGalleryTest, EditModeWithInspectorAndPalette)
 {
     for (const auto theme : { 0, 1 })
     {
-        ThemedEditor rig (theme);
+        PresetsEditor rig (theme);
         auto& editor = rig.editor();
         auto& canvas = *editor.canvas;
 
@@ -53,7 +32,7 @@ TEST (EditorPresetsGalleryTest, EditModeWithInspectorAndPalette)
 
         ASSERT_TRUE (editor.inspector.isVisible());
         ASSERT_TRUE (editor.palette.isVisible());
-        save (editor, "editor-presets-edit-mode-" + themeName (theme) + ".png");
+        saveGallerySnapshot (editor, "editor-presets-edit-mode-" + themeName (theme) + ".png", 1.0f);
     }
 }
 
@@ -61,14 +40,14 @@ TEST (EditorPresetsGalleryTest, TheTopBarWithADirtyPreset)
 {
     for (const auto theme : { 0, 1 })
     {
-        ThemedEditor rig (theme);
+        PresetsEditor rig (theme);
         auto& editor = rig.editor();
         ASSERT_TRUE (editor.canvas->writePreset ("Evening Set"));
         editor.setActivePresetName ("Evening Set");
         editor.markLayoutDirty (true);
 
         ASSERT_TRUE (editor.saveLayoutButton.isVisible());
-        const auto image = save (editor, "editor-presets-dirty-top-bar-" + themeName (theme) + ".png");
+        const auto image = saveGallerySnapshot (editor, "editor-presets-dirty-top-bar-" + themeName (theme) + ".png", 1.0f);
         saveGalleryPng (image.getClippedImage ({ 0, 0, image.getWidth(), 46 }),
                         "editor-presets-dirty-top-bar-strip-" + themeName (theme) + ".png");
     }
@@ -78,7 +57,7 @@ TEST (EditorPresetsGalleryTest, TheReplaceAndRefusedNameCards)
 {
     for (const auto theme : { 0, 1 })
     {
-        ThemedEditor rig (theme);
+        PresetsEditor rig (theme);
         auto& editor = rig.editor();
         ASSERT_TRUE (editor.canvas->writePreset ("Studio"));
 
@@ -88,14 +67,14 @@ TEST (EditorPresetsGalleryTest, TheReplaceAndRefusedNameCards)
         field->setText ("Studio", false);
         editor.promptDialog.accept();
         ASSERT_TRUE (editor.promptDialog.isConfirmMode());
-        save (editor, "editor-presets-replace-card-" + themeName (theme) + ".png");
+        saveGallerySnapshot (editor, "editor-presets-replace-card-" + themeName (theme) + ".png", 1.0f);
         editor.promptDialog.cancel();
 
         editor.showSaveLayoutAsPrompt ({});
         field->setText ("../Studio", false);
         editor.promptDialog.accept();
         ASSERT_TRUE (editor.promptDialog.isVisible());
-        save (editor, "editor-presets-refused-name-card-" + themeName (theme) + ".png");
+        saveGallerySnapshot (editor, "editor-presets-refused-name-card-" + themeName (theme) + ".png", 1.0f);
         editor.promptDialog.cancel();
     }
 }

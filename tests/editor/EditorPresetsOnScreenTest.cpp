@@ -2,6 +2,7 @@
 
 #include "support/MessagePump.h"
 #include "support/OpenMenus.h"
+#include "support/TestDocumentWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,6 @@ using namespace tonefold::test;
 
 namespace
 {
-class TestWindow final : public juce::DocumentWindow
-{
-public:
-    TestWindow() : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setTopLeftPosition (40, 40);
-    }
-
-    ~TestWindow() override   { clearContentComponent(); }
-
-    void closeButtonPressed() override {}
-};
-
 /** The plug-in editor in a window on the (virtual) desktop. */
 struct OnScreenRig
 {
@@ -30,8 +17,7 @@ struct OnScreenRig
     {
         harness.skipFactoryLayouts();
         harness.openEditor();
-        window.setContentNonOwned (harness.editor.get(), true);
-        window.setVisible (true);
+        window.show (*harness.editor);
         runMessagesUntil ([&] { return harness.editor->isShowing(); }, 5000);
     }
 
@@ -43,7 +29,7 @@ struct OnScreenRig
     AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
 
     EditorHarness harness;
-    TestWindow window;
+    TestDocumentWindow window { false };
 };
 
 void typeText (juce::Component& target, const juce::String& text)

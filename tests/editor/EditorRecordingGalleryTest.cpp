@@ -1,6 +1,5 @@
 #include "editor/EditorHarness.h"
 
-#include "canvas/AppSettingsGlobals.h"
 #include "support/FakeCapture.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeSettingsPageLauncher.h"
@@ -27,9 +26,7 @@ struct GalleryRig
         auto& editor = harness.openEditor();
         editor.recordingClipboard = &clipboard;
         editor.settingsPageLauncher = &launcher;
-        p.themeMode = theme;
-        applyAppSettingsToGlobals (p, editor.noteFont);
-        editor.refreshLookAndFeel();
+        harness.applyTheme (theme);
         editor.setSize (1000, 620);
     }
 
@@ -45,8 +42,6 @@ struct GalleryRig
     FakeClipboard clipboard;
     FakeSettingsPageLauncher launcher;
 };
-
-juce::String themeName (int theme)   { return theme == 0 ? "dark" : "light"; }
 } // namespace
 
 TEST (EditorRecordingGalleryTest, PermissionCardsWithAndWithoutASettingsPage)

@@ -4,6 +4,7 @@
 #include "support/FakeClipboard.h"
 #include "support/LogCapture.h"
 #include "support/StringArrayPrinter.h"
+#include "support/TestDocumentWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +41,6 @@ int toastMs (RecordOverlay& overlay)
 {
     return ((juce::Timer&) overlay.getToast()).getTimerInterval();
 }
-
-/** The application's window: a document window with its own title bar. */
-class TestWindow final : public juce::DocumentWindow
-{
-public:
-    TestWindow() : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setTopLeftPosition (40, 40);
-    }
-
-    ~TestWindow() override   { clearContentComponent(); }
-
-    void closeButtonPressed() override {}
-};
 
 /** An editor of the chosen wrapper whose processor records into a temporary folder, makes video
     through a fake recorder, reports free space from a number and copies to a fake clipboard. */
@@ -104,9 +90,8 @@ struct RecordRig
     /** Puts the editor into an application window on screen, as the standalone application does. */
     void showInWindow()
     {
-        window = std::make_unique<TestWindow>();
-        window->setContentNonOwned (&editor(), true);
-        window->setVisible (true);
+        window = std::make_unique<TestDocumentWindow> (false);
+        window->show (editor());
     }
 
     bool audioTake()   { return processor().recorder.isTakeRunning(); }
@@ -117,7 +102,7 @@ struct RecordRig
     EditorHarness harness;
     LogCapture log;   // after the processor, which installs the program's own log on first use
     FakeClipboard clipboard;
-    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<TestDocumentWindow> window;
     FakeVideoRecorder* video = nullptr;
     juce::int64 freeBytes = 100'000'000'000;
     bool alphaCodecs = false;

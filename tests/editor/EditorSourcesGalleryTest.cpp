@@ -1,9 +1,8 @@
 #include "editor/EditorHarness.h"
 
-#include "canvas/AppSettingsGlobals.h"
-
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
+#include "support/SmallMidiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,49 +10,25 @@ using namespace tonefold::test;
 
 namespace
 {
-juce::File writeMidiFile (const juce::File& file)
-{
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
-    return file;
-}
-
 /** A standalone editor in the given theme, laid out wide enough for every source control. */
-struct ThemedEditor
+struct TopBarRig : ThemedEditor
 {
-    explicit ThemedEditor (int theme)
+    explicit TopBarRig (int theme) : ThemedEditor (theme, juce::AudioProcessor::wrapperType_Standalone)
     {
-        harness.skipFactoryLayouts();
-        auto& e = harness.openEditor();
-        harness.processor->themeMode = theme;
-        applyAppSettingsToGlobals (*harness.processor, e.noteFont);
-        e.refreshLookAndFeel();
-        e.setSize (1280, 720);
-        editor = &e;
+        editor().setSize (1280, 720);
     }
 
     void snapTopBar (const juce::String& name, int theme, bool pumpMessages = true)
     {
-        editor->resized();
+        editor().resized();
 
         if (pumpMessages)
             runMessagesUntil ([] { return false; }, 50);
 
-        const auto area = juce::Rectangle<int> (0, 0, editor->getWidth(), juce::jmax (48, editor->topBarArea.getBottom()));
-        saveGalleryPng (editor->createComponentSnapshot (area, true, 2.0f),
-                        "editor-topbar-" + name + (theme == 0 ? "-dark" : "-light") + ".png");
+        const auto area = juce::Rectangle<int> (0, 0, editor().getWidth(), juce::jmax (48, editor().topBarArea.getBottom()));
+        saveGalleryPng (editor().createComponentSnapshot (area, true, 2.0f),
+                        "editor-topbar-" + name + "-" + themeName (theme) + ".png");
     }
-
-    EditorHarness harness { juce::AudioProcessor::wrapperType_Standalone };
-    AudioPluginAudioProcessorEditor* editor = nullptr;
 };
 } // namespace
 
@@ -62,25 +37,25 @@ TEST (EditorSourcesGalleryTest, TheTopBarWithAFileDuringAScanAndWhileAnInstrumen
     for (const auto theme : { 0, 1 })
     {
         {
-            ThemedEditor t (theme);
-            const auto file = writeMidiFile (t.harness.folder.get().getChildFile ("Blues 120 bpm.mid"));
-            t.editor->loadMidiFile (file);
-            ASSERT_EQ (t.editor->midiFileButton.getButtonText(), "Blues 120 bpm.mid");
+            TopBarRig t (theme);
+            const auto file = writeHeldNoteMidiFile (t.harness.folder.get().getChildFile ("Blues 120 bpm.mid"));
+            t.editor().loadMidiFile (file);
+            ASSERT_EQ (t.editor().midiFileButton.getButtonText(), "Blues 120 bpm.mid");
             t.snapTopBar ("file", theme);
         }
 
         {
-            ThemedEditor t (theme);
-            t.editor->instrumentKindSwitch.onChange (1);
+            TopBarRig t (theme);
+            t.editor().instrumentKindSwitch.onChange (1);
             t.harness.processor->externalInstrument.onScanProgress (12, 40, "Lead.vst3 (3 s)");
-            ASSERT_EQ (t.editor->scanButton.getButtonText(), "12/40");
+            ASSERT_EQ (t.editor().scanButton.getButtonText(), "12/40");
             t.snapTopBar ("scan", theme);
         }
 
         {
             // The caption is taken while the load has just started; the picture is rendered before
             // any message can deliver the load's end.
-            ThemedEditor t (theme);
+            TopBarRig t (theme);
             const auto sfz = t.harness.folder.get().getChildFile ("Instruments/E-Pianos/CP80/CP80.sfz");
             ASSERT_TRUE (sfz.getParentDirectory().createDirectory());
             ASSERT_TRUE (sfz.replaceWithText ("<region> sample=missing.wav\n"));
@@ -88,13 +63,13 @@ TEST (EditorSourcesGalleryTest, TheTopBarWithAFileDuringAScanAndWhileAnInstrumen
             auto& p = *t.harness.processor;
             p.setInternalInstrument ("cp80");
             ASSERT_TRUE (p.sampledInstrument.isLoading());
-            t.editor->updateInstrumentButton();
-            EXPECT_EQ (t.editor->instrumentButton.getButtonText(), juce::String (juce::CharPointer_UTF8 ("CP80 El. Grand \xe2\x80\xa6")));
+            t.editor().updateInstrumentButton();
+            EXPECT_EQ (t.editor().instrumentButton.getButtonText(), juce::String (juce::CharPointer_UTF8 ("CP80 El. Grand \xe2\x80\xa6")));
             t.snapTopBar ("instrument-loading", theme, false);
 
             EXPECT_TRUE (runMessagesUntil ([&] { return ! p.sampledInstrument.isLoading(); }, 5000));
             runMessagesUntil ([] { return false; }, 100);
-            EXPECT_EQ (t.editor->instrumentButton.getButtonText(), "CP80 El. Grand");
+            EXPECT_EQ (t.editor().instrumentButton.getButtonText(), "CP80 El. Grand");
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/SmallMidiFile.h"
 #include "support/StringArrayPrinter.h"
 #include "ui/ThemePalette.h"
 
@@ -13,24 +14,6 @@ using namespace sourcemenus;
 namespace
 {
 const juce::String emDash (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
-
-/** A one-note MIDI file written to disk. */
-juce::File writeMidiFile (const juce::File& file)
-{
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
-    track.updateMatchedPairs();
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
-    return file;
-}
 
 juce::PluginDescription instrumentPlugin (const juce::String& name, const juce::File& folder)
 {
@@ -372,8 +355,8 @@ TEST (EditorSourcesPanicTest, APanicWithBlocksRunningCountsTheReleasedNotes)
 TEST_F (EditorSourcesTest, DragAndDropShowsTheHintAndLoadsTheFirstMidiFile)
 {
     const auto folder = harness.folder.get();
-    const auto upper = writeMidiFile (folder.getChildFile ("Song.MID"));
-    const auto second = writeMidiFile (folder.getChildFile ("Other.midi"));
+    const auto upper = writeHeldNoteMidiFile (folder.getChildFile ("Song.MID"));
+    const auto second = writeHeldNoteMidiFile (folder.getChildFile ("Other.midi"));
     const auto text = folder.getChildFile ("notes.txt");
     text.replaceWithText ("not midi");
 
@@ -409,7 +392,7 @@ TEST_F (EditorSourcesTest, DragAndDropShowsTheHintAndLoadsTheFirstMidiFile)
 TEST_F (EditorSourcesTest, AFailedLoadKeepsThePreviousFileAndEjectClearsIt)
 {
     const auto folder = harness.folder.get();
-    const auto good = writeMidiFile (folder.getChildFile ("Blues 120 bpm.mid"));
+    const auto good = writeHeldNoteMidiFile (folder.getChildFile ("Blues 120 bpm.mid"));
     const auto corrupt = folder.getChildFile ("Broken.mid");
     corrupt.replaceWithText ("MThd but not really");
 
@@ -442,7 +425,7 @@ TEST_F (EditorSourcesTest, AFailedLoadKeepsThePreviousFileAndEjectClearsIt)
 
 TEST_F (EditorSourcesTest, MidiFileMenuResultsDriveThePlayer)
 {
-    const auto file = writeMidiFile (harness.folder.get().getChildFile ("Tune.mid"));
+    const auto file = writeHeldNoteMidiFile (harness.folder.get().getChildFile ("Tune.mid"));
     editor->loadMidiFile (file);
     auto& player = harness.processor->player;
 
@@ -479,7 +462,7 @@ TEST (EditorSourcesWindowTest, TheApplicationWindowTitleNamesTheLoadedFile)
     juce::DocumentWindow window ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons, true);
     window.setContentNonOwned (&editor, true);
 
-    const auto file = writeMidiFile (harness.folder.get().getChildFile ("Blues 120 bpm.mid"));
+    const auto file = writeHeldNoteMidiFile (harness.folder.get().getChildFile ("Blues 120 bpm.mid"));
     editor.loadMidiFile (file);
     EXPECT_EQ (window.getName(), "Tonefold " + emDash + " Blues 120 bpm.mid");
 

@@ -3,6 +3,7 @@
 
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/TestDocumentWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,32 +11,6 @@ using namespace tonefold::test;
 
 namespace
 {
-/** The application's window: a resizable document window with its own title bar. */
-class TestWindow final : public juce::DocumentWindow
-{
-public:
-    TestWindow() : juce::DocumentWindow ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setResizable (true, false);   // the window's own constrainer
-        setTopLeftPosition (40, 40);
-    }
-
-    ~TestWindow() override   { clearContentComponent(); }
-
-    void closeButtonPressed() override {}
-};
-
-int countStartingWith (const LogCapture& log, const juce::String& prefix)
-{
-    int n = 0;
-
-    for (const auto& line : log.lines())
-        n += line.startsWith (prefix) ? 1 : 0;
-
-    return n;
-}
-
 class EditorWindowTest : public ::testing::Test
 {
 protected:
@@ -48,9 +23,8 @@ protected:
     AudioPluginAudioProcessorEditor& attach()
     {
         auto& editor = harness.openEditor();
-        window = std::make_unique<TestWindow>();
-        window->setContentNonOwned (&editor, true);
-        window->setVisible (true);
+        window = std::make_unique<TestDocumentWindow> (true);
+        window->show (editor);
         return editor;
     }
 
@@ -62,7 +36,7 @@ protected:
 
     EditorHarness harness;
     LogCapture log;   // after the processor, which installs the program's own log on first use
-    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<TestDocumentWindow> window;
 };
 } // namespace
 
@@ -86,13 +60,13 @@ TEST_F (EditorWindowTest, TheWindowIsTheEditorSizePlusItsChrome)
     EXPECT_EQ (&window->getLookAndFeel(), &getSharedLookAndFeel());
     EXPECT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &getSharedLookAndFeel());
 
-    EXPECT_EQ (countStartingWith (log, "Window configure: window "), 1);
-    EXPECT_EQ (countStartingWith (log, "Aspect lock "), 0);   // free by default
+    EXPECT_EQ (log.countStartingWith ("Window configure: window "), 1);
+    EXPECT_EQ (log.countStartingWith ("Aspect lock "), 0);   // free by default
 
     // The posted message arms the tracker; configure does not run twice.
     EXPECT_FALSE (editor.sizeSettled);
     ASSERT_TRUE (runMessagesUntil ([&] { return editor.sizeSettled; }, 5000));
-    EXPECT_EQ (countStartingWith (log, "Window configure: window "), 1);
+    EXPECT_EQ (log.countStartingWith ("Window configure: window "), 1);
     EXPECT_EQ (editor.trackedWidth, 1100);
     EXPECT_EQ (editor.trackedHeight, 740);
 }
@@ -176,13 +150,13 @@ TEST_F (EditorWindowTest, TheAspectLockIsInstalledUpdatedAndRemoved)
     EXPECT_EQ (editor.aspectConstrainer.getMinimumHeight(), 300);
     EXPECT_EQ (editor.aspectConstrainer.getMinimumWhenOffTheTop(), 28);
     EXPECT_EQ (editor.aspectConstrainer.getMinimumWhenOffTheLeft(), 60);
-    EXPECT_EQ (countStartingWith (log, "Aspect lock 1.7778 installed: window "), 1);
+    EXPECT_EQ (log.countStartingWith ("Aspect lock 1.7778 installed: window "), 1);
 
     // The same ratio again logs nothing; a new one updates the same lock.
     editor.applyAspectLock (1.7778, false);
-    EXPECT_EQ (countStartingWith (log, "Aspect lock "), 1);
+    EXPECT_EQ (log.countStartingWith ("Aspect lock "), 1);
     editor.applyAspectLock (1.3333, true);
-    EXPECT_EQ (countStartingWith (log, "Aspect lock 1.3333 installed: "), 1);
+    EXPECT_EQ (log.countStartingWith ("Aspect lock 1.3333 installed: "), 1);
     EXPECT_EQ (window->getConstrainer(), &editor.aspectConstrainer);
     EXPECT_NEAR (editor.getWidth() / (double) editor.getHeight(), 1.3333, 0.01);
 
@@ -233,8 +207,8 @@ TEST_F (EditorWindowTest, ALockAskedForBeforeThereIsAWindowIsInstalledByConfigur
     EXPECT_TRUE (editor.aspectLockInstalled);
     EXPECT_EQ (bare.getConstrainer(), &editor.aspectConstrainer);
     EXPECT_EQ (editor.trackedWidth, editor.getWidth());
-    EXPECT_EQ (countStartingWith (log, "Aspect lock 1.5000 installed: window "), 1);
-    EXPECT_EQ (countStartingWith (log, "Window configure: window 10 10 900 700 -> "), 1);
+    EXPECT_EQ (log.countStartingWith ("Aspect lock 1.5000 installed: window "), 1);
+    EXPECT_EQ (log.countStartingWith ("Window configure: window 10 10 900 700 -> "), 1);
 
     editor.applyAspectLock (0.0, false);
     bare.clearContentComponent();

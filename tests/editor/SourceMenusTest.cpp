@@ -137,17 +137,23 @@ TEST (SourceMenusTest, MidiFileMenuWithoutAndWithAFile)
 
 TEST (SourceMenusTest, MainMenuAcrossStates)
 {
-    // Room for the source controls: only the window and panic items.
+    // Room for the source controls: only the window, panic and bug-report items.
     {
         MainMenuState state;
         state.standalone = true;
-        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Full screen", "Reset stuck notes" }));
+        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Full screen", "Settings...", "Reset stuck notes", "Report a bug..." }));
 
         state.kioskFullScreen = true;
-        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Exit full screen", "Reset stuck notes" }));
+        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Exit full screen", "Settings...", "Reset stuck notes", "Report a bug..." }));
 
         state.standalone = false;
-        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Reset stuck notes" }));
+        EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Settings...", "Reset stuck notes", "Report a bug..." }));
+
+        const auto menu = buildMainMenu (state);
+        ASSERT_NE (menu.findItem (reportBugId), nullptr);
+        EXPECT_EQ (menu.findItem (reportBugId)->text, "Report a bug...");
+        EXPECT_TRUE (isEnabled (menu, reportBugId));
+        EXPECT_FALSE (isTicked (menu, reportBugId));
     }
 
     MainMenuState state;
@@ -159,7 +165,7 @@ TEST (SourceMenusTest, MainMenuAcrossStates)
     state.pluginNames = { "Alpha", "Beta" };
     {
         const auto menu = buildMainMenu (state);
-        EXPECT_EQ (texts (menu), juce::StringArray ({ "Reset stuck notes", "---", "Internal synth", "External plugin", "---",
+        EXPECT_EQ (texts (menu), juce::StringArray ({ "Settings...", "Reset stuck notes", "Report a bug...", "---", "Internal synth", "External plugin", "---",
                                                       "Alpha", "Beta", "---", "Open plugin editor", "---",
                                                       "Rescan plugins...", "Scan all plugins (thorough)..." }));
         EXPECT_FALSE (isEnabled (menu, mainOpenPluginEditorId));
@@ -171,27 +177,27 @@ TEST (SourceMenusTest, MainMenuAcrossStates)
 
     // "PLUG", internal: only the kinds.
     state.pluginMode = 0;
-    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Reset stuck notes", "---", "Internal synth", "External plugin" }));
+    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Settings...", "Reset stuck notes", "Report a bug...", "---", "Internal synth", "External plugin" }));
 
     // "FILE" with no file, then with a playing file.
     state.sourceMode = 3;
-    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Reset stuck notes", "---", "Import MIDI file..." }));
+    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Settings...", "Reset stuck notes", "Report a bug...", "---", "Import MIDI file..." }));
     state.file.loaded = true;
     state.file.playing = true;
     state.file.path = "/tmp/x/Song.MID";
-    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Reset stuck notes", "---", "Import MIDI file...", "---",
+    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Settings...", "Reset stuck notes", "Report a bug...", "---", "Import MIDI file...", "---",
                                                                    "Pause", "Stop", "Loop", "Eject Song.MID" }));
 
     // "AUD": nothing without devices; the default and the pinned device with them.
     state.sourceMode = 1;
-    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Reset stuck notes", "---" }));
+    EXPECT_EQ (texts (buildMainMenu (state)), juce::StringArray ({ "Settings...", "Reset stuck notes", "Report a bug...", "---" }));
     state.hasOutputDevices = true;
     state.outputNames = { "Speakers", "Headphones" };
     state.defaultOutputName = "Speakers";
     state.pinnedOutput = "Headphones";
     {
         const auto menu = buildMainMenu (state);
-        EXPECT_EQ (texts (menu), juce::StringArray ({ "Reset stuck notes", "---", "System default (Speakers)", "---",
+        EXPECT_EQ (texts (menu), juce::StringArray ({ "Settings...", "Reset stuck notes", "Report a bug...", "---", "System default (Speakers)", "---",
                                                       "Speakers", "Headphones" }));
         EXPECT_FALSE (isTicked (menu, systemOutputId));
         EXPECT_TRUE (isTicked (menu, firstMainOutputId + 1));
@@ -210,7 +216,7 @@ TEST (SourceMenusTest, MainMenuAcrossStates)
     state.midiInputs = { { "Keys", true, true }, { "Pads", false, false } };
     {
         const auto menu = buildMainMenu (state);
-        juce::StringArray expected { "Reset stuck notes", "---" };
+        juce::StringArray expected { "Settings...", "Reset stuck notes", "Report a bug...", "---" };
         expected.add ("Keys  " + emDash + "  silent");
         expected.add ("Pads");
         EXPECT_EQ (texts (menu), expected);

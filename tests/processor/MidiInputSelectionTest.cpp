@@ -656,3 +656,61 @@ TEST (MidiInputSelectionTest, AChoiceInTheShownAudioDeviceMenuPinsThatDevice)
     EXPECT_EQ (devices.manager->getCurrentAudioDevice()->getName(), "Headphones");
     s.audio = nullptr;
 }
+
+//==============================================================================
+TEST (MidiInputSelectionTest, AChosenMidiOutputIsStoredWithTheNameOfItsLastListedPort)
+{
+    struct Case { const char* identifier; const char* name; };
+
+    const Case cases[] = {
+        { "out-b", "Second Name" },   // two ports report this identifier: the last one names it
+        { "out-a", "Synth A" },
+        { "nobody", "" },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.identifier);
+        Selection s;
+        s.outputs->plugIn ("Synth A", "out-a");
+        s.outputs->plugIn ("First Name", "out-b");
+        s.outputs->plugIn ("Second Name", "out-b");
+        s.processor.hardwareMidiOutId = "before";
+        s.processor.hardwareMidiOutName = "Before";
+        const auto prefsBefore = s.savedPrefsText();
+
+        s.selection->setMidiOutput (c.identifier);
+        EXPECT_EQ (s.processor.hardwareMidiOutId.get(), c.identifier);
+        EXPECT_EQ (s.processor.hardwareMidiOutName.get(), c.name);
+        EXPECT_EQ (s.savedPrefsText(), prefsBefore) << "the choice travels in the processor state";
+    }
+}
+
+TEST (MidiInputSelectionTest, ForgettingThePortSentToLetsThePassConsiderItAgain)
+{
+    Selection s;
+    s.outputs->plugIn ("loopMIDI Port", "out-loop");
+    s.processor.hardwareMidiOutId = "out-loop";
+    s.inputs->plugIn ("loopMIDI Port", "in-loop");
+    s.inputs->plugIn ("Keystation", "k");
+
+    s.selection->reconcileMidiInputs();
+    ASSERT_TRUE (s.selection->getSettledMidiInputs().contains ("in-loop"));
+    ASSERT_FALSE (s.dm->enabled.contains ("in-loop"));
+
+    // An empty name, or one no input carries, forgets nothing.
+    s.selection->forgetMidiInputsNamed ({});
+    s.selection->forgetMidiInputsNamed ("Other Port");
+    EXPECT_EQ (s.selection->getSettledMidiInputs(), (juce::StringArray { "in-loop", "k" }));
+
+    // The program now sends elsewhere: the same-named input is decided afresh, and enabled.
+    s.processor.hardwareMidiOutId = juce::String();
+    s.selection->forgetMidiInputsNamed ("loopMIDI Port");
+    EXPECT_EQ (s.selection->getSettledMidiInputs(), (juce::StringArray { "k" }));
+    s.takeLines();
+
+    s.selection->reconcileMidiInputs();
+    EXPECT_EQ (s.takeLines(), (juce::StringArray { "MIDI: enabled input 'loopMIDI Port'" }));
+    EXPECT_TRUE (s.dm->enabled.contains ("in-loop"));
+}

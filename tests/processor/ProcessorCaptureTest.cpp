@@ -6,6 +6,7 @@
 #include "support/ChildRoutines.h"
 #include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
+#include "support/FakeWindowHandle.h"
 #include "support/FakeWindowFrameSource.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -52,25 +53,20 @@ struct Rig
 
     void useFakes()
     {
-        processor->captureBackends.createVideoRecorder = [this]
-        {
-            auto fake = std::make_unique<FakeVideoRecorder>();
-            video = fake.get();
-            return std::unique_ptr<VideoRecorder> (std::move (fake));
-        };
-        processor->captureBackends.isLiveOutputSupported = [] { return true; };
-        processor->captureBackends.createLiveOutput = [this]
-        {
-            auto fake = std::make_unique<FakeLiveOutput>();
-            live = fake.get();
-            return std::unique_ptr<LiveOutput> (std::move (fake));
-        };
+        capture.install (processor->captureBackends);
         processor->captureBackends.createDesktopCapture = [this]
         {
             auto fake = std::make_unique<FakeDesktopCapture>();
             desktop = fake.get();
             return std::unique_ptr<DesktopAudioCapture> (std::move (fake));
         };
+    }
+
+    /** Stops the take and ends it as the recorder would. */
+    void endVideoTake (const juce::File& file, bool saved, bool atLimit)
+    {
+        processor->stopVideoRecording();
+        capture.video->onFinished (file, saved, atLimit);
     }
 
     void runBlocks (int count)
@@ -88,18 +84,8 @@ struct Rig
     std::unique_ptr<AudioPluginAudioProcessor> processor;
     std::unique_ptr<LogCapture> log;
     juce::int64 freeBytes = 100'000'000'000;
-    FakeVideoRecorder* video = nullptr;
-    FakeLiveOutput* live = nullptr;
+    FakeCaptureBackends capture;
     FakeDesktopCapture* desktop = nullptr;
-};
-
-/** A window handle for the calls that need one. The processor only hands it on to the
-    recorder or the output, which are fakes here, so it never has to be a real window. */
-struct TestWindow
-{
-    juce::ComponentPeer* peer() { return reinterpret_cast<juce::ComponentPeer*> (&storage); }
-
-    alignas (std::max_align_t) char storage[16] {};
 };
 
 void routeTracks (AudioPluginAudioProcessor& p, int app, int desktop, int input)
@@ -191,19 +177,17 @@ TEST (ProcessorCaptureTest, VideoExistsOnlyInTheApplication)
 {
     Rig rig (false);
     rig.useFakes();
-    TestWindow window;
 
-    EXPECT_FALSE (rig.processor->startVideoRecording (window.peer(), 0));
+    EXPECT_FALSE (rig.processor->startVideoRecording (fakeWindowHandle(), 0));
     juce::String error;
     EXPECT_FALSE (rig.processor->takeVideoError (error));
-    EXPECT_EQ (rig.video, nullptr);
+    EXPECT_EQ (rig.capture.video, nullptr);
 }
 
 TEST (ProcessorCaptureTest, VideoRefusalsAreReportedToTheEditor)
 {
     Rig rig (true);
     auto& p = *rig.processor;
-    TestWindow window;
     juce::String error;
 
     EXPECT_FALSE (p.startVideoRecording (nullptr, 0));
@@ -213,20 +197,20 @@ TEST (ProcessorCaptureTest, VideoRefusalsAreReportedToTheEditor)
 
     // A build without a way to record video.
     p.captureBackends.createVideoRecorder = nullptr;
-    EXPECT_FALSE (p.startVideoRecording (window.peer(), 0));
+    EXPECT_FALSE (p.startVideoRecording (fakeWindowHandle(), 0));
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "Video recording isn't available on this system.");
     EXPECT_TRUE (rig.log->contains ("Video capture failed: Video recording isn't available on this system."));
 
     rig.useFakes();
     rig.freeBytes = 1'500'000'000;
-    EXPECT_FALSE (p.startVideoRecording (window.peer(), 0));
+    EXPECT_FALSE (p.startVideoRecording (fakeWindowHandle(), 0));
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "Not enough disk space to record: only 1.5 GB free. Free up at least 0.5 GB to start recording.");
     EXPECT_TRUE (rig.log->contains ("Video: refused to start -- 1.50 GB free on " + (rig.folder / "videos").getFullPathName()
                                     + ", floor is 2.0 GB."));
-    ASSERT_NE (rig.video, nullptr);
-    EXPECT_EQ (rig.video->starts, 0);
+    ASSERT_NE (rig.capture.video, nullptr);
+    EXPECT_EQ (rig.capture.video->starts, 0);
     EXPECT_FALSE (p.isVideoTakeActive());
 }
 
@@ -235,7 +219,6 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    TestWindow window;
 
     p.videoRes = 1;
     p.videoFps = 30;
@@ -243,14 +226,14 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     p.videoTargetSeconds = 60;
     routeTracks (p, 1 | 2, 0, 0);
 
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), -5));
-    ASSERT_NE (rig.video, nullptr);
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), -5));
+    ASSERT_NE (rig.capture.video, nullptr);
     EXPECT_TRUE (p.isVideoTakeActive());
-    EXPECT_TRUE (p.startVideoRecording (window.peer(), 0)) << "a running take is not started twice";
-    EXPECT_EQ (rig.video->starts, 1);
+    EXPECT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0)) << "a running take is not started twice";
+    EXPECT_EQ (rig.capture.video->starts, 1);
 
-    const auto& s = rig.video->settings;
-    EXPECT_EQ (rig.video->lastWindow, window.peer());
+    const auto& s = rig.capture.video->settings;
+    EXPECT_EQ (rig.capture.video->lastWindow, fakeWindowHandle());
     EXPECT_EQ (s.targetHeight, 1080);
     EXPECT_EQ (s.topInset, 0);
     EXPECT_EQ (s.fps, 30);
@@ -268,9 +251,9 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     // The take's audio: every block of the record tracks, interleaved as 4 channels.
     rig.runBlocks (4);
     std::vector<float> audio (4 * 3000, 1.0f);
-    EXPECT_EQ (rig.video->audioPull (audio.data(), 3000), 4 * blockSize);
-    EXPECT_EQ (rig.video->audioPull (audio.data(), 3000), 0);
-    EXPECT_EQ (rig.video->audioPull (nullptr, 3000), 0);
+    EXPECT_EQ (rig.capture.video->audioPull (audio.data(), 3000), 4 * blockSize);
+    EXPECT_EQ (rig.capture.video->audioPull (audio.data(), 3000), 0);
+    EXPECT_EQ (rig.capture.video->audioPull (nullptr, 3000), 0);
 
     p.stopVideoRecording();
     EXPECT_FALSE (p.isVideoTakeActive());
@@ -297,14 +280,13 @@ TEST (ProcessorCaptureTest, AnH264TakeFollowsTheChosenContainerWhenTheRecorderCa
         {
             auto fake = std::make_unique<FakeVideoRecorder>();
             fake->h264InMov = c.recorderWritesMov;
-            rig.video = fake.get();
+            rig.capture.video = fake.get();
             return std::unique_ptr<VideoRecorder> (std::move (fake));
         };
         p.videoFormat = c.format;
-        TestWindow window;
 
-        ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
-        EXPECT_EQ (rig.video->settings.outputPath.getFileExtension(), c.extension)
+        ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
+        EXPECT_EQ (rig.capture.video->settings.outputPath.getFileExtension(), c.extension)
             << "format " << c.format << ", recorder writes H.264 in .mov: " << c.recorderWritesMov;
         p.stopVideoRecording();
     }
@@ -314,10 +296,9 @@ TEST (ProcessorCaptureTest, ALowDiskOnlyWarnsWhileTheTakeStarts)
 {
     Rig rig (true);
     rig.useFakes();
-    TestWindow window;
     rig.freeBytes = 5'100'000'000;
 
-    ASSERT_TRUE (rig.processor->startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (rig.processor->startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_TRUE (rig.log->contains ("Video: starting a take with only 5.1 GB free on " + (rig.folder / "videos").getFullPathName()
                                     + ". 5.2 GB recommended."));
 }
@@ -327,16 +308,14 @@ TEST (ProcessorCaptureTest, CallbacksOfAnEarlierTakeChangeNothing)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    TestWindow window;
 
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
-    auto firstFinished = rig.video->onFinished;
-    auto firstError = rig.video->onError;
-    rig.video->finishOnStop = false;
-    p.stopVideoRecording();
-    rig.video->onFinished (juce::File(), false, false);   // the first take ends without a file
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
+    auto firstFinished = rig.capture.video->onFinished;
+    auto firstError = rig.capture.video->onError;
+    rig.capture.video->finishOnStop = false;
+    rig.endVideoTake (juce::File(), false, false);   // the first take ends without a file
 
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     firstFinished (rig.folder / "old.mp4", true, true);
     firstError ("old failure");
 
@@ -349,7 +328,7 @@ TEST (ProcessorCaptureTest, CallbacksOfAnEarlierTakeChangeNothing)
     AudioPluginAudioProcessor::VideoTakeResult result;
     EXPECT_FALSE (p.takeVideoTakeResult (result)) << "an earlier take publishes no result";
 
-    rig.video->onFinished (rig.folder / "new.mp4", true, true);
+    rig.capture.video->onFinished (rig.folder / "new.mp4", true, true);
     EXPECT_FALSE (p.isVideoTakeActive());
     EXPECT_EQ (p.getLastVideoFile(), rig.folder / "new.mp4");
     EXPECT_TRUE (p.videoStoppedAtLimit.exchange (false));
@@ -362,10 +341,9 @@ TEST (ProcessorCaptureTest, ARecorderErrorEndsTheTakeAndReachesTheEditor)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    TestWindow window;
 
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
-    rig.video->onError ("encoder gave up");
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
+    rig.capture.video->onError ("encoder gave up");
 
     juce::String error;
     EXPECT_FALSE (p.isVideoTakeActive());
@@ -373,8 +351,8 @@ TEST (ProcessorCaptureTest, ARecorderErrorEndsTheTakeAndReachesTheEditor)
     EXPECT_EQ (error, "encoder gave up");
     EXPECT_TRUE (rig.log->contains ("Video capture failed: encoder gave up"));
 
-    rig.video->startResult = false;
-    EXPECT_FALSE (p.startVideoRecording (window.peer(), 0));
+    rig.capture.video->startResult = false;
+    EXPECT_FALSE (p.startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_FALSE (p.isVideoTakeActive());
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "fake recorder refused");
@@ -385,19 +363,18 @@ TEST (ProcessorCaptureTest, ADeviceRestartEndsTheTakeAndStopsTheRecorderLater)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    TestWindow window;
 
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     p.prepareToPlay (44100.0, 256);
 
     juce::String error;
     EXPECT_FALSE (p.isVideoTakeActive());
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "Recording stopped mid-take: the audio device restarted, which tears down the capture. Nothing was lost before that point.");
-    EXPECT_EQ (rig.video->stops, 0);
+    EXPECT_EQ (rig.capture.video->stops, 0);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (rig.video->stops, 1);
+    EXPECT_EQ (rig.capture.video->stops, 1);
     EXPECT_EQ (p.videoRing.getSampleRate(), 44100.0);
 }
 
@@ -405,22 +382,24 @@ TEST (ProcessorCaptureTest, TeardownStopsARunningVideoTakeAndOutlivesAPendingRes
 {
     Rig rig (true);
     rig.useFakes();
-    TestWindow window;
 
-    ASSERT_TRUE (rig.processor->startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (rig.processor->startVideoRecording (fakeWindowHandle(), 0));
     rig.processor->prepareToPlay (44100.0, 256);   // posts the message that stops the recorder later
-    ASSERT_TRUE (rig.processor->startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (rig.processor->startVideoRecording (fakeWindowHandle(), 0));
 
     rig.processor->releaseResources();
     rig.processor.reset();
 
     const juce::StringArray expected { "shutdown: processor teardown begin",
                                        "shutdown: stopping video recorder",
+                                       "shutdown: auto-updater begin",
+                                       "shutdown: auto-updater done",
                                        "shutdown: processor teardown body done (members destruct after this line)" };
     juce::StringArray teardown;
 
     for (auto& line : rig.log->lines())
-        if (line.startsWith ("shutdown: processor") || line.startsWith ("shutdown: stopping"))
+        if (line.startsWith ("shutdown: processor") || line.startsWith ("shutdown: stopping")
+            || line.startsWith ("shutdown: auto-updater"))
             teardown.add (line);
 
     EXPECT_EQ (teardown, expected);
@@ -506,10 +485,9 @@ const tonefold::test::ChildRoutine noFfmpegChild ("noFfmpegForVideo", [] (const 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     processor.videoSaveDir = dataFolder.getChildFile ("videos").getFullPathName();
     LogCapture log;
-    TestWindow window;
 
     juce::String error;
-    const auto refused = ! processor.startVideoRecording (window.peer(), 0) && processor.takeVideoError (error)
+    const auto refused = ! processor.startVideoRecording (fakeWindowHandle(), 0) && processor.takeVideoError (error)
                          && error == "Video recording isn't available on this system.";
     const auto logged = log.contains ("Video: window video needs ffmpeg -- ffmpeg was not found at /nonexistent/ffmpeg "
                                       "(ffmpegPath in the preferences).");
@@ -566,24 +544,22 @@ TEST (ProcessorCaptureTest, LiveOutputStartsOnceAndOnlyInTheApplication)
     EXPECT_EQ (error, "Could not create the Spout output.");
 
     rig.useFakes();
-    TestWindow window;
     p.syphonAlphaMode = 7;
-    EXPECT_TRUE (p.startLiveOutput (window.peer(), 12, error));
-    EXPECT_TRUE (p.startLiveOutput (window.peer(), 12, error));
-    EXPECT_EQ (rig.live->starts, 1);
-    EXPECT_EQ (rig.live->senderName, "Tonefold");
-    EXPECT_EQ (rig.live->alphaMode, 2);
-    EXPECT_EQ (rig.live->topInset, 12);
+    EXPECT_TRUE (p.startLiveOutput (fakeWindowHandle(), 12, error));
+    EXPECT_TRUE (p.startLiveOutput (fakeWindowHandle(), 12, error));
+    EXPECT_EQ (rig.capture.live->starts, 1);
+    EXPECT_EQ (rig.capture.live->senderName, "Tonefold");
+    EXPECT_EQ (rig.capture.live->alphaMode, 2);
+    EXPECT_EQ (rig.capture.live->topInset, 12);
 
     p.stopLiveOutput();
-    EXPECT_FALSE (rig.live->running);
+    EXPECT_FALSE (rig.capture.live->running);
 }
 
 TEST (ProcessorCaptureTest, TheRunningQueryAndTheTopInsetReachTheLiveOutput)
 {
     Rig rig (true);
     auto& p = *rig.processor;
-    TestWindow window;
     juce::String error;
 
     // Nothing to ask or to tell before an output exists.
@@ -591,11 +567,11 @@ TEST (ProcessorCaptureTest, TheRunningQueryAndTheTopInsetReachTheLiveOutput)
     p.setLiveOutputTopInset (30);
 
     rig.useFakes();
-    ASSERT_TRUE (p.startLiveOutput (window.peer(), 12, error));
+    ASSERT_TRUE (p.startLiveOutput (fakeWindowHandle(), 12, error));
     EXPECT_TRUE (p.isLiveOutputRunning());
     p.setLiveOutputTopInset (30);
-    EXPECT_EQ (rig.live->topInset, 30);
-    EXPECT_EQ (rig.live->topInsetCalls, 1);
+    EXPECT_EQ (rig.capture.live->topInset, 30);
+    EXPECT_EQ (rig.capture.live->topInsetCalls, 1);
 
     p.stopLiveOutput();
     EXPECT_FALSE (p.isLiveOutputRunning());
@@ -606,18 +582,16 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    TestWindow window;
     AudioPluginAudioProcessor::VideoTakeResult result;
 
     EXPECT_FALSE (p.takeVideoTakeResult (result)) << "no take yet";
 
     // A take that saves its file at the size limit.
     p.videoMaxSizeMB = 100;
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     const auto firstId = p.getVideoTakeId();
-    rig.video->finishOnStop = false;
-    p.stopVideoRecording();
-    rig.video->onFinished (rig.folder / "first.mov", true, true);
+    rig.capture.video->finishOnStop = false;
+    rig.endVideoTake (rig.folder / "first.mov", true, true);
 
     ASSERT_TRUE (p.takeVideoTakeResult (result));
     EXPECT_EQ (result.takeId, firstId);
@@ -628,11 +602,10 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
 
     // The next take ends without a file: its result names none, though the last file stays.
     p.videoMaxSizeMB = 0;
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     const auto secondId = p.getVideoTakeId();
     EXPECT_NE (secondId, firstId);
-    p.stopVideoRecording();
-    rig.video->onFinished (rig.folder / "second.mov", false, true);
+    rig.endVideoTake (rig.folder / "second.mov", false, true);
 
     ASSERT_TRUE (p.takeVideoTakeResult (result));
     EXPECT_EQ (result.takeId, secondId);
@@ -642,10 +615,9 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
     EXPECT_EQ (p.getLastVideoFile(), rig.folder / "first.mov");
 
     // A result nobody took is dropped when the next take starts.
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
-    p.stopVideoRecording();
-    rig.video->onFinished (rig.folder / "third.mov", true, false);
-    ASSERT_TRUE (p.startVideoRecording (window.peer(), 0));
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
+    rig.endVideoTake (rig.folder / "third.mov", true, false);
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_FALSE (p.takeVideoTakeResult (result));
 }
 
@@ -659,10 +631,9 @@ TEST (ProcessorCaptureTest, OnThisPlatformTheLiveOutputIsNotAvailable)
     EXPECT_EQ (backends.createLiveOutput(), nullptr);
 
     Rig rig (true);
-    TestWindow window;
     juce::String error;
     EXPECT_FALSE (rig.processor->isLiveOutputAvailable());
-    EXPECT_FALSE (rig.processor->startLiveOutput (window.peer(), 0, error));
+    EXPECT_FALSE (rig.processor->startLiveOutput (fakeWindowHandle(), 0, error));
     EXPECT_EQ (error, "Live output is not available in this build.");
     rig.processor->stopLiveOutput();
 }
@@ -682,9 +653,8 @@ TEST (ProcessorCaptureTest, TheProcessorPublishesThroughTheTextureSharingOutput)
     p.captureBackends.createLiveOutput = [layers] { return std::make_unique<TextureSharingOutput> (layers); };
     p.syphonAlphaMode = 1;
 
-    TestWindow window;
     juce::String error;
-    ASSERT_TRUE (p.startLiveOutput (window.peer(), 0, error)) << error;
+    ASSERT_TRUE (p.startLiveOutput (fakeWindowHandle(), 0, error)) << error;
     EXPECT_EQ (kit->registeredNames(), juce::StringArray { "Tonefold Premultiplied" });
     EXPECT_TRUE (source->deliverFilled (1280, 720, 0xff204060u, 1280, 720));
     EXPECT_EQ (kit->lastPicture (1).pixelAt (640, 360), 0xff204060u);

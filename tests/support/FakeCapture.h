@@ -119,6 +119,35 @@ public:
     juce::String senderName;
 };
 
+/** Capture back-ends of fakes: the video recorder and live output a processor makes through them
+    are fakes that stay reachable here (the newest of each), scripted by the flags set beforehand. */
+struct FakeCaptureBackends
+{
+    void install (CaptureBackends& backends)
+    {
+        backends.createVideoRecorder = [this]
+        {
+            auto fake = std::make_unique<FakeVideoRecorder>();
+            fake->finishOnStop = videoFinishesOnStop;
+            video = fake.get();
+            return std::unique_ptr<VideoRecorder> (std::move (fake));
+        };
+        backends.isLiveOutputSupported = [] { return true; };
+        backends.createLiveOutput = [this]
+        {
+            auto fake = std::make_unique<FakeLiveOutput>();
+            fake->startResult = liveStarts;
+            live = fake.get();
+            return std::unique_ptr<LiveOutput> (std::move (fake));
+        };
+    }
+
+    bool videoFinishesOnStop = true;
+    bool liveStarts = true;
+    FakeVideoRecorder* video = nullptr;
+    FakeLiveOutput* live = nullptr;
+};
+
 /** A scripted texture-sharing kit. Its senders share one list of the names registered on the
     "machine" (a test may put names of other programs there), every step can be refused, and each
     sender keeps a copy of the last picture it published. A send can be made to wait for the test. */

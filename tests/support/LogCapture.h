@@ -31,6 +31,17 @@ public:
 
     bool contains (const juce::String& message) const { return count (message) > 0; }
 
+    int countStartingWith (const juce::String& prefix) const
+    {
+        const juce::ScopedLock sl (lock);
+        int n = 0;
+
+        for (auto& line : captured)
+            n += line.startsWith (prefix) ? 1 : 0;
+
+        return n;
+    }
+
     void clear()
     {
         const juce::ScopedLock sl (lock);

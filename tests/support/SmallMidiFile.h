@@ -31,4 +31,23 @@ inline std::unique_ptr<LoadedMidiFile> makeHeldNoteFile (double lengthSeconds, s
     file->barTimes = std::move (barTimes);
     return file;
 }
+
+/** Writes a Standard MIDI File of one track, middle C held for a quarter note (480 ticks to the
+    quarter), over whatever the file held. */
+inline juce::File writeHeldNoteMidiFile (const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
+    track.updateMatchedPairs();
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    midi.writeTo (out);
+    return file;
+}
 } // namespace tonefold::test

@@ -1,6 +1,8 @@
 #include "theory/ChordLatch.h"
 #include "theory/HoldSettings.h"
 
+#include "support/ScopedHoldSettings.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -24,16 +26,7 @@ struct Step
 class ChordLatchTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { restoreDefaults(); }
-    void TearDown() override { restoreDefaults(); }
-
-    static void restoreDefaults()
-    {
-        setHoldLastChord (false);
-        setKeepBassNote (false);
-        setHoldLabelOnly (false);
-        setHoldFadeHeld (false);
-    }
+    tonefold::test::ScopedHoldSettings holdSettings;
 
     /** Feeds the steps in order (the sounding notes double as the pressed ones). */
     static void run (ChordLatch& latch, std::initializer_list<Step> steps)

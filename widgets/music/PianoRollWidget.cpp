@@ -18,8 +18,6 @@ namespace
     constexpr juce::uint64 fingerprintSeed = 0x14650FB0739D0383ull;
     constexpr juce::uint64 fingerprintPrime = 0x100000001B3ull;
 
-    double roundHalfAway (double v) { return std::round (v); }
-
     int floorDiv12 (int note) { return note >= 0 ? note / 12 : -((11 - note) / 12); }
 
     int countWhite (int low, int high)
@@ -332,8 +330,8 @@ std::pair<float, float> PianoRollWidget::laneSpan (int note, const KeyboardWidge
     const auto e = (lanePositions[(size_t) (note % 12)] - lanePositions[(size_t) (rollLow % 12)]
                     + 7.0 * (floorDiv12 (note) - floorDiv12 (rollLow))) * u;
     const auto laneWidth = KeyboardRules::isBlackNote (note) ? blackLaneWidth * u : u;
-    const auto x0 = roundHalfAway (e);
-    const auto x1 = std::max (roundHalfAway (e + laneWidth), x0);
+    const auto x0 = std::round (e); // halves away from zero
+    const auto x1 = std::max (std::round (e + laneWidth), x0);
     return { (float) x0, (float) x1 };
 }
 

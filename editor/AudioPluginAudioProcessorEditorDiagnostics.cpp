@@ -1,0 +1,53 @@
+#include "editor/AudioPluginAudioProcessorEditor.h"
+
+#include "diagnostics/DiagnosticsSnapshot.h"
+#include "log/CrashHistory.h"
+#include "processor/StandaloneHooks.h"
+
+//==============================================================================
+// The bug-report panel and the diagnostics it sends.
+
+void AudioPluginAudioProcessorEditor::attachBugReportDialog()
+{
+    // Asked on the message thread when Send is pressed, after the fields have passed their checks.
+    bugReportDialog.systemInfoProvider = [this] { return buildDiagnosticsSnapshot(); };
+    addChildComponent (bugReportDialog);
+}
+
+void AudioPluginAudioProcessorEditor::openBugReport (const juce::String& descriptionPreFill)
+{
+    bugReportDialog.setBounds (getLocalBounds());
+    bugReportDialog.show ({}, descriptionPreFill);
+}
+
+juce::DynamicObject::Ptr AudioPluginAudioProcessorEditor::buildDiagnosticsSnapshot()
+{
+    DiagnosticsSources sources;
+    sources.processor = &processor;
+    sources.layoutName = activePresetName;
+    sources.editorWidth = getWidth();
+    sources.editorHeight = getHeight();
+    sources.sourceMode = sourceMode;
+
+    // The name is read under the hosted instrument's lock.
+    if (processor.externalInstrument.hasPlugin())
+        sources.hostedPlugin = processor.externalInstrument.getPluginName();
+
+    // The audio device belongs to the application; a host keeps its own.
+    if (isStandaloneEditor())
+        sources.deviceManagerHook = standaloneDeviceManagerHook;
+
+    sources.midiInputs = midiInputSelection.getAvailableMidiInputs();
+    sources.isMidiInputListening = [this, inputs = sources.midiInputs] (const juce::String& identifier)
+    {
+        for (const auto& input : inputs)
+            if (input.identifier == identifier)
+                return midiInputSelection.isMidiInputListening (input);
+
+        return false;
+    };
+
+    sources.recentCrashes = CrashHistory::toJson();
+
+    return makeDiagnosticsSnapshot (sources);
+}

@@ -1,0 +1,12 @@
+#include "editor/AudioPluginAudioProcessorEditor.h"
+
+//==============================================================================
+void AudioPluginAudioProcessorEditor::attachOptionsPanelCallbacks()
+{
+    attachOptionsWindowCallbacks();
+    attachSupportOptionCallbacks();
+    attachAppearanceOptionCallbacks();
+    attachAudioOptionCallbacks();
+    attachChordOptionCallbacks();
+    attachRecordingOptionCallbacks();
+}

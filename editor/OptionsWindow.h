@@ -1,0 +1,36 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <functional>
+
+/** The desktop window titled "Options" that shows the editor's options panel. The panel is
+    non-owned content: it belongs to the editor and keeps its page, search and scroll position
+    when the window goes. The close button only asks the owner (onClose), which then deletes the
+    window. Message thread. */
+class OptionsWindow final : public juce::DocumentWindow
+{
+public:
+    /** Titled "Options" on the given background, with a close button only and the native title
+        bar; nothing is shown yet. */
+    explicit OptionsWindow (juce::Colour background);
+    ~OptionsWindow() override;
+
+    /** The close button was pressed; the owner deletes the window. */
+    std::function<void()> onClose;
+
+    void closeButtonPressed() override;
+
+    static constexpr int initialWidth = 820;
+    static constexpr int initialHeight = 640;
+    static constexpr int minWidth = 660;
+    static constexpr int maxWidth = 1100;
+    static constexpr int maxHeight = 1000;
+
+    /** The smallest height the window may take on a display whose user area is this many pixels
+        high: that height less 48, kept within 480..700; 700 when no display is known (0 or less). */
+    static int minimumHeightFor (int displayUserAreaHeight);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionsWindow)
+};

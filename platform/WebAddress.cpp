@@ -1,0 +1,40 @@
+#include "platform/WebAddress.h"
+
+namespace webaddress
+{
+juce::String schemeOf (const juce::String& url)
+{
+    if (! url.contains ("://"))
+        return {};
+
+    return url.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+}
+
+juce::String hostOf (const juce::String& url)
+{
+    if (! url.contains ("://"))
+        return {};
+
+    auto authority = url.fromFirstOccurrenceOf ("://", false, false);
+    const auto end = authority.indexOfAnyOf ("/?#");
+    if (end >= 0)
+        authority = authority.substring (0, end);
+
+    // "user@host": the host is what follows the last "@".
+    authority = authority.fromLastOccurrenceOf ("@", false, false);
+
+    if (authority.startsWithChar ('['))
+        return authority.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false).toLowerCase();
+
+    return authority.upToFirstOccurrenceOf (":", false, false).toLowerCase();
+}
+
+bool hasUnsafeCharacters (const juce::String& url)
+{
+    for (auto c : url)
+        if (c <= ' ' || c == '\\' || c == 0x7f)
+            return true;
+
+    return false;
+}
+} // namespace webaddress

@@ -1,0 +1,87 @@
+#include "editor/EditorHarness.h"
+
+#include "canvas/AppSettingsGlobals.h"
+#include "editor/SharedLookAndFeel.h"
+#include "options/OptionsPages.h"
+
+#include "support/Gallery.h"
+
+#include <gtest/gtest.h>
+
+using namespace tonefold::test;
+
+namespace
+{
+/** The editor with the options window open over it, as a user sees the two on screen: the
+    window's content centred over the editor with a shadow around it. */
+juce::Image optionsOverEditor (AudioPluginAudioProcessorEditor& editor)
+{
+    auto& window = *editor.optionsWindow;
+    auto& panel = editor.optionsPanel;
+
+    auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto panelImage = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+
+    juce::Graphics g (picture);
+    const auto area = juce::Rectangle<int> (panelImage.getWidth(), panelImage.getHeight())
+                          .withCentre (picture.getBounds().getCentre());
+
+    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 24, {}).drawForRectangle (g, area);
+    // The window paints its background under the panel.
+    g.setColour (window.getBackgroundColour());
+    g.fillRect (area);
+    g.drawImageAt (panelImage, area.getX(), area.getY());
+    g.setColour (window.getBackgroundColour().brighter (0.3f));
+    g.drawRect (area.expanded (1), 1);
+    return picture;
+}
+} // namespace
+
+TEST (EditorOptionsWindowGalleryTest, TheOptionsWindowOverTheEditor)
+{
+    struct Page
+    {
+        int id;
+        const char* name;
+    };
+
+    const Page pages[] { { OptionsPageId::devices, "devices" }, { OptionsPageId::videoStreaming, "video" } };
+
+    for (const auto standalone : { true, false })
+    {
+        for (const auto theme : { 0, 1 })
+        {
+            EditorHarness harness (standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                              : juce::AudioProcessor::wrapperType_VST3);
+            harness.skipFactoryLayouts();
+            harness.processor->themeMode = theme;
+            harness.processor->syphonEnabled = true;
+            auto& editor = harness.openEditor();
+            applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
+            editor.refreshLookAndFeel();
+            editor.setSize (1100, 740);
+
+            editor.openOptionsWindow();
+            ASSERT_NE (editor.optionsWindow, nullptr);
+
+            for (const auto width : { 820, 660 })
+            {
+                editor.optionsWindow->setSize (width, 640);
+
+                for (const auto& page : pages)
+                {
+                    editor.optionsPanel.selectPage (page.id);
+                    const auto name = juce::String ("editor-options-window-") + (standalone ? "standalone-" : "plugin-")
+                                      + (theme == 0 ? "dark-" : "light-") + juce::String (width) + "-" + page.name + ".png";
+                    saveGalleryPng (optionsOverEditor (editor), name);
+                }
+            }
+
+            editor.closeOptionsWindow();
+        }
+    }
+
+    // The theme is process-wide: later tests start from the dark one.
+    EditorHarness reset;
+    applyAppSettingsToGlobals (*reset.processor);
+}
