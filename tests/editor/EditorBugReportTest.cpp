@@ -38,7 +38,9 @@ public:
         devices = std::make_unique<FakeAudioDeviceManager> (std::move (types));
 
         if (openDevice)
+        {
             EXPECT_TRUE (devices->initialise (0, 2, nullptr, false).isEmpty());
+        }
 
         current = devices.get();
         standaloneDeviceManagerHook = [] { return (juce::AudioDeviceManager*) current; };

@@ -70,7 +70,7 @@ TEST_F (EditorLayoutTest, TheNarrowStepAt1040)
 {
     auto& e = harness.openEditor();
 
-    for (const auto [width, narrow] : { std::pair { 1039, true }, std::pair { 1040, false } })
+    for (const auto& [width, narrow] : { std::pair { 1039, true }, std::pair { 1040, false } })
     {
         SCOPED_TRACE (width);
         e.setSize (width, 700);
@@ -186,7 +186,7 @@ TEST_F (EditorLayoutTest, BarsShareTheHeightAndTheCanvasTakesTheRest)
     EXPECT_EQ (e.editBar.getCurrentSize(), juce::Point<int> (1000, 700));
 
     // The edit bar's wide-only items from 920 px on.
-    for (const auto [width, wide] : { std::pair { 919, false }, std::pair { 920, true } })
+    for (const auto& [width, wide] : { std::pair { 919, false }, std::pair { 920, true } })
     {
         SCOPED_TRACE (width);
         e.setSize (width, 700);

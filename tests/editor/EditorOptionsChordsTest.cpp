@@ -314,7 +314,9 @@ TEST (EditorOptionsChordsTest, AStatusBarItemOutsideTheSevenOrUnchangedLeavesThe
         EXPECT_EQ (repaints.take() > 0, row.repainted);
 
         if (row.item >= 0 && row.item < StatusBar::numItems)
+        {
             EXPECT_EQ (bar.isItemVisible (row.item), row.shown);
+        }
     }
 }
 

@@ -140,7 +140,9 @@ TEST (EditorOptionsUpdatesTest, WithoutASoundFeedAndKeyTheUpdaterStaysOffAndNoth
 
         EXPECT_EQ (file.existsAsFile(), c.attributes != nullptr);
         if (file.existsAsFile())
+        {
             EXPECT_EQ (file.loadFileAsString(), before);
+        }
     }
 }
 

@@ -315,7 +315,9 @@ TEST (EditorOptionsWindowTest, TheMidiOutputChoiceSkipsNamelessDevicesAndSelects
         EXPECT_EQ (box.getText(), juce::String (c.selectedText));
 
         if (juce::String (c.selectedText).isEmpty())
+        {
             EXPECT_EQ (box.getSelectedId(), 0);
+        }
     }
 }
 

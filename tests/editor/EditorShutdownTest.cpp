@@ -163,7 +163,9 @@ TEST (EditorShutdownTest, TheShutdownPanelShowsOnlyForTheApplicationInFront)
         EXPECT_TRUE (log.contains ("shutdown: editor teardown done"));
 
         if (auto* panel = ShutdownScreen::getPanel())
+        {
             EXPECT_EQ (panel->getBounds(), window.getScreenBounds());
+        }
 
         // A second editor in the same process shows no second panel.
         if (c.panel)

@@ -52,7 +52,9 @@ TEST (SourceMenusTest, ScanItemsIdleAndRunning)
 
         for (const auto& item : menu.getItems())
             if (item.isAction())
+            {
                 EXPECT_TRUE (item.id == 31 || item.id == 32);
+            }
     }
 }
 
