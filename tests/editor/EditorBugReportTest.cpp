@@ -230,9 +230,11 @@ TEST (EditorBugReportTest, AResizeBringsTheFocusBackButLeavesTheFieldBeingTypedI
     ReportRig rig (true);
     TestDocumentWindow window (false, { 20, 20 });
     window.show (*rig.editor);
+
+    // The X server hands the new window the focus in its own time, later on a busy machine.
+    ASSERT_TRUE (runMessagesUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000));
     rig.editor->openBugReport ({});
-    runMessagesUntil ([] { return false; }, 150);
-    ASSERT_TRUE (rig.dialog().hasKeyboardFocus (true));
+    ASSERT_TRUE (runMessagesUntil ([&] { return rig.dialog().hasKeyboardFocus (true); }, 2000));
 
     std::vector<juce::TextEditor*> fields;
 
