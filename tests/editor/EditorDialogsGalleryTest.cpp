@@ -25,6 +25,9 @@ TEST (EditorDialogsGalleryTest, TheChordLabelAndBugReportDialogsOverTheWindowInB
 
         TestDocumentWindow window (false, { 20, 20 });
         window.show (editor);
+
+        // The X server hands the new window the focus in its own time, later on a busy machine.
+        ASSERT_TRUE (runMessagesUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000));
         const juce::String themeName (theme == 0 ? "dark" : "light");
 
         for (const auto& size : sizes)
@@ -41,7 +44,7 @@ TEST (EditorDialogsGalleryTest, TheChordLabelAndBugReportDialogsOverTheWindowInB
             editor.labelDialog.setVisible (false);
 
             editor.openBugReport ("The chord name froze after I changed the layout.");
-            runMessagesUntil ([] { return false; }, 150);
+            runMessagesUntil ([&] { return editor.bugReportDialog.hasKeyboardFocus (true); }, 2000);
             ASSERT_TRUE (editor.bugReportDialog.isShowing());
             EXPECT_TRUE (editor.bugReportDialog.hasKeyboardFocus (true)) << "the report takes the keyboard";
             saveGalleryPng (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
