@@ -202,8 +202,8 @@ TEST_F (PopOutTest, ADoubleClickOnTheWidgetInItsWindowBringsItBack)
         mouse.doubleClick (centre);
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_FALSE (chordFrame()->isPoppedOut());
+    // The window's own event finishes first; the pop-back follows as a posted message.
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! chordFrame()->isPoppedOut(); }, 5000));
     EXPECT_FALSE (canvas->hasPopOuts());
     EXPECT_EQ (widget->getParentComponent(), chordFrame());
     EXPECT_TRUE (calls.isEmpty());

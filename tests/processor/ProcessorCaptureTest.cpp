@@ -9,6 +9,7 @@
 #include "support/FakeWindowHandle.h"
 #include "support/FakeWindowFrameSource.h"
 #include "support/LogCapture.h"
+#include "support/MessagePump.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -373,7 +374,7 @@ TEST (ProcessorCaptureTest, ADeviceRestartEndsTheTakeAndStopsTheRecorderLater)
     EXPECT_EQ (error, "Recording stopped mid-take: the audio device restarted, which tears down the capture. Nothing was lost before that point.");
     EXPECT_EQ (rig.capture.video->stops, 0);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return rig.capture.video->stops > 0; }, 5000));
     EXPECT_EQ (rig.capture.video->stops, 1);
     EXPECT_EQ (p.videoRing.getSampleRate(), 44100.0);
 }

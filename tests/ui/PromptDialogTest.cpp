@@ -233,10 +233,11 @@ TEST_F (PromptDialogTest, ButtonsRunTheModeCallbacks)
 {
     dialog.showConfirm ("T", "M", "OK", "Not now");
     dynamic_cast<juce::Button&> (child (dialog, "confirm")).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);   // triggerClick is asynchronous
+    // triggerClick is asynchronous
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([this] { return log.events.size() == 1; }, 5000));
     dialog.showTextEntry ("T", "M", "  name ", "OK");
     dynamic_cast<juce::Button&> (child (dialog, "cancel")).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([this] { return log.events.size() == 2; }, 5000));
 
     EXPECT_EQ (log.events, (std::vector<juce::String> { "confirm", "cancel" }));
 }
