@@ -623,7 +623,9 @@ private:
     void deleteActivePreset();
     void startNewLayout();
     void openPreset (const juce::String& name);
+    void adoptPreset (bool canvasStepSucceeded, const juce::String& name, const juce::String& failedAction);
     void reportLayoutFailure (const juce::String& text);
+    void showPromptCard();
 
     // The two dialogs' callbacks, assigned once during construction (...EditorChordLabels.cpp,
     // ...EditorDiagnostics.cpp), and the cards that cover the editor while they show.

@@ -151,18 +151,9 @@ void AudioPluginAudioProcessorEditor::handleLayoutsMenuResult (int result, const
 //==============================================================================
 void AudioPluginAudioProcessorEditor::openPreset (const juce::String& name)
 {
-    if (canvas == nullptr)
-        return;
-
     // A preset that went missing or no longer reads leaves the canvas and the active name alone.
-    if (! canvas->loadPreset (name))
-    {
-        reportLayoutFailure ("Could not open the layout " + quoted (name) + ".");
-        return;
-    }
-
-    markLayoutDirty (false);
-    setActivePresetName (name);
+    if (canvas != nullptr)
+        adoptPreset (canvas->loadPreset (name), name, "open");
 }
 
 void AudioPluginAudioProcessorEditor::saveActivePresetOrAsk()
@@ -191,8 +182,7 @@ void AudioPluginAudioProcessorEditor::showSaveLayoutAsPrompt (const juce::String
     promptDialog.onCancel = nullptr;
     promptDialog.showTextEntry ("Save Layout As", "Name this layout", suggestion.isNotEmpty() ? suggestion : juce::String ("My Layout"),
                                 "Save");
-    promptDialog.setBounds (getLocalBounds());
-    promptDialog.toFront (true);
+    showPromptCard();
 }
 
 void AudioPluginAudioProcessorEditor::showRenameLayoutPrompt()
@@ -201,8 +191,7 @@ void AudioPluginAudioProcessorEditor::showRenameLayoutPrompt()
     promptDialog.onAccept = [this, oldName] (const juce::String& text) { renameLayout (text, oldName); };
     promptDialog.onCancel = nullptr;
     promptDialog.showTextEntry ("Rename Layout", "New name for this layout", oldName, "Rename");
-    promptDialog.setBounds (getLocalBounds());
-    promptDialog.toFront (true);
+    showPromptCard();
 }
 
 void AudioPluginAudioProcessorEditor::saveLayoutAs (const juce::String& typedName)
@@ -216,8 +205,7 @@ void AudioPluginAudioProcessorEditor::saveLayoutAs (const juce::String& typedNam
     {
         // The card shows again with what was typed, so the user can mend it.
         promptDialog.showTextEntry ("Save Layout As", refusedNameMessage, typedName, "Save");
-        promptDialog.setBounds (getLocalBounds());
-        promptDialog.toFront (true);
+        showPromptCard();
         return;
     }
 
@@ -240,8 +228,7 @@ void AudioPluginAudioProcessorEditor::renameLayout (const juce::String& typedNam
     if (name.isEmpty())
     {
         promptDialog.showTextEntry ("Rename Layout", refusedNameMessage, typedName, "Rename");
-        promptDialog.setBounds (getLocalBounds());
-        promptDialog.toFront (true);
+        showPromptCard();
         return;
     }
 
@@ -264,24 +251,29 @@ void AudioPluginAudioProcessorEditor::confirmReplace (const juce::String& stored
     promptDialog.onDismiss = nullptr;
     promptDialog.showConfirm ("Replace layout?", "A layout named " + quoted (storedName) + " already exists. Replace it?",
                               "Replace", "Cancel");
-    promptDialog.setBounds (getLocalBounds());
-    promptDialog.toFront (true);
+    showPromptCard();
 }
 
 void AudioPluginAudioProcessorEditor::writeNamedPreset (const juce::String& storedName)
 {
-    if (canvas == nullptr)
-        return;
-
     // A failed write keeps the active name and its unsaved changes.
-    if (! canvas->writePreset (storedName))
+    if (canvas != nullptr)
+        adoptPreset (canvas->writePreset (storedName), storedName, "save");
+}
+
+/** After the canvas read or wrote a named preset: on success it becomes the active preset with
+    nothing unsaved; a failure is reported and changes nothing. */
+void AudioPluginAudioProcessorEditor::adoptPreset (bool canvasStepSucceeded, const juce::String& name,
+                                                   const juce::String& failedAction)
+{
+    if (! canvasStepSucceeded)
     {
-        reportLayoutFailure ("Could not save the layout " + quoted (storedName) + ".");
+        reportLayoutFailure ("Could not " + failedAction + " the layout " + quoted (name) + ".");
         return;
     }
 
     markLayoutDirty (false);
-    setActivePresetName (storedName);
+    setActivePresetName (name);
 }
 
 void AudioPluginAudioProcessorEditor::deleteActivePreset()
@@ -328,6 +320,13 @@ void AudioPluginAudioProcessorEditor::reportLayoutFailure (const juce::String& t
 {
     logLine ("Layouts: " + text);
     recordOverlay.showMessage (text, failureToastMs);
+}
+
+/** Lays the prompt card over the whole editor, in front, with the keyboard focus. */
+void AudioPluginAudioProcessorEditor::showPromptCard()
+{
+    promptDialog.setBounds (getLocalBounds());
+    promptDialog.toFront (true);
 }
 
 //==============================================================================
