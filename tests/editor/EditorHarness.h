@@ -65,7 +65,34 @@ public:
         processor->videoSaveDir = file ("videos").getFullPathName();
     }
 
+    /** Sets the processor up for the recording tests; call before the editor is opened. Audio
+        and MIDI takes go into recordings(), window video into "videos" through fake recorders
+        (`video` is set to the newest), free space is read from `freeBytes`, and takes are not
+        copied to the system clipboard. */
+    void recordIntoFolder (FakeVideoRecorder*& video, const juce::int64& freeBytes)
+    {
+        processor->captureBackends.createVideoRecorder = [&video]
+        {
+            auto fake = std::make_unique<FakeVideoRecorder>();
+            video = fake.get();
+            return std::unique_ptr<VideoRecorder> (std::move (fake));
+        };
+        processor->freeDiskSpace = [&freeBytes] (const juce::File&) { return freeBytes; };
+        processor->videoSaveDir = file ("videos").getFullPathName();
+        processor->recorder.setOutputFolder (recordings());
+        processor->copyRecordingToClipboard = false;
+    }
+
+    juce::File recordings() const                      { return file ("recordings"); }
     juce::File file (const juce::String& name) const   { return folder.get().getChildFile (name); }
+
+    /** A file with some content in the folder. */
+    juce::File existingFile (const juce::String& name) const
+    {
+        auto result = file (name);
+        result.replaceWithText ("take");
+        return result;
+    }
 
     TempFolder folder;
     ScopedLayoutFolder layoutFolder { folder.get() };

@@ -19,17 +19,7 @@ struct RecordingOptionsRig
         : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
     {
         harness.skipFactoryLayouts();
-        auto& p = *harness.processor;
-        p.captureBackends.createVideoRecorder = [this]
-        {
-            auto fake = std::make_unique<FakeVideoRecorder>();
-            video = fake.get();
-            return std::unique_ptr<VideoRecorder> (std::move (fake));
-        };
-        p.freeDiskSpace = [this] (const juce::File&) { return freeBytes; };
-        p.videoSaveDir = harness.folder.get().getChildFile ("videos").getFullPathName();
-        p.recorder.setOutputFolder (recordings());
-        p.copyRecordingToClipboard = false;
+        harness.recordIntoFolder (video, freeBytes);
 
         auto& e = harness.openEditor (time.clocks());
         e.recordingClipboard = &clipboard;
@@ -42,7 +32,7 @@ struct RecordingOptionsRig
     AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
     OptionsPanel& panel()                       { return harness.editor->optionsPanel; }
-    juce::File recordings() const               { return harness.folder.get().getChildFile ("recordings"); }
+    juce::File recordings() const               { return harness.recordings(); }
 
     juce::String prefsText() const              { return harness.file ("prefs.xml").loadFileAsString(); }
 
@@ -54,12 +44,7 @@ struct RecordingOptionsRig
                && ! harness.file ("active-preset-dirty").existsAsFile();
     }
 
-    juce::File existingFile (const juce::String& name) const
-    {
-        auto file = harness.folder.get().getChildFile (name);
-        file.replaceWithText ("take");
-        return file;
-    }
+    juce::File existingFile (const juce::String& name) const   { return harness.existingFile (name); }
 
     ManualMillisecondCounter time;
     EditorHarness harness;

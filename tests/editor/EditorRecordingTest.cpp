@@ -50,14 +50,8 @@ struct RecordRig
         : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
     {
         harness.skipFactoryLayouts();
-        auto& p = *harness.processor;
-        p.captureBackends.createVideoRecorder = [this]
-        {
-            auto fake = std::make_unique<FakeVideoRecorder>();
-            video = fake.get();
-            return std::unique_ptr<VideoRecorder> (std::move (fake));
-        };
-        p.captureBackends.alphaVideoCodecs = [this]
+        harness.recordIntoFolder (video, freeBytes);
+        harness.processor->captureBackends.alphaVideoCodecs = [this]
         {
             juce::Array<AlphaVideoCodec> codecs;
 
@@ -66,10 +60,6 @@ struct RecordRig
 
             return codecs;
         };
-        p.freeDiskSpace = [this] (const juce::File&) { return freeBytes; };
-        p.videoSaveDir = harness.folder.get().getChildFile ("videos").getFullPathName();
-        p.recorder.setOutputFolder (recordings());
-        p.copyRecordingToClipboard = false;
 
         auto& e = harness.openEditor (time.clocks());
         e.recordingClipboard = &clipboard;
@@ -77,15 +67,10 @@ struct RecordRig
 
     AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
-    juce::File recordings() const               { return harness.folder.get().getChildFile ("recordings"); }
+    juce::File recordings() const               { return harness.recordings(); }
 
     /** A file with some content under the temporary folder. */
-    juce::String existingFile (const juce::String& name) const
-    {
-        auto file = harness.folder.get().getChildFile (name);
-        file.replaceWithText ("take");
-        return file.getFullPathName();
-    }
+    juce::String existingFile (const juce::String& name) const   { return harness.existingFile (name).getFullPathName(); }
 
     /** Puts the editor into an application window on screen, as the standalone application does. */
     void showInWindow()
