@@ -13,6 +13,20 @@ namespace
 constexpr const char* ignoredAddressLine = "Bug reports: the backend address in backend.xml is ignored; it must use https "
                                            "(plain http only to this computer).";
 constexpr const char* unreadableLine = "Bug reports: backend.xml could not be read; no backend is set.";
+
+/** Reads the settings from a folder holding only a backend.xml of this text, and checks that
+    reading left the file as it was. */
+void readBackendXml (const char* xml, BackendSettings& settings)
+{
+    TempFolder folder;
+    const auto file = folder / "backend.xml";
+    ASSERT_TRUE (file.replaceWithText (xml));
+    const auto before = file.loadFileAsString();
+
+    settings = BackendSettings::readFrom (folder.get());
+
+    EXPECT_EQ (file.loadFileAsString(), before);
+}
 } // namespace
 
 TEST (BackendSettingsTest, WithoutAFileThereIsNoBackendAndTheFileIsNotCreated)
@@ -60,20 +74,15 @@ TEST (BackendSettingsTest, ReadsTheRootAttributesOfTheFile)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.xml);
-        TempFolder folder;
-        const auto file = folder / "backend.xml";
-        ASSERT_TRUE (file.replaceWithText (c.xml));
-        const auto before = file.loadFileAsString();
-
         LogCapture log;
-        const auto settings = BackendSettings::readFrom (folder.get());
+        BackendSettings settings;
+        ASSERT_NO_FATAL_FAILURE (readBackendXml (c.xml, settings));
 
         EXPECT_EQ (settings.url, c.url);
         EXPECT_EQ (settings.apiKey, c.key);
         EXPECT_EQ (settings.deviceHashSalt, c.salt);
         EXPECT_EQ (settings.isConfigured(), c.configured);
         EXPECT_EQ (log.lines(), c.logLine != nullptr ? juce::StringArray (c.logLine) : juce::StringArray());
-        EXPECT_EQ (file.loadFileAsString(), before);
 
         for (const auto& line : log.lines())
             EXPECT_FALSE (line.contains ("secret-key"));
@@ -160,15 +169,10 @@ TEST (BackendSettingsTest, ReadsTheUpdateFeedAndKeyAsTheFileGivesThem)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.xml);
-        TempFolder folder;
-        const auto file = folder / "backend.xml";
-        ASSERT_TRUE (file.replaceWithText (c.xml));
-        const auto before = file.loadFileAsString();
-
-        const auto settings = BackendSettings::readFrom (folder.get());
+        BackendSettings settings;
+        ASSERT_NO_FATAL_FAILURE (readBackendXml (c.xml, settings));
 
         EXPECT_EQ (settings.updateFeed, c.feed);
         EXPECT_EQ (settings.updateKey, c.key);
-        EXPECT_EQ (file.loadFileAsString(), before);
     }
 }
