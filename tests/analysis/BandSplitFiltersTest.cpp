@@ -68,7 +68,9 @@ TEST (BandSplitFiltersTest, TheLowPassIsButterworth)
         EXPECT_NEAR (gainAt (section, c.corner, c.rate), std::sqrt (0.5), 0.002);                       // -3 dB at the corner
 
         if (c.corner * 4.0 < c.rate / 20.0)   // well below Nyquist, where the bilinear warp is small
+        {
             EXPECT_NEAR (gainAt (section, c.corner * 4.0, c.rate), 1.0 / 16.0, 0.005);                  // -12 dB per octave
+        }
     }
 }
 

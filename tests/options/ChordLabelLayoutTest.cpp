@@ -131,7 +131,9 @@ TEST_F (LayoutTest, NarrowWidthsKeepTheFloors)
         // Every chip starts a row of its own once the row passes x 134.
         for (size_t i = 1; i < layout.chipBounds.size(); ++i)
             if (layout.chipBounds[i].getY() == layout.chipBounds[i - 1].getY())
+            {
                 EXPECT_LE (layout.chipBounds[i].getRight(), 134);
+            }
     }
 
     // With no content width left the buttons shrink to nothing.

@@ -74,15 +74,6 @@ namespace
         return definition;
     }
 
-    int cellIndex (const ChordLabelModel& model, int kind, int value)
-    {
-        for (size_t i = 0; i < model.cells.size(); ++i)
-            if (model.cells[i].kind == kind && model.cells[i].value == value)
-                return (int) i;
-
-        return -1;
-    }
-
     int qualityIndex (ChordQuality quality)
     {
         for (size_t i = 0; i < qualityGridOrder.size(); ++i)
@@ -158,7 +149,9 @@ TEST_F (ModelTest, ChipsAndRootCellsAfterLoading)
         EXPECT_TRUE (model.sections.empty());
 
         if (! c.rootCells.isEmpty())
+        {
             EXPECT_EQ (cellTexts (model), c.rootCells);
+        }
     }
 }
 
@@ -366,7 +359,9 @@ TEST_F (ModelTest, SaveNeedsTwoPitchClasses)
         EXPECT_EQ (model.canSave(), c.canSave);
 
         if (! c.canSave)
+        {
             EXPECT_EQ (model.definitionSymbol(), "--");
+        }
     }
 }
 

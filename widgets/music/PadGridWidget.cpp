@@ -446,12 +446,12 @@ std::unique_ptr<juce::Component> PadGridWidget::createSettingsPanel (std::functi
     *rowsRow = stack->addChoice ("Rows", sides, rows - 1, [applyGrid] (int) { applyGrid(); });
 
     // Named once with the page; the row keeps the chosen item even when the grid clamps it.
-    juce::StringArray noteNames;
+    juce::StringArray baseNoteNames;
 
     for (int note = 0; note <= 96; ++note)
-        noteNames.add (NoteNames::noteNameWithOctave (note, 4, namingStyle(), getKeyIndex()));
+        baseNoteNames.add (NoteNames::noteNameWithOctave (note, 4, namingStyle(), getKeyIndex()));
 
-    stack->addChoice ("Base note", noteNames, juce::jlimit (0, 96, baseNote), [this, changed] (int index)
+    stack->addChoice ("Base note", baseNoteNames, juce::jlimit (0, 96, baseNote), [this, changed] (int index)
     {
         setBaseNote (index);
         changed();

@@ -330,6 +330,8 @@ TEST (KeyboardRulesTest, GlideTargetsAndShiftNeighbours)
         EXPECT_NEAR (n.weight, c.weight, 1e-5f);
 
         if (n.weight > 0.0f)
+        {
             EXPECT_EQ (n.direction, c.direction);
+        }
     }
 }
