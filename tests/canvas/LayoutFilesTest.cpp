@@ -195,11 +195,11 @@ TEST_F (LayoutFilesTest, ApplyPresetLookTakesOnlyTheLook)
         "<Widget type=\"spectrum\"/><Audio a=\"1\"/></TonefoldLayout>");
 
     canvas->addWidget ("keyboard", 0.0f, 0.0f, 2.0f, 1.0f, {});
-    canvas->onWriteLayoutExtras = [] (juce::XmlElement& root, bool)
+    canvas->onWriteLayoutExtras = [] (juce::XmlElement& layout, bool)
     {
-        root.setAttribute ("themeMode", 0);
-        root.setAttribute ("aspectRatio", 0.0);
-        root.createNewChildElement ("Audio");
+        layout.setAttribute ("themeMode", 0);
+        layout.setAttribute ("aspectRatio", 0.0);
+        layout.createNewChildElement ("Audio");
     };
 
     std::unique_ptr<juce::XmlElement> applied;

@@ -164,15 +164,15 @@ TEST_F (LayoutUndoTest, UndoKeepsTheLookAndTheAudioElement)
 {
     int theme = 0;
     juce::StringArray audioSeen;
-    canvas->onWriteLayoutExtras = [&] (juce::XmlElement& root, bool)
+    canvas->onWriteLayoutExtras = [&] (juce::XmlElement& layout, bool)
     {
-        root.setAttribute ("themeMode", theme);
-        root.createNewChildElement ("Audio")->setAttribute ("theme", theme);
+        layout.setAttribute ("themeMode", theme);
+        layout.createNewChildElement ("Audio")->setAttribute ("theme", theme);
     };
-    canvas->onReadLayoutExtras = [&] (const juce::XmlElement& root)
+    canvas->onReadLayoutExtras = [&] (const juce::XmlElement& layout)
     {
-        theme = root.getIntAttribute ("themeMode");
-        if (auto* audio = root.getChildByName ("Audio"))
+        theme = layout.getIntAttribute ("themeMode");
+        if (auto* audio = layout.getChildByName ("Audio"))
             audioSeen.add (audio->getStringAttribute ("theme"));
     };
 

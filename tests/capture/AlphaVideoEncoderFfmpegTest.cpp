@@ -207,9 +207,9 @@ INSTANTIATE_TEST_SUITE_P (Clips, AlphaVideoEncoderFfmpegTest,
                           ::testing::Values (ClipCase { 2, 0, 0, 0 }, ClipCase { 2, 1, 0, 0 }, ClipCase { 2, 2, 0, 0 },
                                              ClipCase { 3, 0, 0, 0 }, ClipCase { 3, 1, 0, 0 }, ClipCase { 3, 2, 0, 0 },
                                              ClipCase { 3, 1, 80, 48 }),
-                          [] (const ::testing::TestParamInfo<ClipCase>& info)
+                          [] (const ::testing::TestParamInfo<ClipCase>& testInfo)
                           {
-                              const auto& c = info.param;
+                              const auto& c = testInfo.param;
                               return std::string (c.codec == 3 ? "ProRes4444" : "QuickTimeAnimation") + "_"
                                      + std::to_string (c.tracks) + "Tracks" + (c.outputWidth > 0 ? "_Scaled" : "");
                           });

@@ -194,7 +194,9 @@ TEST (CrashHistoryJson, IsAnEmptyArray)
 // Writes through a bad pointer; a function of its own, so the record can name where it faulted.
 __attribute__ ((noinline)) void writeThroughABadPointer()
 {
-    *reinterpret_cast<volatile int*> (std::uintptr_t { 0x10 }) = 1;
+    // The address is read at run time, so the compiler does not see (and warn about) the fault.
+    static volatile std::uintptr_t badAddress = 0x10;
+    *reinterpret_cast<volatile int*> (badAddress) = 1;
 }
 
 // Recurses until the thread's stack is gone.

@@ -26,8 +26,9 @@ namespace
     class ScriptedDevice final : public juce::AudioIODevice
     {
     public:
-        ScriptedDevice (const juce::String& name, const juce::String& typeName, std::shared_ptr<ScriptedDeviceScript> s)
-            : juce::AudioIODevice (name, typeName), script (std::move (s))
+        ScriptedDevice (const juce::String& deviceName, const juce::String& deviceTypeName,
+                        std::shared_ptr<ScriptedDeviceScript> s)
+            : juce::AudioIODevice (deviceName, deviceTypeName), script (std::move (s))
         {
         }
 

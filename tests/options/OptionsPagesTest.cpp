@@ -11,7 +11,7 @@ namespace
         int scroll = 0;
 
         for (const auto& row : sidebarRowsFor (normaliseSearchText (fieldText), scroll, { 0, 0, 208, 582 }))
-            lines.push_back (row.isHeading ? "[" + row.text.toUpperCase().toStdString() + "]" : row.text.toStdString());
+            lines.push_back ((row.isHeading ? "[" + row.text.toUpperCase() + "]" : row.text).toStdString());
 
         return lines;
     }

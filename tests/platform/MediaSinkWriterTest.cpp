@@ -427,9 +427,9 @@ INSTANTIATE_TEST_SUITE_P (Tracks, MediaSinkWriterFfmpegTest,
                           ::testing::Values (RealCase { 0, 160, 120, 160, 120, ".mp4" },
                                              RealCase { 1, 160, 120, 160, 120, ".mov" },
                                              RealCase { 2, 320, 240, 160, 120, ".mp4" }),
-                          [] (const ::testing::TestParamInfo<RealCase>& info)
+                          [] (const ::testing::TestParamInfo<RealCase>& testInfo)
                           {
-                              const auto& c = info.param;
+                              const auto& c = testInfo.param;
                               return std::to_string (c.tracks) + "Tracks_" + std::string (c.extension + 1)
                                      + (c.inputWidth != c.outputWidth ? "_Scaled" : "");
                           });

@@ -109,7 +109,9 @@ TEST (AutoUpdaterTest, BadFeedsOrKeysKeepTheLibraryUncalledAndSayWhy)
         EXPECT_FALSE (rig.updater->isInitialised());
 
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE (log.contains (c.logged)) << log.lines().joinIntoString ("\n");
+        }
 
         // The key is never written to the log.
         for (auto& line : log.lines())

@@ -166,6 +166,7 @@ TEST_F (ProcessorRealTimeSafetyTest, TheCountersSeeAllocationsOfThisThreadAndAWa
         std::vector<double> reserved;
         reserved.reserve (3);
         escaped = reserved.data();
+        juce::ignoreUnused (escaped);
         const juce::CriticalSection lock;
         const juce::ScopedLock sl (lock);
         const juce::ScopedLock again (lock);
