@@ -1,5 +1,8 @@
 #include "support/VirtualDisplay.h"
 
+#include <X11/Xlib.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <initializer_list>
@@ -10,6 +13,17 @@ namespace
 {
 // The connection that keeps the names alive for the life of the process.
 void* keptDisplay = nullptr;
+
+// Test processes run side by side on one display, so a window another process has just closed
+// can still be named by a focus or stacking query here. The application ignores such errors (the
+// framework installs a handler that does, but only when it runs as an application); without one,
+// Xlib's default handler ends the test process. Each is still written to the test's output.
+int reportAndIgnore (Display*, XErrorEvent* error)
+{
+    std::fprintf (stderr, "Ignored X error %d (request %d.%d) on resource 0x%lx\n", (int) error->error_code,
+                  (int) error->request_code, (int) error->minor_code, (unsigned long) error->resourceid);
+    return 0;
+}
 } // namespace
 
 bool prepareVirtualDisplayForWindows()
@@ -28,13 +42,17 @@ bool prepareVirtualDisplayForWindows()
     using OpenDisplay = void* (*) (const char*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
     using Flush = int (*) (void*);
+    using SetErrorHandler = XErrorHandler (*) (XErrorHandler);
 
     auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (library, "XOpenDisplay"));
     auto internAtom = reinterpret_cast<InternAtom> (dlsym (library, "XInternAtom"));
     auto sync = reinterpret_cast<Flush> (dlsym (library, "XFlush"));
+    auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (library, "XSetErrorHandler"));
 
-    if (openDisplay == nullptr || internAtom == nullptr || sync == nullptr)
+    if (openDisplay == nullptr || internAtom == nullptr || sync == nullptr || setErrorHandler == nullptr)
         return false;
+
+    setErrorHandler (reportAndIgnore);
 
     keptDisplay = openDisplay (nullptr);
 
