@@ -49,7 +49,7 @@ bool BackendSettings::isAllowedUrl (const juce::String& url)
     if (webaddress::hasUnsafeCharacters (url))
         return false;
 
-    const auto scheme = url.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+    const auto scheme = webaddress::schemeOf (url);
     const auto host = webaddress::hostOf (url);
 
     if (host.isEmpty())
