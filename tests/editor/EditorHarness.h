@@ -10,6 +10,7 @@
 #include "support/TempFolder.h"
 
 #include <memory>
+#include <vector>
 
 namespace tonefold::test
 {
@@ -81,6 +82,31 @@ public:
         processor->videoSaveDir = file ("videos").getFullPathName();
         processor->recorder.setOutputFolder (recordings());
         processor->copyRecordingToClipboard = false;
+    }
+
+    /** Makes every write of the next audio takes fail once their files exist, as a full disk would. */
+    void failAudioWrites()
+    {
+        struct RefusingWriter final : public juce::AudioFormatWriter
+        {
+            explicit RefusingWriter (double rate) : juce::AudioFormatWriter (nullptr, "refusing", rate, 2, 16) {}
+            bool write (const int**, int) override { return false; }
+        };
+
+        processor->recorder.writerFactory = [] (const juce::File& target, double rate, int)
+        {
+            target.getParentDirectory().createDirectory();
+            target.replaceWithText ("header");
+            return std::unique_ptr<juce::AudioFormatWriter> (std::make_unique<RefusingWriter> (rate));
+        };
+    }
+
+    /** Hands the audio recorder one stereo block of 512 samples. */
+    void pushStereoBlock()
+    {
+        std::vector<float> left (512, 0.25f), right (512, -0.25f);
+        const float* channels[] = { left.data(), right.data() };
+        processor->recorder.pushTracks (channels, 2, 512);
     }
 
     juce::File recordings() const                      { return file ("recordings"); }

@@ -1,4 +1,5 @@
 #include "editor/EditorHarness.h"
+#include "editor/LookGlobalsScope.h"
 
 #include "support/Gallery.h"
 #include "theory/NoteNames.h"
@@ -12,27 +13,6 @@ using namespace tonefold::test;
 
 namespace
 {
-/** Puts the process-wide look back as it was. */
-struct LookGlobalsScope
-{
-    ~LookGlobalsScope()
-    {
-        applyTheme (mode, paint);
-        appGlowEnabled = glowOn;
-        setUiFontOverride (uiFont);
-        setWidgetFontOverride (widgetFont);
-        setAppNoteNaming (naming);
-        ::uiScale = scale;
-    }
-
-    int mode = getThemeMode();
-    AccentPaint paint = getAppAccentPaint();
-    bool glowOn = appGlowEnabled;
-    juce::String uiFont = getUiFontOverride(), widgetFont = getWidgetFontOverride();
-    int naming = getAppNoteNaming();
-    float scale = ::uiScale;
-};
-
 void save (AudioPluginAudioProcessorEditor& editor, const juce::String& name)
 {
     saveGalleryPng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), name);

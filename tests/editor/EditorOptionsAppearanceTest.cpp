@@ -1,4 +1,5 @@
 #include "editor/EditorHarness.h"
+#include "editor/LookGlobalsScope.h"
 
 #include "processor/SettingValueForms.h"
 #include "processor/TonefoldPrefs.h"
@@ -21,31 +22,6 @@ namespace
 {
 using Editor = AudioPluginAudioProcessorEditor;
 using Processor = AudioPluginAudioProcessor;
-
-/** Puts the process-wide look back as it was, whatever a test did to it. */
-struct LookGlobalsScope
-{
-    ~LookGlobalsScope()
-    {
-        applyTheme (mode, paint);
-        appGlowEnabled = glowOn;
-        appGlowAmount = glowAmount;
-        setUiFontOverride (uiFont);
-        setWidgetFontOverride (widgetFont);
-        setAppNoteNaming (naming);
-        setSavedGradients (gradients);
-        ::uiScale = scale;
-    }
-
-    int mode = getThemeMode();
-    AccentPaint paint = getAppAccentPaint();
-    bool glowOn = appGlowEnabled;
-    float glowAmount = appGlowAmount;
-    juce::String uiFont = getUiFontOverride(), widgetFont = getWidgetFontOverride();
-    int naming = getAppNoteNaming();
-    std::vector<SavedGradient> gradients = savedGradients();
-    float scale = ::uiScale;
-};
 
 /** An editor in a fresh folder with its working layout written and nothing pending: no
     preferences file, the active preset clean, no deferred save. */

@@ -437,29 +437,15 @@ TEST (EditorRecordingTest, AWriterThatFailsPartWayIsARefusalToo)
 
 TEST (EditorRecordingTest, ATakeWithGapsSaysSoAfterItsSavedReport)
 {
-    /** A writer whose every write fails, as a full disk would. */
-    struct RefusingWriter final : public juce::AudioFormatWriter
-    {
-        explicit RefusingWriter (double rate) : juce::AudioFormatWriter (nullptr, "refusing", rate, 2, 16) {}
-        bool write (const int**, int) override { return false; }
-    };
-
     RecordRig rig (true);
     auto& p = rig.processor();
     p.copyRecordingToClipboard = true;
-    p.recorder.writerFactory = [] (const juce::File& file, double rate, int)
-    {
-        file.getParentDirectory().createDirectory();
-        file.replaceWithText ("header");
-        return std::unique_ptr<juce::AudioFormatWriter> (std::make_unique<RefusingWriter> (rate));
-    };
+    rig.harness.failAudioWrites();
 
     rig.editor().toggleRecording();
     ASSERT_TRUE (rig.audioTake());
 
-    std::vector<float> left (512, 0.25f), right (512, -0.25f);
-    const float* channels[] = { left.data(), right.data() };
-    p.recorder.pushTracks (channels, 2, 512);
+    rig.harness.pushStereoBlock();
     rig.editor().toggleRecording();
 
     const auto report = p.recorder.lastTakeReport();
