@@ -1,6 +1,8 @@
 #include "canvas/FactoryLayouts.h"
 
-#include "processor/SettingValueForms.h"
+#include "platform/XmlText.h"
+
+#include <cstring>
 
 namespace FactoryLayouts
 {
@@ -103,8 +105,7 @@ const std::vector<Layout>& all()
 
 std::unique_ptr<juce::XmlElement> presetElement (const Layout& layout)
 {
-    const juce::String text (juce::CharPointer_UTF8 (layout.xml));
-    auto element = settingforms::parseXmlSafely (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    auto element = platform::parseXmlText (layout.xml, std::strlen (layout.xml));
 
     if (element == nullptr)
         return {};

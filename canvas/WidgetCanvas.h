@@ -389,6 +389,10 @@ public:
     static void setLayoutFolder (const juce::File& folder);
     static juce::File getLayoutFolder();
 
+    /** The largest layout or preset file read; anything that is not a regular file of at most
+        this size is nothing stored (logged). */
+    static constexpr juce::int64 maxLayoutFileBytes = 8 * 1024 * 1024;
+
     static juce::File layoutFilePath();
     static juce::File presetsFolder();
     static juce::File activePresetFilePath();

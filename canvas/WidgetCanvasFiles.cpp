@@ -2,8 +2,10 @@
 #include "canvas/WidgetCanvas.h"
 
 #include "log/Log.h"
+#include "platform/FolderNames.h"
+#include "platform/OwnFile.h"
 #include "platform/TextFileReplace.h"
-#include "processor/SettingValueForms.h"
+#include "platform/XmlText.h"
 
 namespace
 {
@@ -71,22 +73,26 @@ bool deleteLayoutFile (const juce::File& file)
     return false;
 }
 
-std::unique_ptr<juce::XmlElement> parseLayoutFile (const juce::File& file)
+/** wasRead: the file was a regular file within the cap and was read, so a null result means
+    its text is not a layout (anything else is logged by the read). */
+std::unique_ptr<juce::XmlElement> parseLayoutFile (const juce::File& file, bool& wasRead)
 {
     juce::MemoryBlock data;
+    wasRead = platform::readOwnFile (file, WidgetCanvas::maxLayoutFileBytes, data);
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+    if (! wasRead)
         return {};
 
-    return settingforms::parseXmlSafely (data.getData(), data.getSize());
+    return platform::parseXmlText (data.getData(), data.getSize());
 }
 
 juce::String readNameFile (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
-        return {};
-
-    return file.loadFileAsString().trim();
+    // A preset's name, so a line at most.
+    constexpr std::int64_t maxNameFileBytes = 4096;
+    juce::String text;
+    platform::readOwnTextFile (file, maxNameFileBytes, text);
+    return text.trim();
 }
 
 bool writeNameFile (const juce::File& file, const juce::String& name)
@@ -159,15 +165,16 @@ bool WidgetCanvas::loadWorkingLayout()
 {
     const auto file = layoutFilePath();
 
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! file.exists())
         return false;
 
-    const auto element = parseLayoutFile (file);
+    auto wasRead = false;
+    const auto element = parseLayoutFile (file, wasRead);
 
     if (element == nullptr)
     {
         // Kept for the user rather than overwritten by the next save.
-        if (file.getSize() > 0)
+        if (wasRead && file.getSize() > 0)
         {
             const auto aside = file.getSiblingFile ("layout.xml.bad");
             aside.deleteFile();
@@ -201,8 +208,8 @@ juce::StringArray WidgetCanvas::listPresets()
     if (folder == juce::File())
         return names;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
-        names.add (file.getFileNameWithoutExtension());
+    for (const auto& fileName : platform::fileNamesIn (folder, ".xml"))
+        names.add (fileName.dropLastCharacters (4));
 
     names.sort (true);
     return names;
@@ -212,14 +219,16 @@ bool WidgetCanvas::loadPreset (const juce::String& name)
 {
     const auto file = presetFile (name);
 
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! file.exists())
         return false;
 
-    const auto element = parseLayoutFile (file);
+    auto wasRead = false;
+    const auto element = parseLayoutFile (file, wasRead);
 
     if (element == nullptr)
     {
-        logLine ("Layouts: the preset " + file.getFullPathName() + " could not be read.");
+        if (wasRead)
+            logLine ("Layouts: the preset " + file.getFullPathName() + " could not be read.");
         return false;
     }
 
@@ -271,14 +280,16 @@ void WidgetCanvas::applyPresetLook (const juce::String& name)
 
     const auto file = presetFile (name);
 
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! file.exists())
         return;
 
-    const auto preset = parseLayoutFile (file);
+    auto wasRead = false;
+    const auto preset = parseLayoutFile (file, wasRead);
 
     if (preset == nullptr)
     {
-        logLine ("Layouts: the preset " + file.getFullPathName() + " could not be read.");
+        if (wasRead)
+            logLine ("Layouts: the preset " + file.getFullPathName() + " could not be read.");
         return;
     }
 

@@ -1,12 +1,12 @@
 #include "canvas/WidgetCanvas.h"
 
-#include "processor/SettingValueForms.h"
+#include "platform/XmlText.h"
 
 namespace
 {
 std::unique_ptr<juce::XmlElement> parseLayoutText (const juce::String& text)
 {
-    return settingforms::parseXmlSafely (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return platform::parseXmlText (text);
 }
 } // namespace
 

@@ -32,13 +32,57 @@ target_compile_definitions (tonefold_fuzz_juce
         JUCE_MODULE_AVAILABLE_juce_audio_basics=1)
 target_include_directories (tonefold_fuzz_juce PUBLIC "${CMAKE_SOURCE_DIR}" $<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_options (tonefold_fuzz_juce PUBLIC ${TONEFOLD_FUZZ_FLAGS})
-target_link_libraries (tonefold_fuzz_juce PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries (tonefold_fuzz_juce PUBLIC Threads::Threads PkgConfig::TONEFOLD_EXPAT ${CMAKE_DL_LIBS})
 
+# Sources that include <JuceHeader.h> and need the graphics or device modules link
+# tonefold_fuzz_juce_media instead (tonefold_add_fuzzer (... MEDIA ...)): the same settings, with
+# juce_events, juce_graphics, juce_data_structures and juce_audio_devices added and a JuceHeader.h
+# that includes them.
+add_library (tonefold_fuzz_juce_media STATIC)
+target_link_libraries (tonefold_fuzz_juce_media PRIVATE
+    juce::juce_core juce::juce_events juce::juce_graphics juce::juce_data_structures
+    juce::juce_audio_basics juce::juce_audio_devices)
+target_compile_definitions (tonefold_fuzz_juce_media
+    PUBLIC
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_USE_CURL=0
+        JUCE_WEB_BROWSER=0
+        JUCE_JACK=0
+        JUCE_MODULE_AVAILABLE_juce_core=1
+        JUCE_MODULE_AVAILABLE_juce_events=1
+        JUCE_MODULE_AVAILABLE_juce_graphics=1
+        JUCE_MODULE_AVAILABLE_juce_data_structures=1
+        JUCE_MODULE_AVAILABLE_juce_audio_basics=1
+        JUCE_MODULE_AVAILABLE_juce_audio_devices=1)
+set (TONEFOLD_FUZZ_MEDIA_HEADER_DIR "${CMAKE_BINARY_DIR}/fuzz-media-include")
+file (WRITE "${TONEFOLD_FUZZ_MEDIA_HEADER_DIR}/JuceHeader.h" "#pragma once
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+using namespace juce;
+")
+target_include_directories (tonefold_fuzz_juce_media PUBLIC "${CMAKE_SOURCE_DIR}" "${TONEFOLD_FUZZ_MEDIA_HEADER_DIR}"
+    $<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options (tonefold_fuzz_juce_media PUBLIC ${TONEFOLD_FUZZ_FLAGS})
+pkg_check_modules (TONEFOLD_FUZZ_MEDIA_LIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa)
+target_link_libraries (tonefold_fuzz_juce_media PUBLIC Threads::Threads PkgConfig::TONEFOLD_EXPAT
+    PkgConfig::TONEFOLD_FUZZ_MEDIA_LIBS ${CMAKE_DL_LIBS})
+
+# tonefold_add_fuzzer (<target> <harness> [MEDIA] <repo-relative sources...>)
 function (tonefold_add_fuzzer target harness)
     set (sources ${ARGN})
+    set (juce_library tonefold_fuzz_juce)
+    if ("MEDIA" IN_LIST sources)
+        list (REMOVE_ITEM sources MEDIA)
+        set (juce_library tonefold_fuzz_juce_media)
+    endif()
     list (TRANSFORM sources PREPEND "${CMAKE_SOURCE_DIR}/")
     add_executable (${target} ${harness} ${sources})
-    target_link_libraries (${target} PRIVATE tonefold_fuzz_juce)
+    target_link_libraries (${target} PRIVATE ${juce_library})
     target_link_options (${target} PRIVATE -fsanitize=fuzzer,address,undefined)
 endfunction()
 

@@ -52,6 +52,7 @@ target_link_libraries (Tonefold
         juce::juce_cryptography
     PUBLIC
         PkgConfig::TONEFOLD_CODECS
+        PkgConfig::TONEFOLD_EXPAT
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 

@@ -63,3 +63,8 @@ endif()
 add_test (NAME IncludesStayInTheirLayers
     COMMAND ${CMAKE_COMMAND} -DTONEFOLD_SOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
 set_tests_properties (IncludesStayInTheirLayers PROPERTIES LABELS layers)
+
+# No program code parses XML with the framework's own parser.
+add_test (NAME XmlIsParsedOnlyThroughTheSafeReader
+    COMMAND ${CMAKE_COMMAND} -DTONEFOLD_SOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/CheckXmlReaders.cmake)
+set_tests_properties (XmlIsParsedOnlyThroughTheSafeReader PROPERTIES LABELS layers)

@@ -1,7 +1,9 @@
 #include "diagnostics/BackendSettings.h"
 
 #include "log/Log.h"
+#include "platform/OwnFile.h"
 #include "platform/WebAddress.h"
+#include "platform/XmlText.h"
 
 juce::File BackendSettings::defaultFolder()
 {
@@ -11,12 +13,12 @@ juce::File BackendSettings::defaultFolder()
 BackendSettings BackendSettings::readFrom (const juce::File& folder)
 {
     BackendSettings settings;
-    const auto file = folder.getChildFile (fileName);
+    juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile())
+    if (! platform::readOwnFile (folder.getChildFile (fileName), maxFileBytes, bytes))
         return settings;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = platform::parseXmlText (bytes.getData(), bytes.getSize());
     if (xml == nullptr)
     {
         logLine ("Bug reports: backend.xml could not be read; no backend is set.");

@@ -11,6 +11,9 @@
 struct BackendSettings final
 {
     static constexpr const char* fileName = "backend.xml";
+
+    /** The largest backend.xml read: a few addresses and keys. */
+    static constexpr juce::int64 maxFileBytes = 64 * 1024;
     static constexpr const char* defaultDeviceHashSalt = "marblefy-quilt-k6";
 
     /** An https origin, or http to this computer's own address; empty when none is set. */

@@ -1,11 +1,11 @@
-#include "processor/SettingValueForms.h"
+#include "platform/XmlText.h"
 #include "processor/TonefoldState.h"
 
 // The input is taken as the text of a saved processor state. Whatever it holds, reading it must
 // neither crash nor hang, and every setting must come out inside its limits and finite.
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
-    auto element = settingforms::parseXmlSafely (data, size);
+    auto element = platform::parseXmlText (data, size);
 
     if (! TonefoldState::isStateElement (element.get()))
         return 0;

@@ -2,6 +2,8 @@
 
 #include "log/Log.h"
 #include "log/ShutdownStepTimer.h"
+#include "platform/OwnFile.h"
+#include "platform/XmlText.h"
 #include "instruments/OutOfProcessScanner.h"
 #include "instruments/ScanMarkers.h"
 
@@ -105,16 +107,18 @@ void ExternalInstrument::writePluginList (bool completed)
 
 void ExternalInstrument::readPluginList()
 {
-    const auto file = pluginListFile();
+    juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile())
+    if (! platform::readOwnFile (pluginListFile(), maxPluginListBytes, bytes))
         return;
 
-    juce::XmlDocument document (file);
-    auto xml = document.getDocumentElement();
+    const auto xml = platform::parseXmlText (bytes.getData(), bytes.getSize());
 
-    if (xml == nullptr || document.getLastParseError().isNotEmpty())
+    if (xml == nullptr)
+    {
+        logLine ("Plug-ins: " + pluginListFile().getFullPathName() + " could not be read; the list starts empty.");
         return;
+    }
 
     knownPlugins.recreateFromXml (*xml);
     scanCompleted = xml->getBoolAttribute ("tonefoldScanCompleted", true);

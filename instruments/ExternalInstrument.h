@@ -97,6 +97,9 @@ public:
     void writePluginList (bool completed);
     void readPluginList();
     juce::File pluginListFile() const;
+
+    /** The largest plug-in list read (thousands of plug-ins take a few megabytes). */
+    static constexpr juce::int64 maxPluginListBytes = 32 * 1024 * 1024;
     juce::File deadMansPedalFile() const;
     juce::File loadingMarkerFile() const;
 

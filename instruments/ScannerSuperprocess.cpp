@@ -1,5 +1,7 @@
 #include "instruments/ScannerSuperprocess.h"
 
+#include "platform/XmlText.h"
+
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -163,7 +165,7 @@ void ScannerSuperprocess::killWorker()
 
 void ScannerSuperprocess::handleMessageFromWorker (const juce::MemoryBlock& message)
 {
-    auto parsed = juce::parseXML (message.toString());
+    auto parsed = platform::parseXmlText (message.getData(), message.getSize());
 
     const std::lock_guard<std::mutex> lock (mutex);
     reply = std::move (parsed);

@@ -15,13 +15,60 @@ ProcessLogFile::ProcessLogFile (const juce::File& file, const juce::String& welc
             << welcomeMessage << juce::newLine
             << "Log started: " << juce::Time::getCurrentTime().toString (true, true) << juce::newLine;
 
-    logMessage (welcome);
+    append (welcome);
+}
+
+juce::String ProcessLogFile::asOneLine (const juce::String& message)
+{
+    auto isControl = [] (juce::juce_wchar c)
+    {
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    };
+
+    auto p = message.getCharPointer();
+
+    for (;;)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == 0)
+            return message;
+
+        if (isControl (c))
+            break;
+    }
+
+    juce::MemoryOutputStream line;
+
+    for (auto q = message.getCharPointer(); ! q.isEmpty();)
+    {
+        const auto c = q.getAndAdvance();
+
+        if (! isControl (c))
+            line.appendUTF8Char (c);
+        else if (c == '\n')
+            line << "\\n";
+        else if (c == '\r')
+            line << "\\r";
+        else if (c == '\t')
+            line << "\\t";
+        else
+            line << (c <= 0xff ? "\\x" : "\\u")
+                 << juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', c <= 0xff ? 2 : 4);
+    }
+
+    return line.toUTF8();
 }
 
 void ProcessLogFile::logMessage (const juce::String& message)
 {
+    append (asOneLine (message));
+}
+
+void ProcessLogFile::append (const juce::String& text)
+{
     const juce::ScopedLock lock (logLock);
-    DBG (message);
+    DBG (text);
     juce::FileOutputStream out (logFile, 256);
-    out << message << juce::newLine;
+    out << text << juce::newLine;
 }

@@ -12,9 +12,18 @@ public:
 
     const juce::File& getLogFile() const noexcept { return logFile; }
 
+    /** Each message is one line of the file: control characters (C0 including line breaks, DEL,
+        C1, the Unicode line and paragraph separators) are written as escapes, \n, \r, \t,
+        \xHH or \uHHHH, so a text from outside (a path from a document, a device name) can never
+        forge a line. */
     void logMessage (const juce::String& message) override;
 
+    /** The message as logMessage writes it. */
+    static juce::String asOneLine (const juce::String& message);
+
 private:
+    void append (const juce::String& text);
+
     juce::File logFile;
     juce::CriticalSection logLock;
 

@@ -62,40 +62,6 @@ juce::String savedAccentsText (const juce::Array<juce::uint32>& colours)
     return pieces.joinIntoString (",");
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t numBytes)
-{
-    if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
-        return {};
-
-    auto* text = static_cast<const char*> (data);
-    auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes));
-    auto length = (int) (zero != nullptr ? zero - text : (std::ptrdiff_t) numBytes);
-
-    if (length >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
-    {
-        text += 3;
-        length -= 3;
-    }
-
-    if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
-        return {};
-
-    auto document = juce::String::fromUTF8 (text, length);
-
-    // The framework's parser loops for ever on a processing instruction followed by text inside
-    // an element. Our files carry none beyond the leading XML declaration, so any other one
-    // marks the text as not ours.
-    auto body = document.trimStart();
-
-    if (body.startsWith ("<?xml"))
-        body = body.fromFirstOccurrenceOf ("?>", false, false);
-
-    if (body.contains ("<?"))
-        return {};
-
-    return juce::parseXML (document);
-}
-
 juce::Array<juce::uint32> parseSavedAccents (const juce::String& text)
 {
     juce::StringArray pieces;

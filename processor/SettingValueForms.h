@@ -40,11 +40,6 @@ juce::String colourText (juce::uint32 argb);
 /** Saved colours as unsigned decimals joined by "," with no blanks; empty list, empty text. */
 juce::String savedAccentsText (const juce::Array<juce::uint32>& colours);
 
-/** Parses bytes as an XML document only when they are well-formed UTF-8 (cut at the first zero
-    byte, a byte-order mark skipped); null otherwise. The framework's parser must never see
-    malformed UTF-8, which makes it read past the end of its text. */
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t numBytes);
-
 /** Splits at ",", trims each piece, skips empty ones and parses the rest as colours, in order
     (a piece beyond 64 bits is skipped). */
 juce::Array<juce::uint32> parseSavedAccents (const juce::String& text);

@@ -3,6 +3,8 @@
 #include "ui/AccentPaint.h"
 
 #include "log/Log.h"
+#include "platform/OwnFile.h"
+#include "platform/XmlText.h"
 #include "processor/SettingValueForms.h"
 
 namespace
@@ -214,14 +216,12 @@ void TonefoldPrefs::readFrom (const juce::XmlElement& root)
 
 TonefoldPrefs::LoadResult TonefoldPrefs::load (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    juce::MemoryBlock bytes;
+
+    if (! platform::readOwnFile (file, maxFileBytes, bytes))
         return LoadResult::missing;
 
-    juce::MemoryBlock bytes;
-    std::unique_ptr<juce::XmlElement> document;
-
-    if (file.loadFileAsData (bytes))
-        document = settingforms::parseXmlSafely (bytes.getData(), bytes.getSize());
+    auto document = platform::parseXmlText (bytes.getData(), bytes.getSize());
 
     if (document != nullptr && document->hasTagName (rootTag))
     {

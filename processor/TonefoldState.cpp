@@ -1,6 +1,7 @@
 #include "processor/TonefoldState.h"
 
 #include "log/Log.h"
+#include "platform/XmlText.h"
 #include "processor/SettingValueForms.h"
 
 using namespace settingforms;
@@ -114,7 +115,7 @@ std::unique_ptr<juce::XmlElement> TonefoldState::parseStateBlock (const void* da
     if (length <= 0)
         return {};
 
-    return parseXmlSafely (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, length));
+    return platform::parseXmlText (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, length));
 }
 
 bool TonefoldState::isStateElement (const juce::XmlElement* element)

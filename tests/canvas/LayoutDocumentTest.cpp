@@ -1,6 +1,6 @@
 #include "canvas/WidgetCanvas.h"
 
-#include "processor/SettingValueForms.h"
+#include "platform/XmlText.h"
 
 #include "support/LogCapture.h"
 #include "support/TestWidgets.h"
@@ -17,7 +17,7 @@ namespace
 {
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
-    return settingforms::parseXmlSafely (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return platform::parseXmlText (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 class LayoutDocumentTest : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "canvas/FactoryLayouts.h"
 #include "canvas/WidgetCanvas.h"
 
+#include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
@@ -364,5 +365,92 @@ TEST_F (LayoutFilesTest, DefaultWidgetsReplaceTheCanvasAndItsHistory)
     EXPECT_EQ (canvas->getFrame (5)->typeId, juce::String ("keyboard"));
     EXPECT_FLOAT_EQ (canvas->getFrame (5)->gy + canvas->getFrame (5)->gh, 8.0f);
     EXPECT_FALSE (folder().getChildFile ("layout.xml").exists());
+}
+} // namespace
+
+namespace
+{
+using tonefold::test::allStandIns;
+using tonefold::test::hangTimeoutMs;
+using tonefold::test::hostileXmlFiles;
+using tonefold::test::nameOf;
+using tonefold::test::placeStandIn;
+using tonefold::test::returnsWithin;
+
+TEST_F (LayoutFilesTest, HostileXmlAsTheLayoutOrAPresetReadsAsNothingAndReturns)
+{
+    canvas->addDefaultWidgets();
+    const auto before = canvas->getNumFrames();
+
+    for (const auto& hostile : hostileXmlFiles())
+    {
+        SCOPED_TRACE (hostile.name);
+        const auto layout = WidgetCanvas::layoutFilePath();
+        const auto preset = WidgetCanvas::presetFile ("Hostile");
+        ASSERT_TRUE (layout.replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize()));
+        ASSERT_TRUE (preset.replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize()));
+
+        LogCapture log;
+        returnsWithin (hangTimeoutMs, [&]
+        {
+            EXPECT_FALSE (canvas->loadWorkingLayout());
+            EXPECT_FALSE (canvas->loadPreset ("Hostile"));
+        }, hostile.name.toRawUTF8());
+        EXPECT_EQ (canvas->getNumFrames(), before);
+        EXPECT_TRUE (layout.getSiblingFile ("layout.xml.bad").existsAsFile());
+    }
+}
+
+TEST_F (LayoutFilesTest, WhatIsNotARegularFileWithinTheCapIsNothingStoredWithOneLogLine)
+{
+    canvas->addDefaultWidgets();
+    const auto before = canvas->getNumFrames();
+
+    for (const auto standIn : allStandIns())
+    {
+        SCOPED_TRACE (nameOf (standIn));
+        const juce::File files[] = { WidgetCanvas::layoutFilePath(), WidgetCanvas::presetFile ("Odd"),
+                                     WidgetCanvas::activePresetFilePath(), WidgetCanvas::defaultPresetFilePath() };
+
+        for (const auto& f : files)
+            ASSERT_TRUE (placeStandIn (standIn, f)) << f.getFullPathName();
+
+        LogCapture log;
+        returnsWithin (hangTimeoutMs, [&]
+        {
+            EXPECT_FALSE (canvas->loadWorkingLayout());
+            EXPECT_FALSE (canvas->loadPreset ("Odd"));
+            EXPECT_EQ (WidgetCanvas::readActivePresetName(), "");
+            EXPECT_EQ (WidgetCanvas::readDefaultPresetName(), "");
+        }, nameOf (standIn));
+        EXPECT_EQ (canvas->getNumFrames(), before);
+
+        for (const auto& f : files)
+        {
+            EXPECT_EQ (log.countStartingWith (f.getFullPathName()), 1) << log.lines().joinIntoString ("\n");
+            EXPECT_FALSE (f.getSiblingFile (f.getFileName() + ".bad").exists());
+            EXPECT_TRUE (::unlink (f.getFullPathName().toRawUTF8()) == 0 || f.deleteRecursively());
+        }
+
+        EXPECT_EQ (log.lines().size(), 4) << log.lines().joinIntoString ("\n");
+    }
+
+    const auto layout = WidgetCanvas::layoutFilePath();
+    juce::FileOutputStream out (layout);
+    ASSERT_TRUE (out.openedOk() && out.setPosition (WidgetCanvas::maxLayoutFileBytes) && out.writeText ("<x/>", false, false, nullptr));
+    out.flush();
+
+    LogCapture log;
+    EXPECT_FALSE (canvas->loadWorkingLayout());
+    EXPECT_EQ (log.lines().size(), 1);
+}
+
+TEST_F (LayoutFilesTest, PresetNamesThatAreNotUtf8AreLeftOutOfTheList)
+{
+    ASSERT_TRUE (canvas->writePreset ("Mine"));
+    const tonefold::test::RawNamedFiles odd (WidgetCanvas::presetsFolder(), { "bad\xc0\x80name.xml", "\xff\xfe.xml" });
+    ASSERT_TRUE (odd.wereMade());
+
+    EXPECT_EQ (WidgetCanvas::listPresets(), juce::StringArray ("Mine"));
 }
 } // namespace

@@ -1,7 +1,7 @@
 #include "canvas/FactoryLayouts.h"
 #include "canvas/WidgetCanvas.h"
 
-#include "processor/SettingValueForms.h"
+#include "platform/XmlText.h"
 
 #include "support/DocumentMutation.h"
 #include "support/LogCapture.h"
@@ -48,7 +48,7 @@ TEST (LayoutReaderFuzzTest, MutatedLayoutsReadWithinLimits)
     {
         const auto& seed = seeds[(size_t) (i % (int) seeds.size())];
         const auto data = (i % 4 == 3) ? tonefold::test::noiseDocument (random) : tonefold::test::mutateDocument (seed, random);
-        auto element = settingforms::parseXmlSafely (data.getData(), data.getSize());
+        auto element = platform::parseXmlText (data.getData(), data.getSize());
 
         if (element == nullptr)
             continue;
@@ -67,7 +67,7 @@ TEST (LayoutReaderFuzzTest, MutatedLayoutsReadWithinLimits)
         }
 
         const auto back = layoutText (*canvas.writeLayout (true));
-        ASSERT_NE (settingforms::parseXmlSafely (back.toRawUTF8(), back.getNumBytesAsUTF8()), nullptr) << i;
+        ASSERT_NE (platform::parseXmlText (back.toRawUTF8(), back.getNumBytesAsUTF8()), nullptr) << i;
     }
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "diagnostics/BackendSettings.h"
+#include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/StringArrayPrinter.h"
 #include "support/TempFolder.h"
@@ -175,4 +176,50 @@ TEST (BackendSettingsTest, ReadsTheUpdateFeedAndKeyAsTheFileGivesThem)
         EXPECT_EQ (settings.updateFeed, c.feed);
         EXPECT_EQ (settings.updateKey, c.key);
     }
+}
+
+TEST (BackendSettingsTest, HostileXmlSetsNoBackendAndReturns)
+{
+    for (const auto& hostile : tonefold::test::hostileXmlFiles())
+    {
+        SCOPED_TRACE (hostile.name);
+        TempFolder folder;
+        ASSERT_TRUE ((folder / "backend.xml").replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize()));
+
+        LogCapture log;
+        BackendSettings settings;
+        tonefold::test::returnsWithin (tonefold::test::hangTimeoutMs,
+                                       [&] { settings = BackendSettings::readFrom (folder.get()); },
+                                       hostile.name.toRawUTF8());
+        EXPECT_EQ (settings.url, "");
+        EXPECT_EQ (settings.apiKey, "");
+        EXPECT_EQ (log.lines(), juce::StringArray (unreadableLine));
+    }
+}
+
+TEST (BackendSettingsTest, WhatIsNotARegularFileWithinTheCapSetsNoBackendWithOneLogLine)
+{
+    for (const auto standIn : tonefold::test::allStandIns())
+    {
+        SCOPED_TRACE (tonefold::test::nameOf (standIn));
+        TempFolder folder;
+        ASSERT_TRUE (tonefold::test::placeStandIn (standIn, folder / "backend.xml"));
+
+        LogCapture log;
+        BackendSettings settings;
+        tonefold::test::returnsWithin (tonefold::test::hangTimeoutMs,
+                                       [&] { settings = BackendSettings::readFrom (folder.get()); },
+                                       tonefold::test::nameOf (standIn));
+        EXPECT_FALSE (settings.isConfigured());
+        EXPECT_EQ (log.lines().size(), 1) << log.lines().joinIntoString ("\n");
+    }
+
+    TempFolder folder;
+    juce::String big ("<Backend url=\"https://x\" apiKey=\"k\" pad=\"");
+    big << juce::String::repeatedString ("x", (int) BackendSettings::maxFileBytes) << "\"/>";
+    ASSERT_TRUE ((folder / "backend.xml").replaceWithText (big));
+
+    LogCapture log;
+    EXPECT_FALSE (BackendSettings::readFrom (folder.get()).isConfigured());
+    EXPECT_EQ (log.lines().size(), 1);
 }

@@ -3,6 +3,7 @@
 
 #include "tests/instruments/HostTestSupport.h"
 #include "instruments/ScanMarkers.h"
+#include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -353,4 +354,41 @@ TEST (ExternalInstrumentScanTest, EndingTheHostDuringAScanLeavesTheScanMarkedUnf
 
     EXPECT_EQ (juce::parseXML (list)->getStringAttribute ("tonefoldScanCompleted"), "0");
     EXPECT_TRUE (ScanMarkers::readPedalFile (pedal).contains (folder.hang.getFullPathName()));
+}
+
+TEST (ExternalInstrumentScanTest, AListFileThatCannotBeReadSafelyIsAnEmptyListAndTheHostStarts)
+{
+    std::vector<std::pair<juce::String, std::function<bool (const juce::File&)>>> listFiles;
+
+    for (const auto& hostile : hostileXmlFiles())
+        listFiles.emplace_back (hostile.name, [bytes = hostile.bytes] (const juce::File& f)
+                                { return f.replaceWithData (bytes.getData(), bytes.getSize()); });
+
+    for (const auto standIn : allStandIns())
+        listFiles.emplace_back (nameOf (standIn), [standIn] (const juce::File& f) { return placeStandIn (standIn, f); });
+
+    listFiles.emplace_back ("an oversized list", [] (const juce::File& f)
+    {
+        juce::FileOutputStream out (f);
+        return out.openedOk() && out.setPosition (ExternalInstrument::maxPluginListBytes) && out.writeText ("<x/>", false, false, nullptr);
+    });
+
+    for (const auto& [name, place] : listFiles)
+    {
+        SCOPED_TRACE (name);
+        TempFolder data, plugins;
+        const auto file = data / "pluginList.xml";
+        ASSERT_TRUE (place (file));
+
+        LogCapture log;
+        returnsWithin (hangTimeoutMs, [&]
+        {
+            ExternalInstrument host (hostEnvironment (data.get(), plugins.get(), {}));
+            host.initialise();
+            EXPECT_FALSE (host.isScanCompleted());
+            EXPECT_EQ (host.getKnownPlugins().getNumTypes(), 0);
+        }, name.toRawUTF8());
+        EXPECT_EQ (log.countStartingWith (file.getFullPathName()) + log.countStartingWith ("Plug-ins: " + file.getFullPathName()), 1)
+            << log.lines().joinIntoString ("\n");
+    }
 }

@@ -88,6 +88,26 @@ TEST (CrashLogStart, LongLogIsCutToItsTailAtALineBreak)
     EXPECT_GT (kept.length(), 262000);
 }
 
+TEST_F (LogTest, EveryMessageIsOneLineWhateverTextItQuotes)
+{
+    // A path from a document can hold anything: it must not be able to forge a line of its own.
+    const auto sharp = juce::String::fromUTF8 ("\xe2\x99\xaf");
+    logLine ("Could not open /tmp/x\n2026-01-01 00:00:00.000 | forged\r\nzero\x01" + juce::String::charToString (0x7f)
+             + "\ttab" + juce::String::charToString (0x85) + juce::String::charToString (0x2028) + "end " + sharp);
+
+    juce::StringArray lines;
+    lines.addLines (log().loadFileAsString());
+    lines.removeEmptyStrings();
+
+    ASSERT_FALSE (lines.isEmpty());
+    EXPECT_TRUE (lines[lines.size() - 1].endsWith ("| Could not open /tmp/x\\n2026-01-01 00:00:00.000 | forged\\r\\nzero"
+                                                   "\\x01\\x7F\\ttab\\x85\\u2028end " + sharp))
+        << lines[lines.size() - 1];
+
+    for (const auto& line : lines)
+        EXPECT_FALSE (line.startsWith ("2026-01-01") || line.startsWith ("zero")) << line;
+}
+
 TEST_F (LogTest, CodesThatAreNotErrorsWriteNothing)
 {
     const std::uint32_t ignored[] = { 0x80000003u, 0xE06D7363u, 0x406D1388u, 0x40010006u };

@@ -1,4 +1,5 @@
 #include "processor/AudioPluginAudioProcessor.h"
+#include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/NamedPipe.h"
 #include "support/TempFolder.h"
@@ -351,4 +352,68 @@ TEST (ProcessorStateTest, AHostedInstrumentWaitingToBeRestoredIsSavedAsItWaits)
     const auto* savedInstrument = saved->getChildByName ("ExternalInstrument");
     ASSERT_NE (savedInstrument, nullptr);
     EXPECT_TRUE (savedInstrument->isEquivalentTo (&expected, false)) << savedInstrument->toString();
+}
+
+TEST (ProcessorStateTest, HostileStateTextChangesNothingAndReturns)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get());
+    processor.metronome.bpm = 90.0;
+
+    for (const auto& hostile : tonefold::test::hostileXmlFiles())
+    {
+        SCOPED_TRACE (hostile.name);
+        // The framework's state block: magic, length, the text and a closing zero byte.
+        juce::MemoryOutputStream block;
+        block.writeInt (0x21324356);
+        block.writeInt ((int) hostile.bytes.getSize() + 1);
+        block.write (hostile.bytes.getData(), hostile.bytes.getSize());
+        block.writeByte (0);
+
+        tonefold::test::returnsWithin (tonefold::test::hangTimeoutMs, [&]
+        {
+            processor.setStateInformation (block.getData(), (int) block.getDataSize());
+        }, hostile.name.toRawUTF8());
+        EXPECT_EQ (processor.metronome.bpm.load(), 90.0);
+    }
+}
+
+TEST (ProcessorStateTest, APreferencesFileThatCannotBeReadSafelyStoresNothingAndTheProcessorStarts)
+{
+    for (const auto standIn : tonefold::test::allStandIns())
+    {
+        SCOPED_TRACE (tonefold::test::nameOf (standIn));
+        TempFolder folder;
+        ASSERT_TRUE (tonefold::test::placeStandIn (standIn, folder / "prefs.xml"));
+
+        LogCapture log;
+        tonefold::test::returnsWithin (tonefold::test::hangTimeoutMs, [&]
+        {
+            AudioPluginAudioProcessor processor (folder.get());
+            EXPECT_EQ (processor.prefs.editGridPx, 24);
+        }, tonefold::test::nameOf (standIn));
+        EXPECT_EQ (log.countStartingWith ((folder / "prefs.xml").getFullPathName()), 1) << log.lines().joinIntoString ("\n");
+    }
+}
+
+TEST (ProcessorStateTest, APathFromAStateCannotForgeALineOfTheLog)
+{
+    TempFolder folder;
+    AudioPluginAudioProcessor processor (folder.get()); // logs to Tonefold.log in its folder
+
+    juce::XmlElement state ("TonefoldState");
+    state.setAttribute ("playerFile", "/nowhere/a.mid\n2026-01-01 00:00:00.000 | forged line");
+    restore (processor, state);
+
+    juce::StringArray lines;
+    lines.addLines ((folder / "Tonefold.log").loadFileAsString());
+    int mentions = 0;
+
+    for (const auto& line : lines)
+    {
+        EXPECT_FALSE (line.startsWith ("2026-01-01")) << line;
+        mentions += line.contains ("forged line") ? 1 : 0;
+    }
+
+    EXPECT_EQ (mentions, 1) << lines.joinIntoString ("\n");
 }

@@ -1,5 +1,5 @@
 #include "processor/AudioPluginAudioProcessor.h"
-#include "processor/SettingValueForms.h"
+#include "platform/XmlText.h"
 #include "ui/AccentPaint.h"
 #include "processor/TonefoldPrefs.h"
 #include "processor/TonefoldState.h"
@@ -141,10 +141,10 @@ TEST (SettingsFilesFuzz, AProcessingInstructionInsideAnElementIsRefusedInsteadOf
 {
     // The framework's parser never returns from text like this.
     const char text[] = "<TonefoldState metroNum=\"3\">State <?xml version=\"1.0\"?>\n\nmore text</TonefoldState>";
-    EXPECT_EQ (settingforms::parseXmlSafely (text, sizeof (text) - 1), nullptr);
+    EXPECT_EQ (platform::parseXmlText (text, sizeof (text) - 1), nullptr);
 
     const char declared[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TonefoldState metroNum=\"3\"/>";
-    auto parsed = settingforms::parseXmlSafely (declared, sizeof (declared) - 1);
+    auto parsed = platform::parseXmlText (declared, sizeof (declared) - 1);
     ASSERT_NE (parsed, nullptr);
     EXPECT_EQ (parsed->getIntAttribute ("metroNum"), 3);
 }

@@ -1,5 +1,6 @@
 #include "ui/AccentPaint.h"
 #include "processor/TonefoldPrefs.h"
+#include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -437,4 +438,54 @@ TEST_F (TonefoldPrefsTest, AByteOrderMarkIsAccepted)
     TonefoldPrefs prefs;
     EXPECT_EQ (prefs.load (file), TonefoldPrefs::LoadResult::loaded);
     EXPECT_EQ (prefs.editGridPx, 30);
+}
+
+TEST_F (TonefoldPrefsTest, HostileXmlReadsAsNothingAndReturns)
+{
+    for (const auto& hostile : tonefold::test::hostileXmlFiles())
+    {
+        SCOPED_TRACE (hostile.name);
+        ASSERT_TRUE (file.replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize()));
+
+        tonefold::test::LogCapture log;
+        TonefoldPrefs prefs;
+        prefs.editGridPx = 20;
+        tonefold::test::returnsWithin (tonefold::test::hangTimeoutMs, [&]
+        {
+            EXPECT_EQ (prefs.load (file), TonefoldPrefs::LoadResult::unreadable);
+        }, hostile.name.toRawUTF8());
+        EXPECT_EQ (prefs.editGridPx, 20);
+        file.getSiblingFile ("prefs.xml.bad").deleteFile();
+    }
+}
+
+TEST_F (TonefoldPrefsTest, WhatIsNotARegularFileWithinTheCapIsNothingStoredWithOneLogLine)
+{
+    for (const auto standIn : tonefold::test::allStandIns())
+    {
+        SCOPED_TRACE (tonefold::test::nameOf (standIn));
+        tonefold::test::TempFolder folder;
+        const auto prefsPath = TonefoldPrefs::prefsFile (folder.get());
+        ASSERT_TRUE (tonefold::test::placeStandIn (standIn, prefsPath));
+
+        tonefold::test::LogCapture log;
+        TonefoldPrefs prefs;
+        prefs.editGridPx = 20;
+        tonefold::test::returnsWithin (tonefold::test::hangTimeoutMs, [&]
+        {
+            EXPECT_EQ (prefs.load (prefsPath), TonefoldPrefs::LoadResult::missing);
+        }, tonefold::test::nameOf (standIn));
+        EXPECT_EQ (prefs.editGridPx, 20);
+        EXPECT_EQ (log.lines().size(), 1) << log.lines().joinIntoString ("\n");
+    }
+
+    juce::String big ("<TonefoldPrefs editGridPx=\"30\" globalFont=\"");
+    big << juce::String::repeatedString ("x", (int) TonefoldPrefs::maxFileBytes) << "\"/>";
+    ASSERT_TRUE (file.replaceWithText (big));
+
+    tonefold::test::LogCapture log;
+    TonefoldPrefs prefs;
+    EXPECT_EQ (prefs.load (file), TonefoldPrefs::LoadResult::missing);
+    EXPECT_EQ (prefs.editGridPx, 24);
+    EXPECT_EQ (log.lines().size(), 1);
 }
