@@ -68,7 +68,7 @@ using namespace juce;
 target_include_directories (tonefold_fuzz_juce_media PUBLIC "${CMAKE_SOURCE_DIR}" "${TONEFOLD_FUZZ_MEDIA_HEADER_DIR}"
     $<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_options (tonefold_fuzz_juce_media PUBLIC ${TONEFOLD_FUZZ_FLAGS})
-pkg_check_modules (TONEFOLD_FUZZ_MEDIA_LIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa)
+pkg_check_modules (TONEFOLD_FUZZ_MEDIA_LIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa libpng libjpeg)
 target_link_libraries (tonefold_fuzz_juce_media PUBLIC Threads::Threads PkgConfig::TONEFOLD_EXPAT
     PkgConfig::TONEFOLD_FUZZ_MEDIA_LIBS ${CMAKE_DL_LIBS})
 

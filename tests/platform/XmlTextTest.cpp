@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 using platform::parseXmlText;
@@ -50,13 +52,12 @@ TEST (XmlText, BuildsTheSameTreeAsTheFrameworkForWellFormedText)
     const char* texts[] = {
         "<a/>",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Layout v=\"1\" name=\"A &amp; B &lt;&gt; &quot;q&quot; &apos;\">\r\n  <Widget type=\"keys\"/>\r\n</Layout>\r\n",
-        "\xef\xbb\xbf<a x=\"1\"/>",
         "<a t=\"&#x41;&#66;&#10;&#13;&#9;&#x1F3B9;\">&#x41;&#66;</a>",
         "<a>  one <b/> two &amp; three <c>x</c>   </a>",
         "<a>\n  <!-- a comment -->\n  <b/>\n  text<!-- between -->more\n</a>",
         "<a><![CDATA[<raw> & text]]><![CDATA[]]>after</a>",
         "<a>line\r\nnext\rlast</a>",
-        "<a n=\"caf\xc3\xa9 \xe2\x99\xaf \xf0\x9d\x84\x9e\"><b\xc3\xa9/></a>",
+        "<a n=\"caf\xc3\xa9 \xe2\x99\xaf \xf0\x9d\x84\x9e\">\xc3\xa9t\xc3\xa9</a>",
         "<a>   </a>",
         "<a:b xmlns:a=\"urn:x\" a:c=\"1\"/>",
         "<!-- before --><a/><!-- after -->",
@@ -70,6 +71,15 @@ TEST (XmlText, BuildsTheSameTreeAsTheFrameworkForWellFormedText)
         ASSERT_NE (theirs, nullptr) << text;
         EXPECT_EQ (treeOf (ours.get()), treeOf (theirs.get())) << text;
     }
+}
+
+TEST (XmlText, SkipsAByteOrderMarkAndTakesNamesBeyondAscii)
+{
+    const char text[] = "\xef\xbb\xbf<a\xc3\xa9 \xc3\xa9t\xc3\xa9=\"1\"/>";
+    const auto e = parseXmlText (text, sizeof (text) - 1);
+    ASSERT_NE (e, nullptr);
+    EXPECT_EQ (e->getTagName(), juce::String::fromUTF8 ("a\xc3\xa9"));
+    EXPECT_EQ (e->getStringAttribute (juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9")), "1");
 }
 
 TEST (XmlText, StopsAtTheFirstZeroByteAsAStateBlockCarriesOne)
