@@ -2,8 +2,8 @@
 
 // The input is taken as any XML text the program reads. Parsing must neither crash nor hang, and
 // whatever tree it builds must write out as text that reads back as the same tree. (Written out,
-// neighbouring text elements become one run and white-space-only ones vanish, so trees are
-// compared in that form.)
+// neighbouring text elements become one run, white-space-only ones vanish and a carriage return in
+// text becomes a line break, as XML reads line ends, so trees are compared in that form.)
 namespace
 {
 void normalise (juce::XmlElement& e)
@@ -30,6 +30,9 @@ void normalise (juce::XmlElement& e)
     for (auto* child = e.getFirstChildElement(); child != nullptr;)
     {
         auto* next = child->getNextElement();
+
+        if (child->isTextElement())
+            child->setText (child->getText().replace ("\r\n", "\n").replace ("\r", "\n"));
 
         if (child->isTextElement() && ! child->getText().containsNonWhitespaceChars())
             e.removeChildElement (child, true);

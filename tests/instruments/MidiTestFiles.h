@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestData.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <initializer_list>
@@ -73,17 +75,7 @@ inline juce::File writeBytes (const juce::File& file, const Bytes& bytes)
     return file;
 }
 
-/** The repository's tests/data folder: from the test environment, else beside this source file. */
-inline juce::File testDataFolder()
-{
-    const auto source = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_SOURCE_DIR", {});
-
-    if (source.isNotEmpty())
-        return juce::File (source).getChildFile ("tests/data");
-
-    return juce::File::getCurrentWorkingDirectory().getChildFile (__FILE__).getParentDirectory()
-               .getSiblingFile ("data");
-}
+using tonefold::test::testDataFolder;
 
 /** One track of timed messages (timestamps in ticks). */
 inline juce::MidiMessageSequence sequence (std::initializer_list<juce::MidiMessage> messages)

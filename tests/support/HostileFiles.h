@@ -1,9 +1,11 @@
 #pragma once
 
 #include "support/NamedPipe.h"
+#include "support/TestData.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,18 +17,6 @@
 
 namespace tonefold::test
 {
-/** The repository's tests/data folder: from the test environment, else beside this source file. */
-inline juce::File testDataFolder()
-{
-    const auto source = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_SOURCE_DIR", {});
-
-    if (source.isNotEmpty())
-        return juce::File (source).getChildFile ("tests/data");
-
-    return juce::File::getCurrentWorkingDirectory().getChildFile (__FILE__).getParentDirectory()
-        .getSiblingFile ("data");
-}
-
 /** XML files that a careless parser reads past the end of, or loops on for ever: an unfinished
     character reference, a processing instruction inside the root element, malformed UTF-8. Each
     must read as nothing stored, wherever it is found. */
