@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -24,15 +25,15 @@ juce::String treeOf (const juce::XmlElement* e)
 
 juce::String nestedText (int depth)
 {
-    juce::String text;
+    std::string text;
 
     for (int i = 0; i < depth; ++i)
-        text << "<e>";
+        text += "<e>";
 
     for (int i = 0; i < depth; ++i)
-        text << "</e>";
+        text += "</e>";
 
-    return text;
+    return juce::String (text);
 }
 
 juce::String elementWithAttributes (int count)

@@ -1,4 +1,5 @@
 #include "processor/AudioPluginAudioProcessor.h"
+#include "log/CrashLog.h"
 #include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/NamedPipe.h"
@@ -399,7 +400,8 @@ TEST (ProcessorStateTest, APreferencesFileThatCannotBeReadSafelyStoresNothingAnd
 TEST (ProcessorStateTest, APathFromAStateCannotForgeALineOfTheLog)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get()); // logs to Tonefold.log in its folder
+    CrashLog::initialise (folder.get());
+    AudioPluginAudioProcessor processor (folder.get());
 
     juce::XmlElement state ("TonefoldState");
     state.setAttribute ("playerFile", "/nowhere/a.mid\n2026-01-01 00:00:00.000 | forged line");
