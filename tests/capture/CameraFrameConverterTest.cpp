@@ -102,6 +102,15 @@ TEST (CameraFrameConverter, Rgb32CopiesColoursAndForcesAlpha)
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff302010u);
     EXPECT_EQ (image.getPixelAt (1, 0).getARGB(), 0xfffdfeffu);
+
+    // The system converter's R G B bytes, two rows with a padded pitch.
+    const std::vector<std::uint8_t> rgb { 0x10, 0x20, 0x30, 0xff, 0xfe, 0xfd, 0xee, 0xee, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xee, 0xee };
+    const auto converted = CameraFrameConverter::convert ({ 2, 2, Format::rgb24 }, frameOf (rgb, 8));
+    ASSERT_TRUE (converted.isValid());
+    EXPECT_EQ (converted.getPixelAt (0, 0).getARGB(), 0xff102030u);
+    EXPECT_EQ (converted.getPixelAt (1, 0).getARGB(), 0xfffffefdu);
+    EXPECT_EQ (converted.getPixelAt (1, 1).getARGB(), 0xff040506u);
+    EXPECT_FALSE (CameraFrameConverter::convert ({ 3, 2, Format::rgb24 }, frameOf (rgb, 8)).isValid());
 }
 
 TEST (CameraFrameConverter, MjpgIsDecoded)
