@@ -76,7 +76,8 @@ X11ClipboardOwner::X11ClipboardOwner (const juce::String& selectionToOwn)
 
 X11ClipboardOwner::~X11ClipboardOwner()
 {
-    if (connection == nullptr)
+    // Never connected, or no display to connect to.
+    if (connection == nullptr || connection->display == nullptr)
         return;
 
     if (thread.joinable())

@@ -1,6 +1,7 @@
 #include "capture/CameraFrameConverter.h"
 
 #include "support/Gallery.h"
+#include "support/RedBlueJpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -115,21 +116,10 @@ TEST (CameraFrameConverter, Rgb32CopiesColoursAndForcesAlpha)
 
 TEST (CameraFrameConverter, MjpgIsDecoded)
 {
-    juce::Image source (juce::Image::RGB, 64, 32, true);
-    {
-        juce::Graphics g (source);
-        g.setColour (juce::Colours::red);
-        g.fillRect (0, 0, 32, 32);
-        g.setColour (juce::Colours::blue);
-        g.fillRect (32, 0, 32, 32);
-    }
+    const auto jpeg = tonefold::test::redBlueJpeg();
+    ASSERT_FALSE (jpeg.isEmpty());
 
-    juce::MemoryOutputStream jpeg;
-    juce::JPEGImageFormat format;
-    format.setQuality (1.0f);
-    ASSERT_TRUE (format.writeImageToStream (source, jpeg));
-
-    const CameraBackend::Frame frame { static_cast<const std::uint8_t*> (jpeg.getData()), 0, jpeg.getDataSize() };
+    const CameraBackend::Frame frame { static_cast<const std::uint8_t*> (jpeg.getData()), 0, jpeg.getSize() };
     const auto image = CameraFrameConverter::convert ({ 64, 32, Format::mjpg }, frame);
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getFormat(), juce::Image::ARGB);

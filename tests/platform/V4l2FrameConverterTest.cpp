@@ -1,6 +1,7 @@
 #include "platform/V4l2FrameConverter.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include "support/RedBlueJpeg.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -194,24 +195,13 @@ TEST (V4l2FrameConverter, ABayerMosaicOfOneColourStaysThatColour)
 
 TEST (V4l2FrameConverter, MjpegPicturesAreDecoded)
 {
-    juce::Image picture (juce::Image::RGB, 64, 32, true);
-    {
-        juce::Graphics g (picture);
-        g.setColour (juce::Colours::red);
-        g.fillRect (0, 0, 32, 32);
-        g.setColour (juce::Colours::blue);
-        g.fillRect (32, 0, 32, 32);
-    }
-
-    juce::MemoryOutputStream jpeg;
-    juce::JPEGImageFormat format;
-    format.setQuality (1.0f);
-    ASSERT_TRUE (format.writeImageToStream (picture, jpeg));
+    const auto jpeg = tonefold::test::redBlueJpeg();
+    ASSERT_FALSE (jpeg.isEmpty());
 
     V4l2FrameConverter converter;
     std::vector<std::uint8_t> rgb;
     ASSERT_TRUE (converter.convert ({ V4L2_PIX_FMT_MJPEG, 64, 32, 0 }, static_cast<const std::uint8_t*> (jpeg.getData()),
-                                    jpeg.getDataSize(), rgb)) << converter.getLastError();
+                                    jpeg.getSize(), rgb)) << converter.getLastError();
 
     const auto* left = rgb.data() + (16 * 64 + 8) * 3;
     const auto* right = rgb.data() + (16 * 64 + 56) * 3;

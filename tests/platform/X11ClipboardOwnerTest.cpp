@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using tonefold::test::SelectionRequestor;
 
 namespace
@@ -122,4 +124,23 @@ TEST_F (X11ClipboardOwnerTest, AnotherProgramsCopyEndsTheOffer)
     // A new copy takes it back.
     ASSERT_TRUE (owner.offer ({ "/tmp/other.wav" }, "/tmp/other.wav"));
     EXPECT_EQ (requestor.request (selection, "UTF8_STRING").bytes, "/tmp/other.wav");
+}
+
+TEST (X11ClipboardOwner, WithoutADisplayNothingIsOffered)
+{
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    const auto hadDisplay = std::getenv ("DISPLAY") != nullptr;
+    ::setenv ("DISPLAY", ":9999", 1);
+
+    {
+        X11ClipboardOwner owner ("TONEFOLD_TEST_NO_DISPLAY");
+        EXPECT_FALSE (owner.offer ({ "/tmp/take.wav" }, "/tmp/take.wav"));
+        EXPECT_FALSE (owner.owns());
+        owner.setText ("ignored");
+    }
+
+    if (hadDisplay)
+        ::setenv ("DISPLAY", previous.toRawUTF8(), 1);
+    else
+        ::unsetenv ("DISPLAY");
 }
