@@ -1,4 +1,7 @@
 #include "capture/CameraFrameConverter.h"
+#include "platform/V4l2FrameConverter.h"
+
+#include <linux/videodev2.h>
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +63,7 @@ std::vector<std::uint8_t> frameBytes (CameraBackend::PixelFormat format, int& pi
             break;
         }
 
+        case CameraBackend::PixelFormat::rgb24:
         case CameraBackend::PixelFormat::other:
             break;
     }
@@ -84,9 +88,45 @@ void convertFrame (benchmark::State& state, CameraBackend::PixelFormat format)
         benchmark::DoNotOptimize (image);
     }
 }
+/** The same frame through the system's format converter (to R G B bytes), then into an image:
+    the path of every format the converters above do not read. Measured on an optimised build, the
+    converter decodes MJPEG about twice as fast as the framework's decoder, so cameras' MJPEG goes
+    through it; for YUYV the two are within a few percent, and NV12 and 32-bit RGB are faster here,
+    so those keep their own converters. */
+void convertFrameThroughSystem (benchmark::State& state, CameraBackend::PixelFormat format, std::uint32_t fourcc)
+{
+    int pitch = 0;
+    auto bytes = frameBytes (format, pitch);
+
+    // UYVY is YUYV with each byte pair swapped.
+    if (fourcc == V4L2_PIX_FMT_UYVY)
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            std::swap (bytes[i], bytes[i + 1]);
+
+    V4l2FrameConverter converter;
+    std::vector<std::uint8_t> rgb;
+    const CameraBackend::Mode mode { width, height, CameraBackend::PixelFormat::rgb24 };
+
+    for (auto _ : state)
+    {
+        if (! converter.convert ({ fourcc, width, height, pitch }, bytes.data(), bytes.size(), rgb))
+            state.SkipWithError (converter.getLastError().toRawUTF8());
+
+        auto image = CameraFrameConverter::convert (mode, { rgb.data(), width * 3, rgb.size() });
+
+        if (! image.isValid())
+            state.SkipWithError ("the frame did not convert");
+
+        benchmark::DoNotOptimize (image);
+    }
+}
 } // namespace
 
 BENCHMARK_CAPTURE (convertFrame, yuyv, CameraBackend::PixelFormat::yuyv)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (convertFrame, nv12, CameraBackend::PixelFormat::nv12)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (convertFrame, rgb32, CameraBackend::PixelFormat::rgb32)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (convertFrame, mjpg, CameraBackend::PixelFormat::mjpg)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (convertFrameThroughSystem, yuyv, CameraBackend::PixelFormat::yuyv, V4L2_PIX_FMT_YUYV)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (convertFrameThroughSystem, uyvy, CameraBackend::PixelFormat::yuyv, V4L2_PIX_FMT_UYVY)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (convertFrameThroughSystem, nv12, CameraBackend::PixelFormat::nv12, V4L2_PIX_FMT_NV12)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (convertFrameThroughSystem, mjpg, CameraBackend::PixelFormat::mjpg, V4L2_PIX_FMT_MJPEG)->Unit (benchmark::kMillisecond);

@@ -43,6 +43,7 @@ int CameraFrameConverter::bytesPerPixel (CameraBackend::PixelFormat format)
     {
         case CameraBackend::PixelFormat::nv12:  return 1;
         case CameraBackend::PixelFormat::yuyv:  return 2;
+        case CameraBackend::PixelFormat::rgb24: return 3;
         case CameraBackend::PixelFormat::rgb32: return 4;
         case CameraBackend::PixelFormat::mjpg:
         case CameraBackend::PixelFormat::other: break;
@@ -59,6 +60,7 @@ juce::String CameraFrameConverter::formatName (CameraBackend::PixelFormat format
         case CameraBackend::PixelFormat::yuyv:  return "YUYV";
         case CameraBackend::PixelFormat::rgb32: return "RGB32";
         case CameraBackend::PixelFormat::mjpg:  return "MJPG";
+        case CameraBackend::PixelFormat::rgb24: return "RGB24";
         case CameraBackend::PixelFormat::other: break;
     }
 
@@ -125,6 +127,14 @@ juce::Image CameraFrameConverter::convert (const CameraBackend::Mode& mode, cons
                 {
                     const auto* p = row + 4 * x;
                     out[x] = 0xff000000u | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[1] << 8) | (juce::uint32) p[0];
+                }
+                break;
+
+            case CameraBackend::PixelFormat::rgb24:
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto* p = row + 3 * x;
+                    out[x] = 0xff000000u | ((juce::uint32) p[0] << 16) | ((juce::uint32) p[1] << 8) | (juce::uint32) p[2];
                 }
                 break;
 

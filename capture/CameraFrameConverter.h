@@ -14,10 +14,11 @@ public:
         (or decodes to another size). Allocates the image; call off the audio thread. */
     static juce::Image convert (const CameraBackend::Mode& mode, const CameraBackend::Frame& frame);
 
-    /** Bytes per pixel of the first plane (1 for NV12, 2 for YUYV, 4 for RGB32); 0 for MJPG. */
+    /** Bytes per pixel of the first plane (1 for NV12, 2 for YUYV, 3 for RGB24, 4 for RGB32);
+        0 for MJPG. */
     static int bytesPerPixel (CameraBackend::PixelFormat format);
 
-    /** "NV12", "YUYV", "RGB32", "MJPG" or "other". */
+    /** "NV12", "YUYV", "RGB32", "MJPG", "RGB24" or "other". */
     static juce::String formatName (CameraBackend::PixelFormat format);
 
     /** One BT.601 limited-range YCbCr value as opaque ARGB. */

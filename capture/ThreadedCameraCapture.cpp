@@ -20,6 +20,7 @@ int formatRank (CameraBackend::PixelFormat format)
         case CameraBackend::PixelFormat::nv12:  return 40;
         case CameraBackend::PixelFormat::yuyv:  return 30;
         case CameraBackend::PixelFormat::rgb32: return 20;
+        case CameraBackend::PixelFormat::rgb24: return 10;
         case CameraBackend::PixelFormat::mjpg:  return 0;
         case CameraBackend::PixelFormat::other: break;
     }

@@ -47,8 +47,8 @@ public:
     static juce::StringArray listDevices (CameraBackend& backend);
 
     /** The index of the mode to open: the largest within 1280 x 720 (the format deciding only
-        between equal sizes: NV12, YUYV, RGB32, then MJPG), else the smallest; -1 when no mode has
-        a size and a readable format. */
+        between equal sizes: NV12, YUYV, RGB32, converted RGB24, then MJPG), else the smallest; -1
+        when no mode has a size and a readable format. */
     static int chooseMode (const std::vector<CameraBackend::Mode>& modes);
 
     /** The sentence for a failed open. */

@@ -56,6 +56,11 @@ target_link_libraries (Tonefold
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# The clipboard's selection owner talks to the X server itself (libX11), and cameras hand formats
+# of their own to the V4L2 format converter (libv4lconvert, from libv4l-dev).
+pkg_check_modules (TONEFOLD_LINUX_DEVICES REQUIRED IMPORTED_TARGET x11 libv4lconvert)
+target_link_libraries (Tonefold PUBLIC PkgConfig::TONEFOLD_LINUX_DEVICES)
+
 # JUCE's dsp::FFT uses FFTW's single-precision library when it is linked in statically; the
 # spectrogram's sharp column runs about eight times faster than on JUCE's own FFT (see
 # bench/AnalysisBench.cpp, and build once with -DTONEFOLD_USE_FFTW=OFF to compare).

@@ -244,10 +244,14 @@ void SfzEngine::apply (const Event& event) noexcept
 
 void SfzEngine::startNote (int noteNumber, int velocity) noexcept
 {
+    // A repeated note-on of a key already down is not another held key for first and legato.
+    if (! keyDown[noteNumber])
+        ++keysDown;
+
     keyDown[noteNumber] = true;
     keySustained[noteNumber] = false;
     keyVelocity[noteNumber] = velocity;
-    triggerRegions (SfzRegion::Trigger::attack, noteNumber, velocity);
+    triggerRegions (KeyMoment::pressed, noteNumber, velocity);
 }
 
 void SfzEngine::stopNote (int noteNumber) noexcept
@@ -256,6 +260,8 @@ void SfzEngine::stopNote (int noteNumber) noexcept
         return;
 
     keyDown[noteNumber] = false;
+    --keysDown;
+    triggerRegions (KeyMoment::letGo, noteNumber, keyVelocity[noteNumber]);
 
     if (sustainPedal)
         keySustained[noteNumber] = true;
@@ -269,10 +275,27 @@ void SfzEngine::releaseKey (int noteNumber) noexcept
         if (voice.isActive() && voice.getNote() == noteNumber && ! voice.isReleaseTriggered())
             voice.release();
 
-    triggerRegions (SfzRegion::Trigger::release, noteNumber, keyVelocity[noteNumber]);
+    triggerRegions (KeyMoment::ended, noteNumber, keyVelocity[noteNumber]);
 }
 
-void SfzEngine::triggerRegions (SfzRegion::Trigger trigger, int noteNumber, int velocity) noexcept
+bool SfzEngine::answers (SfzRegion::Trigger trigger, KeyMoment moment) const noexcept
+{
+    using Trigger = SfzRegion::Trigger;
+
+    switch (moment)
+    {
+        // The pressed key is counted already: any other held key makes the note a legato one.
+        case KeyMoment::pressed:  return trigger == Trigger::attack
+                                         || (trigger == Trigger::first && keysDown == 1)
+                                         || (trigger == Trigger::legato && keysDown > 1);
+        case KeyMoment::letGo:    return trigger == Trigger::releaseKey;
+        case KeyMoment::ended:    return trigger == Trigger::release;
+    }
+
+    return false;
+}
+
+void SfzEngine::triggerRegions (KeyMoment moment, int noteNumber, int velocity) noexcept
 {
     // One random draw per key event, shared by every region, so lorand/hirand ranges that
     // split 0..1 pick exactly one of them.
@@ -282,7 +305,7 @@ void SfzEngine::triggerRegions (SfzRegion::Trigger trigger, int noteNumber, int 
     {
         auto& region = loaded.region;
 
-        if (region.trigger != trigger || ! region.enabled
+        if (! answers (region.trigger, moment) || ! region.enabled
             || ! region.matchesKey (noteNumber) || ! region.matchesVelocity (velocity))
             continue;
 
@@ -293,7 +316,7 @@ void SfzEngine::triggerRegions (SfzRegion::Trigger trigger, int noteNumber, int 
             continue;
 
         findVoice().start (region, *loaded.sample, noteNumber, velocity, sampleRate, bendCents,
-                           ++notesStarted, trigger == SfzRegion::Trigger::release);
+                           ++notesStarted, moment != KeyMoment::pressed);
     }
 }
 
@@ -324,5 +347,6 @@ void SfzEngine::cutEverything() noexcept
         voice.kill();
 
     std::fill (std::begin (keyDown), std::end (keyDown), false);
+    keysDown = 0;
     std::fill (std::begin (keySustained), std::end (keySustained), false);
 }

@@ -78,7 +78,11 @@ private:
     void startNote (int noteNumber, int velocity) noexcept;
     void stopNote (int noteNumber) noexcept;
     void releaseKey (int noteNumber) noexcept;
-    void triggerRegions (SfzRegion::Trigger trigger, int noteNumber, int velocity) noexcept;
+    /** What happened to a key, for choosing the regions it sets off. */
+    enum class KeyMoment { pressed, letGo, ended };
+
+    void triggerRegions (KeyMoment moment, int noteNumber, int velocity) noexcept;
+    bool answers (SfzRegion::Trigger trigger, KeyMoment moment) const noexcept;
     SfzVoice& findVoice() noexcept;
     void cutEverything() noexcept;
     void renderVoices (float* left, float* right, int numFrames) noexcept;
@@ -93,6 +97,7 @@ private:
     juce::String lastError;
 
     bool keyDown[128] = {};
+    int keysDown = 0;
     bool keySustained[128] = {};
     int keyVelocity[128] = {};
     bool sustainPedal = false;

@@ -222,16 +222,12 @@ SfzRegion::OpcodeResult SfzRegion::applyOpcode (const juce::String& name, const 
     {
         auto kind = value.trim();
 
-        if (kind == "attack")        trigger = Trigger::attack;
-        else if (kind == "release")  trigger = Trigger::release;
-        else if (kind == "first" || kind == "legato" || kind == "release_key")
-        {
-            // Real triggers this player does not follow: the region stays silent rather
-            // than sounding at the wrong moment.
-            enabled = false;
-            return OpcodeResult::unsupported;
-        }
-        else                         return OpcodeResult::badValue;
+        if (kind == "attack")            trigger = Trigger::attack;
+        else if (kind == "first")        trigger = Trigger::first;
+        else if (kind == "legato")       trigger = Trigger::legato;
+        else if (kind == "release")      trigger = Trigger::release;
+        else if (kind == "release_key")  trigger = Trigger::releaseKey;
+        else                             return OpcodeResult::badValue;
 
         return OpcodeResult::applied;
     }

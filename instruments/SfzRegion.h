@@ -19,8 +19,11 @@ public:
 
     enum class Trigger
     {
-        attack,
-        release
+        attack,       // every note-on
+        first,        // a note-on while no other key is held
+        legato,       // a note-on while another key is held
+        release,      // the note's end: the key let go, or the pedal lifted after it
+        releaseKey    // the key let go, even while the pedal holds the note
     };
 
     /** What became of one opcode. */

@@ -20,6 +20,7 @@ public:
         yuyv,  // Y0 Cb Y1 Cr per two pixels
         rgb32, // B G R X bytes per pixel
         mjpg,  // one JPEG picture per frame
+        rgb24, // R G B bytes per pixel: the system's converter's rendering of any other format
         other  // anything this program cannot read
     };
 
@@ -33,6 +34,7 @@ public:
     {
         int width = 0, height = 0;
         PixelFormat format = PixelFormat::other;
+        std::uint32_t deviceFormat = 0; // the device's own code for it; 0: the usual one of format
     };
 
     /** One frame, valid until releaseFrame or the next read. With a negative pitch the picture is

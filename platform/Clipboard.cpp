@@ -1,5 +1,7 @@
 #include "platform/Clipboard.h"
 
+#include "platform/X11ClipboardOwner.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -8,8 +10,9 @@ constexpr int openAttempts = 10;
 constexpr int retryDelayMs = 25;
 constexpr size_t dropHeaderBytes = 20;
 
-/** The X11 clipboard has no lock to take and no file-list format every file manager reads, so
-    the files go on it as the text of their paths. */
+/** The X11 clipboard has no lock to take: the files go on it through a selection owner of our
+    own, which offers them as files and as text. Without a display it cannot be taken, and the
+    framework's clipboard gets the text alone. */
 class LinuxClipboard final : public Clipboard
 {
 public:
@@ -18,17 +21,28 @@ public:
 
     bool setFileList (const juce::MemoryBlock&, const juce::StringArray& paths) override
     {
-        juce::SystemClipboard::copyTextToClipboard (paths.joinIntoString ("\r\n"));
+        const auto text = paths.joinIntoString ("\r\n");
+
+        if (! owner.offer (paths, text))
+            juce::SystemClipboard::copyTextToClipboard (text);
+
         return true;
     }
 
     bool setText (const juce::String& text) override
     {
-        juce::SystemClipboard::copyTextToClipboard (text);
+        if (owner.owns())
+            owner.setText (text);
+        else
+            juce::SystemClipboard::copyTextToClipboard (text);
+
         return true;
     }
 
     void close() override {}
+
+private:
+    X11ClipboardOwner owner;
 };
 
 void writeLittleEndian32 (juce::MemoryBlock& block, size_t offset, juce::uint32 value)

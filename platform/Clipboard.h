@@ -5,8 +5,9 @@
 /** The system clipboard as the recording hand-off uses it: opened (one attempt at a time, since
     another program may hold it), emptied, given a file list and a text, closed.
 
-    Windows takes the file list as a file-drop block; Linux has no counterpart, so its clipboard
-    takes the files as their paths, joined by "\r\n", as text. Message thread. */
+    Windows takes the file list as a file-drop block; on Linux the clipboard selection is offered
+    as file URIs for file managers and as the paths, joined by "\r\n", for text fields.
+    Message thread. */
 class Clipboard
 {
 public:

@@ -40,7 +40,7 @@ CameraBackend::PixelFormat formatOf (std::uint32_t fourcc)
         default:                  break;
     }
 
-    return CameraBackend::PixelFormat::other;
+    return V4l2FrameConverter::converts (fourcc) ? CameraBackend::PixelFormat::rgb24 : CameraBackend::PixelFormat::other;
 }
 
 std::uint32_t fourccOf (CameraBackend::PixelFormat format)
@@ -51,6 +51,7 @@ std::uint32_t fourccOf (CameraBackend::PixelFormat format)
         case CameraBackend::PixelFormat::yuyv:  return V4L2_PIX_FMT_YUYV;
         case CameraBackend::PixelFormat::rgb32: return V4L2_PIX_FMT_XBGR32;
         case CameraBackend::PixelFormat::mjpg:  return V4L2_PIX_FMT_MJPEG;
+        case CameraBackend::PixelFormat::rgb24: return V4L2_PIX_FMT_RGB24;
         case CameraBackend::PixelFormat::other: break;
     }
 
@@ -170,19 +171,19 @@ std::vector<CameraBackend::Mode> V4l2CameraBackend::modes()
         {
             if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE)
             {
-                found.push_back ({ (int) size.discrete.width, (int) size.discrete.height, format });
+                found.push_back ({ (int) size.discrete.width, (int) size.discrete.height, format, description.pixelformat });
                 continue;
             }
 
             // A range: its ends, and the common sizes it holds.
             const auto& range = size.stepwise;
-            found.push_back ({ (int) range.max_width, (int) range.max_height, format });
+            found.push_back ({ (int) range.max_width, (int) range.max_height, format, description.pixelformat });
 
             for (const auto& [w, h] : { std::pair { 1280u, 720u }, std::pair { 640u, 480u } })
                 if (w >= range.min_width && w <= range.max_width && h >= range.min_height && h <= range.max_height)
-                    found.push_back ({ (int) w, (int) h, format });
+                    found.push_back ({ (int) w, (int) h, format, description.pixelformat });
 
-            found.push_back ({ (int) range.min_width, (int) range.min_height, format });
+            found.push_back ({ (int) range.min_width, (int) range.min_height, format, description.pixelformat });
             break;
         }
     }
@@ -199,14 +200,15 @@ bool V4l2CameraBackend::setMode (const Mode& mode)
     wanted.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     wanted.fmt.pix.width = (std::uint32_t) mode.width;
     wanted.fmt.pix.height = (std::uint32_t) mode.height;
-    wanted.fmt.pix.pixelformat = fourccOf (mode.format);
+    wanted.fmt.pix.pixelformat = mode.deviceFormat != 0 ? mode.deviceFormat : fourccOf (mode.format);
     wanted.fmt.pix.field = V4L2_FIELD_NONE;
+    const auto asked = wanted.fmt.pix.pixelformat;
 
     if (xioctl (fd, VIDIOC_S_FMT, &wanted) != 0)
         return false;
 
     return (int) wanted.fmt.pix.width == mode.width && (int) wanted.fmt.pix.height == mode.height
-        && formatOf (wanted.fmt.pix.pixelformat) == mode.format;
+        && (mode.deviceFormat != 0 ? wanted.fmt.pix.pixelformat == asked : formatOf (wanted.fmt.pix.pixelformat) == mode.format);
 }
 
 bool V4l2CameraBackend::format (Mode& current)
@@ -220,8 +222,25 @@ bool V4l2CameraBackend::format (Mode& current)
     if (xioctl (fd, VIDIOC_G_FMT, &now) != 0)
         return false;
 
-    current = { (int) now.fmt.pix.width, (int) now.fmt.pix.height, formatOf (now.fmt.pix.pixelformat) };
+    current = { (int) now.fmt.pix.width, (int) now.fmt.pix.height, formatOf (now.fmt.pix.pixelformat), now.fmt.pix.pixelformat };
     bytesPerLine = (int) now.fmt.pix.bytesperline;
+
+    // JPEG pictures decode about twice as fast through the converter as through the framework's
+    // decoder (bench/CameraFrameBench.cpp), so they come out as RGB24 like every converted format.
+    if (current.format == PixelFormat::rgb24 || current.format == PixelFormat::mjpg)
+    {
+        current.format = PixelFormat::rgb24;
+
+        // The converter learns the device's quirks from the device itself, so it is made for it.
+        if (converter == nullptr)
+            converter = std::make_unique<V4l2FrameConverter> (fd);
+
+        converting = { now.fmt.pix.pixelformat, current.width, current.height, bytesPerLine };
+        conversionFailureLogged = false;
+        return converter->isValid();
+    }
+
+    converting = {};
 
     // Some drivers leave the line length out for packed formats.
     if (bytesPerLine == 0 && current.format == PixelFormat::yuyv)
@@ -328,6 +347,31 @@ std::uint32_t V4l2CameraBackend::read (Frame& frame, int& flags)
     frame.data = static_cast<const std::uint8_t*> (buffers[(size_t) buffer.index].start);
     frame.length = juce::jmin ((size_t) buffer.bytesused, buffers[(size_t) buffer.index].length);
     frame.pitch = bytesPerLine;
+
+    if (converting.fourcc != 0 && converter != nullptr)
+    {
+        const auto done = converter->convert (converting, frame.data, frame.length, converted);
+
+        // The device's buffer goes straight back: the frame handed out is the converted copy.
+        releaseFrame();
+        frame = {};
+
+        if (! done)
+        {
+            // A damaged compressed frame is skipped like a damaged raw one; said once per stream.
+            if (! conversionFailureLogged)
+                logLine ("Camera: a " + V4l2FrameConverter::fourccName (converting.fourcc) + " frame could not be converted: "
+                         + converter->getLastError());
+
+            conversionFailureLogged = true;
+            return ok;
+        }
+
+        frame.data = converted.data();
+        frame.length = converted.size();
+        frame.pitch = converting.width * 3;
+    }
+
     return ok;
 }
 
@@ -367,6 +411,8 @@ void V4l2CameraBackend::close()
     }
 
     unmapBuffers();
+    converter.reset();
+    converting = {};
 
     v4l2_requestbuffers none {};
     none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

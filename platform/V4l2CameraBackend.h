@@ -1,11 +1,16 @@
 #pragma once
 
 #include "platform/CameraBackend.h"
+#include "platform/V4l2FrameConverter.h"
+
+#include <memory>
 
 /** Cameras through Video4Linux2: every /dev/video* node that captures video and streams is a
     camera (named by its card, linked by its node path); frames are read from memory-mapped
     buffers, and a wake descriptor beside the device in poll lets shutdown end a waiting read.
-    Only NV12, YUYV, 32-bit RGB (B G R X) and MJPEG are offered as modes. */
+    NV12, YUYV and 32-bit RGB (B G R X) frames are handed out as they come; MJPEG modes are
+    offered as such but their frames are decoded here, and every other format the format converter
+    reads is offered as an RGB24 mode whose frames are converted here. */
 class V4l2CameraBackend final : public CameraBackend
 {
 public:
@@ -43,6 +48,12 @@ private:
     std::vector<Buffer> buffers;
     int heldBuffer = -1;
     bool streaming = false;
+
+    // Frames of a converted format: what they are, the converter and the picture it made.
+    V4l2FrameConverter::Source converting;
+    std::unique_ptr<V4l2FrameConverter> converter;
+    std::vector<std::uint8_t> converted;
+    bool conversionFailureLogged = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (V4l2CameraBackend)
 };

@@ -14,6 +14,7 @@ packages=(
     xvfb xauth x11-utils imagemagick
     ffmpeg
     pulseaudio pulseaudio-utils libpulse-dev
+    libv4l-dev
     clang libclang-rt-14-dev
 )
 

@@ -1,6 +1,7 @@
 #include "capture/CameraFrameConverter.h"
 
 #include "support/Gallery.h"
+#include "support/RedBlueJpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -102,25 +103,23 @@ TEST (CameraFrameConverter, Rgb32CopiesColoursAndForcesAlpha)
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff302010u);
     EXPECT_EQ (image.getPixelAt (1, 0).getARGB(), 0xfffdfeffu);
+
+    // The system converter's R G B bytes, two rows with a padded pitch.
+    const std::vector<std::uint8_t> rgb { 0x10, 0x20, 0x30, 0xff, 0xfe, 0xfd, 0xee, 0xee, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xee, 0xee };
+    const auto converted = CameraFrameConverter::convert ({ 2, 2, Format::rgb24 }, frameOf (rgb, 8));
+    ASSERT_TRUE (converted.isValid());
+    EXPECT_EQ (converted.getPixelAt (0, 0).getARGB(), 0xff102030u);
+    EXPECT_EQ (converted.getPixelAt (1, 0).getARGB(), 0xfffffefdu);
+    EXPECT_EQ (converted.getPixelAt (1, 1).getARGB(), 0xff040506u);
+    EXPECT_FALSE (CameraFrameConverter::convert ({ 3, 2, Format::rgb24 }, frameOf (rgb, 8)).isValid());
 }
 
 TEST (CameraFrameConverter, MjpgIsDecoded)
 {
-    juce::Image source (juce::Image::RGB, 64, 32, true);
-    {
-        juce::Graphics g (source);
-        g.setColour (juce::Colours::red);
-        g.fillRect (0, 0, 32, 32);
-        g.setColour (juce::Colours::blue);
-        g.fillRect (32, 0, 32, 32);
-    }
+    const auto jpeg = tonefold::test::redBlueJpeg();
+    ASSERT_FALSE (jpeg.isEmpty());
 
-    juce::MemoryOutputStream jpeg;
-    juce::JPEGImageFormat format;
-    format.setQuality (1.0f);
-    ASSERT_TRUE (format.writeImageToStream (source, jpeg));
-
-    const CameraBackend::Frame frame { static_cast<const std::uint8_t*> (jpeg.getData()), 0, jpeg.getDataSize() };
+    const CameraBackend::Frame frame { static_cast<const std::uint8_t*> (jpeg.getData()), 0, jpeg.getSize() };
     const auto image = CameraFrameConverter::convert ({ 64, 32, Format::mjpg }, frame);
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getFormat(), juce::Image::ARGB);

@@ -48,6 +48,9 @@ TEST (ThreadedCameraCapture, ChoosesTheLargestModeWithinHdThenTheFormat)
         { { { 3840, 2160, Format::nv12 }, { 1920, 1080, Format::mjpg } }, 1 },
         { { { 1280, 720, Format::mjpg }, { 1280, 720, Format::nv12 } }, 1 },
         { { { 1280, 720, Format::rgb32 }, { 1280, 720, Format::yuyv }, { 1280, 720, Format::mjpg } }, 1 },
+        { { { 1280, 720, Format::mjpg }, { 1280, 720, Format::rgb24 }, { 1280, 720, Format::rgb32 } }, 2 },
+        { { { 1280, 720, Format::mjpg }, { 1280, 720, Format::rgb24 } }, 1 },             // converted before compressed
+        { { { 1280, 720, Format::mjpg }, { 640, 480, Format::rgb24 } }, 0 },
         { { { 640, 480, Format::yuyv }, { 640, 480, Format::yuyv } }, 0 },             // equal scores: the earlier stays
         { { { 1280, 720, Format::other }, { 320, 240, Format::mjpg } }, 1 },           // unreadable formats take no part
         { { { 0, 720, Format::nv12 }, { 640, 0, Format::nv12 }, { 176, 144, Format::yuyv } }, 2 },

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using tonefold::test::SfzTestInstrument;
 
 namespace
@@ -334,6 +336,84 @@ TEST_F (SfzEngineTest, ReleaseRegionsPlayWhenTheKeyIsReleased)
     EXPECT_EQ (engine.getNumActiveVoices(), 1);
     engine.cc (0, 64, 0);
     EXPECT_NEAR (render (engine, 0.15).frequency (2400, 7000), 880.0, 3.0);
+}
+
+TEST_F (SfzEngineTest, FirstAndLegatoRegionsFollowTheOtherHeldKeys)
+{
+    // Key 60 has no region: holding it sounds nothing but makes a press of 62 a legato one.
+    instrument.writeSine ("220.wav", 220.0, 1.0);
+    instrument.writeSine ("880.wav", 880.0, 1.0);
+    load ("<group> key=62\n"
+          "<region> sample=220.wav trigger=first\n"
+          "<region> sample=880.wav trigger=legato\n");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        double frequency;
+        int voices;
+    };
+
+    const Case cases[] = {
+        { "alone", [] {}, 220.0, 1 },
+        { "another key held", [this] { engine.noteOn (0, 60, 100); }, 880.0, 1 },
+        { "another key let go", [this] { engine.noteOn (0, 60, 100); engine.noteOff (0, 60, 0); }, 220.0, 1 },
+        // The pedal sustains a note, but its key is no longer held.
+        { "another key under the pedal", [this] { engine.cc (0, 64, 127); engine.noteOn (0, 60, 100); engine.noteOff (0, 60, 0); },
+          220.0, 1 },
+        // The same key again is not another key.
+        { "the same key twice", [this] { engine.noteOn (0, 62, 100); }, 220.0, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.before();
+        engine.noteOn (10, 62, 100);
+        auto out = render (engine, 0.3);
+        EXPECT_NEAR (out.frequency (2400, 14000), c.frequency, 3.0);
+        EXPECT_EQ (engine.getNumActiveVoices(), c.voices);
+
+        engine.cc (0, 64, 0);
+        engine.allSoundOff();
+        render (engine, 0.01);
+    }
+}
+
+TEST_F (SfzEngineTest, ReleaseKeyRegionsPlayOnTheNoteOffEvenUnderThePedal)
+{
+    instrument.writeSine ("220.wav", 220.0, 0.2);
+    instrument.writeSine ("880.wav", 880.0, 0.2);
+    load ("<group> key=69\n"
+          "<region> sample=880.wav trigger=release_key\n"
+          "<region> sample=220.wav trigger=release\n");
+
+    engine.cc (0, 64, 127);
+    engine.noteOn (0, 69, 100);
+    EXPECT_EQ (render (engine, 0.1).peak(), 0.0f);
+
+    // The key's release sample plays at once; the note's own release waits for the pedal.
+    engine.noteOff (0, 69, 0);
+    auto letGo = render (engine, 0.3);
+    EXPECT_NEAR (letGo.frequency (0, 9000), 880.0, 3.0);
+    EXPECT_EQ (letGo.peak (10000, 14400), 0.0f);
+    EXPECT_EQ (engine.getNumActiveVoices(), 0);
+
+    engine.cc (0, 64, 0);
+    auto lifted = render (engine, 0.3);
+    EXPECT_NEAR (lifted.frequency (0, 9000), 220.0, 3.0);
+    EXPECT_EQ (lifted.peak (10000, 14400), 0.0f);
+
+    // Without the pedal the note-off sets off both, and a note-off of a key never down neither.
+    engine.noteOn (0, 69, 100);
+    engine.noteOff (0, 69, 0);
+    render (engine, 0.01);
+    EXPECT_EQ (engine.getNumActiveVoices(), 2);
+    render (engine, 0.3);
+    engine.noteOff (0, 69, 0);
+    render (engine, 0.01);
+    EXPECT_EQ (engine.getNumActiveVoices(), 0);
 }
 
 TEST_F (SfzEngineTest, AFullVoicePoolStealsTheOldestNote)

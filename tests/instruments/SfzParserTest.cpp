@@ -114,17 +114,16 @@ TEST (SfzParserTest, UnknownOpcodesAreIgnoredAndListedOncePerFile)
     auto result = parseText (instrument,
         "<control> set_cc64=0\n"
         "<group> cutoff=500 fil_type=lpf_2p\n"
-        "<region> sample=a.wav cutoff=600 trigger=first\n"
+        "<region> sample=a.wav cutoff=600\n"
         "<curve> v000=0\n"
         "#include \"more.sfz\"\n");
 
     ASSERT_TRUE (result.succeeded()) << result.error;
     ASSERT_EQ (result.regions.size(), 2u);
-    EXPECT_FALSE (result.regions[0].enabled);
     ASSERT_EQ (result.ignored.size(), 2);
 
     auto mainLine = result.ignored[result.ignored[0].contains ("test.sfz") ? 0 : 1];
-    EXPECT_TRUE (mainLine.contains ("set_cc64, cutoff, fil_type, trigger=first, <curve>")) << mainLine;
+    EXPECT_TRUE (mainLine.contains ("set_cc64, cutoff, fil_type, <curve>")) << mainLine;
 }
 
 TEST (SfzParserTest, BadInputNamesTheFileAndLine)

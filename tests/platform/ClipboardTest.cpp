@@ -2,6 +2,7 @@
 
 #include "support/FakeClipboard.h"
 #include "support/MessagePump.h"
+#include "support/SelectionRequestor.h"
 #include "support/TempFolder.h"
 
 #include <JuceHeader.h>
@@ -146,4 +147,34 @@ TEST_F (ClipboardTest, OnLinuxThePathsGoOnTheClipboardAsText)
 {
     EXPECT_TRUE (copyFilesToClipboard ({ take.getFullPathName(), stem.getFullPathName() }));
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), take.getFullPathName() + "\r\n" + stem.getFullPathName());
+}
+
+TEST_F (ClipboardTest, OnLinuxFileManagersPasteTheFilesAndTextFieldsThePaths)
+{
+    tonefold::test::SelectionRequestor fileManager;
+
+    if (! fileManager.isConnected())
+        GTEST_SKIP() << "no display";
+
+    const auto spaced = folder / "my take.wav";
+    spaced.replaceWithText ("riff");
+    ASSERT_TRUE (copyFilesToClipboard ({ spaced.getFullPathName(), take.getFullPathName() }));
+
+    const auto uri = [] (const juce::File& f) { return "file://" + f.getFullPathName().replace (" ", "%20").toStdString(); };
+
+    const auto uris = fileManager.request ("CLIPBOARD", "text/uri-list");
+    ASSERT_TRUE (uris.given);
+    EXPECT_EQ (uris.bytes, uri (spaced) + "\r\n" + uri (take) + "\r\n");
+
+    const auto copied = fileManager.request ("CLIPBOARD", "x-special/gnome-copied-files");
+    ASSERT_TRUE (copied.given);
+    EXPECT_EQ (copied.bytes, "copy\n" + uri (spaced) + "\n" + uri (take));
+
+    const auto text = fileManager.request ("CLIPBOARD", "UTF8_STRING");
+    ASSERT_TRUE (text.given);
+    EXPECT_EQ (text.bytes, (spaced.getFullPathName() + "\r\n" + take.getFullPathName()).toStdString());
+
+    // A later copy of text by the program itself takes the clipboard over.
+    juce::SystemClipboard::copyTextToClipboard ("Cmaj7");
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "Cmaj7");
 }
