@@ -9,6 +9,7 @@
 #include "support/Gallery.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/SmallMidiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -317,18 +318,7 @@ TEST (EditorFrameTimerTest, MidiFilePlaybackGoesOnAcrossAForcedReopen)
     device.playThrough (p);
 
     // Middle C held for twenty quarter notes: ten seconds at the default tempo.
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0 * 20);
-    track.updateMatchedPairs();
-    juce::MidiFile song;
-    song.setTicksPerQuarterNote (480);
-    song.addTrack (track);
-    const auto file = rig.harness.file ("held.mid");
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (song.writeTo (out));
-    }
+    const auto file = writeHeldNoteMidiFile (rig.harness.file ("held.mid"), 20);
     juce::String error;
     ASSERT_TRUE (p.loadMidiFile (file.getFullPathName(), error)) << error;
 
@@ -518,15 +508,7 @@ TEST (EditorFrameTimerTest, HeldNotesReachTheCanvasWidgets)
     ASSERT_NE (widget, nullptr);
 
     p.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-
-    for (auto note : { 60, 64, 67 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-
-    p.processBlock (buffer, midi);
-    midi.clear();
-    p.processBlock (buffer, midi);
+    rig.harness.pressNotes ({ 60, 64, 67 });
     rig.tick();
 
     EXPECT_EQ (widget->getSoundingNotes(), (std::vector<int> { 60, 64, 67 }));

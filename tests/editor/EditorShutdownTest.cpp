@@ -197,15 +197,7 @@ TEST (EditorShutdownTest, QuittingDuringAMidiTakeWritesIt)
     ASSERT_TRUE (p.midiRecorder.isRecording());
 
     // A chord is played, and the application is closed while it is still held.
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-
-    for (auto note : { 60, 64, 67 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-
-    p.processBlock (buffer, midi);
-    midi.clear();
-    p.processBlock (buffer, midi);
+    harness.pressNotes ({ 60, 64, 67 });
 
     harness.closeEditor();
     p.releaseResources();
