@@ -68,6 +68,10 @@ public:
     /** A layout being read carries a window size. */
     std::function<void (int width, int height)> onLayoutSizeLoaded;
 
+    /** The window size a written layout records; when unset or empty, the parent's size. The
+        editor gives its windowed size while the window fills the screen. */
+    std::function<juce::Point<int>()> getRecordedWindowSize;
+
     /** A widget picked the application key (0..23). */
     std::function<void (int)> onKeyChosen;
 
@@ -248,6 +252,9 @@ public:
     void popBack (WidgetFrame* frame);
     void bringAllBack();
     bool hasPopOuts() const noexcept           { return ! popOuts.empty(); }
+
+    /** The pop-out windows take a new look at once (they are not children of the canvas). */
+    void sendLookAndFeelChangeToPopOuts();
 
     //==============================================================================
     // The frame menu.
@@ -509,6 +516,7 @@ private:
     std::vector<juce::String> undoStack, redoStack;   // oldest first
     juce::String savedSnapshot, gestureStart;
     juce::uint32 lastEditTime = 0;
+    bool editBurstOpen = false;   // a discrete edit, an undo or a redo ends the burst of small changes
     bool gesturePending = false;
     std::function<juce::uint32()> millisecondCounter;
 

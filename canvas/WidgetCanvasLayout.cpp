@@ -65,8 +65,14 @@ std::unique_ptr<juce::XmlElement> WidgetCanvas::writeLayout (bool includeInstrum
     root->setAttribute ("rows", rows);
 
     const auto* parent = getParentComponent();
+    const auto recorded = getRecordedWindowSize != nullptr ? getRecordedWindowSize() : juce::Point<int>();
 
-    if (parent != nullptr && parent->getWidth() > 0 && parent->getHeight() > 0)
+    if (recorded.x > 0 && recorded.y > 0)
+    {
+        root->setAttribute ("width", recorded.x);
+        root->setAttribute ("height", recorded.y);
+    }
+    else if (parent != nullptr && parent->getWidth() > 0 && parent->getHeight() > 0)
     {
         root->setAttribute ("width", parent->getWidth());
         root->setAttribute ("height", parent->getHeight());

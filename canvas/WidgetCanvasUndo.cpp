@@ -29,6 +29,7 @@ void WidgetCanvas::pushUndoSnapshot()
 {
     recordUndoStep (layoutText (*writeLayout (false)));
     gesturePending = false; // a discrete edit supersedes a drag that is still under way
+    editBurstOpen = false;
 }
 
 void WidgetCanvas::markEdit()
@@ -37,7 +38,10 @@ void WidgetCanvas::markEdit()
     const juce::uint32 elapsed = now - lastEditTime; // wraps with the counter
     lastEditTime = now;
 
-    if (elapsed <= editBurstMs || savedSnapshot.isEmpty())
+    const auto continuesBurst = editBurstOpen && elapsed <= editBurstMs;
+    editBurstOpen = true;
+
+    if (continuesBurst || savedSnapshot.isEmpty())
         return;
 
     recordUndoStep (savedSnapshot);
@@ -72,6 +76,7 @@ void WidgetCanvas::restoreStep (std::vector<juce::String>& from, std::vector<juc
 
     const auto text = from.back();
     from.pop_back();
+    editBurstOpen = false;
 
     // Only the grid and the widgets come back; the look and the audio settings stay as they are.
     if (const auto parsed = parseLayoutText (text))
@@ -99,4 +104,5 @@ void WidgetCanvas::clearUndoHistory()
     redoStack.clear();
     gestureStart = {};
     gesturePending = false;
+    editBurstOpen = false;
 }

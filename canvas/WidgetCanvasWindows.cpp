@@ -104,6 +104,15 @@ void WidgetCanvas::bringAllBack()
         popBack (frame.get());
 }
 
+void WidgetCanvas::sendLookAndFeelChangeToPopOuts()
+{
+    for (auto& popOut : popOuts)
+    {
+        popOut->sendLookAndFeelChange();
+        popOut->repaint();
+    }
+}
+
 //==============================================================================
 std::vector<WidgetFrame*> WidgetCanvas::framesBehind (const WidgetFrame* frame, juce::Point<int> point) const
 {

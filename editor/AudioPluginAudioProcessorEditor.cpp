@@ -37,6 +37,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     canvas = std::make_unique<WidgetCanvas> (makeWidgetFactory());
     canvas->setRunningAsPlugin (! isStandaloneEditor());
+    canvas->getRecordedWindowSize = [this] { return recordedWindowSize(); };
     addAndMakeVisible (*canvas);
 
     // In place before any layout is read, so a layout's size and look apply while it loads.
@@ -160,6 +161,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     // The device watch reports to this editor; the chord road feeds the canvas.
     audioOutputPin.onSourceStatusChanged = [this] { updateSourceStatus(); };
+    audioOutputPin.onAudioDeviceReopened = [this] { audioDeviceReopened(); };
     midiInputSelection.onSourceStatusChanged = [this] { updateSourceStatus(); };
     midiInputSelection.onDeviceWatchReset = [this] { resetDeviceWatch(); };
 
@@ -174,6 +176,14 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     setResizeLimits (windowsizing::minEditorWidth, windowsizing::minEditorHeight, 100000, 100000);
 
     sizeSettled = ! isStandaloneEditor();
+
+    // The plug-in's opening size is its own; the host's first resize after it is the user's.
+    if (sizeSettled)
+    {
+        trackedWidth = getWidth();
+        trackedHeight = getHeight();
+    }
+
     constructed = true;
 
     startUpdaterOnce();
@@ -427,11 +437,33 @@ void AudioPluginAudioProcessorEditor::refreshLookAndFeel()
     if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
         top->sendLookAndFeelChange();
 
+    // The editor's other windows are not its children: they follow at once as well. A closed
+    // options window's panel is brought up to date for its next opening.
+    for (auto* window : std::initializer_list<juce::Component*> { optionsWindow.get(), hostedPluginWindow.get(),
+                                                                  floatingControls.get() })
+    {
+        if (window != nullptr)
+        {
+            window->sendLookAndFeelChange();
+            window->repaint();
+        }
+    }
+
+    if (optionsWindow == nullptr)
+        optionsPanel.sendLookAndFeelChange();
+
+    if (recordOverlay.isOnDesktop())
+    {
+        recordOverlay.sendLookAndFeelChange();
+        recordOverlay.repaint();
+    }
+
     resized();
     repaint();
 
     if (canvas != nullptr)
     {
+        canvas->sendLookAndFeelChangeToPopOuts();
         canvas->accentChangedAll();
         canvas->repaint();
     }

@@ -144,6 +144,13 @@ public:
     /** Standalone only: the top-level window enters or leaves the desktop's kiosk mode. */
     void toggleFullScreen();
 
+    /** Whether the window fills the screen in kiosk mode: its size is then the screen's. */
+    bool isFullScreenSize() const;
+
+    /** The size a layout records for this window: the size it had before full screen while the
+        window fills the screen, else empty (the editor's own size). */
+    juce::Point<int> recordedWindowSize() const;
+
     /** Standalone only: makes the window see-through (a backdrop window shows behind it) or opaque
         again, re-creating its native peer; refused while a window video take runs. True when the
         state in effect now equals on. */
@@ -488,6 +495,10 @@ public:
     int lastAudioCallbackCount = 0;
     int audioStallTicks = 0;                // consecutive ticks without a new audio block
     int audioReopenAttempts = 0;            // forced device reopens since the blocks last moved
+    double playerResumePosition = -1.0;     // where the player goes on after a forced reopen; -1 it was stopped
+    bool audioDeviceMissing = false;        // the application has no audio device open
+    bool noAudioDeviceToastShown = false;
+    static const juce::String noAudioDeviceCaption;
     bool optionsButtonHidden = false;
     bool takeSeen = false;                  // a take of any kind ran at the previous tick
     juce::uint32 takeStartMs = 0;           // millisecond counter when the running take was seen
@@ -601,6 +612,10 @@ private:
     void layoutFocusMode (int width, int height);
     void trackUserResize();
     void attachToWindow (juce::DocumentWindow& window);
+
+    /** Shrinks the wanted size so that the window, with its chrome, fits the user area; true
+        when it did. */
+    bool clampWantedSizeToDisplay (juce::Rectangle<int> userArea, juce::BorderSize<int> chrome);
     bool isModalCardShowing() const;
 
     /** The editor takes the keyboard focus; nothing while it is not on screen (a hidden window
@@ -667,6 +682,10 @@ private:
     void keepLiveOutput();
     void checkAudioOutputPin();
     void watchAudioCallback();
+    void audioDeviceReopened();
+
+    /** The audio button says when no audio device is open, and a notice says it once. */
+    void followAudioDeviceState();
     void logCaptureStatistics();
     void tickWidgetFrame();
     void updateTakeAndStatusBar();

@@ -19,6 +19,7 @@ constexpr int editBarHeight = 44, statusBarHeight = 48;
 constexpr int minSourceControlRoom = 34;
 
 constexpr juce::uint32 liveDotColour = 0xff3ddc8a;
+constexpr juce::uint32 missingDeviceDotColour = 0xffe5484d;
 constexpr juce::uint32 loadedFileDotColour = 0xff5fd0bd;
 
 const juce::String wordmarkText ("TONEFOLD");
@@ -336,7 +337,7 @@ void AudioPluginAudioProcessorEditor::refreshButtonStyles (bool narrow)
     setCompact (midiInButton, narrow);
     midiInButton.setDotColour (liveDotColour);
     setCompact (audioButton, narrow);
-    audioButton.setDotColour (liveDotColour);
+    audioButton.setDotColour (audioDeviceMissing ? missingDeviceDotColour : liveDotColour);
 
     // A reported update marks the settings button, in the accent of the theme in force.
     settingsButton.setDotColour (updateAvailable ? ThemePalette::accent.getARGB() : 0);

@@ -80,6 +80,21 @@ void AudioPluginAudioProcessorEditor::toggleFullScreen()
     takeKeyboardFocus();
 }
 
+bool AudioPluginAudioProcessorEditor::isFullScreenSize() const
+{
+    return isStandaloneEditor() && isKioskFullScreen (getTopLevelComponent());
+}
+
+juce::Point<int> AudioPluginAudioProcessorEditor::recordedWindowSize() const
+{
+    // The sizes full screen passes through are the screen's, never the user's: trackUserResize
+    // leaves the tracked size at the window's own.
+    if (isFullScreenSize() && trackedWidth > 0 && trackedHeight > 0)
+        return { trackedWidth, trackedHeight };
+
+    return {};
+}
+
 //==============================================================================
 bool AudioPluginAudioProcessorEditor::setTransparentBackground (bool on)
 {

@@ -126,6 +126,10 @@ void AudioPluginAudioProcessorEditor::attachPanelCallbacks()
 
         canvas->addWidgetOfType (typeId);
         markLayoutDirty (true);
+
+        // Saved at once, as after every other canvas edit: the widget survives a quit, and the
+        // next small change records the layout that holds it as its undo step.
+        canvas->saveWorkingLayout();
     };
 
     palette.onClose = [this] { setEditMode (false); };

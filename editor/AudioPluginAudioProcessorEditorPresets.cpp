@@ -369,6 +369,9 @@ void AudioPluginAudioProcessorEditor::showWidgetInspector (VizWidget* widget, co
         {
             if (auto* editor = safeThis.getComponent(); editor != nullptr && editor->canvas != nullptr)
             {
+                // One undo step per burst of changes (a slider drag is one step), recorded from
+                // the layout saved before this change.
+                editor->canvas->markEdit();
                 editor->canvas->saveWorkingLayout();
                 editor->markLayoutDirty (true);
             }

@@ -174,11 +174,10 @@ void AudioPluginAudioProcessorEditor::startMidiTake()
 
 void AudioPluginAudioProcessorEditor::stopMidiTake()
 {
-    const auto file = processor.midiRecorder.stopAndSave();
+    const auto file = processor.stopMidiTake();
 
-    if (file != juce::File() && file.existsAsFile())
+    if (file != juce::File())
     {
-        logLine ("MIDI take saved: " + file.getFileName());
         announceSavedFile (file.getFullPathName(), 2);
         return;
     }
@@ -188,7 +187,6 @@ void AudioPluginAudioProcessorEditor::stopMidiTake()
     if (processor.midiRecorder.didLastSaveFail())
     {
         // A take with notes that could not be written is lost, not empty: say so.
-        logLine ("MIDI take lost: could not write the file in " + processor.midiRecorder.getOutputFolder().getFullPathName());
         text = "Could not save the MIDI take - the file could not be written. Check the save folder in Settings.";
         statusBar.showStatusText (text);
         recordOverlay.showMessage (text, warningToastMs);

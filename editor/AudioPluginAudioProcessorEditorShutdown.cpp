@@ -33,6 +33,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     processor.externalInstrument.onScanProgress = nullptr;
 
     editBar.onSizeEntered = nullptr;
+    audioOutputPin.onAudioDeviceReopened = nullptr;
 
     // The window outlives the editor: it gets its own constrainer back, and loses the backdrop.
     if (aspectLockInstalled)

@@ -1,7 +1,16 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 
+#include "log/Log.h"
+
 //==============================================================================
 // The source switches, the toolbar's source buttons and the device captions.
+
+namespace
+{
+constexpr int noAudioDeviceToastMs = 6000;
+} // namespace
+
+const juce::String AudioPluginAudioProcessorEditor::noAudioDeviceCaption ("No audio device");
 
 void AudioPluginAudioProcessorEditor::configureSourceCommands()
 {
@@ -63,11 +72,18 @@ void AudioPluginAudioProcessorEditor::updateDeviceCaptions()
         midiCaption = sourcemenus::midiInCaption (listening);
     }
 
+    audioDeviceMissing = false;
+
     if (auto* deviceManager = audioOutputPin.getDeviceManager())
     {
         const auto outputName = deviceManager->getAudioDeviceSetup().outputDeviceName;
 
-        if (outputName.isNotEmpty())
+        // Without an open device nothing sounds and nothing of the audio reaches the canvas.
+        audioDeviceMissing = isStandaloneEditor() && deviceManager->getCurrentAudioDevice() == nullptr;
+
+        if (audioDeviceMissing)
+            audioCaption = noAudioDeviceCaption;
+        else if (outputName.isNotEmpty())
             audioCaption = outputName;
     }
 
@@ -79,5 +95,24 @@ void AudioPluginAudioProcessorEditor::updateDeviceCaptions()
             button->setButtonText (caption);
             button->repaint();
         }
+    }
+}
+
+void AudioPluginAudioProcessorEditor::followAudioDeviceState()
+{
+    const auto wasMissing = audioDeviceMissing;
+    updateDeviceCaptions();
+
+    if (audioDeviceMissing != wasMissing)
+        resized();   // the audio button's dot follows
+
+    // Said once: the button keeps showing it.
+    if (audioDeviceMissing && ! noAudioDeviceToastShown)
+    {
+        noAudioDeviceToastShown = true;
+        logLine ("Audio: no audio device is open.");
+        recordOverlay.showMessage ("No audio device is open - nothing plays and the canvas can't hear audio. "
+                                   "Choose one from the Audio button.",
+                                   noAudioDeviceToastMs);
     }
 }

@@ -261,10 +261,16 @@ void AudioPluginAudioProcessorEditor::checkAudioOutputPin()
 
     if (first)
         audioOutputPin.logAudioOutputStatus();
+
+    followAudioDeviceState();
 }
 
 void AudioPluginAudioProcessorEditor::watchAudioCallback()
 {
+    // A reopen under way is not a stall.
+    if (audioOutputPin.isReopeningAudioDevice())
+        return;
+
     const auto count = processor.audioCallbackCount.load (std::memory_order_relaxed);
 
     if (count != lastAudioCallbackCount)
@@ -275,6 +281,11 @@ void AudioPluginAudioProcessorEditor::watchAudioCallback()
         return;
     }
 
+    // Counting starts with the first block: a sound server may take more than a second to deliver
+    // it, and reopening the device then only starts the wait again.
+    if (count == 0)
+        return;
+
     if (++audioStallTicks % audioStallPeriodTicks != 0 || audioReopenAttempts >= maxAudioReopens
         || processor.isAnyTakeRecording())
         return;
@@ -283,11 +294,27 @@ void AudioPluginAudioProcessorEditor::watchAudioCallback()
     logLine ("Audio: callback is not advancing -- forcing a device close+reopen (attempt "
              + juce::String (audioReopenAttempts) + "/" + juce::String (maxAudioReopens) + ")");
 
-    if (auto* manager = audioOutputPin.getDeviceManager())
+    // Closing the device stops the MIDI-file player; it goes on from here once the device is back.
+    const auto playing = processor.player.playing.load();
+    playerResumePosition = playing ? processor.player.getPosition() : -1.0;
+
+    // The driver takes a second or more: the frames go on meanwhile.
+    if (! audioOutputPin.reopenAudioDevice())
+        playerResumePosition = -1.0;
+}
+
+void AudioPluginAudioProcessorEditor::audioDeviceReopened()
+{
+    audioStallTicks = 0;
+
+    if (playerResumePosition >= 0.0 && processor.player.loaded.load())
     {
-        manager->closeAudioDevice();
-        manager->restartLastAudioDevice();
+        processor.player.requestSeek (playerResumePosition);
+        processor.player.setPlaying (true);
     }
+
+    playerResumePosition = -1.0;
+    updateSourceStatus();
 }
 
 void AudioPluginAudioProcessorEditor::logCaptureStatistics()

@@ -58,12 +58,17 @@ void AudioPluginAudioProcessorEditor::attachToWindow (juce::DocumentWindow& wind
     windowAttached = true;
 
     const auto border = window.getContentComponentBorder();
+    const auto clamped = clampWantedSizeToDisplay (userAreaFor (window.getBounds(), true), border);
     const auto wanted = juce::Rectangle<int> (window.getX(), window.getY(),
                                               desiredWidth + border.getLeftAndRight(),
                                               desiredHeight + border.getTopAndBottom());
 
     if (wanted != window.getBounds())
         window.setBounds (wanted);
+
+    // A window as large as the screen fits only where the screen begins.
+    if (clamped)
+        clampWindowToDisplay();
 
     auto& shared = getSharedLookAndFeel();
 
@@ -107,6 +112,31 @@ void AudioPluginAudioProcessorEditor::attachToWindow (juce::DocumentWindow& wind
             editor->armResizeTracker();
         }
     });
+}
+
+bool AudioPluginAudioProcessorEditor::clampWantedSizeToDisplay (juce::Rectangle<int> userArea, juce::BorderSize<int> chrome)
+{
+    if (userArea.isEmpty())
+        return false;
+
+    // A saved size the screen cannot hold (a bigger display's, or one written in full screen)
+    // would put the window's bottom edge, and the status bar with it, off the screen.
+    const auto width = juce::jlimit (windowsizing::minEditorWidth,
+                                     juce::jmax (windowsizing::minEditorWidth, userArea.getWidth() - chrome.getLeftAndRight()),
+                                     desiredWidth);
+    const auto height = juce::jlimit (windowsizing::minEditorHeight,
+                                      juce::jmax (windowsizing::minEditorHeight, userArea.getHeight() - chrome.getTopAndBottom()),
+                                      desiredHeight);
+
+    if (width == desiredWidth && height == desiredHeight)
+        return false;
+
+    logLine ("Window size " + juce::String (desiredWidth) + "x" + juce::String (desiredHeight)
+             + " does not fit the screen's user area " + boundsText (userArea) + " -- opening at " + juce::String (width)
+             + "x" + juce::String (height) + ".");
+    desiredWidth = width;
+    desiredHeight = height;
+    return true;
 }
 
 void AudioPluginAudioProcessorEditor::configureWindow()
@@ -279,6 +309,10 @@ void AudioPluginAudioProcessorEditor::applyAspectLock (double ratio, bool resize
 void AudioPluginAudioProcessorEditor::trackUserResize()
 {
     if (! constructed || (getWidth() == trackedWidth && getHeight() == trackedHeight))
+        return;
+
+    // Full screen: neither a change of the layout nor a size to keep.
+    if (isFullScreenSize())
         return;
 
     const auto firstSize = trackedWidth == 0 && trackedHeight == 0;

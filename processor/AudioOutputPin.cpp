@@ -33,7 +33,27 @@ AudioOutputPin::AudioOutputPin (AudioPluginAudioProcessor& processorToUse, Stand
 
 juce::AudioDeviceManager* AudioOutputPin::getDeviceManager() const
 {
+    // The reopening thread owns the manager until it is done.
+    if (deviceReopener.isBusy())
+        return nullptr;
+
     return standalone.deviceManager != nullptr ? standalone.deviceManager() : nullptr;
+}
+
+bool AudioOutputPin::reopenAudioDevice()
+{
+    auto* manager = getDeviceManager();
+
+    if (manager == nullptr)
+        return false;
+
+    deviceReopener.onFinished = [this]
+    {
+        if (onAudioDeviceReopened != nullptr)
+            onAudioDeviceReopened();
+    };
+
+    return deviceReopener.start (*manager);
 }
 
 void AudioOutputPin::sourceStatusChanged()

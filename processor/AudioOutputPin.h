@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/AudioDeviceReopener.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <functional>
@@ -38,8 +40,17 @@ public:
 
     explicit AudioOutputPin (AudioPluginAudioProcessor& processor, Standalone standalone = Standalone::fromHooks());
 
-    /** Null in the plug-in. */
+    /** Null in the plug-in, and while the audio device is being reopened. */
     juce::AudioDeviceManager* getDeviceManager() const;
+
+    /** Closes the open audio device and opens it again on a thread of its own; false when there
+        is no device manager or a reopen is under way. onAudioDeviceReopened follows. */
+    bool reopenAudioDevice();
+
+    bool isReopeningAudioDevice() const noexcept    { return deviceReopener.isBusy(); }
+
+    /** The reopen has finished (message thread). */
+    std::function<void()> onAudioDeviceReopened;
 
     /** Brings the open output device in line with the pin; true when it tried to open a device
         (the caller then refreshes its source status). */
@@ -91,6 +102,8 @@ private:
     juce::String savedDeviceSetupText;
 
     int defaultIndexForLog = -1;   // the driver's default output index when the last pick used it
+
+    AudioDeviceReopener deviceReopener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioOutputPin)
 };

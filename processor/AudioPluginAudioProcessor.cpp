@@ -64,6 +64,8 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
     logLine ("shutdown: processor teardown begin");
     aliveFlag->store (false);
 
+    finishMidiTakeOnQuit();
+
     if (videoRecorder != nullptr)
     {
         logLine ("shutdown: stopping video recorder");
@@ -75,6 +77,35 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
     logLine ("shutdown: auto-updater done");
 
     logLine ("shutdown: processor teardown body done (members destruct after this line)");
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::finishMidiTakeOnQuit()
+{
+    // What was played is the user's performance: a take running at quit is written like any other.
+    if (! midiRecorder.isRecording())
+        return;
+
+    logLine ("shutdown: finishing the MIDI take");
+
+    if (stopMidiTake() == juce::File() && ! midiRecorder.didLastSaveFail())
+        logLine ("MIDI take empty -- nothing saved");
+}
+
+juce::File AudioPluginAudioProcessor::stopMidiTake()
+{
+    const auto file = midiRecorder.stopAndSave();
+
+    if (file != juce::File() && file.existsAsFile())
+    {
+        logLine ("MIDI take saved: " + file.getFileName());
+        return file;
+    }
+
+    if (midiRecorder.didLastSaveFail())
+        logLine ("MIDI take lost: could not write the file in " + midiRecorder.getOutputFolder().getFullPathName());
+
+    return {};
 }
 
 //==============================================================================

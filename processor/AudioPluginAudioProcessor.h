@@ -270,6 +270,10 @@ public:
     /** Ends the WAV take and applies a routing change that waited for it. */
     void stopAudioTake();
 
+    /** Ends the MIDI take and writes it; logs the saved file, or the folder of a take that could
+        not be written. Returns the file, or a default File when nothing was saved. */
+    juce::File stopMidiTake();
+
     /** A WAV take, a window video take or a MIDI take is running. */
     bool isAnyTakeRecording() const noexcept;
 
@@ -340,6 +344,7 @@ private:
     };
 
     void readBlockSettings() noexcept;
+    void finishMidiTakeOnQuit();
     void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples);
     void releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi);
     void recordMidiTake (const juce::MidiBuffer& midi, int numSamples);

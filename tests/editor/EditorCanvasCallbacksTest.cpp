@@ -1,10 +1,12 @@
 #include "editor/EditorHarness.h"
 
+#include "canvas/SettingsStack.h"
 #include "canvas/WidgetCatalogue.h"
 #include "processor/TonefoldPrefs.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
 #include "theory/ActiveChordDefinitions.h"
+#include "widgets/music/KeyboardWidget.h"
 #include "ui/ToggleSwitch.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,11 @@ struct CallbacksRig
     {
         harness.skipFactoryLayouts();
         harness.openEditor();
+
+        // The host's size: a layout change like any resize, which the tests start without.
         editor().setSize (1200, 800);
+        editor().markLayoutDirty (false);
+        editor().pendingLayoutSaveAt = 0;
     }
 
     AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
@@ -408,4 +414,157 @@ TEST (EditorCanvasCallbacksTest, TheSettingsPageSavesAndMarksDirty)
     }
 
     EXPECT_TRUE (found) << "a widget of the default set has a settings page with a toggle";
+}
+
+//==============================================================================
+namespace
+{
+int countFramesOfType (const WidgetCanvas& canvas, const juce::String& typeId)
+{
+    auto count = 0;
+
+    for (int i = 0; i < canvas.getNumFrames(); ++i)
+        count += canvas.getFrame (i)->typeId == typeId ? 1 : 0;
+
+    return count;
+}
+
+int countWidgetsInFile (const juce::File& layout, const juce::String& typeId)
+{
+    auto element = juce::parseXML (layout);
+    auto count = 0;
+
+    if (element != nullptr)
+        for (auto* child : element->getChildWithTagNameIterator ("Widget"))
+            count += child->getStringAttribute ("type") == typeId ? 1 : 0;
+
+    return count;
+}
+
+int indexOfFrameOfType (const WidgetCanvas& canvas, const juce::String& typeId)
+{
+    for (int i = 0; i < canvas.getNumFrames(); ++i)
+        if (canvas.getFrame (i)->typeId == typeId)
+            return i;
+
+    return -1;
+}
+
+const juce::KeyPress ctrlZ ('z', juce::ModifierKeys::ctrlModifier, 0);
+} // namespace
+
+TEST (EditorCanvasCallbacksTest, AWidgetAddedFromThePaletteIsSavedAndSurvivesARestart)
+{
+    for (const auto fromNewLayout : { false, true })
+    {
+        SCOPED_TRACE (fromNewLayout ? "a new, empty layout" : "the default set");
+        CallbacksRig rig;
+        auto& e = rig.editor();
+
+        if (fromNewLayout)
+            e.handleLayoutsMenuResult (AudioPluginAudioProcessorEditor::newLayoutItem, {}, {});
+
+        const auto before = countFramesOfType (rig.canvas(), "keyBadge");
+        rig.enterEditMode();
+        e.editBar.onAddWidget();
+        ASSERT_TRUE (e.palette.isVisible());
+        e.palette.onWidgetChosen ("keyBadge");
+
+        const auto layout = rig.harness.file ("layout.xml");
+        EXPECT_EQ (countFramesOfType (rig.canvas(), "keyBadge"), before + 1);
+        EXPECT_EQ (countWidgetsInFile (layout, "keyBadge"), before + 1);
+
+        // Quit without any other step, and start again.
+        rig.harness.closeEditor();
+        rig.harness.openEditor();
+        EXPECT_EQ (countFramesOfType (*rig.harness.editor->canvas, "keyBadge"), before + 1);
+    }
+}
+
+TEST (EditorCanvasCallbacksTest, UndoAfterAPaletteAddAndAnOverrideTakesBackOnlyTheOverride)
+{
+    CallbacksRig rig;
+    auto& e = rig.editor();
+    juce::uint32 now = 100000;
+    rig.canvas().setMillisecondCounter ([&] { return now; });
+    rig.enterEditMode();
+    e.editBar.onAddWidget();
+
+    const auto frames = rig.canvas().getNumFrames();
+    e.palette.onWidgetChosen ("keyBadge");
+    ASSERT_EQ (rig.canvas().getNumFrames(), frames + 1);
+    auto* added = rig.canvas().getFrame (frames)->getWidget();
+    const auto fontBefore = added->getFontName();
+
+    // A while later the new widget (still selected) gets a font of its own.
+    now += 5000;
+    e.inspector.onFontChanged ("IBM Plex Mono");
+    ASSERT_EQ (added->getFontName(), "IBM Plex Mono");
+
+    EXPECT_TRUE (e.keyPressed (ctrlZ));
+    ASSERT_EQ (rig.canvas().getNumFrames(), frames + 1) << "the added widget stays";
+    EXPECT_EQ (rig.canvas().getFrame (frames)->getWidget()->getFontName(), fontBefore);
+
+    // The next undo takes back the add.
+    EXPECT_TRUE (e.keyPressed (ctrlZ));
+    EXPECT_EQ (rig.canvas().getNumFrames(), frames);
+}
+
+TEST (EditorCanvasCallbacksTest, ASettingsPageChangeIsOneUndoStep)
+{
+    CallbacksRig rig;
+    auto& e = rig.editor();
+    juce::uint32 now = 100000;
+    rig.canvas().setMillisecondCounter ([&] { return now; });
+    rig.enterEditMode();
+
+    const auto index = indexOfFrameOfType (rig.canvas(), "keyboard");
+    ASSERT_GE (index, 0);
+    auto& keyboardFrame = rig.frame (index);
+    auto* keyboard = dynamic_cast<KeyboardWidget*> (keyboardFrame.getWidget());
+    ASSERT_NE (keyboard, nullptr);
+    ASSERT_EQ (keyboard->getHigh() - keyboard->getLow() + 1, 88);
+
+    // An older step: the keyboard was moved.
+    rig.canvas().beginGesture();
+    keyboardFrame.gx += 1.0f;
+    rig.canvas().saveWorkingLayout();
+    rig.canvas().endGesture();
+    const auto movedTo = keyboardFrame.gx;
+
+    rig.canvas().selectOnly (&keyboardFrame);
+    rig.pressGear (index);
+    auto* page = dynamic_cast<SettingsStack*> (e.inspector.getPage());
+    ASSERT_NE (page, nullptr);
+
+    juce::ComboBox* keys = nullptr;
+
+    for (int row = 0; row < page->getNumRows(); ++row)
+        if (const auto* r = page->getRow (row); r != nullptr && r->label != nullptr && r->label->getText() == "Keys")
+            keys = dynamic_cast<juce::ComboBox*> (r->control);
+
+    ASSERT_NE (keys, nullptr);
+
+    // 88 -> 61 keys a while after the move, then 49 and back to 61 in quick succession: one step.
+    const auto selectKeys = [&] (const juce::String& text)
+    {
+        for (int i = 0; i < keys->getNumItems(); ++i)
+            if (keys->getItemText (i) == text)
+                keys->setSelectedItemIndex (i, juce::sendNotificationSync);
+    };
+
+    now += 5000;
+    selectKeys ("61 keys");
+    ASSERT_EQ (keyboard->getHigh() - keyboard->getLow() + 1, 61);
+    now += 400;
+    selectKeys ("49 keys");
+    now += 400;
+    selectKeys ("61 keys");
+    EXPECT_EQ (rig.canvas().getNumUndoSteps(), 2);
+
+    EXPECT_TRUE (e.keyPressed (ctrlZ));
+    auto* restored = dynamic_cast<KeyboardWidget*> (rig.frame (index).getWidget());
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getHigh() - restored->getLow() + 1, 88);
+    EXPECT_FLOAT_EQ (rig.frame (index).gx, movedTo) << "the move is an older step";
 }

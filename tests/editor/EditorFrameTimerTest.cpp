@@ -8,6 +8,8 @@
 #include "support/FakeWindowHandle.h"
 #include "support/Gallery.h"
 #include "support/LogCapture.h"
+#include "support/MessagePump.h"
+#include "support/SmallMidiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -192,58 +194,178 @@ TEST (EditorFrameTimerTest, AVideoErrorIsShownOnceAndKeepsTheFileFromBeingReport
 }
 
 //==============================================================================
-TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
+/** A standalone device manager with one fake output device open, handed to the editor through
+    the application's hook, with the processor playing through it as the application does. */
+struct WatchedDevice
 {
-    auto log = std::make_shared<FakeAudioDeviceLog>();
-    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
-    types.push_back (FakeAudioDeviceType::withOutputs ("Fake", { "Speakers" }, log));
-    static FakeAudioDeviceManager* manager = nullptr;
-    FakeAudioDeviceManager devices (std::move (types));
-    ASSERT_TRUE (devices.initialise (0, 2, nullptr, false).isEmpty());
-    manager = &devices;
-    standaloneDeviceManagerHook = [] { return (juce::AudioDeviceManager*) manager; };
-
+    explicit WatchedDevice (const juce::StringArray& outputs = { "Speakers" })
     {
-        FrameRig rig (true);
-        LogCapture lines;
-        const auto attempt = [] (int n)
-        {
-            return "Audio: callback is not advancing -- forcing a device close+reopen (attempt " + juce::String (n) + "/3)";
-        };
-
-        // No block ever comes: the 48th stalled tick reopens the device.
-        rig.ticks (47);
-        EXPECT_EQ (lines.countStartingWith ("Audio: callback is not advancing"), 0);
-        const auto created = log->devicesCreated;
-        rig.tick();
-        EXPECT_TRUE (lines.contains (attempt (1)));
-        EXPECT_EQ (log->devicesCreated, created + 1) << "closed and opened again";
-        EXPECT_NE (devices.getCurrentAudioDevice(), nullptr);
-
-        // The 96th and the 144th, and never again.
-        rig.ticks (47);
-        EXPECT_FALSE (lines.contains (attempt (2)));
-        rig.tick();
-        EXPECT_TRUE (lines.contains (attempt (2)));
-        rig.ticks (48);
-        EXPECT_TRUE (lines.contains (attempt (3)));
-        rig.ticks (48 * 3);
-        EXPECT_EQ (lines.countStartingWith ("Audio: callback is not advancing"), 3);
-        EXPECT_EQ (rig.editor().audioReopenAttempts, 3);
-
-        // Blocks again: a later stall gets a fresh budget, but never while a take runs.
-        rig.processor().audioCallbackCount += 1;
-        rig.tick();
-        EXPECT_EQ (rig.editor().audioReopenAttempts, 0);
-        ASSERT_TRUE (rig.processor().recorder.startTake (48000.0, rig.processor().getRecordTracks(), 1));
-        lines.clear();
-        rig.ticks (100);
-        EXPECT_EQ (lines.countStartingWith ("Audio: callback"), 0);
-        rig.processor().stopAudioTake();
+        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+        types.push_back (FakeAudioDeviceType::withOutputs ("Fake", outputs, log));
+        devices = std::make_unique<FakeAudioDeviceManager> (std::move (types));
+        const auto error = devices->initialise (0, 2, nullptr, false);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        current () = devices.get();
+        standaloneDeviceManagerHook = [] { return (juce::AudioDeviceManager*) current(); };
     }
 
-    standaloneDeviceManagerHook = nullptr;
-    manager = nullptr;
+    ~WatchedDevice()
+    {
+        stopPlaying();
+        standaloneDeviceManagerHook = nullptr;
+        current() = nullptr;
+    }
+
+    void playThrough (juce::AudioProcessor& processor)
+    {
+        player.setProcessor (&processor);
+        devices->addAudioCallback (&player);
+    }
+
+    /** Before the processor goes. */
+    void stopPlaying()
+    {
+        devices->removeAudioCallback (&player);
+        player.setProcessor (nullptr);
+    }
+
+    static FakeAudioDeviceManager*& current()
+    {
+        static FakeAudioDeviceManager* manager = nullptr;
+        return manager;
+    }
+
+    std::shared_ptr<FakeAudioDeviceLog> log = std::make_shared<FakeAudioDeviceLog>();
+    std::unique_ptr<FakeAudioDeviceManager> devices;
+    juce::AudioProcessorPlayer player;
+};
+
+juce::String reopenLine (int attempt)
+{
+    return "Audio: callback is not advancing -- forcing a device close+reopen (attempt " + juce::String (attempt) + "/3)";
+}
+
+TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
+{
+    WatchedDevice device;
+    std::atomic<bool> openedOnMessageThread { false };
+    device.log->onOpen = [&] (const juce::String&)
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            openedOnMessageThread = true;
+    };
+
+    FrameRig rig (true);
+    LogCapture lines;
+    auto& editor = rig.editor();
+    const auto reopened = [&] { return ! editor.audioOutputPin.isReopeningAudioDevice(); };
+
+    // One block came, then no more: the 48th stalled tick reopens the device, off the frame tick.
+    rig.processor().audioCallbackCount += 1;
+    rig.tick();
+    rig.ticks (47);
+    EXPECT_EQ (lines.countStartingWith ("Audio: callback is not advancing"), 0);
+    const auto created = device.log->devicesCreated;
+    rig.tick();
+    EXPECT_TRUE (lines.contains (reopenLine (1)));
+    ASSERT_TRUE (runMessagesUntil (reopened, 5000));
+    EXPECT_EQ (device.log->devicesCreated, created + 1) << "closed and opened again";
+    EXPECT_NE (device.devices->getCurrentAudioDevice(), nullptr);
+    EXPECT_FALSE (openedOnMessageThread.load());
+
+    // 48 ticks after each reopen, and never a fourth time.
+    rig.ticks (47);
+    EXPECT_FALSE (lines.contains (reopenLine (2)));
+    rig.tick();
+    EXPECT_TRUE (lines.contains (reopenLine (2)));
+    ASSERT_TRUE (runMessagesUntil (reopened, 5000));
+    rig.ticks (48);
+    EXPECT_TRUE (lines.contains (reopenLine (3)));
+    ASSERT_TRUE (runMessagesUntil (reopened, 5000));
+    rig.ticks (48 * 3);
+    EXPECT_EQ (lines.countStartingWith ("Audio: callback is not advancing"), 3);
+    EXPECT_EQ (editor.audioReopenAttempts, 3);
+
+    // Blocks again: a later stall gets a fresh budget, but never while a take runs.
+    rig.processor().audioCallbackCount += 1;
+    rig.tick();
+    EXPECT_EQ (editor.audioReopenAttempts, 0);
+    ASSERT_TRUE (rig.processor().recorder.startTake (48000.0, rig.processor().getRecordTracks(), 1));
+    lines.clear();
+    rig.ticks (100);
+    EXPECT_EQ (lines.countStartingWith ("Audio: callback"), 0);
+    rig.processor().stopAudioTake();
+}
+
+TEST (EditorFrameTimerTest, TheWatchdogWaitsForTheDevicesFirstBlock)
+{
+    WatchedDevice device;
+    FrameRig rig (true);
+    LogCapture lines;
+
+    // A sound server that takes seconds to deliver its first block is not a stalled device.
+    rig.ticks (48 * 4);
+    EXPECT_EQ (lines.countStartingWith ("Audio: callback is not advancing"), 0);
+    EXPECT_EQ (rig.editor().audioStallTicks, 0);
+}
+
+TEST (EditorFrameTimerTest, MidiFilePlaybackGoesOnAcrossAForcedReopen)
+{
+    WatchedDevice device;
+    FrameRig rig (true);
+    auto& p = rig.processor();
+    auto& editor = rig.editor();
+    device.playThrough (p);
+
+    // Middle C held for twenty quarter notes: ten seconds at the default tempo.
+    const auto file = writeHeldNoteMidiFile (rig.harness.file ("held.mid"), 20);
+    juce::String error;
+    ASSERT_TRUE (p.loadMidiFile (file.getFullPathName(), error)) << error;
+
+    // The player has gone some way into the file when the device stops calling back.
+    p.prepareToPlay (48000.0, 256);
+    p.player.setPlaying (true);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 200; ++i)
+        p.processBlock (buffer, midi);
+
+    const auto position = p.player.getPosition();
+    ASSERT_GT (position, 0.5);
+
+    rig.tick();
+    rig.ticks (48);
+    ASSERT_TRUE (editor.audioOutputPin.isReopeningAudioDevice());
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! editor.audioOutputPin.isReopeningAudioDevice(); }, 5000));
+
+    EXPECT_TRUE (p.player.playing.load());
+    p.processBlock (buffer, midi);
+    EXPECT_NEAR (p.player.getPosition(), position, 0.05);
+    device.stopPlaying();
+}
+
+TEST (EditorFrameTimerTest, WithoutAnAudioDeviceTheAudioButtonAndOneNoticeSaySo)
+{
+    // A machine without any output device.
+    WatchedDevice device (juce::StringArray {});
+    ASSERT_EQ (device.devices->getCurrentAudioDevice(), nullptr);
+
+    FrameRig rig (true);
+    LogCapture lines;
+    auto& editor = rig.editor();
+    rig.tick();
+
+    EXPECT_EQ (editor.audioButton.getButtonText(), "No audio device");
+    EXPECT_NE (editor.audioButton.getDotColour(), 0xff3ddc8au) << "not the green of a working device";
+    EXPECT_TRUE (editor.recordOverlay.getToast().getText().startsWith ("No audio device is open"));
+
+    // Said once; the button keeps saying it.
+    editor.recordOverlay.showMessage ("-", 100);
+    rig.ticks (200);
+    EXPECT_EQ (editor.recordOverlay.getToast().getText(), "-");
+    EXPECT_EQ (lines.countStartingWith ("Audio: no audio device is open."), 1);
+    EXPECT_EQ (editor.audioButton.getButtonText(), "No audio device");
 }
 
 TEST (EditorFrameTimerTest, ThePluginNeverWatchesTheAudioDevice)
@@ -386,15 +508,7 @@ TEST (EditorFrameTimerTest, HeldNotesReachTheCanvasWidgets)
     ASSERT_NE (widget, nullptr);
 
     p.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-
-    for (auto note : { 60, 64, 67 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-
-    p.processBlock (buffer, midi);
-    midi.clear();
-    p.processBlock (buffer, midi);
+    rig.harness.pressNotes ({ 60, 64, 67 });
     rig.tick();
 
     EXPECT_EQ (widget->getSoundingNotes(), (std::vector<int> { 60, 64, 67 }));

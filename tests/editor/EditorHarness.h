@@ -109,6 +109,21 @@ public:
         processor->recorder.pushTracks (channels, 2, 512);
     }
 
+    /** Two blocks of 256 samples through the processor (prepared for them): the first presses
+        the notes, the second lets them sound on. */
+    void pressNotes (std::initializer_list<int> notes)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        for (auto note : notes)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+        processor->processBlock (buffer, midi);
+        midi.clear();
+        processor->processBlock (buffer, midi);
+    }
+
     juce::File recordings() const                      { return file ("recordings"); }
     juce::File file (const juce::String& name) const   { return folder.get().getChildFile (name); }
 

@@ -325,3 +325,53 @@ TEST (EditorTransparencyTest, TheSettingIsFollowedOnlyOnceTheWindowIsSettled)
     EXPECT_EQ (e.canvasBackdrop, nullptr);
     rig.harness.closeEditor();
 }
+
+TEST (EditorModesTest, FullScreenNeverChangesTheSavedSizeOrTheDirtyMarker)
+{
+    ModesRig rig (true, true);
+    auto& e = rig.editor();
+    const auto windowed = juce::Point<int> (e.getWidth(), e.getHeight());
+    const auto layoutFile = rig.harness.file ("layout.xml");
+
+    const auto savedSize = [&]
+    {
+        auto layout = juce::parseXML (layoutFile);
+        return layout == nullptr ? juce::Point<int>()
+                                 : juce::Point<int> (layout->getIntAttribute ("width"), layout->getIntAttribute ("height"));
+    };
+
+    e.markLayoutDirty (false);
+    e.pendingLayoutSaveAt = 0;
+
+    e.fullScreenButton.triggerClick();
+    ASSERT_TRUE (runMessagesUntil ([&] { return isKioskFullScreen (rig.window.get()); }, 2000));
+    runMessagesUntil ([&] { return e.getWidth() != windowed.x; }, 2000);
+    e.timerCallback();
+    ASSERT_NE (juce::Point<int> (e.getWidth(), e.getHeight()), windowed) << "the window fills the screen";
+
+    EXPECT_FALSE (e.activePresetDirty);
+    EXPECT_FALSE (e.saveLayoutButton.isVisible());
+    EXPECT_EQ (e.pendingLayoutSaveAt, 0u);
+
+    // Any save while the screen is filled (an edit, the one at quit) keeps the window's own size.
+    ASSERT_TRUE (e.canvas->saveWorkingLayout());
+    EXPECT_EQ (savedSize(), windowed);
+
+    e.fullScreenButton.triggerClick();
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! isKioskFullScreen (rig.window.get()); }, 2000));
+    runMessagesUntil ([&] { return e.getWidth() == windowed.x; }, 2000);
+    e.timerCallback();
+
+    EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), windowed);
+    EXPECT_FALSE (e.activePresetDirty);
+    EXPECT_EQ (e.pendingLayoutSaveAt, 0u);
+    ASSERT_TRUE (e.canvas->saveWorkingLayout());
+    EXPECT_EQ (savedSize(), windowed);
+
+    // Quitting in full screen writes the windowed size too.
+    e.fullScreenButton.triggerClick();
+    ASSERT_TRUE (runMessagesUntil ([&] { return isKioskFullScreen (rig.window.get()); }, 2000));
+    e.scheduleLayoutSave();
+    rig.harness.closeEditor();
+    EXPECT_EQ (savedSize(), windowed);
+}

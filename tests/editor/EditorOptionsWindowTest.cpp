@@ -1,9 +1,11 @@
 #include "editor/EditorHarness.h"
+#include "editor/LookGlobalsScope.h"
 
 #include "capture/LiveOutput.h"
 #include "editor/SourceMenus.h"
 #include "options/OptionsPages.h"
 #include "ui/AccentPaint.h"
+#include "ui/ThemePalette.h"
 
 #include "support/FakeCapture.h"
 #include "support/RepaintCounter.h"
@@ -610,4 +612,66 @@ TEST (EditorOptionsWindowTest, ThePanelIsRepaintedEveryFrameWhileACaptureWaits)
     editor.chordRoad.disarmCapture();
     editor.timerCallback();
     EXPECT_EQ (counter.take(), 0);
+}
+
+//==============================================================================
+namespace
+{
+double relativeLuminance (juce::Colour c)
+{
+    const auto channel = [] (juce::uint8 value)
+    {
+        const auto v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+    };
+
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = relativeLuminance (a), lb = relativeLuminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+} // namespace
+
+TEST (EditorOptionsWindowTest, AThemeSwitchRecoloursTheOpenWindowAtOnce)
+{
+    LookGlobalsScope globals;
+
+    for (const auto to : { 1, 0 })
+    {
+        SCOPED_TRACE (to == 1 ? "dark to light" : "light to dark");
+        OptionsRig rig (true);
+        auto& editor = rig.editor();
+        rig.harness.applyTheme (1 - to);
+        editor.openOptionsWindow();
+        ASSERT_NE (editor.optionsWindow, nullptr);
+        auto& panel = rig.panel();
+        panel.selectPage (OptionsPageId::textNotes);
+        panel.searchBox.setText ("font", false);
+
+        // The user picks the other theme on the open window.
+        ASSERT_NE (panel.onThemeModeChanged, nullptr);
+        panel.onThemeModeChanged (to);
+
+        // What the window shows now: the search field on the field colour of the new theme, its
+        // text readable on it, and every list box with readable text on its own fill.
+        const auto picture = editor.optionsWindow->createComponentSnapshot (editor.optionsWindow->getLocalBounds(), true, 1.0f);
+        const auto field = editor.optionsWindow->getLocalArea (&panel.searchBox, panel.searchBox.getLocalBounds());
+        const auto fieldPixel = picture.getPixelAt (field.getRight() - 6, field.getY() + 4);
+        EXPECT_LT (contrast (fieldPixel, ThemePalette::fieldBackground), 1.2) << fieldPixel.toDisplayString (true);
+        EXPECT_GE (contrast (panel.searchBox.findColour (juce::TextEditor::textColourId), fieldPixel), 4.5);
+
+        for (auto* box : { &panel.interfaceFontBox, &panel.widgetFontBox })
+        {
+            ASSERT_TRUE (box->isShowing());
+            const auto* label = dynamic_cast<juce::Label*> (box->getChildComponent (0));
+            ASSERT_NE (label, nullptr);
+            const auto area = editor.optionsWindow->getLocalArea (box, box->getLocalBounds());
+            const auto fill = picture.getPixelAt (area.getCentreX() + area.getWidth() / 4, area.getY() + 4);
+            EXPECT_GE (contrast (label->findColour (juce::Label::textColourId), fill), 4.5)
+                << label->findColour (juce::Label::textColourId).toDisplayString (true) << " on " << fill.toDisplayString (true);
+        }
+    }
 }

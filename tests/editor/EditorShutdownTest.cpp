@@ -180,3 +180,41 @@ TEST (EditorShutdownTest, TheShutdownPanelShowsOnlyForTheApplicationInFront)
         ShutdownScreen::removeForTesting();
     }
 }
+
+TEST (EditorShutdownTest, QuittingDuringAMidiTakeWritesIt)
+{
+    EditorHarness harness (juce::AudioProcessor::wrapperType_Standalone);
+    harness.skipFactoryLayouts();
+    auto& p = *harness.processor;
+    p.recorder.setOutputFolder (harness.recordings());
+    p.copyRecordingToClipboard = false;
+    p.recordFormat = 2;
+    auto& editor = harness.openEditor();
+    LogCapture log;   // after the processor, which installs the program's own log on first use
+    p.prepareToPlay (48000.0, 256);
+
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress ('r', juce::ModifierKeys::ctrlModifier, 0)));
+    ASSERT_TRUE (p.midiRecorder.isRecording());
+
+    // A chord is played, and the application is closed while it is still held.
+    harness.pressNotes ({ 60, 64, 67 });
+
+    harness.closeEditor();
+    p.releaseResources();
+    harness.processor.reset();
+
+    const auto takes = harness.recordings().findChildFiles (juce::File::findFiles, false, "*.mid");
+    ASSERT_EQ (takes.size(), 1);
+    EXPECT_TRUE (log.contains ("MIDI take saved: " + takes[0].getFileName()));
+
+    juce::FileInputStream in (takes[0]);
+    juce::MidiFile file;
+    ASSERT_TRUE (file.readFrom (in));
+    auto noteOns = 0;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* event : *file.getTrack (t))
+            noteOns += event->message.isNoteOn() ? 1 : 0;
+
+    EXPECT_EQ (noteOns, 3);
+}

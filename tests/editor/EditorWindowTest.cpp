@@ -287,3 +287,46 @@ TEST (EditorWindowPluginTest, ThePlugInResizesOnlyItselfAndHasNoChrome)
     EXPECT_TRUE (editor.activePresetDirty);
     EXPECT_NE (editor.pendingLayoutSaveAt, 0u);
 }
+
+TEST_F (EditorWindowTest, ASavedSizeLargerThanTheScreenIsClampedAtStart)
+{
+    // A working layout written at a size the screen cannot hold.
+    harness.openEditor().canvas->saveWorkingLayout();
+    harness.closeEditor();
+    auto layout = juce::parseXML (harness.file ("layout.xml"));
+    ASSERT_NE (layout, nullptr);
+    layout->setAttribute ("width", 4000);
+    layout->setAttribute ("height", 3000);
+    ASSERT_TRUE (harness.file ("layout.xml").replaceWithText (layout->toString()));
+
+    auto& editor = attach();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getBounds());
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+
+    EXPECT_LE (window->getWidth(), area.getWidth());
+    EXPECT_LE (window->getHeight(), area.getHeight());
+    EXPECT_TRUE (area.contains (window->getBounds())) << window->getBounds().toString() << " in " << area.toString();
+    EXPECT_EQ (editor.getHeight() + editor.windowChromeHeight(), area.getHeight());
+    EXPECT_EQ (log.countStartingWith ("Window size 4000x3000 does not fit the screen's user area "), 1);
+}
+
+TEST (EditorWindowPluginTest, TheHostsFirstResizeIsSaved)
+{
+    EditorHarness harness (juce::AudioProcessor::wrapperType_VST3);
+    harness.skipFactoryLayouts();
+    auto& editor = harness.openEditor();
+    ASSERT_FALSE (editor.activePresetDirty);
+    ASSERT_EQ (editor.pendingLayoutSaveAt, 0u);
+
+    editor.setSize (900, 600);
+    EXPECT_TRUE (editor.activePresetDirty);
+    EXPECT_NE (editor.pendingLayoutSaveAt, 0u);
+
+    // Closing the editor writes the pending save.
+    harness.closeEditor();
+    auto layout = juce::parseXML (harness.file ("layout.xml"));
+    ASSERT_NE (layout, nullptr);
+    EXPECT_EQ (layout->getIntAttribute ("width"), 900);
+    EXPECT_EQ (layout->getIntAttribute ("height"), 600);
+}

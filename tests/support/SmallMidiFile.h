@@ -32,13 +32,13 @@ inline std::unique_ptr<LoadedMidiFile> makeHeldNoteFile (double lengthSeconds, s
     return file;
 }
 
-/** Writes a Standard MIDI File of one track, middle C held for a quarter note (480 ticks to the
-    quarter), over whatever the file held. */
-inline juce::File writeHeldNoteMidiFile (const juce::File& file)
+/** Writes a Standard MIDI File of one track, middle C held for some quarter notes (480 ticks to
+    the quarter), over whatever the file held. */
+inline juce::File writeHeldNoteMidiFile (const juce::File& file, int quarterNotes = 1)
 {
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0 * quarterNotes);
     track.updateMatchedPairs();
 
     juce::MidiFile midi;
