@@ -5,6 +5,7 @@
 #include "platform/DesktopWindowStacking.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -86,6 +87,18 @@ bool selectionIsOwned (::Display* display, const juce::String& prefix)
     return x->xGetSelectionOwner (display, atom) != 0;
 }
 
+/** The top-level windows of both components; 0 for one without a window. */
+std::pair<::Window, ::Window> topLevelsOf (::Display* display, juce::Component& lower, juce::Component& upper)
+{
+    const auto lowerWindow = nativeWindowOf (lower);
+    const auto upperWindow = nativeWindowOf (upper);
+
+    if (lowerWindow == 0 || upperWindow == 0)
+        return { 0, 0 };
+
+    return { topLevelOf (display, lowerWindow), topLevelOf (display, upperWindow) };
+}
+
 bool topLevelsDirectlyStacked (::Display* display, ::Window lowerTop, ::Window upperTop)
 {
     const auto order = stackingOrder (display);
@@ -123,16 +136,12 @@ void setTranslucentWindowsQueryForTesting (std::function<bool()> query)
 bool placeDirectlyBelow (juce::Component& lower, juce::Component& upper)
 {
     auto* display = openDisplay();
-    const auto lowerWindow = nativeWindowOf (lower);
-    const auto upperWindow = nativeWindowOf (upper);
 
-    if (display == nullptr || lowerWindow == 0 || upperWindow == 0)
+    if (display == nullptr)
         return false;
 
     ScopedXLock lock;
-    auto* x = X11Symbols::getInstance();
-    const auto lowerTop = topLevelOf (display, lowerWindow);
-    const auto upperTop = topLevelOf (display, upperWindow);
+    const auto [lowerTop, upperTop] = topLevelsOf (display, lower, upper);
 
     if (lowerTop == 0 || upperTop == 0 || lowerTop == upperTop)
         return false;
@@ -141,6 +150,7 @@ bool placeDirectlyBelow (juce::Component& lower, juce::Component& upper)
     // lower window is one the window manager does not manage, so the request is carried out as
     // made; the upper one, the manager's own frame, is only named as the sibling.
     ::Window pair[] { upperTop, lowerTop };
+    auto* x = X11Symbols::getInstance();
     x->xRestackWindows (display, pair, 2);
     x->xSync (display, False);
 
@@ -150,14 +160,13 @@ bool placeDirectlyBelow (juce::Component& lower, juce::Component& upper)
 bool isDirectlyBelow (juce::Component& lower, juce::Component& upper)
 {
     auto* display = openDisplay();
-    const auto lowerWindow = nativeWindowOf (lower);
-    const auto upperWindow = nativeWindowOf (upper);
 
-    if (display == nullptr || lowerWindow == 0 || upperWindow == 0)
+    if (display == nullptr)
         return false;
 
     ScopedXLock lock;
-    return topLevelsDirectlyStacked (display, topLevelOf (display, lowerWindow), topLevelOf (display, upperWindow));
+    const auto [lowerTop, upperTop] = topLevelsOf (display, lower, upper);
+    return lowerTop != 0 && upperTop != 0 && topLevelsDirectlyStacked (display, lowerTop, upperTop);
 }
 
 void raise (juce::Component& window)

@@ -11,7 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libfftw3-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick
+    xvfb xauth x11-utils imagemagick xcompmgr openbox
     ffmpeg
     pulseaudio pulseaudio-utils libpulse-dev
     clang libclang-rt-14-dev

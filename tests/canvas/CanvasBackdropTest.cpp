@@ -52,12 +52,6 @@ bool settles (const std::function<bool()>& condition)
     return runMessagesUntil (condition, 3000);
 }
 
-bool directlyBelow (juce::Component& lower, juce::Component& upper)
-{
-    const auto position = stackPositionOf (lower);
-    return position >= 0 && position + 1 == stackPositionOf (upper);
-}
-
 /** The backdrop goes directly below the main window, and once the main window has been raised
     over it by the window manager, or the backdrop raised over the main window, it is back below
     within the next stacking check. Returns 0, or the step that failed. */
@@ -66,19 +60,19 @@ int staysDirectlyBelow (MainWindow& main)
     CanvasBackdrop backdrop;
     backdrop.setTarget (&main);
 
-    if (! backdrop.isBehindTarget() || ! directlyBelow (backdrop, main))
+    if (! backdrop.isBehindTarget() || ! isStackedDirectlyBelow (backdrop, main))
         return 1;
 
     DesktopWindowStacking::raise (backdrop);
 
-    if (directlyBelow (backdrop, main))
+    if (isStackedDirectlyBelow (backdrop, main))
         return 2;
 
-    if (! runMessagesUntil ([&] { return directlyBelow (backdrop, main); }, 5000))
+    if (! runMessagesUntil ([&] { return isStackedDirectlyBelow (backdrop, main); }, 5000))
         return 3;
 
     DesktopWindowStacking::raise (main);
-    return runMessagesUntil ([&] { return directlyBelow (backdrop, main); }, 5000) ? 0 : 4;
+    return runMessagesUntil ([&] { return isStackedDirectlyBelow (backdrop, main); }, 5000) ? 0 : 4;
 }
 
 /** As above, under a window manager that puts the main window into a frame of its own. */
@@ -227,12 +221,8 @@ TEST (CanvasBackdropTest, ItLiesDirectlyBelowARealMainWindowAndReturnsThereWhenR
 
 TEST (CanvasBackdropTest, ItLiesDirectlyBelowTheFrameOfAReparentingWindowManager)
 {
-    PrivateDisplay display ({ false, true });
-    ASSERT_TRUE (display.isReady()) << display.failure();
-
     juce::String output;
-    EXPECT_EQ (runChildRoutine ("backdrop-under-reparenting-window-manager", {}, 60000, &output, { display.environment() }), 0)
-        << output;
+    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("backdrop-under-reparenting-window-manager", { false, true }, output), 0) << output;
 }
 
 TEST (CanvasBackdropTest, GalleryTheCheckerboardOnTheDarkAndLightCanvas)

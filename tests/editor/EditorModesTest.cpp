@@ -85,7 +85,7 @@ const ChildRoutine seeThroughWithACompositor ("see-through-window-with-a-composi
     if (rig.window->getBackgroundColour().getAlpha() != 0 || rig.window->isOpaque())
         return 3;
 
-    if (e.canvasBackdrop == nullptr || stackPositionOf (*e.canvasBackdrop) + 1 != stackPositionOf (*rig.window))
+    if (e.canvasBackdrop == nullptr || ! isStackedDirectlyBelow (*e.canvasBackdrop, *rig.window))
         return 4;
 
     return e.setTransparentBackground (false) && rig.window->isOpaque() ? 0 : 5;
@@ -327,12 +327,8 @@ TEST (EditorTransparencyTest, AStartWhoseWindowCannotBeSeeThroughKeepsTheOpaqueC
 
 TEST (EditorTransparencyTest, WithACompositingManagerTheWindowReallyGoesSeeThrough)
 {
-    PrivateDisplay display ({ true, false });
-    ASSERT_TRUE (display.isReady()) << display.failure();
-
     juce::String output;
-    EXPECT_EQ (runChildRoutine ("see-through-window-with-a-compositor", {}, 120000, &output, { display.environment() }), 0)
-        << output;
+    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("see-through-window-with-a-compositor", { true, false }, output), 0) << output;
 }
 
 TEST (EditorTransparencyTest, TheOptionsWindowAndTheNoticesComeBackInFrontOfTheRebuiltWindow)
@@ -345,7 +341,9 @@ TEST (EditorTransparencyTest, TheOptionsWindowAndTheNoticesComeBackInFrontOfTheR
     ASSERT_TRUE (e.recordOverlay.hasOwnWindow());
 
     const auto inFront = [&] (juce::Component& c) { return stackPositionOf (c) > stackPositionOf (*rig.window); };
-    ASSERT_TRUE (runMessagesUntil ([&] { return inFront (*e.optionsWindow) && inFront (e.recordOverlay); }, 5000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return inFront (*e.optionsWindow) && inFront (e.recordOverlay); }, 5000))
+        << "window " << stackPositionOf (*rig.window) << ", options " << stackPositionOf (*e.optionsWindow) << ", notices "
+        << stackPositionOf (e.recordOverlay);
 
     for (const auto on : { true, false })
     {
@@ -357,7 +355,7 @@ TEST (EditorTransparencyTest, TheOptionsWindowAndTheNoticesComeBackInFrontOfTheR
         if (on)
         {
             ASSERT_NE (e.canvasBackdrop, nullptr);
-            EXPECT_EQ (stackPositionOf (*e.canvasBackdrop) + 1, stackPositionOf (*rig.window));
+            EXPECT_TRUE (isStackedDirectlyBelow (*e.canvasBackdrop, *rig.window));
         }
     }
 

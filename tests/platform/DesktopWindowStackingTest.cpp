@@ -28,12 +28,6 @@ public:
     void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::grey); }
 };
 
-bool directlyBelow (juce::Component& lower, juce::Component& upper)
-{
-    const auto position = stackPositionOf (lower);
-    return position >= 0 && position + 1 == stackPositionOf (upper);
-}
-
 bool above (juce::Component& upper, juce::Component& lower)
 {
     return stackPositionOf (upper) > stackPositionOf (lower) && stackPositionOf (lower) >= 0;
@@ -60,7 +54,7 @@ int raisesAndPlaces()
     if (! runMessagesUntil ([&] { return above (other, managed); }, 5000))
         return 3;
 
-    if (! DesktopWindowStacking::placeDirectlyBelow (temporary, managed) || ! directlyBelow (temporary, managed)
+    if (! DesktopWindowStacking::placeDirectlyBelow (temporary, managed) || ! isStackedDirectlyBelow (temporary, managed)
         || ! DesktopWindowStacking::isDirectlyBelow (temporary, managed))
         return 4;
 
@@ -114,11 +108,8 @@ TEST (DesktopWindowStackingTest, WithoutACompositingManagerNoWindowCanBeSeeThrou
 
 TEST (DesktopWindowStackingTest, WithACompositingManagerWindowsCanBeSeeThrough)
 {
-    PrivateDisplay display ({ true, false });
-    ASSERT_TRUE (display.isReady()) << display.failure();
-
     juce::String output;
-    EXPECT_EQ (runChildRoutine ("translucency-with-a-compositor", {}, 60000, &output, { display.environment() }), 0) << output;
+    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("translucency-with-a-compositor", { true, false }, output), 0) << output;
 }
 
 TEST (DesktopWindowStackingTest, WindowsAreRaisedAndPlacedWithoutAWindowManager)
@@ -128,11 +119,8 @@ TEST (DesktopWindowStackingTest, WindowsAreRaisedAndPlacedWithoutAWindowManager)
 
 TEST (DesktopWindowStackingTest, WindowsAreRaisedAndPlacedUnderAReparentingWindowManager)
 {
-    PrivateDisplay display ({ false, true });
-    ASSERT_TRUE (display.isReady()) << display.failure();
-
     juce::String output;
-    EXPECT_EQ (runChildRoutine ("stacking-under-a-window-manager", {}, 60000, &output, { display.environment() }), 0) << output;
+    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("stacking-under-a-window-manager", { false, true }, output), 0) << output;
 }
 
 TEST (DesktopWindowStackingTest, WindowsWithoutANativeWindowAreNeitherPlacedNorRaised)

@@ -1,5 +1,7 @@
 #include "support/PrivateDisplay.h"
 
+#include "support/ChildRoutines.h"
+
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -220,5 +222,18 @@ bool PrivateDisplay::waitForSelection (const char* prefix)
         problem = juce::String (prefix) + "0 was not taken (is the manager installed?)";
 
     return owned;
+}
+int runChildRoutineOnPrivateDisplay (const juce::String& name, PrivateDisplay::Managers managers, juce::String& output,
+                                     int timeoutMs)
+{
+    PrivateDisplay display (managers);
+
+    if (! display.isReady())
+    {
+        output = display.failure();
+        return -10;
+    }
+
+    return runChildRoutine (name, {}, timeoutMs, &output, { display.environment() });
 }
 } // namespace tonefold::test

@@ -99,4 +99,9 @@ int stackPositionOf (juce::Component& component)
     const auto found = std::find (order.begin(), order.end(), topLevelWindowOf (component));
     return found != order.end() ? (int) std::distance (order.begin(), found) : -1;
 }
+bool isStackedDirectlyBelow (juce::Component& lower, juce::Component& upper)
+{
+    const auto position = stackPositionOf (lower);
+    return position >= 0 && position + 1 == stackPositionOf (upper);
+}
 } // namespace tonefold::test

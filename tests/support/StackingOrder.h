@@ -17,4 +17,7 @@ unsigned long topLevelWindowOf (juce::Component& component);
 /** Where the component's top-level window stands in topLevelStackingOrder; -1 when it is not
     there. */
 int stackPositionOf (juce::Component& component);
+
+/** Whether lower's top-level window lies directly below upper's. */
+bool isStackedDirectlyBelow (juce::Component& lower, juce::Component& upper);
 } // namespace tonefold::test
