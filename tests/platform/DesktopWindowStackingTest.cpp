@@ -33,15 +33,21 @@ bool above (juce::Component& upper, juce::Component& lower)
     return stackPositionOf (upper) > stackPositionOf (lower) && stackPositionOf (lower) >= 0;
 }
 
-/** Each kind of window is raised over a managed one, and a temporary one goes directly below it.
-    Returns 0, or the step that failed. */
-int raisesAndPlaces()
+bool isFramed (juce::Component& window)
+{
+    return topLevelWindowOf (window) != (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+}
+
+/** Each kind of window is raised over a managed one, and a temporary one goes directly below it;
+    under a window manager, once it has put the managed windows into its frames. Returns 0, or the
+    step that failed. */
+int raisesAndPlaces (bool underAWindowManager)
 {
     DesktopWindow managed (false, { 100, 100, 400, 300 });
     DesktopWindow other (false, { 150, 150, 400, 300 });
     DesktopWindow temporary (true, { 120, 120, 400, 300 });
 
-    if (! runMessagesUntil ([&] { return stackPositionOf (managed) >= 0 && stackPositionOf (other) >= 0; }, 10000))
+    if (! runMessagesUntil ([&] { return ! underAWindowManager || (isFramed (managed) && isFramed (other)); }, 10000))
         return 1;
 
     DesktopWindowStacking::raise (managed);
@@ -70,7 +76,7 @@ const ChildRoutine underAWindowManager ("stacking-under-a-window-manager", [] (c
 {
     prepareVirtualDisplayForWindows();
     juce::ScopedJuceInitialiser_GUI gui;
-    return raisesAndPlaces();
+    return raisesAndPlaces (true);
 });
 
 const ChildRoutine withACompositor ("translucency-with-a-compositor", [] (const juce::String&)
@@ -114,7 +120,7 @@ TEST (DesktopWindowStackingTest, WithACompositingManagerWindowsCanBeSeeThrough)
 
 TEST (DesktopWindowStackingTest, WindowsAreRaisedAndPlacedWithoutAWindowManager)
 {
-    EXPECT_EQ (raisesAndPlaces(), 0);
+    EXPECT_EQ (raisesAndPlaces (false), 0);
 }
 
 TEST (DesktopWindowStackingTest, WindowsAreRaisedAndPlacedUnderAReparentingWindowManager)
