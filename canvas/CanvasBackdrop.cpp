@@ -1,5 +1,7 @@
 #include "canvas/CanvasBackdrop.h"
 
+#include "platform/DesktopWindowStacking.h"
+
 CanvasBackdrop::CanvasBackdrop()
 {
     setOpaque (true);
@@ -103,7 +105,7 @@ void CanvasBackdrop::moveBehindTarget()
 
     // Desktop windows are stacked against desktop windows only.
     if (auto* window = watched->getTopLevelComponent(); window->isOnDesktop())
-        toBehind (window);
+        behindTarget = DesktopWindowStacking::placeDirectlyBelow (*this, *window);
 }
 
 //==============================================================================
@@ -142,5 +144,6 @@ void CanvasBackdrop::componentBeingDeleted (juce::Component& component)
     stopTimer();
     component.removeComponentListener (this);
     target = nullptr;
+    behindTarget = false;
     setVisible (false);
 }

@@ -7,9 +7,10 @@
     transparent (for live output or video with alpha) the user still sees a calm canvas behind it,
     and the captured window content stays transparent.
 
-    It ignores mouse clicks and key presses and has no taskbar button. Keeping it behind the
-    target is best effort: on X11 the window manager decides the final stacking, so the order is
-    re-asserted once a second. Message thread only. */
+    It ignores mouse clicks and key presses and has no taskbar button, and the window manager
+    leaves it alone, so it is placed directly below the target's window (or the window manager's
+    frame around it) without asking. The target's window may still be raised or lowered by the
+    window manager, so the order is re-asserted once a second. Message thread only. */
 class CanvasBackdrop final : public juce::Component,
                              public juce::Timer,
                              public juce::ComponentListener
@@ -30,6 +31,9 @@ public:
 
     /** Takes the target's screen bounds, unless it is hidden or not showing (minimised). */
     void followTarget();
+
+    /** Whether the last placement left the backdrop directly below the target's window. */
+    bool isBehindTarget() const noexcept          { return behindTarget; }
 
     /** The 28 x 28 checker tile; null until the first paint or colour change. */
     const juce::Image& getTile() const noexcept   { return tile; }
@@ -56,6 +60,7 @@ private:
     juce::Component::SafePointer<juce::Component> target;
     juce::uint32 colour = 0xFF000000;
     int tickCount = 0;
+    bool behindTarget = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CanvasBackdrop)
 };

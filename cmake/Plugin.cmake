@@ -33,6 +33,9 @@ target_compile_definitions (Tonefold
     PUBLIC
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=1
+        # Windows may be see-through where the desktop has a compositing manager (the framework
+        # checks for one at run time; without it every window stays opaque).
+        JUCE_USE_XRENDER=1
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0

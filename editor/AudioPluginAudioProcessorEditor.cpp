@@ -5,6 +5,7 @@
 #include "editor/SharedLookAndFeel.h"
 #include "editor/WindowSizing.h"
 #include "instruments/SampledInstrument.h"
+#include "platform/DesktopWindowStacking.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -26,7 +27,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     : juce::AudioProcessorEditor (p),
       appSettingsApplied (p),
       processor (p),
-      recordOverlay (p.isStandalone()),
+      recordOverlay (p.isStandalone() && DesktopWindowStacking::canShowTranslucentWindows()),
       clocks (std::move (editorClocks)),
       sizeSettled (! p.isStandalone())
 {
@@ -110,7 +111,6 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     attachBugReportDialog();
     attachChordLabelDialog();
 
-    // In the application the record overlay follows the editor in a window of its own.
     if (isStandaloneEditor())
     {
         floatingControls = std::make_unique<FloatingControls>();
@@ -123,7 +123,11 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
             takeKeyboardFocus();
         };
     }
-    else
+
+    // In the application the record overlay follows the editor in a window of its own where
+    // windows can be see-through; elsewhere such a window would cover the canvas with black, so
+    // it is a layer inside the editor, as in the plug-in.
+    if (! recordOverlay.hasOwnWindow())
         addChildComponent (recordOverlay);
 
     attachOptionsPanelCallbacks();

@@ -152,9 +152,20 @@ public:
     juce::Point<int> recordedWindowSize() const;
 
     /** Standalone only: makes the window see-through (a backdrop window shows behind it) or opaque
-        again, re-creating its native peer; refused while a window video take runs. True when the
-        state in effect now equals on. */
+        again, re-creating its native peer. Refused while a window video take runs, and, with a
+        notice saying why, where windows cannot be see-through or the backdrop cannot be placed
+        behind the window. True when the state in effect now equals on. */
     bool setTransparentBackground (bool on);
+
+    /** Whether the see-through window can be offered: the application on a desktop whose windows
+        can be see-through. */
+    bool transparentBackgroundAvailable() const;
+
+    /** Re-creates the window's peer see-through (with the backdrop behind it) or opaque. */
+    void applyWindowTransparency (juce::DocumentWindow& window, bool on);
+
+    /** Keeps the canvas opaque, logging the reason and showing it in a notice. */
+    void refuseTransparentBackground (const juce::String& reason);
 
     /** The accent paint of the settings, the accent colour as its fallback. */
     AccentPaint currentAccentPaint() const;

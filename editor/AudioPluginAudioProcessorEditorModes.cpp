@@ -2,11 +2,14 @@
 
 #include "editor/SharedLookAndFeel.h"
 #include "log/Log.h"
+#include "platform/DesktopWindowStacking.h"
 #include "ui/KioskFullScreen.h"
 #include "ui/ThemePalette.h"
 
 namespace
 {
+constexpr int transparencyRefusedToastMs = 6000;
+
 juce::String boundsText (juce::Rectangle<int> r)
 {
     return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " "
@@ -116,47 +119,47 @@ bool AudioPluginAudioProcessorEditor::setTransparentBackground (bool on)
         return false;
     }
 
-    transparentBackground = on;
+    // Without a compositing manager the see-through window is drawn black over everything the
+    // backdrop would show, so the opaque canvas stays, and the user is told why.
+    if (on && ! DesktopWindowStacking::canShowTranslucentWindows())
+    {
+        refuseTransparentBackground ("no compositing manager is running");
+        return false;
+    }
+
     const auto suppressedBefore = sizeSaveSuppressed;
     sizeSaveSuppressed = true;   // the rebuild's passing sizes are not the user's
 
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     const auto hadFocus = focused == this || isParentOf (focused);
-    const auto boundsBefore = window->getBounds();
 
-    setOpaque (! on);
-    window->setDropShadowEnabled (! on);   // re-creates the native peer
-    window->setBackgroundColour (on ? juce::Colour() : ThemePalette::canvasBackground);
+    applyWindowTransparency (*window, on);
 
-    if (window->getBounds() != boundsBefore)
-    {
-        logLine ("Window bounds changed across the transparency peer recreate (" + boundsText (window->getBounds()) + " vs "
-                 + boundsText (boundsBefore) + ") -- restoring.");
-        window->setBounds (boundsBefore);
-    }
+    // A backdrop in front of the window would hide the whole program behind its checkerboard.
+    const auto refused = on && ! canvasBackdrop->isBehindTarget();
 
-    if (on)
-    {
-        if (canvasBackdrop == nullptr)
-            canvasBackdrop = std::make_unique<CanvasBackdrop>();
-
-        canvasBackdrop->setColour (currentBackdropColour());
-        canvasBackdrop->setTarget (window);
-    }
-    else
-    {
-        canvasBackdrop.reset();
-    }
+    if (refused)
+        applyWindowTransparency (*window, false);
 
     if (hadFocus)
         takeKeyboardFocus();
 
-    // The new peer may have come up above the windows that float over it.
+    if (refused)
+    {
+        sizeSaveSuppressed = suppressedBefore;
+        refuseTransparentBackground ("its backdrop could not be placed behind the window");
+        return false;
+    }
+
+    // The new peer came up above the windows that float over it and the options window.
+    if (optionsWindow != nullptr && optionsWindow->isVisible())
+        DesktopWindowStacking::raise (*optionsWindow);
+
     if (recordOverlay.isOnDesktop() && recordOverlay.isVisible())
-        recordOverlay.toFront (false);
+        DesktopWindowStacking::raise (recordOverlay);
 
     if (floatingControls != nullptr && floatingControls->isVisible())
-        floatingControls->toFront (false);
+        DesktopWindowStacking::raise (*floatingControls);
 
     // A live output publishes the old peer; the frame timer starts it again on the new one.
     if (processor.isLiveOutputRunning())
@@ -171,6 +174,47 @@ bool AudioPluginAudioProcessorEditor::setTransparentBackground (bool on)
 
     sizeSaveSuppressed = suppressedBefore;
     return true;
+}
+
+bool AudioPluginAudioProcessorEditor::transparentBackgroundAvailable() const
+{
+    return isStandaloneEditor() && DesktopWindowStacking::canShowTranslucentWindows();
+}
+
+void AudioPluginAudioProcessorEditor::applyWindowTransparency (juce::DocumentWindow& window, bool on)
+{
+    transparentBackground = on;
+    const auto boundsBefore = window.getBounds();
+
+    setOpaque (! on);
+    window.setDropShadowEnabled (! on);   // re-creates the native peer
+    window.setBackgroundColour (on ? juce::Colour() : ThemePalette::canvasBackground);
+
+    if (window.getBounds() != boundsBefore)
+    {
+        logLine ("Window bounds changed across the transparency peer recreate (" + boundsText (window.getBounds()) + " vs "
+                 + boundsText (boundsBefore) + ") -- restoring.");
+        window.setBounds (boundsBefore);
+    }
+
+    if (on)
+    {
+        if (canvasBackdrop == nullptr)
+            canvasBackdrop = std::make_unique<CanvasBackdrop>();
+
+        canvasBackdrop->setColour (currentBackdropColour());
+        canvasBackdrop->setTarget (&window);
+    }
+    else
+    {
+        canvasBackdrop.reset();
+    }
+}
+
+void AudioPluginAudioProcessorEditor::refuseTransparentBackground (const juce::String& reason)
+{
+    logLine ("Transparent background refused: " + reason + ".");
+    recordOverlay.showMessage ("Transparent background is off: " + reason, transparencyRefusedToastMs);
 }
 
 //==============================================================================

@@ -86,7 +86,7 @@ void AudioPluginAudioProcessorEditor::attachAppearanceOptionCallbacks()
     {
         const auto applied = setTransparentBackground (on);
         processor.canvasTransparent = on && applied;
-        optionsPanel.setTransparentBackground (processor.canvasTransparent, isStandaloneEditor());
+        optionsPanel.setTransparentBackground (processor.canvasTransparent, transparentBackgroundAvailable(), isStandaloneEditor());
         saveLayoutAndMarkDirty();
         scheduleLayoutSave();
     };

@@ -112,7 +112,7 @@ void AudioPluginAudioProcessorEditor::syncAppearanceOptions()
 
     panel.setSavedGradients (processor.prefs.gradients);
     panel.setBackdropColour (processor.canvasBgColour);
-    panel.setTransparentBackground (transparentBackground, isStandaloneEditor());
+    panel.setTransparentBackground (transparentBackground, transparentBackgroundAvailable(), isStandaloneEditor());
 
     updateLiveOutputStatus();
 

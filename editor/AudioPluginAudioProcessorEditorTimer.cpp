@@ -135,7 +135,7 @@ void AudioPluginAudioProcessorEditor::followWindowSetUp()
         if (! setTransparentBackground (processor.canvasTransparent))
             processor.canvasTransparent = transparentBackground;
 
-        optionsPanel.setTransparentBackground (transparentBackground, isStandaloneEditor());
+        optionsPanel.setTransparentBackground (transparentBackground, transparentBackgroundAvailable(), isStandaloneEditor());
     }
 }
 

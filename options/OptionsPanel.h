@@ -231,9 +231,10 @@ public:
     //==============================================================================
     // Interface page
 
-    /** Whether the window can really be transparent (shows the "Capture" card) and whether it is.
-        The page is laid out again when the availability changes. */
-    void setTransparentBackground (bool on, bool available);
+    /** Whether the window can really be transparent (shows the "Capture" card with its switch)
+        and whether it is. Where it cannot, explainUnavailable keeps the card, saying so instead of
+        offering the switch. The page is laid out again when the availability changes. */
+    void setTransparentBackground (bool on, bool available, bool explainUnavailable = false);
 
     /** The theme mode, the accent colour and the accent paint; Style follows the paint. A new
         solid accent colour that is neither a preset nor saved is remembered at the front of the
@@ -288,8 +289,9 @@ public:
 
     void paintInterfacePage (juce::Graphics& g);
 
-    /** The "Capture" card is laid out only while this is set. */
+    /** The "Capture" card is laid out only while one of these is set. */
     bool transparentAvailable = false;
+    bool transparentUnavailableExplained = false;
 
     std::vector<juce::uint32> backdropPresets;
     int backdropColourIndex = 0;

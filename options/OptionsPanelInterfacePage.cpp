@@ -6,6 +6,7 @@
 #include "options/LayoutRoutines.h"
 #include "options/PreviewTile.h"
 #include "options/SavedColours.h"
+#include "options/VideoPageTexts.h"
 #include "ui/ApproxEqual.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -327,6 +328,12 @@ void OptionsPanel::layoutInterfacePage (CardBuilder& builder)
 
         builder.endCard();
     }
+    else if (transparentUnavailableExplained)
+    {
+        builder.beginCard ("Capture");
+        addRowText (builder, VideoPageTexts::cannotRenderTransparentBackground, 0);
+        builder.endCard();
+    }
 }
 
 //==============================================================================
@@ -519,11 +526,13 @@ void OptionsPanel::setBackdrop (const juce::String& picturePath, int fit, float 
     repaint();
 }
 
-void OptionsPanel::setTransparentBackground (bool on, bool available)
+void OptionsPanel::setTransparentBackground (bool on, bool available, bool explainUnavailable)
 {
-    const auto rowsChanged = available != transparentAvailable || on != transparentBackgroundSwitch.isOn();
+    const auto rowsChanged = available != transparentAvailable || explainUnavailable != transparentUnavailableExplained
+                          || on != transparentBackgroundSwitch.isOn();
 
     transparentAvailable = available;
+    transparentUnavailableExplained = explainUnavailable;
     transparentBackgroundSwitch.setOn (on, false);
 
     // The focus-mode row follows the switch, so a changed state relays the page out as well.

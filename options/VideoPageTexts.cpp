@@ -81,8 +81,7 @@ Estimate recordingEstimate (const EstimateInputs& in)
         }
         else
         {
-            out.alphaNote << "This window can't render a transparent background here, so the alpha channel will "
-                             "come out fully opaque.";
+            out.alphaNote << cannotRenderTransparentBackground;
             out.alphaNoteColour = ThemePalette::alert;
         }
     }

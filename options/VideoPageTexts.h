@@ -10,6 +10,10 @@
     pure functions of their inputs (the colours are read from the palette at call time). */
 namespace VideoPageTexts
 {
+/** Said wherever the window cannot be see-through on this desktop. */
+inline constexpr const char* cannotRenderTransparentBackground =
+    "This window can't render a transparent background here, so the alpha channel will come out fully opaque.";
+
 /** The page's video controls as the estimate reads them. Combo ids are those of the page: the
     max-size and target-length ids are megabytes and seconds (id 1 is "Off (unlimited)"). */
 struct EstimateInputs

@@ -6,12 +6,12 @@ packages=(
     build-essential g++ cmake ninja-build pkg-config ccache git
     juce-modules-source juce-tools
     libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libgl-dev libgtk-3-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libfftw3-dev libexpat1-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick
+    xvfb xauth x11-utils imagemagick xcompmgr openbox
     ffmpeg
     pulseaudio pulseaudio-utils libpulse-dev
     libv4l-dev

@@ -1,5 +1,6 @@
 #include "ui/RecordOverlay.h"
 
+#include "platform/DesktopWindowStacking.h"
 #include "platform/ForegroundProcess.h"
 
 RecordOverlay::RecordOverlay (bool hasOwnWindow)
@@ -69,6 +70,11 @@ void RecordOverlay::refreshVisibility()
         setVisible (true);
         toFront (false);
     }
+
+    // The editor's window may have been raised over this one since it was shown; on X11 neither
+    // the always-on-top flag nor toFront moves a window the window manager leaves alone.
+    if (ownWindow && isVisible())
+        DesktopWindowStacking::raise (*this);
 
     if (! isTimerRunning())
         startTimer (followIntervalMs);

@@ -1,10 +1,15 @@
 #include "canvas/CanvasBackdrop.h"
 
+#include "platform/DesktopWindowStacking.h"
 #include "ui/ThemePalette.h"
 
+#include "support/ChildRoutines.h"
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
+#include "support/PrivateDisplay.h"
 #include "support/RepaintCounter.h"
+#include "support/StackingOrder.h"
+#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +33,62 @@ public:
     void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::transparentBlack); }
 };
 
+/** A window like the application's main window: one the window manager manages and decorates. */
+class MainWindow final : public juce::Component
+{
+public:
+    MainWindow()
+    {
+        setBounds (240, 180, 640, 400);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::darkgrey); }
+};
+
 bool settles (const std::function<bool()>& condition)
 {
     return runMessagesUntil (condition, 3000);
 }
+
+/** The backdrop goes directly below the main window, and once the main window has been raised
+    over it by the window manager, or the backdrop raised over the main window, it is back below
+    within the next stacking check. Returns 0, or the step that failed. */
+int staysDirectlyBelow (MainWindow& main)
+{
+    CanvasBackdrop backdrop;
+    backdrop.setTarget (&main);
+
+    if (! backdrop.isBehindTarget() || ! isStackedDirectlyBelow (backdrop, main))
+        return 1;
+
+    DesktopWindowStacking::raise (backdrop);
+
+    if (isStackedDirectlyBelow (backdrop, main))
+        return 2;
+
+    if (! runMessagesUntil ([&] { return isStackedDirectlyBelow (backdrop, main); }, 5000))
+        return 3;
+
+    DesktopWindowStacking::raise (main);
+    return runMessagesUntil ([&] { return isStackedDirectlyBelow (backdrop, main); }, 5000) ? 0 : 4;
+}
+
+/** As above, under a window manager that puts the main window into a frame of its own. */
+const ChildRoutine underAReparentingWindowManager ("backdrop-under-reparenting-window-manager", [] (const juce::String&)
+{
+    prepareVirtualDisplayForWindows();
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    MainWindow main;
+    const auto own = (unsigned long) (juce::pointer_sized_uint) main.getPeer()->getNativeHandle();
+
+    if (! runMessagesUntil ([&] { return topLevelWindowOf (main) != own; }, 10000))
+        return 10;   // never framed: the window manager does not reparent
+
+    return staysDirectlyBelow (main);
+});
 } // namespace
 
 TEST (CanvasBackdropTest, ChecksAreLighterOnADarkColourAndDarkerOnALightOne)
@@ -154,6 +211,18 @@ TEST (CanvasBackdropTest, TheTargetsDeletionHidesItAndStopsTheTimerAndANewTarget
     old.reset();
     EXPECT_TRUE (backdrop.isVisible());
     EXPECT_TRUE (backdrop.isTimerRunning());
+}
+
+TEST (CanvasBackdropTest, ItLiesDirectlyBelowARealMainWindowAndReturnsThereWhenRestacked)
+{
+    MainWindow main;
+    EXPECT_EQ (staysDirectlyBelow (main), 0);
+}
+
+TEST (CanvasBackdropTest, ItLiesDirectlyBelowTheFrameOfAReparentingWindowManager)
+{
+    juce::String output;
+    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("backdrop-under-reparenting-window-manager", { false, true }, output), 0) << output;
 }
 
 TEST (CanvasBackdropTest, GalleryTheCheckerboardOnTheDarkAndLightCanvas)

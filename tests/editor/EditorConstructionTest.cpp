@@ -4,6 +4,8 @@
 #include "canvas/LayoutLook.h"
 #include "theory/HoldSettings.h"
 
+#include "support/TranslucentWindowsSwitch.h"
+
 #include <gtest/gtest.h>
 
 using namespace tonefold::test;
@@ -199,7 +201,7 @@ TEST (EditorConstructionTest, ChildrenComeInConstructionOrderWithTheCanvasFirst)
                                                                  &e.bugReportDialog, &e.labelDialog })
             expected.push_back (c);
 
-        if (! standalone)
+        if (! e.recordOverlay.hasOwnWindow())
             expected.push_back (&e.recordOverlay);
 
         for (auto* c : std::initializer_list<juce::Component*> { &e.statusBar, &e.volumeSlider, &e.instrumentButton })
@@ -224,15 +226,20 @@ TEST (EditorConstructionTest, TheApplicationAndThePlugInDifferWhereTheyShould)
         EXPECT_TRUE (editor.canvas->isRunningAsPlugin());
     }
 
+    // The application's notices float in a window of their own only where windows can be
+    // see-through; elsewhere that window would cover the canvas with black.
+    for (const auto seeThrough : { true, false })
     {
+        SCOPED_TRACE (seeThrough ? "see-through windows" : "opaque windows only");
+        TranslucentWindowsSwitch translucent (seeThrough);
         EditorHarness harness (juce::AudioProcessor::wrapperType_Standalone);
         harness.skipFactoryLayouts();
         auto& editor = harness.openEditor();
 
         EXPECT_EQ (editor.fullScreenButton.getParentComponent(), &editor);
         EXPECT_NE (editor.floatingControls, nullptr);
-        EXPECT_TRUE (editor.recordOverlay.hasOwnWindow());
-        EXPECT_EQ (editor.recordOverlay.getParentComponent(), nullptr);
+        EXPECT_EQ (editor.recordOverlay.hasOwnWindow(), seeThrough);
+        EXPECT_EQ (editor.recordOverlay.getParentComponent(), seeThrough ? nullptr : &editor);
         EXPECT_FALSE (editor.sizeSettled);
         EXPECT_FALSE (editor.canvas->isRunningAsPlugin());
     }

@@ -1,14 +1,22 @@
 #include "editor/EditorHarness.h"
 
+#include "support/ChildRoutines.h"
 #include "support/FakeCapture.h"
 #include "support/FakeWindowHandle.h"
 #include "support/ForegroundSwitch.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/PrivateDisplay.h"
+#include "support/StackingOrder.h"
+#include "support/TempFolder.h"
 #include "support/TestDocumentWindow.h"
+#include "support/TranslucentWindowsSwitch.h"
+#include "support/VirtualDisplay.h"
 #include "ui/KioskFullScreen.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tonefold::test;
 
@@ -17,8 +25,11 @@ namespace
 /** An editor of the chosen wrapper on fake capture objects, optionally inside a shown window. */
 struct ModesRig
 {
-    explicit ModesRig (bool standalone, bool inWindow)
-        : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
+    /** seeThroughWindows decides whether windows count as able to be see-through; without a value
+        the display's own answer holds. */
+    explicit ModesRig (bool standalone, bool inWindow, std::optional<bool> seeThroughWindows = true)
+        : translucent (seeThroughWindows.has_value() ? std::make_unique<TranslucentWindowsSwitch> (*seeThroughWindows) : nullptr),
+          harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
     {
         harness.skipFactoryLayouts();
         capture.videoFinishesOnStop = false;
@@ -46,12 +57,39 @@ struct ModesRig
     AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
 
+    std::unique_ptr<TranslucentWindowsSwitch> translucent;   // before the editor, which decides its notices' window
     ForegroundSwitch foreground { true };
     FakeCaptureBackends capture;
     EditorHarness harness;
     LogCapture log;   // after the processor, which installs the program's own log on first use
     std::unique_ptr<TestDocumentWindow> window;
 };
+/** The see-through window on a desktop with a compositing manager, as the display answers.
+    Returns 0, or the step that failed. */
+const ChildRoutine seeThroughWithACompositor ("see-through-window-with-a-compositor", [] (const juce::String&)
+{
+    prepareVirtualDisplayForWindows();
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempFolder layoutFolder;
+    WidgetCanvas::setLayoutFolder (layoutFolder / "Tonefold");
+
+    ModesRig rig (true, true, std::nullopt);
+    auto& e = rig.editor();
+
+    if (! e.transparentBackgroundAvailable() || ! e.recordOverlay.hasOwnWindow())
+        return 1;
+
+    if (! e.setTransparentBackground (true))
+        return 2;
+
+    if (rig.window->getBackgroundColour().getAlpha() != 0 || rig.window->isOpaque())
+        return 3;
+
+    if (e.canvasBackdrop == nullptr || ! isStackedDirectlyBelow (*e.canvasBackdrop, *rig.window))
+        return 4;
+
+    return e.setTransparentBackground (false) && rig.window->isOpaque() ? 0 : 5;
+});
 } // namespace
 
 //==============================================================================
@@ -254,6 +292,74 @@ TEST (EditorTransparencyTest, SwitchingRebuildsThePeerKeepsTheBoundsAndOwnsTheBa
     EXPECT_TRUE (window.isOpaque());
     EXPECT_EQ (window.getBounds(), bounds);
     EXPECT_TRUE (rig.log.contains ("Transparent background OFF"));
+}
+
+TEST (EditorTransparencyTest, AStartWhoseWindowCannotBeSeeThroughKeepsTheOpaqueCanvasAndSaysWhy)
+{
+    ModesRig rig (true, true, false);
+    auto& e = rig.editor();
+
+    // As restored from a layout saved with the see-through window on.
+    rig.processor().canvasTransparent = true;
+    e.timerCallback();
+
+    EXPECT_FALSE (e.transparentBackground);
+    EXPECT_FALSE (rig.processor().canvasTransparent);
+    EXPECT_EQ (e.canvasBackdrop, nullptr);
+    EXPECT_TRUE (e.isOpaque());
+    EXPECT_TRUE (rig.window->isOpaque());
+    EXPECT_TRUE (rig.log.contains ("Transparent background refused: no compositing manager is running."));
+
+    // The notice shows inside the window, where it can be read without a compositing manager.
+    EXPECT_EQ (e.recordOverlay.getParentComponent(), &e);
+    EXPECT_TRUE (e.recordOverlay.getToast().isVisible());
+    EXPECT_EQ (e.recordOverlay.getToast().getText(), "Transparent background is off: no compositing manager is running");
+
+    // The options say why instead of offering the switch.
+    EXPECT_FALSE (e.optionsPanel.transparentAvailable);
+    EXPECT_TRUE (e.optionsPanel.transparentUnavailableExplained);
+
+    // The next tick leaves it alone: the setting now reads off.
+    rig.log.clear();
+    e.timerCallback();
+    EXPECT_FALSE (rig.log.contains ("Transparent background refused"));
+}
+
+TEST (EditorTransparencyTest, WithACompositingManagerTheWindowReallyGoesSeeThrough)
+{
+    juce::String output;
+    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("see-through-window-with-a-compositor", { true, false }, output), 0) << output;
+}
+
+TEST (EditorTransparencyTest, TheOptionsWindowAndTheNoticesComeBackInFrontOfTheRebuiltWindow)
+{
+    ModesRig rig (true, true);
+    auto& e = rig.editor();
+    e.openOptionsWindow();
+    ASSERT_NE (e.optionsWindow, nullptr);
+    e.recordOverlay.showMessage ("A notice", 10000);
+    ASSERT_TRUE (e.recordOverlay.hasOwnWindow());
+
+    const auto inFront = [&] (juce::Component& c) { return stackPositionOf (c) > stackPositionOf (*rig.window); };
+    ASSERT_TRUE (runMessagesUntil ([&] { return inFront (*e.optionsWindow) && inFront (e.recordOverlay); }, 5000))
+        << "window " << stackPositionOf (*rig.window) << ", options " << stackPositionOf (*e.optionsWindow) << ", notices "
+        << stackPositionOf (e.recordOverlay);
+
+    for (const auto on : { true, false })
+    {
+        SCOPED_TRACE (on ? "on" : "off");
+        ASSERT_TRUE (e.setTransparentBackground (on));
+        EXPECT_TRUE (inFront (*e.optionsWindow));
+        EXPECT_TRUE (inFront (e.recordOverlay));
+
+        if (on)
+        {
+            ASSERT_NE (e.canvasBackdrop, nullptr);
+            EXPECT_TRUE (isStackedDirectlyBelow (*e.canvasBackdrop, *rig.window));
+        }
+    }
+
+    e.closeOptionsWindow();
 }
 
 TEST (EditorTransparencyTest, ASwitchIsRefusedWhileAWindowVideoTakeRuns)

@@ -5,6 +5,7 @@
 #include "processor/TonefoldPrefs.h"
 #include "support/LogCapture.h"
 #include "support/RepaintCounter.h"
+#include "support/TranslucentWindowsSwitch.h"
 #include "theory/NoteNames.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -470,6 +471,7 @@ TEST (EditorOptionsAppearanceTest, WidgetsHearOfFontAndNamingChanges)
 
 TEST (EditorOptionsAppearanceTest, TheApplicationWindowGoesSeeThroughAndTheToggleFollows)
 {
+    TranslucentWindowsSwitch translucent (true);
     AppearanceRig rig (juce::AudioProcessor::wrapperType_Standalone);
 
     // No window around the editor yet: refused, though the toggle is available.
@@ -495,6 +497,14 @@ TEST (EditorOptionsAppearanceTest, TheApplicationWindowGoesSeeThroughAndTheToggl
     EXPECT_FALSE (rig.editor().transparentBackground);
     EXPECT_FALSE (rig.processor().canvasTransparent);
     EXPECT_FALSE (rig.panel().transparentBackgroundSwitch.isOn());
+
+    // Where windows cannot be see-through the switch is not offered; the row says why.
+    translucent.available = false;
+    rig.panel().onTransparentBackgroundChanged (true);
+    EXPECT_FALSE (rig.editor().transparentBackground);
+    EXPECT_FALSE (rig.processor().canvasTransparent);
+    EXPECT_FALSE (rig.panel().transparentAvailable);
+    EXPECT_TRUE (rig.panel().transparentUnavailableExplained);
 
     window.clearContentComponent();
 }

@@ -321,6 +321,35 @@ TEST (InterfacePageTest, ConditionalRowsAndCards)
     EXPECT_EQ (panel.backdropColourIndex, -1);
 }
 
+TEST (InterfacePageTest, WhereTheWindowCannotBeSeeThroughTheCaptureCardSaysSoInsteadOfOfferingTheSwitch)
+{
+    Page page (OptionsPageId::interface);
+    auto& panel = page.panel;
+    const auto saysWhy = [&panel]
+    {
+        for (const auto& item : panel.textItems)
+            if (item.kind == TextItem::rowText && item.text.startsWith ("This window can't render a transparent background here"))
+                return true;
+
+        return false;
+    };
+
+    panel.setTransparentBackground (false, false, true);
+    EXPECT_EQ (page.cardTitles(), (juce::StringArray { "Colour", "Glow", "Capture" }));
+    EXPECT_TRUE (saysWhy());
+    EXPECT_FALSE (panel.transparentBackgroundSwitch.isVisible());
+    EXPECT_FALSE (panel.focusModeButton.isVisible());
+
+    panel.setTransparentBackground (false, true, true);
+    EXPECT_FALSE (saysWhy());
+    EXPECT_TRUE (panel.transparentBackgroundSwitch.isVisible());
+
+    // The plug-in's host window is not the program's to make see-through: nothing is said there.
+    panel.setTransparentBackground (false, false, false);
+    EXPECT_EQ (page.cardTitles(), (juce::StringArray { "Colour", "Glow" }));
+    EXPECT_FALSE (saysWhy());
+}
+
 TEST (InterfacePageTest, PictureChooserStartAndCheck)
 {
     Page page (OptionsPageId::interface);

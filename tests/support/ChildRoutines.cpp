@@ -26,21 +26,32 @@ std::map<juce::String, std::function<int (const juce::String&)>>& routines()
     return all;
 }
 
-/** The parent's environment without our two variables, then with them set for the child. */
-std::vector<std::string> childEnvironment (const juce::String& name, const juce::String& argument)
+/** The parent's environment without our two variables and the given ones, then with all of them
+    set for the child. */
+std::vector<std::string> childEnvironment (const juce::String& name, const juce::String& argument,
+                                           const juce::StringArray& extra)
 {
+    juce::StringArray set (extra);
+    set.add (juce::String (routineVariable) + "=" + name);
+    set.add (juce::String (argumentVariable) + "=" + argument);
+
     std::vector<std::string> entries;
 
     for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
     {
         const std::string text (*entry);
+        auto replaced = false;
 
-        if (text.rfind (std::string (routineVariable) + "=", 0) != 0 && text.rfind (std::string (argumentVariable) + "=", 0) != 0)
+        for (const auto& given : set)
+            replaced = replaced || text.rfind (given.upToFirstOccurrenceOf ("=", true, false).toStdString(), 0) == 0;
+
+        if (! replaced)
             entries.push_back (text);
     }
 
-    entries.push_back (std::string (routineVariable) + "=" + name.toStdString());
-    entries.push_back (std::string (argumentVariable) + "=" + argument.toStdString());
+    for (const auto& given : set)
+        entries.push_back (given.toStdString());
+
     return entries;
 }
 
@@ -62,7 +73,8 @@ ChildRoutine::ChildRoutine (const char* name, std::function<int (const juce::Str
     routines()[name] = std::move (routine);
 }
 
-int runChildRoutine (const juce::String& name, const juce::String& argument, int timeoutMs, juce::String* output)
+int runChildRoutine (const juce::String& name, const juce::String& argument, int timeoutMs, juce::String* output,
+                     const juce::StringArray& environment)
 {
     // Started and reaped here rather than through the framework's child process, which reports
     // 0 as the exit code of a child that a signal ended.
@@ -78,10 +90,10 @@ int runChildRoutine (const juce::String& name, const juce::String& argument, int
     posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDERR_FILENO);
 
-    auto environment = childEnvironment (name, argument);
+    auto entries = childEnvironment (name, argument, environment);
     std::vector<char*> envp;
 
-    for (auto& entry : environment)
+    for (auto& entry : entries)
         envp.push_back (entry.data());
 
     envp.push_back (nullptr);

@@ -17,9 +17,10 @@ struct ChildRoutine
 /** Starts this test executable as a child running the named routine, waits up to timeoutMs and
     returns the child's exit code: 128 + the signal when a signal ended it, -1 when it did not
     finish in time and was killed, -2 when it could not be started. Its output (standard output
-    and error together) goes to output when given. */
+    and error together) goes to output when given; "NAME=value" entries of environment replace
+    or add to the variables the child inherits. */
 int runChildRoutine (const juce::String& name, const juce::String& argument, int timeoutMs = 30000,
-                     juce::String* output = nullptr);
+                     juce::String* output = nullptr, const juce::StringArray& environment = {});
 
 /** Called by the test main: runs the routine the environment asks for, if any. */
 bool runRequestedChildRoutine (int& exitCode);

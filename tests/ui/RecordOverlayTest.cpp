@@ -5,6 +5,7 @@
 #include "support/ForegroundSwitch.h"
 #include "support/MessagePump.h"
 #include "support/RepaintCounter.h"
+#include "support/StackingOrder.h"
 #include "support/WindowStates.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,23 @@ TEST_F (RecordOverlayTest, TheOwnWindowFollowsTheEditorAndTheForeground)
     overlay.showMessage ("Later", 3000);
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_TRUE (overlay.isFollowing());
+}
+
+TEST_F (RecordOverlayTest, EachNoticeBringsTheOwnWindowOverTheEditorsWindow)
+{
+    tonefold::test::ForegroundSwitch foreground (true);
+    RecordOverlay overlay (true);
+    EditorWindow first ({ 100, 100, 900, 700 });
+    overlay.attachTo (&first, first.getLocalBounds(), 0);
+    overlay.showMessage ("First", 3000);
+
+    // A window shown later, as the editor's window is when it is re-created, lies over it.
+    EditorWindow editor ({ 100, 100, 900, 700 });
+    overlay.attachTo (&editor, editor.getLocalBounds(), 0);
+    ASSERT_LT (tonefold::test::stackPositionOf (overlay), tonefold::test::stackPositionOf (editor));
+
+    overlay.showMessage ("Second", 3000);
+    EXPECT_GT (tonefold::test::stackPositionOf (overlay), tonefold::test::stackPositionOf (editor));
 }
 
 TEST_F (RecordOverlayTest, TheOwnWindowHidesWhenTheEditorGoesAway)
