@@ -26,8 +26,7 @@ void AudioPluginAudioProcessorEditor::offerCrashReport()
     promptDialog.onConfirm = [this] { openBugReport ("Tonefold closed unexpectedly. What I was doing just before: "); };
     promptDialog.onDismiss = nullptr;
     promptDialog.showConfirm ("Tonefold closed unexpectedly",
-                              "The last session ended without closing properly. A bug report, which carries the crash "
-                              "details and the log, helps to find out why.",
+                              "The last session ended without closing properly. Send a bug report about it?",
                               "Report it", "Not now");
     promptDialog.setBounds (getLocalBounds());
     promptDialog.toFront (false);

@@ -177,6 +177,7 @@ TEST (StandaloneApplicationTest, StartsWithoutAudioDeviceStaysUpAndClosesCleanly
         juce::Thread::sleep (2000);   // its first paint
         const auto picture = tonefold::test::galleryFolder().getChildFile ("standalone-application.png");
         picture.deleteFile();
+        picture.getParentDirectory().createDirectory();
         outputOf ({ "import", "-window", "root", picture.getFullPathName() });
         EXPECT_TRUE (picture.existsAsFile()) << "import wrote no screenshot";
 
@@ -227,6 +228,7 @@ TEST (StandaloneApplicationTest, TheStartAfterACrashOffersAReportAndNamesTheCras
     juce::Thread::sleep (2000);   // the card's first paint
     const auto picture = tonefold::test::galleryFolder().getChildFile ("standalone-crash-report-prompt.png");
     picture.deleteFile();
+    picture.getParentDirectory().createDirectory();
     outputOf ({ "import", "-window", "root", picture.getFullPathName() });
     EXPECT_TRUE (picture.existsAsFile());
 
