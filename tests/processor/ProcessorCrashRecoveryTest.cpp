@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 using namespace tonefold::test;
@@ -71,7 +72,13 @@ juce::StringArray crashLinesIn (const juce::File& log)
 TEST (ProcessorCrashRecoveryTest, AStackOverflowOnTheApplicationsDeviceThreadLeavesACrashRecord)
 {
     TempFolder folder;
+
+    // The address sanitizer gives every thread a signal stack of its own; the child runs without
+    // them, so its device thread has only what the first block installs, as in a release build.
+    const auto sanitizerOptions = juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {});
+    setenv ("ASAN_OPTIONS", (sanitizerOptions + ":use_sigaltstack=0").toRawUTF8(), 1);
     EXPECT_NE (runChildRoutine ("overflowOnTheDeviceThread", folder.get().getFullPathName()), 0);
+    setenv ("ASAN_OPTIONS", sanitizerOptions.toRawUTF8(), 1);
 
     const auto crashes = crashLinesIn (folder / "Tonefold.log");
     ASSERT_EQ (crashes.size(), 1) << (folder / "Tonefold.log").loadFileAsString();
