@@ -3,6 +3,7 @@
 #include "log/CrashHistory.h"
 
 #include "support/MessagePump.h"
+#include "support/ProcessorOfWrapper.h"
 #include "support/TestDocumentWindow.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +41,7 @@ struct RestartAfterACrash
         // Nobody holds this marker's lock: its run is over.
         harness.file ("running-999999.marker").replaceWithText ("2026-01-01T00:00:00.000Z\n");
 
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-        harness.processor = std::make_unique<AudioPluginAudioProcessor> (harness.folder.get());
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        harness.processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone, harness.folder.get());
     }
 
     ~RestartAfterACrash()

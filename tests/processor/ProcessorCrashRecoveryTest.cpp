@@ -4,6 +4,7 @@
 
 #include "support/ChildRoutines.h"
 #include "support/CrashingCode.h"
+#include "support/ProcessorOfWrapper.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,6 @@ using namespace tonefold::test;
 
 namespace
 {
-using Wrapper = juce::AudioProcessor::WrapperType;
-
-std::unique_ptr<AudioPluginAudioProcessor> makeProcessor (Wrapper wrapper, const juce::File& folder)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-    auto processor = std::make_unique<AudioPluginAudioProcessor> (folder);
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return processor;
-}
-
 // The application's engine on a thread of its own, as the framework's audio device runs it: the
 // first block comes, then the thread's stack overflows.
 const ChildRoutine overflowOnTheDeviceThread ("overflowOnTheDeviceThread", [] (const juce::String& folder)
