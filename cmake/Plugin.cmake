@@ -73,6 +73,11 @@ if (TONEFOLD_USE_FFTW)
     target_link_libraries (Tonefold PUBLIC PkgConfig::TONEFOLD_FFTW)
 endif()
 
+# Crash records name the source file and line of each frame of the program's own code, read
+# from its debug information through elfutils' libdw the next time the record is read.
+pkg_check_modules (TONEFOLD_DW REQUIRED IMPORTED_TARGET libdw)
+target_link_libraries (Tonefold PUBLIC PkgConfig::TONEFOLD_DW)
+
 target_include_directories (Tonefold PUBLIC "${CMAKE_SOURCE_DIR}")
 
 # Console targets (tests, benchmarks, tools) take the library's include directories and

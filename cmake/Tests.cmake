@@ -50,6 +50,12 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
             TIMEOUT 600)
 endforeach()
 
+# The crash-record tests find source lines of their own code in a crashed child, so that code
+# carries line information in every build type.
+if (TARGET tonefold_tests_log)
+    target_compile_options (tonefold_tests_log PRIVATE -g)
+endif()
+
 # The application's and the plug-in's own tests start the built deliverables.
 if (TARGET tonefold_tests_app)
     add_dependencies (tonefold_tests_app Tonefold_Standalone)

@@ -374,6 +374,14 @@ public:
         crashes). Built afresh on the message thread each time Send is pressed. */
     juce::DynamicObject::Ptr buildDiagnosticsSnapshot();
 
+    /** The prompt after an unexpected quit: "Report it" opens the bug report with its description
+        begun, "Not now" closes the card. */
+    void offerCrashReport();
+
+    /** Once the application's window is set up, offers a report when its last run ended without
+        closing properly (once per run) and no other card shows. Called by the frame timer. */
+    void takeCrashReportOffer();
+
     //==============================================================================
     // Recording commands (AudioPluginAudioProcessorEditorRecording.cpp).
 

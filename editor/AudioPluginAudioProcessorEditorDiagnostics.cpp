@@ -2,6 +2,7 @@
 
 #include "diagnostics/DiagnosticsSnapshot.h"
 #include "log/CrashHistory.h"
+#include "log/Log.h"
 #include "processor/StandaloneHooks.h"
 
 //==============================================================================
@@ -18,6 +19,30 @@ void AudioPluginAudioProcessorEditor::openBugReport (const juce::String& descrip
 {
     bugReportDialog.setBounds (getLocalBounds());
     bugReportDialog.show ({}, descriptionPreFill);
+}
+
+void AudioPluginAudioProcessorEditor::offerCrashReport()
+{
+    promptDialog.onConfirm = [this] { openBugReport ("Tonefold closed unexpectedly. What I was doing just before: "); };
+    promptDialog.onDismiss = nullptr;
+    promptDialog.showConfirm ("Tonefold closed unexpectedly",
+                              "The last session ended without closing properly. Send a bug report about it?",
+                              "Report it", "Not now");
+    promptDialog.setBounds (getLocalBounds());
+    promptDialog.toFront (false);
+}
+
+void AudioPluginAudioProcessorEditor::takeCrashReportOffer()
+{
+    // The card waits for the window's final size, and for any card already showing.
+    if (! isStandaloneEditor() || ! sizeSettled || promptDialog.isVisible() || bugReportDialog.isVisible())
+        return;
+
+    if (processor.takeCrashReportOffer())
+    {
+        logLine ("Offering a report of the unexpected quit.");
+        offerCrashReport();
+    }
 }
 
 juce::DynamicObject::Ptr AudioPluginAudioProcessorEditor::buildDiagnosticsSnapshot()

@@ -113,6 +113,7 @@ void AudioPluginAudioProcessorEditor::timerCallback()
     followMidiFile();
     updateVideoTake();
     showPostedNotices();
+    takeCrashReportOffer();
     takePermissionRequest();
     runChordRoad();
 }

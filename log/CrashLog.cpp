@@ -1,5 +1,6 @@
 #include "log/CrashLog.h"
 
+#include "log/CrashHistory.h"
 #include "log/Log.h"
 #include "log/ProcessLogFile.h"
 
@@ -30,7 +31,8 @@ __attribute__ ((tls_model ("initial-exec"))) thread_local bool insideCrashHandle
 constexpr const char* platformName = "Linux (Desktop)";
 
 /** A fixed-size text buffer that never allocates; text past its end is dropped. */
-class LineWriter final
+template <int capacity>
+class TextBuffer final
 {
 public:
     void append (const char* text) noexcept
@@ -83,12 +85,23 @@ public:
     int size() const noexcept { return length; }
 
 private:
-    static constexpr int capacity = 16384;
-    char buffer[capacity] {};
+    char buffer[static_cast<size_t> (capacity)] {};
     int length = 0;
 };
 
-void appendTimestamp (LineWriter& line) noexcept
+using LineWriter = TextBuffer<16384>;
+
+// One line of a crash record: a frame's description holds a symbol of up to 1 KB.
+using RecordLine = TextBuffer<2048>;
+
+// Prepared by initialise, so the handler only fills in what the crash itself tells: the path the
+// record files start with and the record's first lines (program, version, module).
+char recordPathPrefix[4096] {};
+char recordHeader[8192] {};
+std::atomic<bool> recordsPrepared { false };
+
+template <typename Buffer>
+void appendTimestamp (Buffer& line) noexcept
 {
     timeval now {};
     gettimeofday (&now, nullptr);
@@ -111,7 +124,8 @@ void appendTimestamp (LineWriter& line) noexcept
     line.appendDecimal (now.tv_usec / 1000, 3);
 }
 
-bool appendSymbol (LineWriter& line, const void* address, const platform::AddressInfo& info) noexcept
+template <typename Buffer>
+bool appendSymbol (Buffer& line, const void* address, const platform::AddressInfo& info) noexcept
 {
     if (info.symbol[0] == 0)
         return false;
@@ -128,11 +142,10 @@ bool appendSymbol (LineWriter& line, const void* address, const platform::Addres
     return true;
 }
 
-void appendAddress (LineWriter& line, const void* address) noexcept
+template <typename Buffer>
+void appendAddress (Buffer& line, const void* address, const platform::AddressInfo& info, bool known) noexcept
 {
-    platform::AddressInfo info;
-
-    if (! platform::describeAddress (address, info))
+    if (! known)
     {
         line.append ("?");
         return;
@@ -150,6 +163,111 @@ void appendAddress (LineWriter& line, const void* address) noexcept
     }
 }
 
+template <typename Buffer>
+void appendAddress (Buffer& line, const void* address) noexcept
+{
+    platform::AddressInfo info;
+    const bool known = platform::describeAddress (address, info);
+    appendAddress (line, address, info, known);
+}
+
+void writeAll (int descriptor, const char* text, size_t size) noexcept
+{
+    while (size > 0)
+    {
+        const auto written = ::write (descriptor, text, size);
+
+        if (written <= 0)
+            return;
+
+        text += written;
+        size -= static_cast<size_t> (written);
+    }
+}
+
+/** "<key>: <0|1 own module> <offset from the module's base> <description>" and a line break. The
+    reader of the record resolves source lines from the offsets of the program's own frames. */
+void writeRecordAddress (int descriptor, const char* key, const void* address) noexcept
+{
+    platform::AddressInfo info;
+    const bool known = platform::describeAddress (address, info);
+
+    RecordLine line;
+    line.append (key);
+    line.append (known && info.inOwnModule ? ": 1 " : ": 0 ");
+    line.appendHex (known ? reinterpret_cast<std::uintptr_t> (address) - info.moduleBase : 0);
+    line.append (" ");
+    appendAddress (line, address, info, known);
+    line.append ("\n");
+    writeAll (descriptor, line.text(), static_cast<size_t> (line.size()));
+}
+
+/** A file of its own per crash, beside the log: written with system calls only, complete up to the
+    "end" line when the handler got that far. */
+__attribute__ ((noinline)) void writeCrashRecord (std::uint32_t code, const void* address, void* const* frames, int numFrames) noexcept
+{
+    if (! recordsPrepared.load())
+        return;
+
+    timespec now {};
+    clock_gettime (CLOCK_REALTIME, &now);
+    const long milliseconds = now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+
+    TextBuffer<static_cast<int> (sizeof (recordPathPrefix)) + 64> path;
+    path.append (recordPathPrefix);
+    path.appendDecimal (milliseconds, 1);
+    path.append ("-");
+    path.appendDecimal (static_cast<long> (getpid()), 1);
+    path.append (".txt");
+
+    const int descriptor = ::open (path.text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return;
+
+    writeAll (descriptor, recordHeader, std::strlen (recordHeader));
+
+    RecordLine line;
+    line.append ("time: ");
+    line.appendDecimal (milliseconds, 1);
+    line.append ("\ncode: ");
+    line.appendHex (code);
+    line.append ("\n");
+    writeAll (descriptor, line.text(), static_cast<size_t> (line.size()));
+
+    writeRecordAddress (descriptor, "at", address);
+
+    for (int i = 0; i < numFrames; ++i)
+        writeRecordAddress (descriptor, "frame", frames[i]);
+
+    writeAll (descriptor, "end\n", 4);
+    ::close (descriptor);
+}
+
+/** Fills the record's path prefix and header; called once the handlers know the module. */
+void prepareCrashRecords (const juce::File& recordFolder)
+{
+    recordsPrepared.store (false);
+    recordFolder.createDirectory();
+
+    const auto own = platform::ownModule();
+    const auto prefix = recordFolder.getChildFile ("crash-").getFullPathName();
+
+    juce::String header;
+    header << "Tonefold crash record\n"
+           << "process: " << juce::File ("/proc/self/exe").getLinkedTarget().getFileName() << "\n"
+           << "version: " << JucePlugin_VersionString << "\n"
+           << "in_host: " << (own.isMainProgram ? "0" : "1") << "\n"
+           << "module: " << juce::String::fromUTF8 (own.path) << "\n"
+           << "build_id: " << own.buildId << "\n";
+
+    if (prefix.getNumBytesAsUTF8() >= sizeof (recordPathPrefix) || header.getNumBytesAsUTF8() >= sizeof (recordHeader))
+        return;
+
+    prefix.copyToUTF8 (recordPathPrefix, sizeof (recordPathPrefix));
+    header.copyToUTF8 (recordHeader, sizeof (recordHeader));
+    recordsPrepared.store (true);
+}
+
 bool isLoggedCode (std::uint32_t code) noexcept
 {
     constexpr std::uint32_t threadNaming = 0x406D1388u;
@@ -157,14 +275,41 @@ bool isLoggedCode (std::uint32_t code) noexcept
     return code >= 0xC0000000u && code != threadNaming && code != languageException;
 }
 
-void writeCrashLine (const LineWriter& line) noexcept
+/** The "!! CRASH" line, appended to the log. A function of its own, like writeCrashRecord, so the
+    two buffers never take stack at the same time: on a stack overflow the handler has only the
+    alternate signal stack. */
+__attribute__ ((noinline)) void writeCrashLine (std::uint32_t code, const void* address, void* const* frames, int numFrames) noexcept
 {
+    LineWriter line;
+    appendTimestamp (line);
+    line.append (" | !! CRASH: code 0x");
+    line.appendHex (code);
+    line.append (" at ");
+    appendAddress (line, address);
+
+    if (code == 0xC00000FDu)
+    {
+        line.append (" | stack overflow (backtrace skipped: no stack left to walk)");
+    }
+    else if (numFrames > 0)
+    {
+        line.append (" | stack: ");
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            if (i > 0)
+                line.append (" < ");
+
+            appendAddress (line, frames[i]);
+        }
+    }
+
+    line.append ("\r\n");
+
     const int descriptor = crashDescriptor.load();
 
     if (descriptor >= 0)
-    {
-        [[maybe_unused]] auto written = ::write (descriptor, line.text(), static_cast<size_t> (line.size()));
-    }
+        writeAll (descriptor, line.text(), static_cast<size_t> (line.size()));
 }
 
 void handleCrashSignal (const platform::CrashSignalInfo& crash)
@@ -196,6 +341,10 @@ void CrashLog::initialise (const juce::File& logFolder)
         ::close (previous);
 
     platform::installCrashSignalHandlers (handleCrashSignal);
+
+    const auto records = CrashHistory::recordFolderIn (logFolder);
+    prepareCrashRecords (records);
+    CrashHistory::setFolder (records);
 }
 
 void CrashLog::initialiseOnce (const juce::File& logFolder)
@@ -225,38 +374,11 @@ void CrashLog::crashHandler (const platform::CrashSignalInfo& crash)
 
     if (isLoggedCode (crash.code))
     {
-        LineWriter line;
-        appendTimestamp (line);
-        line.append (" | !! CRASH: code 0x");
-        line.appendHex (crash.code);
-        line.append (" at ");
-        appendAddress (line, crash.address);
+        void* frames[maxCrashFrames];
+        const int count = crash.code == 0xC00000FDu ? 0 : platform::captureStackFrames (frames, maxCrashFrames);
 
-        if (crash.code == 0xC00000FDu)
-        {
-            line.append (" | stack overflow (backtrace skipped: no stack left to walk)");
-        }
-        else
-        {
-            void* frames[maxCrashFrames];
-            const int count = platform::captureStackFrames (frames, maxCrashFrames);
-
-            if (count > 0)
-            {
-                line.append (" | stack: ");
-
-                for (int i = 0; i < count; ++i)
-                {
-                    if (i > 0)
-                        line.append (" < ");
-
-                    appendAddress (line, frames[i]);
-                }
-            }
-        }
-
-        line.append ("\r\n");
-        writeCrashLine (line);
+        writeCrashLine (crash.code, crash.address, frames, count);
+        writeCrashRecord (crash.code, crash.address, frames, count);
     }
 
     releaseHandlerGuard();

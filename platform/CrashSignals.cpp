@@ -10,6 +10,8 @@
 #include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
+#include <mutex>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -48,10 +50,26 @@ public:
     void load()
     {
         Dl_info self {};
-        if (dladdr (reinterpret_cast<const void*> (&installCrashSignalHandlers), &self) == 0 || self.dli_fname == nullptr)
+        link_map* map = nullptr;
+
+        if (dladdr1 (reinterpret_cast<const void*> (&installCrashSignalHandlers), &self, reinterpret_cast<void**> (&map),
+                     RTLD_DL_LINKMAP) == 0
+            || self.dli_fname == nullptr)
             return;
 
-        const int descriptor = ::open (self.dli_fname, O_RDONLY | O_CLOEXEC);
+        // The loader names the program by the text it was started with, which need not be a path
+        // that opens from here; the kernel knows the file itself.
+        mainProgram = map != nullptr && (map->l_name == nullptr || map->l_name[0] == 0);
+        const auto length = mainProgram ? ::readlink ("/proc/self/exe", path, sizeof (path) - 1) : -1;
+
+        if (length > 0)
+            path[length] = 0;
+        else
+            std::strncpy (path, self.dli_fname, sizeof (path) - 1);
+
+        base = reinterpret_cast<std::uintptr_t> (self.dli_fbase);
+
+        const int descriptor = ::open (path, O_RDONLY | O_CLOEXEC);
         if (descriptor < 0)
             return;
 
@@ -66,8 +84,12 @@ public:
         ::close (descriptor);
 
         if (image != nullptr)
-            readSymbols (reinterpret_cast<std::uintptr_t> (self.dli_fbase));
+            readSymbols (base);
     }
+
+    bool contains (std::uintptr_t moduleBase) const noexcept { return base != 0 && moduleBase == base; }
+
+    OwnModule describe() const noexcept { return { path, buildId, mainProgram }; }
 
     const Entry* find (std::uintptr_t address) const noexcept
     {
@@ -98,6 +120,10 @@ private:
         const auto* sections = reinterpret_cast<const Elf64_Shdr*> (image + header->e_shoff);
 
         for (int i = 0; i < header->e_shnum; ++i)
+            if (sections[i].sh_type == SHT_NOTE && inImage (sections[i].sh_offset, sections[i].sh_size))
+                readBuildId (image + sections[i].sh_offset, sections[i].sh_size);
+
+        for (int i = 0; i < header->e_shnum; ++i)
         {
             const auto& table = sections[i];
             if (table.sh_type != SHT_SYMTAB || table.sh_link >= header->e_shnum || table.sh_entsize != sizeof (Elf64_Sym))
@@ -124,6 +150,43 @@ private:
         std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.start < b.start; });
     }
 
+    void readBuildId (const char* notes, std::uint64_t size) noexcept
+    {
+        const auto aligned = [] (std::uint64_t n) { return (n + 3) & ~std::uint64_t { 3 }; };
+
+        for (std::uint64_t at = 0; at + sizeof (Elf64_Nhdr) <= size;)
+        {
+            const auto* note = reinterpret_cast<const Elf64_Nhdr*> (notes + at);
+            const auto nameAt = at + sizeof (Elf64_Nhdr);
+            const auto descriptionAt = nameAt + aligned (note->n_namesz);
+            const auto next = descriptionAt + aligned (note->n_descsz);
+
+            if (next > size)
+                return;
+
+            if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp (notes + nameAt, "GNU", 4) == 0
+                && note->n_descsz * 2 < sizeof (buildId))
+            {
+                const auto* bytes = reinterpret_cast<const unsigned char*> (notes + descriptionAt);
+
+                for (std::uint32_t i = 0; i < note->n_descsz; ++i)
+                {
+                    buildId[2 * i] = "0123456789abcdef"[bytes[i] >> 4];
+                    buildId[2 * i + 1] = "0123456789abcdef"[bytes[i] & 0xf];
+                }
+
+                buildId[2 * note->n_descsz] = 0;
+                return;
+            }
+
+            at = next;
+        }
+    }
+
+    char path[4096] {};
+    char buildId[129] {};
+    bool mainProgram = false;
+    std::uintptr_t base = 0;
     const char* image = nullptr;
     size_t mappedSize = 0;
     std::vector<Entry> entries;
@@ -152,6 +215,39 @@ void demangleInto (const char* mangled, char* target, size_t targetSize) noexcep
     target[targetSize - 1] = 0;
 }
 
+// The handler builds a 16 KB line on the stack and walks the frames; this leaves it ample room.
+constexpr size_t usableStackSize = 64 * 1024;
+
+/** Whether the calling thread already has an alternate signal stack of at least usableStackSize. */
+bool hasLargeEnoughSignalStack() noexcept
+{
+    stack_t current {};
+    return sigaltstack (nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= usableStackSize;
+}
+
+/** usableStackSize bytes above an inaccessible page, so a handler that overran the stack faults at
+    once instead of writing over whatever lies below it. Null when the memory could not be mapped. */
+char* mapSignalStack (size_t& mappedSize) noexcept
+{
+    const auto pageSize = (size_t) sysconf (_SC_PAGESIZE);
+    mappedSize = usableStackSize + pageSize;
+    void* mapped = mmap (nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+    if (mapped == MAP_FAILED)
+        return nullptr;
+
+    mprotect (mapped, pageSize, PROT_NONE);
+    return static_cast<char*> (mapped);
+}
+
+bool useSignalStack (char* mapped, size_t mappedSize) noexcept
+{
+    stack_t stack {};
+    stack.ss_sp = mapped + (mappedSize - usableStackSize);
+    stack.ss_size = usableStackSize;
+    return sigaltstack (&stack, nullptr) == 0;
+}
+
 /** The calling thread's alternate signal stack: installed when the thread has none large enough,
     removed and freed when the thread ends (before the sanitizer runtime tidies the thread up, so
     it never frees a stack it did not make). */
@@ -160,27 +256,15 @@ class AlternateSignalStack final
 public:
     AlternateSignalStack() noexcept
     {
-        stack_t current {};
-
-        if (sigaltstack (nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= usableSize)
+        if (hasLargeEnoughSignalStack())
             return;
 
-        const auto pageSize = (size_t) sysconf (_SC_PAGESIZE);
-        mappedSize = usableSize + pageSize;
-        void* mapped = mmap (nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        char* mapped = mapSignalStack (mappedSize);
 
-        if (mapped == MAP_FAILED)
+        if (mapped == nullptr)
             return;
 
-        // The lowest page stays inaccessible, so a handler that overran the stack faults at once
-        // instead of writing over whatever lies below it.
-        mprotect (mapped, pageSize, PROT_NONE);
-
-        stack_t stack {};
-        stack.ss_sp = static_cast<char*> (mapped) + pageSize;
-        stack.ss_size = usableSize;
-
-        if (sigaltstack (&stack, nullptr) != 0)
+        if (! useSignalStack (mapped, mappedSize))
         {
             munmap (mapped, mappedSize);
             return;
@@ -204,12 +288,16 @@ public:
     AlternateSignalStack& operator= (const AlternateSignalStack&) = delete;
 
 private:
-    // The handler builds a 16 KB line on the stack and walks the frames; this leaves it ample room.
-    static constexpr size_t usableSize = 64 * 1024;
-
     void* memory = nullptr;
     size_t mappedSize = 0;
 };
+
+// Mapped once by prepareCallbackSignalStack, never unmapped; the size is written before the pointer.
+size_t callbackStackMappedSize = 0;
+std::atomic<char*> callbackStack { nullptr };
+
+// Initial-exec keeps the flag in static TLS, so the audio thread's first look at it never allocates.
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool callbackStackChecked = false;
 
 int indexOfSignal (int signalNumber)
 {
@@ -361,6 +449,37 @@ void ensureAlternateSignalStack() noexcept
     (void) stackOfThisThread;
 }
 
+void prepareCallbackSignalStack()
+{
+    static std::once_flag once;
+
+    std::call_once (once, []
+    {
+        callbackStack.store (mapSignalStack (callbackStackMappedSize));
+    });
+}
+
+void useCallbackSignalStack() noexcept
+{
+    if (callbackStackChecked)
+        return;
+
+    char* mapped = callbackStack.load();
+
+    if (mapped == nullptr)
+        return;
+
+    callbackStackChecked = true;
+
+    if (! hasLargeEnoughSignalStack())
+        useSignalStack (mapped, callbackStackMappedSize);
+}
+
+OwnModule ownModule() noexcept
+{
+    return ownModuleSymbols.describe();
+}
+
 int captureStackFrames (void** frames, int maxFrames) noexcept
 {
     return backtrace (frames, maxFrames);
@@ -381,6 +500,7 @@ bool describeAddress (const void* address, AddressInfo& info) noexcept
     info.moduleBase = reinterpret_cast<std::uintptr_t> (loaderInfo.dli_fbase);
     info.symbol[0] = 0;
     info.symbolAddress = 0;
+    info.inOwnModule = ownModuleSymbols.contains (info.moduleBase);
 
     if (const auto* own = ownModuleSymbols.find (reinterpret_cast<std::uintptr_t> (address)))
     {

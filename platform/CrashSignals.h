@@ -30,6 +30,18 @@ void installCrashSignalHandlers (CrashSignalCallback callback);
     reached). A stack already there and large enough (a sanitizer's) is kept. */
 void ensureAlternateSignalStack() noexcept;
 
+/** Maps the memory of an alternate signal stack for a thread that must not allocate or map memory
+    once it runs: the audio device's callback thread, which the framework starts. Call it before
+    that thread's first callback; later calls do nothing. The memory is kept until the process
+    ends, because the thread may still run on it after its owner has gone. */
+void prepareCallbackSignalStack();
+
+/** Gives the calling thread the stack that prepareCallbackSignalStack mapped, unless the thread
+    already has one large enough or nothing was prepared. For the first callback of a thread it
+    costs two system calls; after that, one thread-local check. Never allocates. Threads take
+    turns on one stack: a device restart ends the old callback thread before the new one starts. */
+void useCallbackSignalStack() noexcept;
+
 /** The Windows exception code that corresponds to a POSIX signal and its si_code. */
 std::uint32_t exceptionCodeForSignal (int signalNumber, int signalCode, bool isStackOverflow) noexcept;
 
@@ -44,7 +56,22 @@ struct AddressInfo
     std::uintptr_t moduleBase = 0;
     char symbol[1024] {};
     std::uintptr_t symbolAddress = 0;
+
+    /** The address lies in the module that holds this code (see ownModule). */
+    bool inOwnModule = false;
 };
 
 bool describeAddress (const void* address, AddressInfo& info) noexcept;
+
+/** The module that holds this code: the program, or the plug-in's library inside a host. Known
+    once the handlers are installed (empty texts before). The build id tells later readers of a
+    crash record whether the file on disk is still the one that crashed. */
+struct OwnModule
+{
+    const char* path = "";
+    const char* buildId = "";   // lower-case hexadecimal; empty when the file carries none
+    bool isMainProgram = false;
+};
+
+OwnModule ownModule() noexcept;
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "processor/AudioPluginAudioProcessor.h"
 
+#include "log/CrashHistory.h"
 #include "log/CrashLog.h"
 #include "log/Log.h"
+#include "platform/CrashSignals.h"
 #include "platform/ModulePinning.h"
 
 AudioPluginAudioProcessor::BusesProperties AudioPluginAudioProcessor::createBusesProperties (WrapperType wrapper)
@@ -52,11 +54,32 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFold
                                          : juce::String (getWrapperTypeDescription (wrapperType));
     logLine ("--- Tonefold starting (format: " + wrapperName + ") ---");
 
+    if (wrapperType == wrapperType_Standalone)
+        beginApplicationRun();
+
     externalInstrument.initialise();
 
     // A port found by name, or back under a new identifier, is saved under its current identifier.
     hardwareMidiOut.onDeviceIdChanged = [this] (const juce::String& identifier) { hardwareMidiOutId = identifier; };
     loadPrefs();
+}
+
+void AudioPluginAudioProcessor::beginApplicationRun()
+{
+    runMarker = std::make_unique<RunMarker> (appDataFolder);
+
+    // The audio device's thread is the framework's: its first block installs a stack made now.
+    platform::prepareCallbackSignalStack();
+
+    if (runMarker->lastRunEndedUnexpectedly())
+    {
+        logLine ("The last run ended unexpectedly.");
+
+        // Reading the history finishes the records that run left, while the program file on disk
+        // is still the one whose lines they name.
+        CrashHistory::toJson();
+        crashReportOfferPending.store (true);
+    }
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()

@@ -18,6 +18,7 @@
 #include "instruments/MidiPerformanceRecorder.h"
 #include "instruments/SampledInstrument.h"
 #include "instruments/TonelySynth.h"
+#include "log/RunMarker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -120,6 +121,10 @@ public:
 
     //==============================================================================
     // Engine components and published state, in construction order.
+
+    /** The application's mark of a run under way (null in a plug-in). Declared first so it goes
+        last: only a run that got through its whole teardown has ended properly. */
+    std::unique_ptr<RunMarker> runMarker;
 
     /** First built and last destroyed: the update library may report until the very end. Started
         by the application's editor only. */
@@ -330,6 +335,10 @@ public:
     bool takePermissionRequest (int& code);
     bool takeInputNotice (juce::String& text);
 
+    /** True once when the application's last run ended without closing properly, so that the
+        first editor offers a bug report about it. Message thread. */
+    bool takeCrashReportOffer() noexcept { return crashReportOfferPending.exchange (false); }
+
 private:
     /** The settings the block callback uses, read once at the top of each block (audio thread). */
     struct BlockSettings
@@ -342,6 +351,9 @@ private:
         bool playerSendToPluginOut = false;
         bool playerInMidiTakes = false;
     };
+
+    /** Marks the application's run and takes note of how the last one ended. */
+    void beginApplicationRun();
 
     void readBlockSettings() noexcept;
     void finishMidiTakeOnQuit();
@@ -396,6 +408,7 @@ private:
     juce::CriticalSection videoLock;
     std::atomic<bool> desktopCaptureEnabled { false };   // read by the block callback for the capture delay
     std::atomic<int> permissionRequest { 0 };
+    std::atomic<bool> crashReportOfferPending { false };
     std::atomic<bool> inputNoticePending { false };
     juce::String inputNotice;
     std::unique_ptr<VideoRecorder> videoRecorder;

@@ -3,6 +3,8 @@
 
 #include "processor/AudioPluginAudioProcessor.h"
 
+#include "platform/CrashSignals.h"
+
 #include <cstring>
 
 namespace
@@ -58,6 +60,11 @@ void AudioPluginAudioProcessor::readBlockSettings() noexcept
 void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+
+    // A stack overflow on the application's device thread still leaves a crash record.
+    if (wrapperType == wrapperType_Standalone)
+        platform::useCallbackSignalStack();
+
     audioCallbackCount.fetch_add (1, std::memory_order_relaxed);
     readBlockSettings();
 

@@ -77,6 +77,69 @@ int waitForExit (pid_t pid, int timeoutMs)
 
     return -1;
 }
+
+/** The application started in a home of its own (its settings and log stay out of the real user's
+    folders), its output going to output.txt there. */
+pid_t startApplication (const juce::File& app, const juce::File& home)
+{
+    const auto pid = fork();
+
+    if (pid == 0)
+    {
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("ASAN_OPTIONS", "detect_leaks=0:detect_odr_violation=0", 1);
+        const auto output = home.getChildFile ("output.txt").getFullPathName();
+        freopen (output.toRawUTF8(), "w", stdout);
+        freopen (output.toRawUTF8(), "a", stderr);
+        const auto path = app.getFullPathName();
+        execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
+        _exit (127);
+    }
+
+    return pid;
+}
+
+juce::File logIn (const juce::File& home)
+{
+    return home.getChildFile (".config/Tonefold/Tonefold.log");
+}
+
+/** Output and log of the application started in home. */
+juce::String textOf (const juce::File& home)
+{
+    return home.getChildFile ("output.txt").loadFileAsString() + logIn (home).loadFileAsString();
+}
+
+/** Waits up to timeoutMs for a line to appear in the output or the log while the application
+    runs; false when it did not, or when the application ended first. */
+bool waitForText (pid_t pid, const juce::File& home, const juce::String& text, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100)
+    {
+        if (textOf (home).contains (text))
+            return true;
+
+        if (waitForExit (pid, 100) != -1)
+            return false;
+    }
+
+    return false;
+}
+
+/** Asks the application to quit as an interrupt does, and ends it by force when it does not. */
+int quitApplication (pid_t pid)
+{
+    kill (pid, SIGINT);
+    const auto status = waitForExit (pid, 20000);
+
+    if (status == -1)
+    {
+        kill (pid, SIGKILL);
+        waitForExit (pid, 5000);
+    }
+
+    return status;
+}
 } // namespace
 
 TEST (StandaloneApplicationTest, StartsWithoutAudioDeviceStaysUpAndClosesCleanly)
@@ -84,24 +147,10 @@ TEST (StandaloneApplicationTest, StartsWithoutAudioDeviceStaysUpAndClosesCleanly
     const auto app = builtApplication();
     ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
 
-    // A home of its own keeps the application's settings and log out of the real user's folders.
     TempFolder home;
-    const auto log = home.get().getChildFile (".config/Tonefold/Tonefold.log");
-
-    const auto pid = fork();
+    const auto log = logIn (home.get());
+    const auto pid = startApplication (app, home.get());
     ASSERT_GE (pid, 0);
-
-    if (pid == 0)
-    {
-        setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
-        setenv ("ASAN_OPTIONS", "detect_leaks=0:detect_odr_violation=0", 1);
-        const auto output = home.get().getChildFile ("output.txt").getFullPathName();
-        freopen (output.toRawUTF8(), "w", stdout);
-        freopen (output.toRawUTF8(), "a", stderr);
-        const auto path = app.getFullPathName();
-        execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
-        _exit (127);
-    }
 
     // A sanitizer build on a loaded machine can take many seconds to start: wait for its first
     // log line (the framework handles interrupts by then), then check that it stays up.
@@ -128,25 +177,62 @@ TEST (StandaloneApplicationTest, StartsWithoutAudioDeviceStaysUpAndClosesCleanly
         juce::Thread::sleep (2000);   // its first paint
         const auto picture = tonefold::test::galleryFolder().getChildFile ("standalone-application.png");
         picture.deleteFile();
+        picture.getParentDirectory().createDirectory();
         outputOf ({ "import", "-window", "root", picture.getFullPathName() });
         EXPECT_TRUE (picture.existsAsFile()) << "import wrote no screenshot";
 
         // An interrupt asks the framework's event loop to quit the application normally.
-        kill (pid, SIGINT);
-        const auto status = waitForExit (pid, 20000);
-
-        if (status == -1)
-        {
-            kill (pid, SIGKILL);
-            waitForExit (pid, 5000);
-        }
-
-        EXPECT_EQ (status, 0) << home.get().getChildFile ("output.txt").loadFileAsString();
+        EXPECT_EQ (quitApplication (pid), 0) << home.get().getChildFile ("output.txt").loadFileAsString();
+        EXPECT_FALSE (log.getSiblingFile ("running-" + juce::String (pid) + ".marker").exists())
+            << "a run that ended properly leaves no marker";
     }
 
     const auto text = home.get().getChildFile ("output.txt").loadFileAsString() + log.loadFileAsString();
     EXPECT_TRUE (text.contains ("--- Tonefold starting (format: Standalone) ---"));
     EXPECT_TRUE (text.contains ("shutdown: processor teardown begin"));
+}
+
+TEST (StandaloneApplicationTest, TheStartAfterACrashOffersAReportAndNamesTheCrashedLines)
+{
+    const auto app = builtApplication();
+    ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
+
+    TempFolder home;
+    const auto started = "--- Tonefold starting (format: Standalone) ---";
+
+    // The first run crashes.
+    const auto first = startApplication (app, home.get());
+    ASSERT_GE (first, 0);
+    ASSERT_TRUE (waitForText (first, home.get(), started, 60000)) << textOf (home.get());
+    kill (first, SIGSEGV);
+    EXPECT_NE (waitForExit (first, 20000), 0);
+
+    const auto records = logIn (home.get()).getSiblingFile ("Crashes");
+    EXPECT_TRUE (logIn (home.get()).loadFileAsString().contains ("!! CRASH: code 0xc0000005"));
+    ASSERT_EQ (records.findChildFiles (juce::File::findFiles, false, "crash-*.txt").size(), 1);
+
+    // The next start finishes the record with source lines and offers a report.
+    const auto second = startApplication (app, home.get());
+    ASSERT_GE (second, 0);
+    EXPECT_TRUE (waitForText (second, home.get(), "The last run ended unexpectedly.", 60000)) << textOf (home.get());
+    EXPECT_TRUE (waitForText (second, home.get(), "Crash of an earlier run (", 60000));
+    EXPECT_TRUE (waitForMainWindow (60000)) << "no Tonefold window appeared";
+
+    const auto finished = textOf (home.get()).fromFirstOccurrenceOf ("Crash of an earlier run (", false, false)
+                              .upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (finished.contains (".cpp:")) << finished;
+    EXPECT_EQ (records.findChildFiles (juce::File::findFiles, false, "crash-*.json").size(), 1);
+
+    // The prompt card, as the display shows it, into the gallery.
+    EXPECT_TRUE (waitForText (second, home.get(), "Offering a report of the unexpected quit.", 60000));
+    juce::Thread::sleep (2000);   // the card's first paint
+    const auto picture = tonefold::test::galleryFolder().getChildFile ("standalone-crash-report-prompt.png");
+    picture.deleteFile();
+    picture.getParentDirectory().createDirectory();
+    outputOf ({ "import", "-window", "root", picture.getFullPathName() });
+    EXPECT_TRUE (picture.existsAsFile());
+
+    EXPECT_EQ (quitApplication (second), 0) << textOf (home.get());
 }
 
 TEST (StandaloneApplicationTest, TheNoticesLieBesideTheApplicationWhereTheSupportPageFindsThem)

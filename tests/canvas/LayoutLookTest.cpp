@@ -13,6 +13,7 @@
 #include "support/FakeCapture.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/ProcessorOfWrapper.h"
 #include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
 #include "support/TestWidgets.h"
@@ -26,15 +27,6 @@ using namespace tonefold::test;
 namespace
 {
 using Wrapper = juce::AudioProcessor::WrapperType;
-
-std::unique_ptr<AudioPluginAudioProcessor> makeProcessor (Wrapper wrapper, const juce::File& folder)
-{
-    // The wrapper type is taken from a process-wide value when the processor is built.
-    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-    auto processor = std::make_unique<AudioPluginAudioProcessor> (folder);
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return processor;
-}
 
 /** The window side of a layout's look, recording what it was asked to do. */
 class FakeLookTarget final : public LayoutLookTarget

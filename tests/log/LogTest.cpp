@@ -5,6 +5,7 @@
 #include "log/Log.h"
 #include "log/ShutdownStepTimer.h"
 #include "support/ChildRoutines.h"
+#include "support/CrashingCode.h"
 #include "support/TempFolder.h"
 
 #include <csignal>
@@ -204,12 +205,15 @@ TEST_F (LogTest, SlowShutdownStepIsLogged)
     EXPECT_TRUE (log().loadFileAsString().contains (" | shutdown: inputMeterTap took 0.1"));
 }
 
-TEST (CrashHistoryJson, IsAnEmptyArray)
+TEST_F (LogTest, WithoutCrashRecordsTheHistoryIsAnEmptyArray)
 {
     const auto json = CrashHistory::toJson();
     ASSERT_TRUE (json.isArray());
     EXPECT_EQ (json.size(), 0);
 }
+
+// The source line of the faulting write below, which crash records must name.
+constexpr int faultingLine = __LINE__ + 7;
 
 // Writes through a bad pointer; a function of its own, so the record can name where it faulted.
 __attribute__ ((noinline)) void writeThroughABadPointer()
@@ -217,18 +221,6 @@ __attribute__ ((noinline)) void writeThroughABadPointer()
     // The address is read at run time, so the compiler does not see (and warn about) the fault.
     static volatile std::uintptr_t badAddress = 0x10;
     *reinterpret_cast<volatile int*> (badAddress) = 1;
-}
-
-// Recurses until the thread's stack is gone.
-__attribute__ ((noinline)) int recurseForEver (int depth)
-{
-    volatile char frame[512];
-    frame[0] = (char) depth;
-
-    if (depth < 0) // never; keeps the compiler from calling the recursion endless
-        return 0;
-
-    return recurseForEver (depth + 1) + frame[0];
 }
 
 // The child sets the log up in the folder it is given, then dies of a real access violation.
@@ -249,7 +241,7 @@ const tonefold::test::ChildRoutine overflowingThreadChild ("overflowOnAThread", 
     std::thread thread ([]
     {
         platform::ensureAlternateSignalStack();
-        recurseForEver (0);
+        tonefold::test::recurseForEver (0);
     });
 
     thread.join();
@@ -293,5 +285,162 @@ TEST (CrashLogChildProcess, AStackOverflowOnAStartedThreadLeavesARecord)
     EXPECT_TRUE (crashes[0].contains ("!! CRASH: code 0xc00000fd at ")) << crashes[0];
     EXPECT_TRUE (crashes[0].contains ("recurseForEver")) << crashes[0];
     EXPECT_TRUE (crashes[0].contains (" | stack overflow (backtrace skipped: no stack left to walk)")) << crashes[0];
+}
+} // namespace
+
+namespace
+{
+/** The "at" part of a summary: the faulting instruction's frame. */
+juce::String faultingFrameOf (const juce::String& summary)
+{
+    return summary.fromFirstOccurrenceOf (" at ", false, false).upToFirstOccurrenceOf (" | ", false, false);
+}
+
+TEST_F (LogTest, ACrashedChildsRecordNamesTheFaultingSourceLine)
+{
+    TempFolder childFolder;
+    EXPECT_NE (tonefold::test::runChildRoutine ("crashWithLog", childFolder.get().getFullPathName()), 0);
+
+    const auto recordFolder = CrashHistory::recordFolderIn (childFolder.get());
+    ASSERT_EQ (recordFolder.findChildFiles (juce::File::findFiles, false, "crash-*.txt").size(), 1)
+        << "the handler writes a record of its own";
+
+    // The first read finishes the record: source lines, kept as JSON, logged once.
+    const auto records = CrashHistory::readFolder (recordFolder);
+    ASSERT_EQ (records.size(), 1);
+
+    const auto& record = records.getReference (0);
+    const auto summary = record["summary"].toString();
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
+    EXPECT_TRUE (faultingFrameOf (summary).contains ("writeThroughABadPointer()")) << summary;
+    EXPECT_TRUE (faultingFrameOf (summary).endsWith (" (LogTest.cpp:" + juce::String (faultingLine) + ")]")) << summary;
+    EXPECT_TRUE (summary.startsWith ("code 0xc0000005 at " + executable + "+0x")) << summary;
+    EXPECT_TRUE (summary.fromFirstOccurrenceOf (" | stack: ", false, false).contains ("(LogTest.cpp:")) << summary;
+    EXPECT_EQ (record["process"].toString(), executable);
+    EXPECT_EQ (record["version"].toString(), JucePlugin_VersionString);
+    EXPECT_EQ (record["exception"].toString(), "0xc0000005 (access violation)");
+    EXPECT_FALSE ((bool) record["inHost"]);
+
+    const auto when = juce::Time::fromISO8601 (record["when"].toString());
+    EXPECT_LT (std::abs ((juce::Time::getCurrentTime() - when).inSeconds()), 300.0) << record["when"].toString();
+
+    EXPECT_TRUE (recordFolder.findChildFiles (juce::File::findFiles, false, "crash-*.txt").isEmpty());
+    EXPECT_TRUE (log().loadFileAsString().contains ("(LogTest.cpp:" + juce::String (faultingLine) + ")"));
+
+    // Read again, the finished record is the same.
+    const auto again = CrashHistory::readFolder (recordFolder);
+    ASSERT_EQ (again.size(), 1);
+    EXPECT_EQ (juce::JSON::toString (again[0]), juce::JSON::toString (record));
+}
+
+TEST_F (LogTest, TheHistoryReadsTheRecordsBesideTheLog)
+{
+    const auto recordFolder = CrashHistory::recordFolderIn (folder.get());
+    EXPECT_TRUE (recordFolder.isDirectory());
+
+    // A crash of this very process is recorded while the process goes on (a fault the caller
+    // survives; the process would normally end right after).
+    CrashLog::crashHandler ({ 0xC0000094u, reinterpret_cast<const void*> (&writeThroughABadPointer) });
+
+    const auto json = CrashHistory::toJson();
+    ASSERT_EQ (json.size(), 1);
+    EXPECT_EQ (json[0]["exception"].toString(), "0xc0000094 (integer divide by zero)");
+    EXPECT_TRUE (faultingFrameOf (json[0]["summary"].toString()).contains ("writeThroughABadPointer() (LogTest.cpp:"))
+        << json[0]["summary"].toString();
+}
+
+/** A record as the crash handler writes it, for a module that is not on disk. */
+juce::String handWrittenRecord (juce::int64 time, const juce::String& code, bool complete = true)
+{
+    juce::String text;
+    text << "Tonefold crash record\nprocess: SomeHost\nversion: 0.1.7\nin_host: 1\n"
+         << "module: /nowhere/Tonefold.so\nbuild_id: 0123\ntime: " << time << "\ncode: " << code << "\n"
+         << "at: 1 10 Tonefold.so+0x10 [f()]\n";
+
+    if (code != "c00000fd")
+        text << "frame: 1 18 Tonefold.so+0x18 [f()+0x8]\nframe: 0 20 libc.so.6+0x20 [abort]\n";
+
+    return complete ? text + "end\n" : text;
+}
+
+TEST (CrashHistoryFolder, KeepsTheNewestRecordsAndDropsWhatIsNoRecord)
+{
+    TempFolder folder;
+    const juce::int64 base = 1700000000000;
+
+    for (int i = 0; i < 7; ++i)
+        (folder / ("crash-" + juce::String (base + i * 1000) + "-42.txt"))
+            .replaceWithText (handWrittenRecord (base + i * 1000, i == 6 ? "c00000fd" : "c0000005"));
+
+    const auto notARecord = folder / ("crash-" + juce::String (base + 5500) + "-43.txt");
+    notARecord.replaceWithText ("not a record");
+    notARecord.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    (folder / ("crash-" + juce::String (base + 9000) + "-44.txt")).replaceWithText (handWrittenRecord (base + 9000, "c0000005", false));
+    (folder / "notes.txt").replaceWithText ("kept");
+
+    const auto records = CrashHistory::readFolder (folder.get());
+    ASSERT_EQ (records.size(), CrashHistory::maxRecords);
+
+    // Newest first; a record still being written waits for a later read.
+    EXPECT_EQ (records[0]["summary"].toString(),
+               "code 0xc00000fd at Tonefold.so+0x10 [f()] | stack overflow (backtrace skipped: no stack left to walk)");
+    EXPECT_EQ (records[1]["summary"].toString(),
+               "code 0xc0000005 at Tonefold.so+0x10 [f()] | stack: Tonefold.so+0x18 [f()+0x8] < libc.so.6+0x20 [abort]");
+    EXPECT_EQ (records[1]["when"].toString(), juce::Time (base + 5000).toISO8601 (true));
+    EXPECT_EQ (records[4]["when"].toString(), juce::Time (base + 2000).toISO8601 (true));
+
+    for (const auto& record : records)
+    {
+        EXPECT_EQ (record["process"].toString(), "SomeHost");
+        EXPECT_TRUE ((bool) record["inHost"]);
+    }
+
+    const auto names = [&folder]
+    {
+        juce::StringArray found;
+        for (const auto& file : folder.get().findChildFiles (juce::File::findFiles, false))
+            found.add (file.getFileName());
+
+        found.sort (false);
+        return found;
+    }();
+
+    EXPECT_EQ (names.size(), CrashHistory::maxRecords + 2) << names.joinIntoString (" ");
+    EXPECT_TRUE (names.contains ("notes.txt"));
+    EXPECT_TRUE (names.contains ("crash-" + juce::String (base + 9000) + "-44.txt"));
+    EXPECT_FALSE (names.contains ("crash-" + juce::String (base + 1000) + "-42.json")) << "older than the newest five";
+    EXPECT_FALSE (names.contains ("crash-" + juce::String (base + 5500) + "-43.txt"));
+}
+
+TEST_F (LogTest, SourceLinesAreNamedOnlyForTheFileThatCrashed)
+{
+    // This process's own module, as a record would name one of its functions.
+    platform::AddressInfo info;
+    const auto* function = reinterpret_cast<const void*> (&writeThroughABadPointer);
+    ASSERT_TRUE (platform::describeAddress (function, info));
+    ASSERT_TRUE (info.inOwnModule);
+
+    const auto own = platform::ownModule();
+    ASSERT_NE (juce::String (own.buildId), "");
+    const auto offset = juce::String::toHexString ((juce::int64) (reinterpret_cast<std::uintptr_t> (function) - info.moduleBase));
+
+    struct Case { const char* buildId; bool named; };
+    const Case cases[] = { { own.buildId, true }, { "", true }, { "0badc0de", false } };
+    int time = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.buildId);
+        TempFolder records;
+        juce::String text;
+        text << "Tonefold crash record\nprocess: p\nversion: v\nin_host: 0\nmodule: " << own.path
+             << "\nbuild_id: " << c.buildId << "\ntime: " << ++time << "\ncode: c0000005\nat: 1 " << offset << " "
+             << CrashLog::describeAddress (function) << "\nend\n";
+        (records / "crash-1-1.txt").replaceWithText (text);
+
+        const auto read = CrashHistory::readFolder (records.get());
+        ASSERT_EQ (read.size(), 1);
+        EXPECT_EQ (read[0]["summary"].toString().contains ("(LogTest.cpp:"), c.named) << read[0]["summary"].toString();
+    }
 }
 } // namespace

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "log/RunMarker.h"
+#include "support/ChildRoutines.h"
+#include "support/PollUntil.h"
+#include "support/TempFolder.h"
+
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using tonefold::test::TempFolder;
+
+juce::Array<juce::File> markersIn (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, false, "running-*.marker");
+}
+
+// A run that is killed outright: no destructor, no handler, nothing of the program runs at its end.
+const tonefold::test::ChildRoutine killedRun ("runKilledWithMarker", [] (const juce::String& folder)
+{
+    RunMarker marker { juce::File (folder) };
+    ::kill (::getpid(), SIGKILL);
+    return 0;
+});
+
+// A run that goes on until the test lets it end, properly.
+const tonefold::test::ChildRoutine runningInstance ("runUntilReleased", [] (const juce::String& folder)
+{
+    RunMarker marker { juce::File (folder) };
+    return tonefold::test::pollUntil ([&] { return juce::File (folder).getChildFile ("release").exists(); }, 20000) ? 0 : 1;
+});
+
+TEST (RunMarkerTest, ARunThatEndsProperlyLeavesNothingBehind)
+{
+    TempFolder folder;
+
+    {
+        const RunMarker first (folder.get());
+        EXPECT_FALSE (first.lastRunEndedUnexpectedly());
+        EXPECT_TRUE (first.getFile().existsAsFile());
+        EXPECT_EQ (markersIn (folder.get()).size(), 1);
+    }
+
+    EXPECT_TRUE (markersIn (folder.get()).isEmpty());
+
+    const RunMarker second (folder.get());
+    EXPECT_FALSE (second.lastRunEndedUnexpectedly());
+}
+
+TEST (RunMarkerTest, TheStartAfterAKilledRunKnowsItOnce)
+{
+    TempFolder folder;
+    EXPECT_EQ (tonefold::test::runChildRoutine ("runKilledWithMarker", folder.get().getFullPathName()), 128 + SIGKILL);
+    ASSERT_EQ (markersIn (folder.get()).size(), 1);
+
+    {
+        const RunMarker next (folder.get());
+        EXPECT_TRUE (next.lastRunEndedUnexpectedly());
+        EXPECT_EQ (markersIn (folder.get()), juce::Array<juce::File> { next.getFile() });
+    }
+
+    const RunMarker afterThat (folder.get());
+    EXPECT_FALSE (afterThat.lastRunEndedUnexpectedly());
+}
+
+TEST (RunMarkerTest, AnotherInstanceThatStillRunsIsNoUnexpectedEnd)
+{
+    TempFolder folder;
+    int exitCode = -1;
+    std::thread other ([&] { exitCode = tonefold::test::runChildRoutine ("runUntilReleased", folder.get().getFullPathName()); });
+
+    const auto othersMarker = [&] { return markersIn (folder.get()).getFirst(); };
+    EXPECT_TRUE (tonefold::test::pollUntil ([&] { return othersMarker().existsAsFile(); }, 20000));
+    const auto marker = othersMarker();
+
+    {
+        const RunMarker mine (folder.get());
+        EXPECT_FALSE (mine.lastRunEndedUnexpectedly());
+        EXPECT_TRUE (marker.existsAsFile()) << "the other instance's marker stays";
+    }
+
+    (folder / "release").create();
+    other.join();
+    EXPECT_EQ (exitCode, 0);
+    EXPECT_TRUE (markersIn (folder.get()).isEmpty());
+}
+} // namespace
