@@ -1,5 +1,7 @@
 #include "processor/AudioPluginAudioProcessor.h"
 
+#include "platform/ProcessAndPipes.h"
+
 #include "log/CrashLog.h"
 #include "log/Log.h"
 #include "platform/ModulePinning.h"
@@ -52,6 +54,10 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFold
                                          : juce::String (getWrapperTypeDescription (wrapperType));
     logLine ("--- Tonefold starting (format: " + wrapperName + ") ---");
 
+    // Pipes and ffmpeg logs of takes whose process crashed stay in the temporary folder otherwise.
+    if (const auto removed = ProcessAndPipes::removeAbandonedFolders(); removed > 0)
+        logLine ("Video: removed " + juce::String (removed) + " temporary take folder(s) left by an ended process");
+
     externalInstrument.initialise();
 
     // A port found by name, or back under a new identifier, is saved under its current identifier.
@@ -68,6 +74,10 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
     {
         logLine ("shutdown: stopping video recorder");
         videoRecorder->stop();
+
+        // A take running at quit is saved: the recorder waits for its file as it goes, while the
+        // sound it reads from is still here.
+        videoRecorder.reset();
     }
 
     logLine ("shutdown: auto-updater begin");

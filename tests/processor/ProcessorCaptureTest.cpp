@@ -3,6 +3,7 @@
 #include "capture/TextureSharingOutput.h"
 #include "capture/WindowVideoRecorder.h"
 #include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldState.h"
 #include "support/ChildRoutines.h"
 #include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
@@ -291,6 +292,63 @@ TEST (ProcessorCaptureTest, AnH264TakeFollowsTheChosenContainerWhenTheRecorderCa
             << "format " << c.format << ", recorder writes H.264 in .mov: " << c.recorderWritesMov;
         p.stopVideoRecording();
     }
+}
+
+TEST (ProcessorCaptureTest, AnH264TakeIsAnMp4FileUntilTheUserChoosesMov)
+{
+    Rig rig (true);
+    rig.useFakes();
+    auto& p = *rig.processor;
+    p.captureBackends.createVideoRecorder = [&rig]
+    {
+        auto fake = std::make_unique<FakeVideoRecorder>();
+        fake->h264InMov = true;
+        rig.capture.video = fake.get();
+        return std::unique_ptr<VideoRecorder> (std::move (fake));
+    };
+
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
+    EXPECT_EQ (rig.capture.video->settings.outputPath.getFileExtension(), ".mp4");
+    p.stopVideoRecording();
+
+    // A state saved before the format was ever chosen reads as the default too.
+    TonefoldState state;
+    state.videoFormat = 0;
+    const juce::XmlElement withoutKeys ("TonefoldState");
+    state.readLeadingKeys (withoutKeys);
+    state.readRemainingKeys (withoutKeys);
+    EXPECT_EQ (state.videoFormat, 1);
+
+    p.videoFormat = 0; // ".mov (H.264)" picked in the options
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
+    EXPECT_EQ (rig.capture.video->settings.outputPath.getFileExtension(), ".mov");
+    p.stopVideoRecording();
+}
+
+TEST (ProcessorCaptureTest, AStoppedVideoTakeIsSavingUntilItsReportArrives)
+{
+    Rig rig (true);
+    rig.useFakes();
+    auto& p = *rig.processor;
+    p.captureBackends.createVideoRecorder = [&rig]
+    {
+        auto fake = std::make_unique<FakeVideoRecorder>();
+        fake->finishOnStop = false; // the file is finished later, off the message thread
+        rig.capture.video = fake.get();
+        return std::unique_ptr<VideoRecorder> (std::move (fake));
+    };
+
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
+    EXPECT_FALSE (p.isVideoTakeSaving());
+
+    p.stopVideoRecording();
+    EXPECT_TRUE (p.isVideoTakeActive());
+    EXPECT_TRUE (p.isVideoTakeSaving());
+
+    rig.capture.video->onFinished (rig.capture.video->settings.outputPath, true, false);
+    EXPECT_FALSE (p.isVideoTakeActive());
+    EXPECT_FALSE (p.isVideoTakeSaving());
+    EXPECT_EQ (p.getLastVideoFile(), rig.capture.video->settings.outputPath);
 }
 
 TEST (ProcessorCaptureTest, ALowDiskOnlyWarnsWhileTheTakeStarts)

@@ -53,6 +53,9 @@ public:
     }
 
     void setBorderRequired (bool required) override { borderRequired = required; }
+    void setClearBackground (bool clear) override { clearBackground = clear; }
+
+    void haltFrames() override { ++halts; }
 
     void stop() override
     {
@@ -109,6 +112,8 @@ public:
     double rate = 0.0;
     std::vector<std::pair<int, int>> recreated;
     bool borderRequired = true;
+    bool clearBackground = false;
+    int halts = 0;
 
 private:
     std::mutex lock; // held while a frame is delivered, so stop waits for it
