@@ -787,7 +787,7 @@ int ownerNamedIn (const juce::String& name)
 double processStartTime (int pid)
 {
     const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
     const auto boot = juce::File ("/proc/stat").loadFileAsString().fromFirstOccurrenceOf ("\nbtime ", false, false)
                           .upToFirstOccurrenceOf ("\n", false, false).trim();
     const auto ticks = sysconf (_SC_CLK_TCK);

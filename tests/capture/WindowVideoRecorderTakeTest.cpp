@@ -14,6 +14,8 @@
 #include <mutex>
 #include <pthread.h>
 #include <csignal>
+#include <dirent.h>
+#include <fstream>
 #include <unistd.h>
 #include <sched.h>
 #include <thread>
@@ -270,17 +272,31 @@ juce::StringArray topLevelBoxes (const juce::File& file)
 /** The ffmpeg that this process started and that still runs; 0 when there is none. */
 int runningFfmpegChild()
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    auto* proc = opendir ("/proc");
+    auto found = 0;
+
+    while (auto* entry = proc != nullptr && found == 0 ? readdir (proc) : nullptr)
     {
-        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const juce::String id (entry->d_name);
+
+        if (! id.containsOnly ("0123456789"))
+            continue;
+
+        std::ifstream file (("/proc/" + id + "/stat").toStdString());
+        std::string line;
+        std::getline (file, line);
+        const juce::String stat (line);
         const auto name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
 
         if (name == "ffmpeg" && fields.size() > 1 && fields[0] != "Z" && fields[1] == juce::String (getpid()))
-            return entry.getFile().getFileName().getIntValue();
+            found = id.getIntValue();
     }
 
-    return 0;
+    if (proc != nullptr)
+        closedir (proc);
+
+    return found;
 }
 
 struct TakeKind
@@ -510,7 +526,7 @@ TEST (WindowVideoRecorderTakeTest, WhenFfmpegDiesWhatWasRecordedBeforeStaysPlaya
         // The take ends by itself: recording on into a writer that is gone would keep nothing.
         ASSERT_TRUE (runMessagesUntil ([&] { return events.contains ("unsaved"); }, 15000)) << events.joinIntoString ("\n");
         EXPECT_FALSE (recorder.isRecording());
-        EXPECT_EQ (events, juce::StringArray ({ "error: " + juce::String (WindowVideoRecorder::keptPartText), "unsaved" }));
+        EXPECT_EQ (events, juce::StringArray ("error: " + juce::String (WindowVideoRecorder::keptPartText), "unsaved"));
 
         const auto media = probeMedia (settings.outputPath);
         ASSERT_TRUE (media.readable) << log.lines().joinIntoString ("\n");

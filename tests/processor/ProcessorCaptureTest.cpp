@@ -244,7 +244,7 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     EXPECT_EQ (s.audioTracks, 2);
     EXPECT_EQ (s.outputPath.getParentDirectory(), rig.folder / "videos");
     EXPECT_TRUE (s.outputPath.getFileName().startsWith ("Tonefold_"));
-    EXPECT_EQ (s.outputPath.getFileExtension(), ".mov") << "the default format is .mov (H.264)";
+    EXPECT_EQ (s.outputPath.getFileExtension(), ".mp4") << "the default format is .mp4 (H.264)";
     EXPECT_FALSE (s.alpha);
     EXPECT_EQ (s.sizeLimitBytes, 97'000'000);
     EXPECT_EQ (s.videoBitrate, 12'266'666 - 256'000);

@@ -133,6 +133,8 @@ public:
     bool start (int w, int h, double fps, FrameCallback c) override { return source->start (w, h, fps, std::move (c)); }
     void recreate (int w, int h) override { source->recreate (w, h); }
     void setBorderRequired (bool required) override { source->setBorderRequired (required); }
+    void setClearBackground (bool clear) override { source->setClearBackground (clear); }
+    void haltFrames() override { source->haltFrames(); }
     void stop() override { source->stop(); }
 
 private:
