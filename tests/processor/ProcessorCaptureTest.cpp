@@ -97,6 +97,19 @@ void routeTracks (AudioPluginAudioProcessor& p, int app, int desktop, int input)
     p.sourceBus.setTrackMask (SourceBus::inputSlot, input);
     p.updateRecordTracks();
 }
+
+/** The processor's video recorder becomes a fake, set up by the test. */
+void useFakeVideoRecorder (Rig& rig, std::function<void (FakeVideoRecorder&)> setUp)
+{
+    rig.processor->captureBackends.createVideoRecorder = [&rig, setUp]
+    {
+        auto fake = std::make_unique<FakeVideoRecorder>();
+        setUp (*fake);
+        rig.capture.video = fake.get();
+        return std::unique_ptr<VideoRecorder> (std::move (fake));
+    };
+}
+
 } // namespace
 
 //==============================================================================
@@ -278,13 +291,7 @@ TEST (ProcessorCaptureTest, AnH264TakeFollowsTheChosenContainerWhenTheRecorderCa
         Rig rig (true);
         rig.useFakes();
         auto& p = *rig.processor;
-        p.captureBackends.createVideoRecorder = [&rig, &c]
-        {
-            auto fake = std::make_unique<FakeVideoRecorder>();
-            fake->h264InMov = c.recorderWritesMov;
-            rig.capture.video = fake.get();
-            return std::unique_ptr<VideoRecorder> (std::move (fake));
-        };
+        useFakeVideoRecorder (rig, [&c] (FakeVideoRecorder& fake) { fake.h264InMov = c.recorderWritesMov; });
         p.videoFormat = c.format;
 
         ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
@@ -299,14 +306,9 @@ TEST (ProcessorCaptureTest, AnH264TakeIsAnMp4FileUntilTheUserChoosesMov)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    p.captureBackends.createVideoRecorder = [&rig]
-    {
-        auto fake = std::make_unique<FakeVideoRecorder>();
-        fake->h264InMov = true;
-        rig.capture.video = fake.get();
-        return std::unique_ptr<VideoRecorder> (std::move (fake));
-    };
+    useFakeVideoRecorder (rig, [] (FakeVideoRecorder& fake) { fake.h264InMov = true; });
 
+    // Untouched settings: the recorder could write QuickTime, the take is MPEG-4 all the same.
     ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_EQ (rig.capture.video->settings.outputPath.getFileExtension(), ".mp4");
     p.stopVideoRecording();
@@ -318,11 +320,6 @@ TEST (ProcessorCaptureTest, AnH264TakeIsAnMp4FileUntilTheUserChoosesMov)
     state.readLeadingKeys (withoutKeys);
     state.readRemainingKeys (withoutKeys);
     EXPECT_EQ (state.videoFormat, 1);
-
-    p.videoFormat = 0; // ".mov (H.264)" picked in the options
-    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
-    EXPECT_EQ (rig.capture.video->settings.outputPath.getFileExtension(), ".mov");
-    p.stopVideoRecording();
 }
 
 TEST (ProcessorCaptureTest, AStoppedVideoTakeIsSavingUntilItsReportArrives)
@@ -330,13 +327,9 @@ TEST (ProcessorCaptureTest, AStoppedVideoTakeIsSavingUntilItsReportArrives)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    p.captureBackends.createVideoRecorder = [&rig]
-    {
-        auto fake = std::make_unique<FakeVideoRecorder>();
-        fake->finishOnStop = false; // the file is finished later, off the message thread
-        rig.capture.video = fake.get();
-        return std::unique_ptr<VideoRecorder> (std::move (fake));
-    };
+
+    // The file is finished later, off the message thread.
+    useFakeVideoRecorder (rig, [] (FakeVideoRecorder& fake) { fake.finishOnStop = false; });
 
     ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
     EXPECT_FALSE (p.isVideoTakeSaving());
