@@ -236,6 +236,13 @@ private:
         const auto scale = (float) scaleOf (*peer);
         const auto snapshot = clearBackground ? contentsOnClearBackground (component, scale)
                                               : component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+
+        // A picture that took longer than half a frame to paint is followed by at least as long
+        // without one: the message thread keeps time for the user's clicks and keys.
+        const auto paintMs = juce::Time::getMillisecondCounterHiRes() - now;
+
+        if (paintMs > periodMs / 2.0)
+            nextDueMs = juce::jmax (nextDueMs, now + 2.0 * paintMs);
         const auto size = wantedSize.load();
         const auto width = (int) (size >> 32);
         const auto height = (int) (size & 0xffffffff);
