@@ -1,5 +1,7 @@
 #include "capture/AlphaEncoderCommand.h"
 
+#include "platform/MovieFile.h"
+
 namespace alphaencoder
 {
 int videoPipeBytes (int width, int height)
@@ -78,6 +80,9 @@ juce::StringArray ffmpegArguments (const AlphaEncoderConfig& config, const juce:
         for (int k = 1; k <= tracks; ++k)
             args.addArray ({ "-map", juce::String (k) + ":a" });
     }
+
+    // Written in pieces, so that a take whose ffmpeg dies or whose disk fills keeps what came before.
+    args.addArray (moviefile::writtenInPieces());
 
     // A full path, so it starts with "/": ffmpeg reads no option or protocol into it.
     args.add (config.outputPath.getFullPathName());

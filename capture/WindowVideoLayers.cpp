@@ -1,5 +1,7 @@
 #include "capture/WindowVideoLayers.h"
 
+#include "platform/MovieFile.h"
+
 WindowVideoLayers WindowVideoLayers::platform()
 {
     WindowVideoLayers layers;
@@ -12,5 +14,6 @@ WindowVideoLayers WindowVideoLayers::platform()
         environment.ffmpeg = info;
         return std::make_unique<AlphaVideoEncoder> (environment);
     };
+    layers.finishMovie = [] (const FfmpegInfo& info, const juce::File& movie) { return moviefile::makeOrdinary (info.path, movie); };
     return layers;
 }

@@ -23,6 +23,9 @@ struct WindowVideoLayers
     /** The encoder of one transparent take on that ffmpeg. */
     std::function<std::unique_ptr<AlphaVideoEncoder> (const FfmpegInfo&)> createAlphaEncoder;
 
+    /** Makes a take written in pieces one ordinary file once it is complete; none leaves it in pieces. */
+    std::function<bool (const FfmpegInfo&, const juce::File&)> finishMovie;
+
     /** This platform's: component snapshots of the window, and the process's ffmpeg. */
     static WindowVideoLayers platform();
 };

@@ -1,7 +1,11 @@
 #include "capture/WindowVideoRecorder.h"
 
 #include "log/Log.h"
+#include "platform/MovieFile.h"
 #include "platform/PowerThrottling.h"
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -21,6 +25,7 @@ WindowVideoRecorder::WindowVideoRecorder (WindowVideoLayers l) : layers (std::mo
 WindowVideoRecorder::~WindowVideoRecorder()
 {
     alive->store (false);
+    joinFinisher();
     finish (true);
 }
 
@@ -31,7 +36,37 @@ bool WindowVideoRecorder::isRecording() const
 
 void WindowVideoRecorder::stop()
 {
-    finish (false);
+    const auto wasRecording = recording.exchange (false);
+    const auto wasStarting = starting.exchange (false);
+
+    if (! wasRecording && ! wasStarting)
+        return;
+
+    // The pictures end now; draining ffmpeg and waiting for it may take seconds, which the
+    // message thread does not wait for.
+    beginStop();
+    joinFinisher();
+    finisher = std::thread ([this, wasRecording, wasStarting] { finishTake (wasRecording, wasStarting); });
+}
+
+void WindowVideoRecorder::joinFinisher()
+{
+    if (finisher.joinable())
+        finisher.join();
+}
+
+void WindowVideoRecorder::stopOnWriterFailure()
+{
+    if (writerFailed.exchange (true))
+        return;
+
+    // What was written so far stays playable; recording on into a writer that is gone would lose
+    // everything after this, so the take ends here.
+    post ([this, stillHere = alive, take = takeNumber]
+    {
+        if (stillHere->load() && take == takeNumber)
+            stop();
+    });
 }
 
 juce::int64 WindowVideoRecorder::ticksToUnits (juce::int64 ticks)
@@ -60,6 +95,9 @@ bool WindowVideoRecorder::start (juce::ComponentPeer* peer, const VideoTakeSetti
     if (peer == nullptr)
         return false;
 
+    // The previous take's finishing has posted its report already; only its end is left.
+    joinFinisher();
+
     window = peer;
     audioPull = std::move (pull);
     onError = std::move (error);
@@ -69,6 +107,8 @@ bool WindowVideoRecorder::start (juce::ComponentPeer* peer, const VideoTakeSetti
     stopping = false;
     stopTime = 0;
     finalizing = false;
+    audioComplete = false;
+    writerFailed = false;
     sizeLimitHit = false;
     firstFrameSeen = false;
     pictureMoving = false;
@@ -189,14 +229,27 @@ void WindowVideoRecorder::finish (bool force)
     if (! wasRecording && ! wasStarting && ! force)
         return;
 
-    const auto stoppedAt = now();
-    stopTime = stoppedAt;
+    beginStop();
+    finishTake (wasRecording, wasStarting);
+}
+
+void WindowVideoRecorder::beginStop()
+{
+    stopTime = now();
     stopping = true;
 
     // A first frame still waiting for ffmpeg to open the video pipe would hold the frame lock for
     // up to ten seconds: no frame has reached ffmpeg, so nothing is lost by ending the wait.
     if (encoder != nullptr && framesWritten.load() == 0)
         encoder->cancelIo();
+
+    if (frameSource != nullptr)
+        frameSource->haltFrames();
+}
+
+void WindowVideoRecorder::finishTake (bool wasRecording, bool wasStarting)
+{
+    const auto stoppedAt = stopTime.load();
 
     // Frames stop before the audio: a frame handler can be waiting for ffmpeg, which reads no
     // picture until every audio input has given it its first samples.
@@ -239,6 +292,12 @@ void WindowVideoRecorder::finish (bool force)
 
         finished = true;
     }
+
+    // The sound runs on to the stop, made up with silence where none came; a writer that takes
+    // no more is not waited for long.
+    for (const auto deadline = now() + 30'000'000; audioRunning.load() && firstFrameSeen.load() && ! audioComplete.load()
+                                                   && ! writerFailed.load() && now() < deadline;)
+        std::this_thread::sleep_for (std::chrono::milliseconds (4));
 
     audioRunning = false;
 
@@ -289,13 +348,17 @@ void WindowVideoRecorder::finish (bool force)
         ok = false;
     }
 
+    // A complete take becomes one ordinary file; written in pieces, it plays as it is otherwise.
+    if (ok && layers.finishMovie != nullptr)
+        layers.finishMovie (ffmpeg, settings.outputPath);
+
     if (wasRecording)
     {
         if (! ok)
-            post ([callback = onError]
+            post ([callback = onError, text = juce::String (moviefile::holdsMedia (settings.outputPath) ? keptPartText : unsavedTakeText)]
             {
                 if (callback != nullptr)
-                    callback (unsavedTakeText);
+                    callback (text);
             });
 
         if (onFinished != nullptr)

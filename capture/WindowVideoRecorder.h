@@ -15,15 +15,17 @@
     one AAC track per record track through the media sink writer, or with alpha, a QuickTime file
     through the transparent-video encoder. One recorder serves any number of takes in turn.
 
-    Threads: start, stop, destruction and every callback it posts run on the message thread.
-    Frames arrive on the frame source's worker; the take's audio moves on its own thread, and a
-    keepalive thread (transparent takes) and a size-limit thread (takes with a limit) run beside. */
+    Threads: start, stop, destruction and every callback it posts run on the message thread. stop
+    only ends the pictures; the take is finished (ffmpeg drained and waited for) on a thread of
+    its own, whose finished report arrives when the file is done. Frames arrive on the frame
+    source's worker; the take's audio moves on its own thread, and a keepalive thread (transparent
+    takes) and a size-limit thread (takes with a limit) run beside. */
 class WindowVideoRecorder final : public VideoRecorder
 {
 public:
     explicit WindowVideoRecorder (WindowVideoLayers layers = WindowVideoLayers::platform());
 
-    /** Finishes a running take (its report is posted) and releases everything. */
+    /** Finishes a running take, waiting for it (its report is posted), and releases everything. */
     ~WindowVideoRecorder() override;
 
     bool start (juce::ComponentPeer* window,
@@ -43,6 +45,10 @@ public:
     static constexpr const char* unsavedTakeText
         = "The video could not be saved completely; the file may be incomplete or missing.";
 
+    /** What a take that failed after some of it was written reports instead: that part plays. */
+    static constexpr const char* keptPartText
+        = "The video could not be saved completely; the part recorded before the failure was kept.";
+
     /** Frames of interleaved audio moved at a time. */
     static constexpr int audioBlockFrames = 4096;
 
@@ -51,6 +57,10 @@ private:
     bool setupCapture();
     bool setUpSinkStreams();
     void finish (bool force);
+    void beginStop();
+    void finishTake (bool wasRecording, bool wasStarting);
+    void joinFinisher();
+    void stopOnWriterFailure();
     void post (std::function<void()> message);
 
     void onFrameArrived (const WindowFrameSource::Frame& frame);
@@ -111,6 +121,8 @@ private:
     std::atomic<bool> sizeLimitHit { false }, firstFrameSeen { false };
     std::atomic<bool> pictureMoving { false }; // a frame for a later slot than the first reached the sink
     std::atomic<bool> finalizing { false };
+    std::atomic<bool> audioComplete { false }; // the sound reached the stop time
+    std::atomic<bool> writerFailed { false };  // a stop for a failed writer was posted
     bool finished = false;     // under frameLock
     bool alphaMode = false;    // set by start before frames flow
     bool throttleHeld = false; // message thread
@@ -125,6 +137,7 @@ private:
     std::condition_variable wake;
 
     std::thread audioThread, watchThread, keepaliveThread;
+    std::thread finisher; // finishes a stopped take; joined by the next start and the destructor
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowVideoRecorder)
 };

@@ -62,6 +62,9 @@ bool WindowVideoRecorder::setupCapture()
     // The frames have the window's size at the start; a window that grows later is cut to it.
     frameSource->setBorderRequired (false);
 
+    // A transparent take carries what the contents cover, not the window's opaque background.
+    frameSource->setClearBackground (alphaMode);
+
     if (! frameSource->start (geometry.windowWidth, geometry.windowHeight, framesPerSecond,
                               [this] (const WindowFrameSource::Frame& frame) { onFrameArrived (frame); }))
         return fail ("Could not bind the capture device.");
@@ -170,7 +173,10 @@ void WindowVideoRecorder::writeSinkFrame (const juce::uint8* pixels, int rowPitc
         pictureMoving = true;
 
     if (! finalizing.load() && ! sinkWriter->writeVideoFrame (videoStream, pixels, rowPitch, sinceFirst, duration))
+    {
         ++lostVideoFrames;
+        stopOnWriterFailure();
+    }
 
     if (! firstFrameSeen.load())
     {
@@ -200,6 +206,7 @@ void WindowVideoRecorder::writeAlphaFrame (const juce::uint8* pixels, int rowPit
                      + juce::String (framesArrived) + ") -- the pipe is broken.");
 
         ++writeFailures;
+        stopOnWriterFailure();
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "capture/WindowVideoRecorder.h"
 
 #include <chrono>
+#include <limits>
 
 namespace
 {
@@ -10,6 +11,9 @@ constexpr auto idleSleep = std::chrono::milliseconds (4);
 // Audio that has not come for this long (no audio device runs, or it stalled) is made up with
 // silence, so that the sound keeps in step with the picture. Far above what a device delivers late.
 constexpr double starvedSeconds = 0.5;
+
+// How long after the stop the sound that played before it may still come in (a device's last block).
+constexpr juce::int64 stopGraceUnits = 1'000'000; // 100 ms in 100-nanosecond units
 
 // A track whose pipe ffmpeg has not opened yet keeps at most this much audio.
 constexpr double pendingSeconds = 2.0;
@@ -98,42 +102,54 @@ void WindowVideoRecorder::audioLoop()
             continue;
         }
 
-        if (gathered < audioBlockFrames)
+        // The sound ends where the take was stopped, as the picture does.
+        const auto stoppedAt = stopTime.load();
+        const auto end = stoppedAt != 0 ? (juce::int64) ((double) (stoppedAt - firstFrameTime.load()) * rate / unitsPerSecond)
+                                        : std::numeric_limits<juce::int64>::max();
+
+        if (gathered < audioBlockFrames && t + gathered < end)
         {
             auto got = pull (block.data() + (size_t) gathered * (size_t) channels, audioBlockFrames - gathered);
 
             if (got < 1)
             {
+                // Sound that has not come a moment after the stop never will: silence stands in
+                // for it up to the stop, so that the sound lasts as long as the picture.
+                const auto padToStop = stoppedAt != 0 && now() - stoppedAt > stopGraceUnits;
                 const auto clock = (juce::int64) ((double) (now() - firstFrameTime.load()) * rate / unitsPerSecond);
-                const auto behind = clock - (t + gathered);
+                const auto missing = padToStop ? end - (t + gathered) : clock - (t + gathered);
 
-                if (behind <= starvedFrames)
+                if (missing <= (padToStop ? 0 : starvedFrames))
                 {
                     std::this_thread::sleep_for (idleSleep);
                     continue;
                 }
 
-                got = (int) juce::jmin (behind, (juce::int64) (audioBlockFrames - gathered));
+                got = (int) juce::jmin (missing, (juce::int64) (audioBlockFrames - gathered));
                 std::fill_n (block.data() + (size_t) gathered * (size_t) channels, (size_t) got * (size_t) channels, 0.0f);
             }
 
             gathered += got;
         }
 
-        // The sound ends where the take was stopped, as the picture does.
-        if (const auto stoppedAt = stopTime.load(); stoppedAt != 0)
+        if (stoppedAt != 0)
         {
-            const auto end = (juce::int64) ((double) (stoppedAt - firstFrameTime.load()) * rate / unitsPerSecond);
             gathered = (int) juce::jlimit ((juce::int64) 0, (juce::int64) gathered, end - t);
 
             if (gathered == 0)
             {
+                if (t >= end)
+                    audioComplete = true;
+
                 std::this_thread::sleep_for (idleSleep);
                 continue;
             }
         }
 
-        if (! tracksFlowing && (gathered < audioBlockFrames || ! pictureMoving.load()))
+        // The last block of a take goes out however short it is.
+        const auto lastBlock = stoppedAt != 0 && t + gathered >= end && pictureMoving.load();
+
+        if (! tracksFlowing && ! lastBlock && (gathered < audioBlockFrames || ! pictureMoving.load()))
         {
             if (gathered == audioBlockFrames)
                 std::this_thread::sleep_for (idleSleep);
@@ -172,7 +188,10 @@ void WindowVideoRecorder::audioLoop()
                 {
                     // A send that the end of the take cancelled loses nothing.
                     if (audioRunning.load())
+                    {
                         ++lostAudioBlocks;
+                        stopOnWriterFailure();
+                    }
 
                     break;
                 }
@@ -207,7 +226,10 @@ void WindowVideoRecorder::sendAudioToSink (const float* interleaved, int frames,
             return;
 
         if (! sinkWriter->writeAudioBlock (audioStreams[(size_t) k], pcm.data(), frames, time, duration))
+        {
             ++lostAudioBlocks;
+            stopOnWriterFailure();
+        }
     }
 }
 
@@ -260,7 +282,7 @@ void WindowVideoRecorder::sizeWatchLoop (int take)
             post ([this, stillHere = alive, take]
             {
                 if (stillHere->load() && take == takeNumber)
-                    finish (false);
+                    stop();
             });
 
             return;

@@ -105,12 +105,15 @@ void AudioPluginAudioProcessorEditor::toggleRecording()
 
     if (format == 1 && isStandaloneEditor())
     {
-        if (processor.isVideoTakeActive())
+        if (processor.isVideoTakeSaving())
+            logLine ("Video: the stopped take is still being saved");   // its report comes when the file is done
+        else if (processor.isVideoTakeActive())
             processor.stopVideoRecording();
         else
             startVideoTake();   // a refusal is reported by the processor itself
 
         optionsPanel.setVideoRecordingState (processor.isVideoTakeActive());
+        statusBar.setSaving (processor.isVideoTakeSaving());
 
         // The saved file is announced by the frame timer once the recorder has finished it.
     }

@@ -365,6 +365,7 @@ void AudioPluginAudioProcessorEditor::updateTakeAndStatusBar()
     }
 
     statusBar.setRecording (taking);
+    statusBar.setSaving (processor.isVideoTakeSaving());
 
     const auto format = juce::jlimit (0, 2, processor.recordFormat);
     statusBar.setRecordFormat (format == 1 && ! isStandaloneEditor() ? 0 : format);

@@ -2,6 +2,7 @@
 
 #include "log/Log.h"
 #include "platform/AudioBlockClock.h"
+#include "platform/MovieFile.h"
 #include "platform/VideoFrameGrid.h"
 
 #include <atomic>
@@ -397,6 +398,9 @@ juce::StringArray MediaSinkWriter::ffmpegArguments (const VideoFormat& video, co
 
     for (int k = 1; k <= audio.size(); ++k)
         args.addArray ({ "-map", juce::String (k) + ":a" });
+
+    // Written in pieces, so that a take whose ffmpeg dies or whose disk fills keeps what came before.
+    args.addArray (moviefile::writtenInPieces());
 
     // The container the extension names; a full path starting with "/" is never read as an option
     // or a protocol.

@@ -1,9 +1,12 @@
 #include "platform/ProcessAndPipes.h"
 
+#include "platform/NumbersFromText.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
@@ -162,7 +165,8 @@ public:
             return false;
         }
 
-        auto pattern = (temporaryRoot.getFullPathName() + "/tonefold-XXXXXX").toStdString();
+        // The owner's process id in the name tells a later start whose folder it is.
+        auto pattern = (temporaryRoot.getFullPathName() + "/tonefold-" + juce::String ((int) getpid()) + "-XXXXXX").toStdString();
 
         if (mkdtemp (pattern.data()) == nullptr)
         {
@@ -754,4 +758,109 @@ juce::String ProcessAndPipes::summariseLog (const juce::String& logText)
 int ProcessAndPipes::currentProcessId()
 {
     return (int) ::getpid();
+}
+
+//==============================================================================
+namespace
+{
+/** The process id in a name made by this program: a folder "tonefold-<pid>-XXXXXX", or (folders
+    of older versions) a pipe "tonefold_<pid>_..." / "tonefold_video_<pid>_..." or a log
+    "tonefold-ffmpeg-<pid>-..." / "tonefold-video-<pid>-..."; 0 when the name says none. */
+int ownerNamedIn (const juce::String& name)
+{
+    for (auto prefix : { "tonefold-video-", "tonefold-ffmpeg-", "tonefold_video_", "tonefold_", "tonefold-" })
+    {
+        if (! name.startsWith (prefix))
+            continue;
+
+        const auto digits = name.substring ((int) std::strlen (prefix)).initialSectionContainingOnly ("0123456789");
+        const auto rest = name.substring ((int) std::strlen (prefix) + digits.length());
+
+        if (digits.isNotEmpty() && digits.length() < 10 && (rest.startsWithChar ('-') || rest.startsWithChar ('_')))
+            return platform::intFromText (digits).value_or (0);
+    }
+
+    return 0;
+}
+
+/** Seconds since the epoch at which the process started; 0 when it cannot be read. */
+double processStartTime (int pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+    const auto boot = juce::File ("/proc/stat").loadFileAsString().fromFirstOccurrenceOf ("\nbtime ", false, false)
+                          .upToFirstOccurrenceOf ("\n", false, false).trim();
+    const auto ticks = sysconf (_SC_CLK_TCK);
+
+    // After the closing parenthesis of the name: state is field 3, the start time field 22.
+    if (fields.size() < 20 || boot.isEmpty() || ticks <= 0)
+        return 0.0;
+
+    return (double) platform::integerFromText (boot).value_or (0)
+           + (double) platform::integerFromText (fields[19]).value_or (0) / (double) ticks;
+}
+
+/** Whether a process with this id runs and may have made a folder last changed at that time: a
+    process started after it cannot have. */
+bool mayOwn (int pid, double folderChanged)
+{
+    if (pid <= 0 || (::kill (pid, 0) != 0 && errno != EPERM))
+        return false;
+
+    const auto started = processStartTime (pid);
+    return started <= 0.0 || started <= folderChanged + 2.0;
+}
+} // namespace
+
+int ProcessAndPipes::removeAbandonedFolders (const juce::File& temporaryRoot)
+{
+    auto removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (temporaryRoot, false, "tonefold-*", juce::File::findDirectories))
+    {
+        const auto folder = entry.getFile();
+        struct stat info {};
+
+        // Only real folders of this user, private as this program makes them.
+        if (::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode)
+            || info.st_uid != getuid() || (info.st_mode & 0077) != 0)
+            continue;
+
+        auto owner = ownerNamedIn (folder.getFileName());
+        juce::Array<juce::File> ours;
+        auto foreign = false;
+
+        for (const auto& child : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        {
+            const auto file = child.getFile();
+            struct stat childInfo {};
+
+            if (::lstat (file.getFullPathName().toRawUTF8(), &childInfo) != 0
+                || ! (S_ISFIFO (childInfo.st_mode) || S_ISREG (childInfo.st_mode)) || ! file.getFileName().startsWith ("tonefold"))
+            {
+                foreign = true;
+                continue;
+            }
+
+            if (owner == 0)
+                owner = ownerNamedIn (file.getFileName());
+
+            ours.add (file);
+        }
+
+        const auto changed = (double) info.st_mtim.tv_sec;
+
+        // A folder whose owner cannot be told, or that holds anything this program does not make,
+        // is left alone.
+        if (foreign || owner == 0 || mayOwn (owner, changed))
+            continue;
+
+        for (const auto& file : ours)
+            ::unlink (file.getFullPathName().toRawUTF8());
+
+        if (::rmdir (folder.getFullPathName().toRawUTF8()) == 0)
+            ++removed;
+    }
+
+    return removed;
 }

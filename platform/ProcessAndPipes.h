@@ -102,6 +102,13 @@ public:
     virtual void removePrivateFolder() = 0;
 
     //==============================================================================
+    /** Removes the private folders that processes of this program left in temporaryRoot when they
+        ended without removing them (a crash mid-take), with their pipes and logs: only folders of
+        this user whose owning process no longer runs, holding nothing this program does not make.
+        How many were removed. */
+    static int removeAbandonedFolders (const juce::File& temporaryRoot
+                                       = juce::File::getSpecialLocation (juce::File::tempDirectory));
+
     /** The platform's implementation; its private folders are made in temporaryRoot. */
     static std::unique_ptr<ProcessAndPipes> create (const juce::File& temporaryRoot
                                                     = juce::File::getSpecialLocation (juce::File::tempDirectory));

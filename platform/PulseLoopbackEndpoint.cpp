@@ -87,6 +87,7 @@ struct Query
     std::string defaultSink;
     bool haveSink = false;
     pa_sample_spec sinkFormat {};
+    pa_channel_map sinkMap {};
 };
 
 void onServerInfo (pa_context*, const pa_server_info* info, void* userdata)
@@ -107,10 +108,41 @@ void onSinkInfo (pa_context*, const pa_sink_info* info, int eol, void* userdata)
     {
         query.haveSink = true;
         query.sinkFormat = info->sample_spec;
+        query.sinkMap = info->channel_map;
     }
 
     if (eol != 0)
         signalLoop (query.loop);
+}
+
+/** The sink's own channels, front left and front right first: a stream without a map would get the
+    server's default order for its channel count, in which channel 1 need not be the right one (on
+    a 5.1 sink it is front-left-of-centre, a copy of the left). A sink without both keeps its order. */
+pa_channel_map leftAndRightFirst (const pa_channel_map& sink)
+{
+    pa_channel_map map = sink;
+    int left = -1, right = -1;
+
+    for (int i = 0; i < (int) sink.channels; ++i)
+    {
+        if (sink.map[i] == PA_CHANNEL_POSITION_FRONT_LEFT && left < 0)
+            left = i;
+        else if (sink.map[i] == PA_CHANNEL_POSITION_FRONT_RIGHT && right < 0)
+            right = i;
+    }
+
+    if (left < 0 || right < 0)
+        return map;
+
+    map.map[0] = PA_CHANNEL_POSITION_FRONT_LEFT;
+    map.map[1] = PA_CHANNEL_POSITION_FRONT_RIGHT;
+    auto next = 2;
+
+    for (int i = 0; i < (int) sink.channels; ++i)
+        if (i != left && i != right)
+            map.map[next++] = sink.map[i];
+
+    return map;
 }
 
 /** Waits (with the loop locked) until the operation has finished; false when it never started. */
@@ -220,7 +252,10 @@ LoopbackOpenResult PulseLoopbackEndpoint::open()
         recordFormat.rate = query.sinkFormat.rate;
         recordFormat.channels = query.sinkFormat.channels;
 
-        stream = pa.pa_stream_new (context, "Desktop audio", &recordFormat, nullptr);
+        // A sink whose map does not fit its channel count (never seen) records in the server's order.
+        const auto map = leftAndRightFirst (query.sinkMap);
+        const auto mapFits = query.sinkMap.channels == recordFormat.channels;
+        stream = pa.pa_stream_new (context, "Desktop audio", &recordFormat, mapFits ? &map : nullptr);
 
         if (stream == nullptr)
             return fail (LoopbackOpenStep::initialise, LoopbackCodes::failed, "record stream");

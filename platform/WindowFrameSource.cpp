@@ -60,6 +60,44 @@ void copyInto (const juce::Image& image, juce::uint8* destination, int width, in
     }
 }
 
+/** The window's child components painted onto a clear picture of the window's size, without the
+    window's own painting (its background and frame): what the contents cover is opaque, the rest
+    stays transparent even where the window on screen shows its opaque background. */
+juce::Image contentsOnClearBackground (juce::Component& window, float scale)
+{
+    const auto width = juce::roundToInt (scale * (float) window.getWidth());
+    const auto height = juce::roundToInt (scale * (float) window.getHeight());
+
+    if (width <= 0 || height <= 0)
+        return {};
+
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+
+    if (width != window.getWidth() || height != window.getHeight())
+        g.addTransform (juce::AffineTransform::scale ((float) width / (float) window.getWidth(),
+                                                      (float) height / (float) window.getHeight()));
+
+    for (auto* child : window.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+
+        const juce::Graphics::ScopedSaveState saved (g);
+
+        if (child->isTransformed())
+            g.addTransform (child->getTransform());
+
+        if (g.reduceClipRegion (child->getBounds()))
+        {
+            g.setOrigin (child->getPosition());
+            child->paintEntireComponent (g, true);
+        }
+    }
+
+    return image;
+}
+
 //==============================================================================
 /** Frames from snapshots of the window's component, painted on the message thread at the frame
     rate; a worker hands them to the callback. Two frames wait at most: when the worker falls
@@ -101,6 +139,7 @@ public:
             return false;
 
         recreate (width, height);
+        halted = false;
         callback = std::move (onFrame);
         periodMs = 1000.0 / framesPerSecond;
         nextDueMs = juce::Time::getMillisecondCounterHiRes();
@@ -124,12 +163,22 @@ public:
         wantedSize.store (pack (juce::jmax (0, width), juce::jmax (0, height)));
     }
 
+    void setClearBackground (bool clear) override { clearBackground = clear; }
+
     // X11 and Wayland draw no capture border around a window.
     void setBorderRequired (bool) override {}
 
-    void stop() override
+    void haltFrames() override
     {
         stopTimer();
+        halted = true;
+    }
+
+    void stop() override
+    {
+        // Off the message thread the timer was halted there already.
+        if (! halted.load())
+            stopTimer();
 
         {
             const std::lock_guard<std::mutex> sl (lock);
@@ -179,12 +228,21 @@ private:
         if (now - nextDueMs > periodMs)
             nextDueMs = now + periodMs;
 
-        if (peer == nullptr || ! juce::ComponentPeer::isValidPeer (peer))
+        if (halted.load() || peer == nullptr || ! juce::ComponentPeer::isValidPeer (peer))
             return;
 
         auto& component = peer->getComponent();
         const auto paintedAt = juce::Time::getHighResolutionTicks();
-        const auto snapshot = component.createComponentSnapshot (component.getLocalBounds(), true, (float) scaleOf (*peer));
+        const auto scale = (float) scaleOf (*peer);
+        const auto snapshot = clearBackground ? contentsOnClearBackground (component, scale)
+                                              : component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+
+        // A picture that took longer than half a frame to paint is followed by at least as long
+        // without one: the message thread keeps time for the user's clicks and keys.
+        const auto paintMs = juce::Time::getMillisecondCounterHiRes() - now;
+
+        if (paintMs > periodMs / 2.0)
+            nextDueMs = juce::jmax (nextDueMs, now + 2.0 * paintMs);
         const auto size = wantedSize.load();
         const auto width = (int) (size >> 32);
         const auto height = (int) (size & 0xffffffff);
@@ -261,6 +319,8 @@ private:
     }
 
     juce::ComponentPeer* peer = nullptr;
+    bool clearBackground = false;
+    std::atomic<bool> halted { false };
     FrameCallback callback;
     bool running = false;
     double periodMs = 1000.0 / 60.0;

@@ -10,8 +10,9 @@
     buffers; the window's own size travels with each frame as its content size, so a window that
     changed size can be noticed and the frames resized with recreate.
 
-    Threads: open, start, stop and dpiFor on the message thread; frames arrive on a worker thread
-    of the source; recreate and setBorderRequired from any thread. */
+    Threads: open, start, haltFrames and dpiFor on the message thread; frames arrive on a worker
+    thread of the source; recreate and setBorderRequired from any thread; stop on the message
+    thread, or from any thread once haltFrames has returned. */
 class WindowFrameSource
 {
 public:
@@ -45,8 +46,16 @@ public:
     /** Frames taken from now on have this size. */
     virtual void recreate (int width, int height) = 0;
 
+    /** Whether frames show only what the window's contents paint, on a clear background, instead
+        of the window as it looks on screen: what takes with transparency need, whatever the
+        window's own background and whether the desktop can show a see-through window. Before start. */
+    virtual void setClearBackground (bool clear) = 0;
+
     /** Whether the system should mark the captured window with a border; a wish the system may ignore. */
     virtual void setBorderRequired (bool required) = 0;
+
+    /** Takes no more pictures; a frame already taken may still reach the callback until stop. */
+    virtual void haltFrames() = 0;
 
     /** Stops the frames. Once it returns, the callback runs no more. Not from the callback. */
     virtual void stop() = 0;

@@ -5,6 +5,7 @@
 #include "log/Log.h"
 #include "platform/CrashSignals.h"
 #include "platform/ModulePinning.h"
+#include "platform/ProcessAndPipes.h"
 
 AudioPluginAudioProcessor::BusesProperties AudioPluginAudioProcessor::createBusesProperties (WrapperType wrapper)
 {
@@ -57,6 +58,10 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFold
     if (wrapperType == wrapperType_Standalone)
         beginApplicationRun();
 
+    // Pipes and ffmpeg logs of takes whose process crashed stay in the temporary folder otherwise.
+    if (const auto removed = ProcessAndPipes::removeAbandonedFolders(); removed > 0)
+        logLine ("Video: removed " + juce::String (removed) + " temporary take folder(s) left by an ended process");
+
     externalInstrument.initialise();
 
     // A port found by name, or back under a new identifier, is saved under its current identifier.
@@ -93,6 +98,10 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
     {
         logLine ("shutdown: stopping video recorder");
         videoRecorder->stop();
+
+        // A take running at quit is saved: the recorder waits for its file as it goes, while the
+        // sound it reads from is still here.
+        videoRecorder.reset();
     }
 
     logLine ("shutdown: auto-updater begin");

@@ -183,7 +183,8 @@ public:
     std::atomic<bool> passInputToOutput { false };
     AtomicText inputDevice;   // the state writer may read it on a host thread
     bool inputMono = true;
-    int videoRes = 0, videoFps = 60, videoFormat = 0;
+    int videoRes = 0, videoFps = 60;
+    int videoFormat = 1; // 0 ".mov (H.264)", 1 ".mp4 (H.264)": H.264 takes are MPEG-4 files unless the user picks QuickTime
     int videoMaxSizeMB = 0, videoTargetSeconds = 60;
     bool videoAlpha = false;
     int videoAlphaCodec = 1;
@@ -285,6 +286,8 @@ public:
     bool startVideoRecording (juce::ComponentPeer* window, int topInset);
     void stopVideoRecording();
     bool isVideoTakeActive() const noexcept { return videoTakeActive.load(); }
+    /** A stopped video take whose file is still being finished; its report follows. */
+    bool isVideoTakeSaving() const noexcept { return videoTakeSaving.load(); }
     bool isAlphaVideoAvailable() const;
     int effectiveAlphaCodec() const;
     juce::File videoFileName() const;
@@ -395,6 +398,7 @@ private:
     // they go first: before the rings, the source bus and the input tap their threads use.
     int videoPull (float* destination, int frames);
     std::atomic<bool> videoTakeActive { false };
+    std::atomic<bool> videoTakeSaving { false };
     std::atomic<bool> videoErrorPending { false };
     std::atomic<int> videoTakeId { 0 };
     int64_t videoReadCursor = 0;

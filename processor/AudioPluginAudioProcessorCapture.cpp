@@ -306,6 +306,7 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
     videoReadCursor = videoRing.getTotalWritten();
     videoErrorPending = false;
     videoTakeResultPending = false;
+    videoTakeSaving = false;
     videoTakeActive = true;
     const auto takeId = ++videoTakeId;
     const auto sizeLimitMB = budget ? videoMaxSizeMB : 0;
@@ -326,6 +327,7 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
         }
 
         videoErrorPending = true;
+        videoTakeSaving = false;
         videoTakeActive = false;
     };
 
@@ -353,6 +355,7 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
         if (saved && stoppedAtLimit)
             videoStoppedAtLimit = true;
 
+        videoTakeSaving = false;
         videoTakeActive = false;
     };
 
@@ -366,9 +369,17 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
 void AudioPluginAudioProcessor::stopVideoRecording()
 {
     if (videoRecorder != nullptr)
+    {
+        // The recorder finishes the file on its own thread; the take stays active until its
+        // report arrives.
+        const auto wasRecording = videoRecorder->isRecording();
         videoRecorder->stop();
+        videoTakeSaving = wasRecording && videoTakeActive.load();
+    }
     else
+    {
         videoTakeActive = false;
+    }
 
     if (recordTracksPending && ! recorder.isTakeRunning() && ! videoTakeActive.load())
         updateRecordTracks();

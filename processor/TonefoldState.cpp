@@ -193,7 +193,7 @@ void TonefoldState::readRemainingKeys (const juce::XmlElement& e)
 
     videoRes = readInt (e, "videoRes", 0);
     videoFps = readInt (e, "videoFps", 60);
-    videoFormat = readInt (e, "videoFormat", 0);
+    videoFormat = readInt (e, "videoFormat", 1);
     videoMaxSizeMB = juce::jmax (0, readInt (e, "videoMaxSizeMB", 0));
     videoTargetSeconds = juce::jmax (1, readInt (e, "videoTargetSeconds", 60));
     videoAlpha = readFlag (e, "videoAlpha", false);

@@ -55,7 +55,7 @@ public:
     juce::String recSaveDir;
     int videoRes = 0;
     int videoFps = 60;
-    int videoFormat = 0;
+    int videoFormat = 1;
     int videoMaxSizeMB = 0;
     int videoTargetSeconds = 60;
     bool videoAlpha = false;

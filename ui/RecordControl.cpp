@@ -18,6 +18,15 @@ void RecordControl::setRecording (bool isRecording)
     repaint();
 }
 
+void RecordControl::setSaving (bool isSaving)
+{
+    if (saving == isSaving)
+        return;
+
+    saving = isSaving;
+    repaint();
+}
+
 void RecordControl::setFormat (int newFormat)
 {
     newFormat = juce::jlimit (0, 2, newFormat);
@@ -31,7 +40,7 @@ void RecordControl::setFormat (int newFormat)
 
 void RecordControl::setElapsedSeconds (int seconds)
 {
-    if (! recording || elapsedSeconds == seconds)
+    if (! recording || saving || elapsedSeconds == seconds)
         return;
 
     elapsedSeconds = seconds;
@@ -40,7 +49,7 @@ void RecordControl::setElapsedSeconds (int seconds)
 
 juce::String RecordControl::badgeText() const
 {
-    if (recording)
+    if (recording && ! saving)
         return juce::String::formatted ("%02d:%02d", elapsedSeconds / 60, elapsedSeconds % 60);
 
     static const char* const formats[] { "AUDIO", "VIDEO", "MIDI" };
@@ -49,6 +58,9 @@ juce::String RecordControl::badgeText() const
 
 juce::String RecordControl::captionText() const
 {
+    if (saving)
+        return "Saving";
+
     return recording ? "Stop" : "Record";
 }
 

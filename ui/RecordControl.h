@@ -5,7 +5,8 @@
 /** The status bar's combined record button: its larger left part starts or stops a take, the
     26-pixel zone at its right end (marked by a chevron) opens the record-format menu. Idle it
     reads "Record" with the format as a badge; while a take runs it is tinted, reads "Stop" and
-    shows the elapsed time. It only reports clicks; the owner decides. Message thread only. */
+    shows the elapsed time; while a stopped take is still being written it reads "Saving" with the
+    format. It only reports clicks; the owner decides. Message thread only. */
 class RecordControl final : public juce::Component,
                             public juce::SettableTooltipClient
 {
@@ -19,12 +20,15 @@ public:
     static constexpr int formatZoneWidth = 26;
 
     void setRecording (bool isRecording);
+    /** A stopped take whose file is still being written. */
+    void setSaving (bool isSaving);
     /** 0 audio, 1 video, 2 MIDI; other values are clamped. */
     void setFormat (int newFormat);
     /** Taken only while recording. */
     void setElapsedSeconds (int seconds);
 
     bool isRecording() const noexcept      { return recording; }
+    bool isSaving() const noexcept         { return saving; }
     int getFormat() const noexcept         { return format; }
     int getElapsedSeconds() const noexcept { return elapsedSeconds; }
 
@@ -37,6 +41,7 @@ public:
 
 private:
     bool recording = false;
+    bool saving = false;
     int format = 0;
     int elapsedSeconds = 0;
 

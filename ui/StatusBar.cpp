@@ -95,6 +95,15 @@ void StatusBar::setRecording (bool isRecording)
     resized();
 }
 
+void StatusBar::setSaving (bool isSaving)
+{
+    if (recordControl.isSaving() == isSaving)
+        return;
+
+    recordControl.setSaving (isSaving);
+    resized();
+}
+
 void StatusBar::setRecordFormat (int format)
 {
     if (recordFormat == format)

@@ -57,6 +57,8 @@ public:
     std::function<void (int)> onKeyPicked;
 
     void setRecording (bool isRecording);
+    /** A stopped take whose file is still being written: the record control says so. */
+    void setSaving (bool isSaving);
     void setRecordFormat (int format);
     void setElapsedSeconds (int seconds);
     void setVideoAvailable (bool available);

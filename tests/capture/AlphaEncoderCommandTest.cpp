@@ -105,6 +105,7 @@ TEST (AlphaEncoderCommandTest, TwoTracksOfQuickTimeAnimationGiveTheWholeArgument
         "-fps_mode", "cfr", "-r", "60",
         "-c:v", "qtrle", "-pix_fmt", "argb",
         "-c:a", "aac", "-b:a", "128000", "-map", "0:v", "-map", "1:a", "-map", "2:a",
+        "-movflags", "+empty_moov+default_base_moof", "-frag_duration", "1000000", "-flush_packets", "1",
         "/videos/Tonefold_20250314_090507.mov"
     };
 

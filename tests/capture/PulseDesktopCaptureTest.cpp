@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <mutex>
 #include <signal.h>
@@ -24,7 +25,7 @@ namespace
 class PrivatePulseServer final
 {
 public:
-    PrivatePulseServer()
+    explicit PrivatePulseServer (const juce::String& sink = "sink_name=tonefold_test rate=48000 channels=2")
     {
         socket = folder / "native";
         const auto runtime = folder / "runtime";
@@ -40,7 +41,7 @@ public:
         const juce::StringArray command { "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                           "--use-pid-file=no", "--log-target=file:" + (folder / "pulse.log").getFullPathName(),
                                           "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket.getFullPathName(),
-                                          "-L", "module-null-sink sink_name=tonefold_test rate=48000 channels=2" };
+                                          "-L", "module-null-sink " + sink };
 
         // Its log goes to a file: an unread pipe would fill and stall the server.
         if (! server.start (command, 0))
@@ -82,24 +83,28 @@ public:
     juce::String problem;
 };
 
-/** The captured left channel, read by the test while the capture thread appends. */
+/** The captured left and right channels, read by the test while the capture thread appends. */
 struct Recording
 {
-    void add (const float* samples, int frames, double rate)
+    void add (const float* const* samples, int frames, double rate)
     {
         const std::lock_guard<std::mutex> g (lock);
-        left.insert (left.end(), samples, samples + frames);
+
+        for (int c = 0; c < 2; ++c)
+            channels[(size_t) c].insert (channels[(size_t) c].end(), samples[c], samples[c] + frames);
+
         sampleRate = rate;
     }
 
-    std::vector<float> lastSamples (size_t count)
+    std::vector<float> lastSamples (size_t count, int channel = 0)
     {
         const std::lock_guard<std::mutex> g (lock);
-        return left.size() < count ? std::vector<float>() : std::vector<float> (left.end() - (long) count, left.end());
+        const auto& s = channels[(size_t) channel];
+        return s.size() < count ? std::vector<float>() : std::vector<float> (s.end() - (long) count, s.end());
     }
 
     std::mutex lock;
-    std::vector<float> left;
+    std::array<std::vector<float>, 2> channels;
     double sampleRate = 0.0;
 };
 
@@ -137,14 +142,15 @@ double peakDecibels (const std::vector<float>& s)
     return juce::Decibels::gainToDecibels (std::sqrt (2.0 * sum / (double) s.size()));
 }
 
-juce::File writeTone (const juce::File& file, double seconds)
+/** A stereo tone: leftHz on the left, rightHz on the right. */
+juce::File writeTone (const juce::File& file, double seconds, double leftHz = 1000.0, double rightHz = 1000.0)
 {
     const auto amplitude = juce::Decibels::decibelsToGain (-12.0);
-    const auto samples = sineWave (1000.0, 48000.0, (int) (seconds * 48000.0), amplitude);
-    juce::AudioBuffer<float> buffer (2, (int) samples.size());
+    const auto length = (int) (seconds * 48000.0);
+    juce::AudioBuffer<float> buffer (2, length);
 
     for (int c = 0; c < 2; ++c)
-        buffer.copyFrom (c, 0, samples.data(), (int) samples.size());
+        buffer.copyFrom (c, 0, sineWave (c == 0 ? leftHz : rightHz, 48000.0, length, amplitude).data(), length);
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 32, {}, 0));
@@ -169,7 +175,7 @@ TEST (PulseDesktopCapture, ATonePlayedIntoTheSinkComesBackFromItsMonitor)
     juce::StringArray errors;
 
     LoopbackDesktopCapture capture (std::make_unique<platform::PulseLoopbackEndpoint>());
-    capture.start ([&] (const float* const* c, int, int frames, double rate) { recording.add (c[0], frames, rate); },
+    capture.start ([&] (const float* const* c, int, int frames, double rate) { recording.add (c, frames, rate); },
                    [&] (double, int) { ++formats; },
                    [&] (const juce::String& text) { const std::lock_guard<std::mutex> g (errorLock); errors.add (text); });
 
@@ -211,6 +217,42 @@ TEST (PulseDesktopCapture, ATonePlayedIntoTheSinkComesBackFromItsMonitor)
     capture.stop();
     const std::lock_guard<std::mutex> g (errorLock);
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+}
+
+TEST (PulseDesktopCapture, OnASurroundSinkTheFirstTwoChannelsAreLeftAndRight)
+{
+    PrivatePulseServer pulse ("sink_name=surround rate=48000 channels=6 "
+                              "channel_map=front-left,front-right,front-center,lfe,rear-left,rear-right");
+
+    if (pulse.problem.isNotEmpty())
+        GTEST_SKIP() << pulse.problem;
+
+    LogCapture log;
+    Recording recording;
+    std::atomic<int> formats { 0 };
+
+    LoopbackDesktopCapture capture (std::make_unique<platform::PulseLoopbackEndpoint>());
+    capture.start ([&] (const float* const* c, int, int frames, double rate) { recording.add (c, frames, rate); },
+                   [&] (double, int) { ++formats; }, nullptr);
+
+    ASSERT_TRUE (pollUntil ([&] { return formats.load() == 1; }, 5000)) << log.lines().joinIntoString ("\n");
+
+    const auto tone = writeTone (pulse.folder / "tone.wav", 8.0, 997.0, 1499.0);
+    juce::ChildProcess player;
+    ASSERT_TRUE (player.start (juce::StringArray { "paplay", "--device=surround", tone.getFullPathName() }));
+
+    const auto hears = [&] (int channel, double hz)
+    {
+        const auto block = recording.lastSamples (24000, channel);
+        return block.size() == 24000u && std::abs (measuredFrequency (block, 48000.0) - hz) < 5.0;
+    };
+
+    pollUntil ([&] { return hears (0, 997.0) && hears (1, 1499.0); }, 6000);
+
+    EXPECT_NEAR (measuredFrequency (recording.lastSamples (24000, 0), 48000.0), 997.0, 5.0);
+    EXPECT_NEAR (measuredFrequency (recording.lastSamples (24000, 1), 48000.0), 1499.0, 5.0);
+    player.kill();
+    capture.stop();
 }
 
 TEST (PulseDesktopCapture, WithoutAServerTheOpenFails)

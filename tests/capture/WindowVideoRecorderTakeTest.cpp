@@ -13,6 +13,10 @@
 #include <limits>
 #include <mutex>
 #include <pthread.h>
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <unistd.h>
 #include <sched.h>
 #include <thread>
 
@@ -29,10 +33,11 @@ double secondsBetween (Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double> (to - from).count();
 }
 
-/** A top-level window that paints by the clock: a red bar moving 400 pixels a second across the
-    top, on black until the flip and on white after it; or, when transparent, an opaque block on a
-    clear background. It notes when it first painted white, and the bar tells when a picture was
-    painted.
+/** A top-level window like the program's own: an opaque frame that fills itself with a solid
+    colour, around a picture that paints by the clock: a red bar moving 400 pixels a second across
+    the top, on black until the flip and on white after it; or, when transparent, an opaque block
+    on the left half and nothing on the right, where only the frame's own colour shows on screen.
+    It notes when it first painted white, and the bar tells when a picture was painted.
 
     Its backgrounds are drawn once and copied in each paint (opaque pictures onto an opaque window
     are copied row by row), so that a sanitised debug build still paints the large window many
@@ -42,7 +47,7 @@ class ClockWindow final : public juce::Component
 public:
     static constexpr double barSpeed = 400.0; // pixels a second
 
-    ClockWindow (int width, int height, bool transparent) : origin (Clock::now())
+    ClockWindow (int width, int height, bool transparent) : origin (Clock::now()), picture (*this)
     {
         for (auto [image, colour] : { std::pair { &black, juce::Colours::black }, std::pair { &white, juce::Colours::white } })
         {
@@ -64,9 +69,11 @@ public:
         if (transparent)
             white = black;
 
-        setOpaque (! transparent);
+        picture.setOpaque (! transparent);
+        addAndMakeVisible (picture);
+        setOpaque (true);
         setSize (width, height);
-        addToDesktop (transparent ? juce::ComponentPeer::windowIsSemiTransparent : 0);
+        addToDesktop (0);
         setVisible (true);
     }
 
@@ -80,7 +87,23 @@ public:
         return origin + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (x / barSpeed));
     }
 
-    void paint (juce::Graphics& g) override
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff202020)); }
+    void resized() override { picture.setBounds (getLocalBounds()); }
+
+    const Clock::time_point origin;
+
+    /** When the window first painted, and first painted white, in steady-clock ticks; 0 before. */
+    std::atomic<Clock::rep> firstPaint { 0 }, firstWhite { 0 };
+
+private:
+    struct Picture final : public juce::Component
+    {
+        explicit Picture (ClockWindow& w) : window (w) {}
+        void paint (juce::Graphics& g) override { window.paintPicture (g); }
+        ClockWindow& window;
+    };
+
+    void paintPicture (juce::Graphics& g)
     {
         const auto now = Clock::now();
         const auto barX = (int) (secondsBetween (origin, now) * barSpeed) % getWidth();
@@ -98,14 +121,9 @@ public:
         g.fillRect (barX, 0, 40, getHeight() / 4);
     }
 
-    const Clock::time_point origin;
-
-    /** When the window first painted, and first painted white, in steady-clock ticks; 0 before. */
-    std::atomic<Clock::rep> firstPaint { 0 }, firstWhite { 0 };
-
-private:
     std::atomic<Clock::rep> flipTicks { 0 };
     juce::Image black, white;
+    Picture picture;
 };
 
 /** Plays the part of the audio callback: every 10 ms it adds the block that just "played" to what
@@ -191,14 +209,13 @@ struct TakeResult
 };
 
 /** Records a window with the platform's own layers; the window turns white a second into the take. */
-TakeResult recordTake (ClockWindow& window, RealTimeSound& sound, const VideoTakeSettings& settings, double seconds)
+TakeResult recordTake (ClockWindow& window, VideoRecorder::AudioPull pull, const VideoTakeSettings& settings, double seconds)
 {
     TakeResult result;
     WindowVideoRecorder recorder;
     window.firstPaint = 0;
 
-    result.started = recorder.start (window.getPeer(), settings,
-                                     [&sound] (float* destination, int frames) { return sound.pull (destination, frames); },
+    result.started = recorder.start (window.getPeer(), settings, std::move (pull),
                                      [&result] (const juce::String& text) { result.events.add ("error: " + text); },
                                      [&result] (const juce::File&, bool ok, bool) { result.events.add (ok ? "saved" : "unsaved"); });
 
@@ -217,6 +234,90 @@ TakeResult recordTake (ClockWindow& window, RealTimeSound& sound, const VideoTak
     recorder.stop();
     runMessagesUntil ([&] { return ! result.events.isEmpty(); }, 10000);
     return result;
+}
+
+TakeResult recordTake (ClockWindow& window, RealTimeSound& sound, const VideoTakeSettings& settings, double seconds)
+{
+    return recordTake (window, [&sound] (float* destination, int frames) { return sound.pull (destination, frames); },
+                       settings, seconds);
+}
+
+/** The types of a movie file's top-level boxes, in order. */
+juce::StringArray topLevelBoxes (const juce::File& file)
+{
+    juce::StringArray types;
+    juce::FileInputStream in (file);
+
+    for (juce::int64 at = 0; in.openedOk() && at + 8 <= in.getTotalLength();)
+    {
+        in.setPosition (at);
+        auto size = (juce::int64) (juce::uint32) in.readIntBigEndian();
+        char type[5] = {};
+        in.read (type, 4);
+
+        if (size == 1)
+            size = in.readInt64BigEndian();
+
+        types.add (type);
+
+        if (size < 8)
+            break;
+
+        at += size;
+    }
+
+    return types;
+}
+
+/** The ffmpeg that this process started and that still runs; 0 when there is none. */
+int runningFfmpegChild()
+{
+    auto* proc = opendir ("/proc");
+    auto found = 0;
+
+    while (auto* entry = proc != nullptr && found == 0 ? readdir (proc) : nullptr)
+    {
+        const juce::String id (entry->d_name);
+
+        if (! id.containsOnly ("0123456789"))
+            continue;
+
+        std::ifstream file (("/proc/" + id + "/stat").toStdString());
+        std::string line;
+        std::getline (file, line);
+        const juce::String stat (line);
+        const auto name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+        if (name == "ffmpeg" && fields.size() > 1 && fields[0] != "Z" && fields[1] == juce::String (getpid()))
+            found = id.getIntValue();
+    }
+
+    if (proc != nullptr)
+        closedir (proc);
+
+    return found;
+}
+
+struct TakeKind
+{
+    const char* name;
+    bool alpha;
+    const char* file;
+};
+
+const TakeKind takeKinds[] = { { "H.264", false, "take.mp4" }, { "QuickTime Animation", true, "take.mov" } };
+
+VideoTakeSettings settingsFor (const TakeKind& kind, const juce::File& folder)
+{
+    VideoTakeSettings settings;
+    settings.fps = fps;
+    settings.sampleRate = sampleRate;
+    settings.audioTracks = 1;
+    settings.outputPath = folder.getChildFile (kind.file);
+    settings.alpha = kind.alpha;
+    settings.alphaCodec = 2;
+    return settings;
 }
 
 /** Where the red bar starts in a row of BGRA pixels; -1 when there is none. */
@@ -325,7 +426,7 @@ TEST (WindowVideoRecorderTakeTest, AThreeSecondTakeHasH264TwoAacTracksAndSoundIn
     }
 }
 
-TEST (WindowVideoRecorderTakeTest, ATransparentTakeIsClearWhereTheWindowIsClear)
+TEST (WindowVideoRecorderTakeTest, ATransparentTakeIsClearWhereNothingIsPaintedThoughTheWindowIsOpaque)
 {
     ASSERT_TRUE (prepareVirtualDisplayForWindows()) << "the test main makes the display ready for windows";
     TempFolder temp;
@@ -362,6 +463,75 @@ TEST (WindowVideoRecorderTakeTest, ATransparentTakeIsClearWhereTheWindowIsClear)
     const auto pixels = decodeFrame (settings.outputPath, video.frames / 2, 640, 360);
     ASSERT_FALSE (pixels.empty());
     const auto alphaAt = [&] (int x, int y) { return pixels[((size_t) y * 640 + (size_t) x) * 4 + 3]; };
-    EXPECT_LT (alphaAt (480, 300), 255) << "clear";
+    EXPECT_EQ (alphaAt (480, 300), 0) << "clear: the window's own opaque colour is not part of the picture";
     EXPECT_EQ (alphaAt (100, 300), 255) << "painted";
+}
+
+TEST (WindowVideoRecorderTakeTest, WithoutAnySoundTheSoundStillLastsAsLongAsThePicture)
+{
+    ASSERT_TRUE (prepareVirtualDisplayForWindows()) << "the test main makes the display ready for windows";
+
+    for (auto& kind : takeKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        TempFolder temp;
+        LogCapture log;
+        ClockWindow window (320, 180, kind.alpha);
+        const auto settings = settingsFor (kind, temp.get());
+
+        // No device delivers anything: a stalled or missing audio device.
+        const auto take = recordTake (window, [] (float*, int) { return 0; }, settings, 2.0);
+        ASSERT_TRUE (take.started) << take.events.joinIntoString ("\n");
+        ASSERT_EQ (take.events, juce::StringArray ("saved")) << log.lines().joinIntoString ("\n");
+
+        const auto media = probeMedia (settings.outputPath);
+        ASSERT_TRUE (media.readable);
+        ASSERT_EQ (media.count ("audio"), 1);
+        EXPECT_NEAR (media.first ("audio")->duration, media.first ("video")->duration, 0.1);
+
+        // A take that ended cleanly is one ordinary file, with one index and no pieces.
+        const auto boxes = topLevelBoxes (settings.outputPath);
+        EXPECT_TRUE (boxes.contains ("moov")) << boxes.joinIntoString (" ");
+        EXPECT_FALSE (boxes.contains ("moof")) << boxes.joinIntoString (" ");
+        EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "nothing is left beside it";
+    }
+}
+
+TEST (WindowVideoRecorderTakeTest, WhenFfmpegDiesWhatWasRecordedBeforeStaysPlayable)
+{
+    ASSERT_TRUE (prepareVirtualDisplayForWindows()) << "the test main makes the display ready for windows";
+
+    for (auto& kind : takeKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        TempFolder temp;
+        LogCapture log;
+        ClockWindow window (320, 180, kind.alpha);
+        RealTimeSound sound (2, window.firstWhite);
+        const auto settings = settingsFor (kind, temp.get());
+
+        WindowVideoRecorder recorder;
+        juce::StringArray events;
+        ASSERT_TRUE (recorder.start (window.getPeer(), settings,
+                                     [&sound] (float* destination, int frames) { return sound.pull (destination, frames); },
+                                     [&events] (const juce::String& text) { events.add ("error: " + text); },
+                                     [&events] (const juce::File&, bool ok, bool) { events.add (ok ? "saved" : "unsaved"); }));
+
+        const auto began = Clock::now();
+        runMessagesUntil ([&] { return secondsBetween (began, Clock::now()) >= 3.0; }, 8000);
+        const auto ffmpeg = runningFfmpegChild();
+        ASSERT_GT (ffmpeg, 0);
+        ::kill (ffmpeg, SIGKILL);
+
+        // The take ends by itself: recording on into a writer that is gone would keep nothing.
+        ASSERT_TRUE (runMessagesUntil ([&] { return events.contains ("unsaved"); }, 15000)) << events.joinIntoString ("\n");
+        EXPECT_FALSE (recorder.isRecording());
+        EXPECT_EQ (events, juce::StringArray ("error: " + juce::String (WindowVideoRecorder::keptPartText), "unsaved"));
+
+        const auto media = probeMedia (settings.outputPath);
+        ASSERT_TRUE (media.readable) << log.lines().joinIntoString ("\n");
+        ASSERT_EQ (media.count ("video"), 1);
+        EXPECT_GT (media.first ("video")->duration, 1.0);
+        EXPECT_FALSE (decodeFrame (settings.outputPath, fps, 320, 180).empty()) << "a second in plays";
+    }
 }

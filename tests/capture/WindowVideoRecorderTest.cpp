@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 using namespace tonefold::test;
@@ -347,9 +348,11 @@ TEST (WindowVideoRecorderTest, TheSinkGetsTheTakesSizesRatesAndTracks)
         EXPECT_EQ (rig.source->startHeight, c.height & ~1);
         EXPECT_EQ (rig.source->rate, (double) c.fps);
         EXPECT_FALSE (rig.source->borderRequired);
+        EXPECT_FALSE (rig.source->clearBackground) << "an opaque take films the window as it looks";
         EXPECT_EQ (PowerThrottleGuard::getUsers(), 1);
 
         rig.recorder->stop();
+        ASSERT_TRUE (rig.waitForReport());
         EXPECT_EQ (PowerThrottleGuard::getUsers(), 0);
         EXPECT_FALSE (rig.source->isRunning());
     }
@@ -682,16 +685,74 @@ TEST (WindowVideoRecorderTest, StopWhenIdleIsSilentAndATakeReportsOnce)
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     rig.recorder->stop();
     EXPECT_FALSE (rig.recorder->isRecording());
+    rig.recorder->stop();
+    ASSERT_TRUE (rig.waitForReport());
     EXPECT_FALSE (rig.deliver (0xff000000u, 0xff000000u, 0)) << "the frame source is stopped";
 
     // The picture lasts until the stop, though no frame came after the first.
     EXPECT_GE (rig.sink->videoEnd, unitsPerSecond / 5);
     EXPECT_LT (rig.sink->videoEnd, unitsPerSecond * 10);
-    rig.recorder->stop();
-    ASSERT_TRUE (rig.waitForReport());
     rig.pump (50);
     EXPECT_EQ (rig.events, juce::StringArray ("finished ok"));
     EXPECT_EQ (rig.sink->finalizes, 1);
+}
+
+TEST (WindowVideoRecorderTest, StopReturnsWhileFfmpegFinishesTheFileAndTheReportFollows)
+{
+    Rig rig;
+    std::promise<void> drained;
+    auto drainedFuture = drained.get_future().share();
+    std::atomic<bool> finalizing { false };
+    rig.setUpSink = [&] (FakeMediaSinkWriter& s)
+    {
+        s.whileFinalizing = [&, drainedFuture]
+        {
+            finalizing = true;
+            drainedFuture.wait_for (std::chrono::seconds (5));
+        };
+    };
+
+    ASSERT_TRUE (rig.start (rig.settings()));
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0));
+    rig.recorder->stop();
+
+    // ffmpeg is still writing: the take has ended for the user, the file is not done.
+    EXPECT_FALSE (rig.recorder->isRecording());
+    EXPECT_EQ (rig.source->halts, 1) << "no picture is taken after the stop";
+    ASSERT_TRUE (runMessagesUntil ([&] { return finalizing.load(); }, 5000));
+    rig.pump (100);
+    EXPECT_TRUE (rig.events.isEmpty());
+
+    drained.set_value();
+    ASSERT_TRUE (rig.waitForReport());
+    EXPECT_EQ (rig.events, juce::StringArray ("finished ok"));
+    EXPECT_EQ (rig.sink->finalizes, 1);
+}
+
+TEST (WindowVideoRecorderTest, TheSoundIsMadeUpWithSilenceToTheStop)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.start (rig.settings()));
+    const auto now = juce::Time::getHighResolutionTicks();
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now));
+    ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0, now + ticksOf (0.1)));
+
+    // No sound ever comes: less than the half second after which silence stands in during the take.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    rig.recorder->stop();
+    ASSERT_TRUE (rig.waitForReport());
+    EXPECT_EQ (rig.events, juce::StringArray ("finished ok"));
+
+    const std::lock_guard<std::mutex> sl (rig.sink->lock);
+    juce::int64 soundEnd = 0;
+
+    for (auto& block : rig.sink->audioSamples)
+        if (block.stream == 1)
+            soundEnd = juce::jmax (soundEnd, block.time + block.duration);
+
+    EXPECT_GE (rig.sink->videoEnd, unitsPerSecond / 4);
+    EXPECT_NEAR ((double) soundEnd, (double) rig.sink->videoEnd, (double) unitsPerSecond / 50.0)
+        << "the sound lasts as long as the picture";
 }
 
 TEST (WindowVideoRecorderTest, LostWritesAndFailedFinishesLeaveTheTakeUnsaved)
@@ -731,11 +792,12 @@ TEST (WindowVideoRecorderTest, LostWritesAndFailedFinishesLeaveTheTakeUnsaved)
 
         if (! c.alpha)
         {
+            // A writer that refuses what it is given ends the take by itself.
             rig.audio->push (4096, { 0.1f, 0.1f, 0.1f, 0.1f });
             ASSERT_TRUE (runMessagesUntil ([&]
             {
                 const std::lock_guard<std::mutex> sl (rig.sink->lock);
-                return rig.sink->audioSamples.size() >= 2;
+                return rig.sink->audioSamples.size() >= 2 || ! rig.recorder->isRecording();
             }));
         }
 
@@ -828,6 +890,7 @@ TEST (WindowVideoRecorderTest, AStillTransparentTakeSendsItsLastFrameEveryQuarte
     s.audioTracks = 1;
     ASSERT_TRUE (rig.start (s, false));
     s.outputPath.replaceWithText ("moov");
+    EXPECT_TRUE (rig.source->clearBackground) << "a transparent take films what the contents cover";
 
     const auto frameBytes = (size_t) 64 * 36 * 4;
     ASSERT_TRUE (rig.deliver (0x80102030u, 0x80102030u, 0));

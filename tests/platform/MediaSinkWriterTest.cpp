@@ -77,6 +77,7 @@ TEST (MediaSinkWriterTest, FfmpegReadsRawVideoAndPcmAndWritesH264AndAac)
         "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-b:v", "4000000",
         "-c:a", "aac", "-b:a:0", "128000", "-b:a:1", "96000",
         "-map", "0:v", "-map", "1:a", "-map", "2:a",
+        "-movflags", "+empty_moov+default_base_moof", "-frag_duration", "1000000", "-flush_packets", "1",
         "-f", "mp4", "/videos/Tonefold_20250314_090507.mp4"
     };
 

@@ -475,3 +475,59 @@ TEST (ProcessAndPipesTest, CanonicalPathsResolveLinks)
     EXPECT_EQ (ProcessAndPipes::canonical (temp / "link"), real);
     EXPECT_EQ (ProcessAndPipes::canonical (temp / "none"), temp / "none");
 }
+
+TEST (ProcessAndPipesTest, AStartRemovesTheFoldersOfProcessesThatAreGoneAndNothingElse)
+{
+    TempFolder root;
+
+    // No process ever has the largest id the system would give.
+    const auto gone = juce::String (juce::File ("/proc/sys/kernel/pid_max").loadFileAsString().trim());
+    const auto alive = juce::String (ProcessAndPipes::currentProcessId());
+    ASSERT_TRUE (gone.isNotEmpty());
+
+    const auto make = [&] (const juce::String& name, const juce::StringArray& pipes, const juce::StringArray& files, int mode = 0700)
+    {
+        const auto folder = root.get().getChildFile (name);
+        folder.createDirectory();
+        ::chmod (folder.getFullPathName().toRawUTF8(), (mode_t) mode);
+
+        for (auto& pipe : pipes)
+            ::mkfifo (folder.getChildFile (pipe).getFullPathName().toRawUTF8(), 0600);
+
+        for (auto& file : files)
+            folder.getChildFile (file).replaceWithText ("ffmpeg said something");
+
+        return folder;
+    };
+
+    struct Case
+    {
+        juce::File folder;
+        bool removed;
+    };
+
+    const Case cases[] = {
+        { make ("tonefold-" + gone + "-a1b2c3", { "tonefold_video_" + gone + "_1_0", "tonefold_video_" + gone + "_1_1" },
+                { "tonefold-video-" + gone + "-1.log" }), true },
+        { make ("tonefold-" + gone + "-d4e5f6", {}, {}), true },
+        { make ("tonefold-x7y8z9", { "tonefold_" + gone + "_2_0" }, { "tonefold-ffmpeg-" + gone + "-2.log" }), true },
+        { make ("tonefold-" + alive + "-g7h8i9", { "tonefold_" + alive + "_1_0" }, {}), false },
+        { make ("tonefold-" + gone + "-j1k2l3", {}, { "notes.txt" }), false },
+        { make ("tonefold-" + gone + "-m4n5o6", {}, { "tonefold-video-" + gone + "-3.log" }, 0755), false },
+        { make ("tonefold-p7q8r9", {}, { "probe.log" }), false },
+    };
+
+    EXPECT_EQ (ProcessAndPipes::removeAbandonedFolders (root.get()), 3);
+
+    for (auto& c : cases)
+        EXPECT_EQ (c.folder.isDirectory(), ! c.removed) << c.folder.getFileName();
+
+    // The folder of a take running now is named for its process and stays.
+    auto process = ProcessAndPipes::create (root.get());
+    int code = 0;
+    ASSERT_TRUE (process->makePrivateFolder (code));
+    EXPECT_TRUE (process->getPrivateFolder().getFileName().startsWith ("tonefold-" + alive + "-"));
+    EXPECT_EQ (ProcessAndPipes::removeAbandonedFolders (root.get()), 0);
+    EXPECT_TRUE (process->getPrivateFolder().isDirectory());
+    process->removePrivateFolder();
+}

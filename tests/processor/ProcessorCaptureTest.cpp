@@ -3,6 +3,7 @@
 #include "capture/TextureSharingOutput.h"
 #include "capture/WindowVideoRecorder.h"
 #include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldState.h"
 #include "support/ChildRoutines.h"
 #include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
@@ -96,6 +97,19 @@ void routeTracks (AudioPluginAudioProcessor& p, int app, int desktop, int input)
     p.sourceBus.setTrackMask (SourceBus::inputSlot, input);
     p.updateRecordTracks();
 }
+
+/** The processor's video recorder becomes a fake, set up by the test. */
+void useFakeVideoRecorder (Rig& rig, std::function<void (FakeVideoRecorder&)> setUp)
+{
+    rig.processor->captureBackends.createVideoRecorder = [&rig, setUp]
+    {
+        auto fake = std::make_unique<FakeVideoRecorder>();
+        setUp (*fake);
+        rig.capture.video = fake.get();
+        return std::unique_ptr<VideoRecorder> (std::move (fake));
+    };
+}
+
 } // namespace
 
 //==============================================================================
@@ -243,7 +257,7 @@ TEST (ProcessorCaptureTest, AVideoTakeGetsItsSettingsAndPullsTheRecordTracks)
     EXPECT_EQ (s.audioTracks, 2);
     EXPECT_EQ (s.outputPath.getParentDirectory(), rig.folder / "videos");
     EXPECT_TRUE (s.outputPath.getFileName().startsWith ("Tonefold_"));
-    EXPECT_EQ (s.outputPath.getFileExtension(), ".mov") << "the default format is .mov (H.264)";
+    EXPECT_EQ (s.outputPath.getFileExtension(), ".mp4") << "the default format is .mp4 (H.264)";
     EXPECT_FALSE (s.alpha);
     EXPECT_EQ (s.sizeLimitBytes, 97'000'000);
     EXPECT_EQ (s.videoBitrate, 12'266'666 - 256'000);
@@ -277,13 +291,7 @@ TEST (ProcessorCaptureTest, AnH264TakeFollowsTheChosenContainerWhenTheRecorderCa
         Rig rig (true);
         rig.useFakes();
         auto& p = *rig.processor;
-        p.captureBackends.createVideoRecorder = [&rig, &c]
-        {
-            auto fake = std::make_unique<FakeVideoRecorder>();
-            fake->h264InMov = c.recorderWritesMov;
-            rig.capture.video = fake.get();
-            return std::unique_ptr<VideoRecorder> (std::move (fake));
-        };
+        useFakeVideoRecorder (rig, [&c] (FakeVideoRecorder& fake) { fake.h264InMov = c.recorderWritesMov; });
         p.videoFormat = c.format;
 
         ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
@@ -291,6 +299,49 @@ TEST (ProcessorCaptureTest, AnH264TakeFollowsTheChosenContainerWhenTheRecorderCa
             << "format " << c.format << ", recorder writes H.264 in .mov: " << c.recorderWritesMov;
         p.stopVideoRecording();
     }
+}
+
+TEST (ProcessorCaptureTest, AnH264TakeIsAnMp4FileUntilTheUserChoosesMov)
+{
+    Rig rig (true);
+    rig.useFakes();
+    auto& p = *rig.processor;
+    useFakeVideoRecorder (rig, [] (FakeVideoRecorder& fake) { fake.h264InMov = true; });
+
+    // Untouched settings: the recorder could write QuickTime, the take is MPEG-4 all the same.
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
+    EXPECT_EQ (rig.capture.video->settings.outputPath.getFileExtension(), ".mp4");
+    p.stopVideoRecording();
+
+    // A state saved before the format was ever chosen reads as the default too.
+    TonefoldState state;
+    state.videoFormat = 0;
+    const juce::XmlElement withoutKeys ("TonefoldState");
+    state.readLeadingKeys (withoutKeys);
+    state.readRemainingKeys (withoutKeys);
+    EXPECT_EQ (state.videoFormat, 1);
+}
+
+TEST (ProcessorCaptureTest, AStoppedVideoTakeIsSavingUntilItsReportArrives)
+{
+    Rig rig (true);
+    rig.useFakes();
+    auto& p = *rig.processor;
+
+    // The file is finished later, off the message thread.
+    useFakeVideoRecorder (rig, [] (FakeVideoRecorder& fake) { fake.finishOnStop = false; });
+
+    ASSERT_TRUE (p.startVideoRecording (fakeWindowHandle(), 0));
+    EXPECT_FALSE (p.isVideoTakeSaving());
+
+    p.stopVideoRecording();
+    EXPECT_TRUE (p.isVideoTakeActive());
+    EXPECT_TRUE (p.isVideoTakeSaving());
+
+    rig.capture.video->onFinished (rig.capture.video->settings.outputPath, true, false);
+    EXPECT_FALSE (p.isVideoTakeActive());
+    EXPECT_FALSE (p.isVideoTakeSaving());
+    EXPECT_EQ (p.getLastVideoFile(), rig.capture.video->settings.outputPath);
 }
 
 TEST (ProcessorCaptureTest, ALowDiskOnlyWarnsWhileTheTakeStarts)

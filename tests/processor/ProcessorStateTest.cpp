@@ -70,7 +70,7 @@ void changeEverything (AudioPluginAudioProcessor& p, const juce::File& folder)
     p.recorder.setOutputFolder (folder.getChildFile ("takes"));
     p.videoRes = 2;
     p.videoFps = 30;
-    p.videoFormat = 1;
+    p.videoFormat = 0;
     p.videoMaxSizeMB = 250;
     p.videoTargetSeconds = 90;
     p.videoAlpha = true;

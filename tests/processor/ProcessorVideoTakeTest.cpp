@@ -99,8 +99,8 @@ TEST (ProcessorVideoTakeTest, ATakeThroughTheProcessorEndsWithItsFile)
     ASSERT_NE (file, juce::File()) << log.lines().joinIntoString ("\n");
     EXPECT_EQ (file.getParentDirectory(), folder / "videos");
     EXPECT_TRUE (file.getFileName().startsWith ("Tonefold_"));
-    // H.264 goes into a QuickTime file by default when the recorder can write one.
-    EXPECT_EQ (file.getFileExtension(), ".mov");
+    // H.264 goes into an MPEG-4 file by default.
+    EXPECT_EQ (file.getFileExtension(), ".mp4");
 
     juce::String error;
     EXPECT_FALSE (processor.takeVideoError (error)) << error;

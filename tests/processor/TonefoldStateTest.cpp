@@ -49,7 +49,7 @@ TonefoldState everythingChanged (const juce::File& folder)
     s.recSaveDir = folder.getChildFile ("takes").getFullPathName();
     s.videoRes = 2;
     s.videoFps = 30;
-    s.videoFormat = 1;
+    s.videoFormat = 0;
     s.videoMaxSizeMB = 250;
     s.videoTargetSeconds = 90;
     s.videoAlpha = true;

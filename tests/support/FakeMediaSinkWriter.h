@@ -3,6 +3,7 @@
 #include "platform/MediaSinkWriter.h"
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -85,6 +86,9 @@ public:
 
     bool finalize() override
     {
+        if (whileFinalizing != nullptr)
+            whileFinalizing();
+
         ++finalizes;
         return finalizeResult;
     }
@@ -93,6 +97,7 @@ public:
     bool createResult = true, addVideoResult = true, setVideoInputResult = true, beginResult = true;
     int failAddAudioAt = -1, failSetAudioInputAt = -1; // stream numbers from 1
     bool writesSucceed = true, finalizeResult = true;
+    std::function<void()> whileFinalizing; // runs on the finishing thread, as ffmpeg drains
 
     // What happened.
     juce::File output;

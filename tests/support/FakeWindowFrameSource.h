@@ -53,6 +53,9 @@ public:
     }
 
     void setBorderRequired (bool required) override { borderRequired = required; }
+    void setClearBackground (bool clear) override { clearBackground = clear; }
+
+    void haltFrames() override { ++halts; }
 
     void stop() override
     {
@@ -109,6 +112,8 @@ public:
     double rate = 0.0;
     std::vector<std::pair<int, int>> recreated;
     bool borderRequired = true;
+    bool clearBackground = false;
+    int halts = 0;
 
 private:
     std::mutex lock; // held while a frame is delivered, so stop waits for it
@@ -128,6 +133,8 @@ public:
     bool start (int w, int h, double fps, FrameCallback c) override { return source->start (w, h, fps, std::move (c)); }
     void recreate (int w, int h) override { source->recreate (w, h); }
     void setBorderRequired (bool required) override { source->setBorderRequired (required); }
+    void setClearBackground (bool clear) override { source->setClearBackground (clear); }
+    void haltFrames() override { source->haltFrames(); }
     void stop() override { source->stop(); }
 
 private:

@@ -66,6 +66,23 @@ TEST_F (RecordControlTest, ElapsedSecondsCountOnlyWhileRecording)
     EXPECT_EQ (control.getElapsedSeconds(), 42);
 }
 
+TEST_F (RecordControlTest, AStoppedTakeBeingSavedSaysSoAndItsTimeStands)
+{
+    control.setFormat (1);
+    control.setRecording (true);
+    control.setElapsedSeconds (12);
+    control.setSaving (true);
+    control.setElapsedSeconds (14);
+
+    EXPECT_EQ (control.captionText(), "Saving");
+    EXPECT_EQ (control.badgeText(), "VIDEO");
+    EXPECT_EQ (control.getElapsedSeconds(), 12);
+
+    control.setSaving (false);
+    control.setRecording (false);
+    EXPECT_EQ (control.captionText(), "Record");
+}
+
 TEST_F (RecordControlTest, SettersRepaintOnlyOnAChange)
 {
     auto& counter = tonefold::test::RepaintCounter::installOn (control);
