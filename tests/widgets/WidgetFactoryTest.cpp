@@ -10,6 +10,7 @@
 #include "widgets/music/NotePillsWidget.h"
 #include "widgets/music/PadGridWidget.h"
 
+#include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
 #include "support/TestWidgets.h"
 
@@ -244,4 +245,47 @@ TEST_F (WidgetFactoryTest, TheStaffAndThePadGridAreBuiltAndPadsPlayIntoTheProces
     widget.reset();
     harness.runBlock();
     EXPECT_EQ (harness.processor.getPressedNotes(), std::vector<int> { 40 });
+}
+
+TEST_F (WidgetFactoryTest, NoWidgetAllocatesInItsTickOnceSized)
+{
+    if (! tonefold::test::AllocationCounter::isAvailable())
+        GTEST_SKIP();
+
+    // Sound in the analysis tap and a chord on the widgets, so every tick has work to do.
+    auto midi = midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
+                          juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90),
+                          juce::MidiMessage::noteOn (1, 67, (juce::uint8) 80) });
+    harness.runBlock (midi);
+    ChordSnapshot snapshot;
+    snapshot.soundingNotes = { 60, 64, 67 };
+
+    for (const auto& id : widgetFactoryTypeIds())
+    {
+        auto widget = make (id);
+
+        if (widget == nullptr)
+            continue;
+
+        widget->setSize (400, 300);
+        widget->chordChanged (snapshot);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            harness.runBlock();
+            widget->tick();
+        }
+
+        size_t allocations = 0;
+
+        for (int i = 0; i < 5; ++i)
+        {
+            harness.runBlock();
+            tonefold::test::AllocationCounter counter;
+            widget->tick();
+            allocations += counter.getAllocationCount();
+        }
+
+        EXPECT_EQ (allocations, 0u) << id;
+    }
 }
