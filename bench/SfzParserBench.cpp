@@ -9,7 +9,7 @@
 // at a long run of name characters. Reading must grow with the file's size, not its square.
 static std::string longNamesInstrument (size_t megabytes)
 {
-    const std::string longName (1000, 'n');
+    const std::string longName (16384, 'n');
     std::string text = "#define $" + longName + " long\n#define $n short\n";
 
     while (text.size() < megabytes * 1024 * 1024)
