@@ -13,17 +13,20 @@ namespace
 constexpr int maxParts = 8;
 constexpr std::string_view separator = "\n--file--\n";
 
+/** This process's folder of parts, removed when the process ends. */
+struct PartsFolder
+{
+    PartsFolder()   { folder.createDirectory(); }
+    ~PartsFolder()  { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("tonefold-sfz-include-fuzz", {}, false);
+};
+
 const juce::File& folder()
 {
-    static const juce::File f = []
-    {
-        auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getNonexistentChildFile ("tonefold-sfz-include-fuzz", {}, false);
-        dir.createDirectory();
-        return dir;
-    }();
-
-    return f;
+    static const PartsFolder parts;
+    return parts.folder;
 }
 
 juce::File partFile (int index)
