@@ -260,6 +260,18 @@ TEST_F (WidgetFactoryTest, NoWidgetAllocatesInItsTickOnceSized)
     ChordSnapshot snapshot;
     snapshot.soundingNotes = { 60, 64, 67 };
 
+    // Under a sanitizer the framework's transform takes its scratch space from the heap; the
+    // spectrum and the spectrogram run one transform a tick here (one block of audio between
+    // ticks), and those allocations are allowed. Without a sanitizer there are none.
+    size_t perTransform = 0;
+    {
+        juce::dsp::FFT transform (12);
+        std::vector<float> buffer (2 * 4096, 0.1f);
+        tonefold::test::AllocationCounter counter;
+        transform.performFrequencyOnlyForwardTransform (buffer.data(), true);
+        perTransform = counter.getAllocationCount();
+    }
+
     for (const auto& id : widgetFactoryTypeIds())
     {
         auto widget = make (id);
@@ -276,9 +288,11 @@ TEST_F (WidgetFactoryTest, NoWidgetAllocatesInItsTickOnceSized)
             widget->tick();
         }
 
+        constexpr int ticks = 5;
+        const auto allowed = (id == "spectrum" || id == "spectrogram") ? ticks * perTransform : 0;
         size_t allocations = 0;
 
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < ticks; ++i)
         {
             harness.runBlock();
             tonefold::test::AllocationCounter counter;
@@ -286,6 +300,6 @@ TEST_F (WidgetFactoryTest, NoWidgetAllocatesInItsTickOnceSized)
             allocations += counter.getAllocationCount();
         }
 
-        EXPECT_EQ (allocations, 0u) << id;
+        EXPECT_LE (allocations, allowed) << id;
     }
 }
