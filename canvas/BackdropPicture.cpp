@@ -155,6 +155,9 @@ juce::String pictureRefusal (const juce::File& file)
         return juce::String (size->width) + " x " + juce::String (size->height) + " pixels is larger than "
                + juce::String (maxSidePixels) + " pixels a side";
 
+    if ((juce::int64) size->width * size->height > maxPixels)
+        return juce::String (size->width) + " x " + juce::String (size->height) + " pixels is more than 8192 x 8192";
+
     return {};
 }
 } // namespace backdroppicture

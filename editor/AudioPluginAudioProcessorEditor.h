@@ -571,7 +571,7 @@ public:
     std::unique_ptr<HostedPluginWindow> hostedPluginWindow;
     std::unique_ptr<OptionsWindow> optionsWindow;   // AudioPluginAudioProcessorEditorOptionsWindow.cpp
     std::unique_ptr<juce::FileChooser> midiFileChooser;
-    BackdropImageCache backdropCache;
+    BackdropImageCache backdropCache { [this] { repaint(); } };
 
     // Recording and permission prompts; the system services can be replaced (tests).
     juce::uint32 lastCtrlRMs = 0;           // millisecond counter of the last accepted Ctrl+R

@@ -4,10 +4,127 @@
 #include "log/Log.h"
 #include "ui/ApproxEqual.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+/** One thread that checks and decodes the latest picture asked for, and hands each result to the
+    message thread. It outlives its cache while a result is on its way there: the result then
+    finds no owner and is dropped. */
+class BackdropImageCache::Decoder final
+{
+public:
+    Decoder() = default;
+
+    void start (const std::shared_ptr<Decoder>& self)
+    {
+        thread = std::thread ([weakSelf = std::weak_ptr<Decoder> (self), raw = this] { raw->run (weakSelf); });
+    }
+
+    void request (const juce::String& path, int generation)
+    {
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            requestedPath = path;
+            requestedGeneration = generation;
+            hasRequest = true;
+        }
+
+        wake.notify_one();
+    }
+
+    /** Waits for the decode in progress, if any; the cache is going. */
+    void stop()
+    {
+        owner = nullptr;
+
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            quit = true;
+        }
+
+        wake.notify_one();
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    BackdropImageCache* owner = nullptr;   // message thread only
+
+private:
+    void run (const std::weak_ptr<Decoder>& weakSelf)
+    {
+        for (;;)
+        {
+            juce::String path;
+            int generation = 0;
+
+            {
+                std::unique_lock<std::mutex> hold (lock);
+                wake.wait (hold, [this] { return quit || hasRequest; });
+
+                if (quit)
+                    return;
+
+                path = requestedPath;
+                generation = requestedGeneration;
+                hasRequest = false;
+            }
+
+            juce::String refusal;
+            auto picture = decode (path, refusal);
+
+            juce::MessageManager::callAsync ([weakSelf, generation, picture, refusal]
+            {
+                if (auto self = weakSelf.lock(); self != nullptr && self->owner != nullptr)
+                    self->owner->pictureDecoded (generation, picture, refusal);
+            });
+        }
+    }
+
+    // The path comes from settings and layouts: only a checked, bounded local picture reaches a decoder.
+    static juce::Image decode (const juce::String& path, juce::String& refusal)
+    {
+        const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+        refusal = file == juce::File() ? juce::String ("not an absolute path") : backdroppicture::pictureRefusal (file);
+
+        if (refusal.isNotEmpty())
+            return {};
+
+        auto picture = juce::ImageFileFormat::loadFrom (file);
+
+        if (! picture.isValid())
+            refusal = "no decoder read it";
+
+        return picture;
+    }
+
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake;
+    juce::String requestedPath;
+    int requestedGeneration = 0;
+    bool hasRequest = false, quit = false;
+};
+
+BackdropImageCache::BackdropImageCache (std::function<void()> pictureArrived)
+    : onPictureArrived (std::move (pictureArrived))
+{
+}
+
+BackdropImageCache::~BackdropImageCache()
+{
+    if (decoder != nullptr)
+        decoder->stop();
+}
+
 void BackdropImageCache::update (const juce::String& path, juce::Rectangle<int> canvasArea, int fit, float dim, float scale)
 {
     if (path.isEmpty())
     {
+        // A decode still on its way is dropped when it arrives.
+        ++generation;
+        loading = false;
         cachedPath.clear();
         loadedPicture = {};
         scaledPicture = {};
@@ -43,22 +160,33 @@ void BackdropImageCache::load (const juce::String& path)
 {
     loadedPicture = {};
     ++loadCount;
+    loading = true;
 
-    // The path comes from settings and layouts: only a checked, bounded local picture reaches a decoder.
-    const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
-    const auto refusal = file == juce::File() ? juce::String ("not an absolute path")
-                                              : backdroppicture::pictureRefusal (file);
-
-    if (refusal.isNotEmpty())
+    if (decoder == nullptr)
     {
-        logLine ("Backdrop picture not loaded (" + refusal + ").");
-        return;
+        decoder = std::make_shared<Decoder>();
+        decoder->owner = this;
+        decoder->start (decoder);
     }
 
-    loadedPicture = juce::ImageFileFormat::loadFrom (file);
+    decoder->request (path, ++generation);
+}
 
-    if (! loadedPicture.isValid())
-        logLine ("Backdrop picture not loaded (no decoder read it).");
+void BackdropImageCache::pictureDecoded (int decodedGeneration, const juce::Image& picture, const juce::String& refusal)
+{
+    // A picture of a path that has been replaced meanwhile is of no use.
+    if (decodedGeneration != generation || cachedPath.isEmpty())
+        return;
+
+    loading = false;
+    loadedPicture = picture;
+    scaledPicture = {};
+
+    if (refusal.isNotEmpty())
+        logLine ("Backdrop picture not loaded (" + refusal + ").");
+
+    if (onPictureArrived != nullptr)
+        onPictureArrived();
 }
 
 juce::Rectangle<float> BackdropImageCache::placePicture (int pictureWidth, int pictureHeight, juce::Rectangle<float> area, int fit)

@@ -2,10 +2,15 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
+#include <memory>
+
 /** The canvas's backdrop picture, decoded once per path and drawn once per canvas size, fit, dim
     and pixel scale into an image at device resolution, so that a paint only copies that image.
     A file that the backdrop check refuses, or that no decoder reads, counts as a load failure and
-    is not tried again until the path changes. Message thread only. */
+    is not tried again until the path changes. The check and the decode run on a thread of the
+    cache's own, so a large picture never holds up painting; until it arrives there is nothing
+    to draw. Message thread only. */
 class BackdropImageCache final
 {
 public:
@@ -17,7 +22,10 @@ public:
         tile = 3       // repeated from the canvas's top-left corner at its own size
     };
 
-    BackdropImageCache() = default;
+    /** pictureArrived runs on the message thread whenever a decode has finished (with a
+        picture or without), so that the owner can paint again. */
+    explicit BackdropImageCache (std::function<void()> pictureArrived = {});
+    ~BackdropImageCache();
 
     /** Brings the cache up to date for the picture at path (empty: none) on a canvas of this size
         (only its width and height matter) at this physical pixel scale; fit as above, dim 0..1 the
@@ -33,6 +41,9 @@ public:
     /** How many times a file was read, for the tests of the once-per-path rule. */
     int getLoadCount() const noexcept                      { return loadCount; }
 
+    /** True from a new path until its decode has finished. */
+    bool isLoading() const noexcept                        { return loading; }
+
     /** Where a picture of this size lands in the area for fit (the tiled fit draws it at its own
         size from the area's corner). */
     static juce::Rectangle<float> placePicture (int pictureWidth, int pictureHeight, juce::Rectangle<float> area, int fit);
@@ -41,7 +52,10 @@ public:
     static juce::uint8 dimAlpha (float dim) noexcept;
 
 private:
+    class Decoder;
+
     void load (const juce::String& path);
+    void pictureDecoded (int generation, const juce::Image& picture, const juce::String& refusal);
     void render (juce::Rectangle<int> canvasArea, int fit, float dim, float scale);
 
     juce::String cachedPath;
@@ -50,6 +64,10 @@ private:
     int keyFit = 0;
     float keyDim = 0.0f, keyScale = 0.0f;
     int loadCount = 0;
+    int generation = 0;
+    bool loading = false;
+    std::function<void()> onPictureArrived;
+    std::shared_ptr<Decoder> decoder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackdropImageCache)
 };

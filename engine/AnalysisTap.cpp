@@ -1,11 +1,20 @@
 #include "engine/AnalysisTap.h"
 
+#include <cmath>
+
 namespace
 {
     // Readers overlap the writer by design; relaxed atomic accesses keep that well defined.
     inline void storeSample (float& where, float value) noexcept
     {
         std::atomic_ref<float> (where).store (value, std::memory_order_relaxed);
+    }
+
+    // A single inf or NaN from a hosted plug-in or a captured source would stay in the widgets'
+    // filter and smoothing state for good; the analysis hears it as silence instead.
+    inline float finiteOrZero (float value) noexcept
+    {
+        return std::isfinite (value) ? value : 0.0f;
     }
 
     inline float loadSample (const float& where) noexcept
@@ -45,8 +54,8 @@ void AnalysisTap::write (const juce::AudioBuffer<float>& buffer, int numSamples)
     for (int i = skip; i < numSamples; ++i)
     {
         const auto index = (size_t) ((total + i) & mask);
-        storeSample (left[index], sourceLeft[i]);
-        storeSample (right[index], sourceRight[i]);
+        storeSample (left[index], finiteOrZero (sourceLeft[i]));
+        storeSample (right[index], finiteOrZero (sourceRight[i]));
     }
 
     framesWritten.store (total + numSamples, std::memory_order_release);

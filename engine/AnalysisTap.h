@@ -34,7 +34,8 @@ public:
     AnalysisTap();
 
     /** Audio thread. Mono buffers feed both sides; of a block longer than the ring only its last
-        32768 frames are kept, though all of them are counted. */
+        32768 frames are kept, though all of them are counted. Samples that are not finite are
+        stored as 0. */
     void write (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     /** Stores the rate only when it is above zero. */

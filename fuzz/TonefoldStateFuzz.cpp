@@ -1,6 +1,21 @@
 #include "platform/XmlText.h"
 #include "processor/TonefoldState.h"
 
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+bool allFinite (std::initializer_list<float> values)
+{
+    for (auto v : values)
+        if (! std::isfinite (v))
+            return false;
+
+    return true;
+}
+} // namespace
+
 // The input is taken as the text of a saved processor state. Whatever it holds, reading it must
 // neither crash nor hang, and every setting must come out inside its limits and finite.
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
@@ -22,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
                                     });
 
     if (! std::isfinite (state.metroBpm) || state.metroBpm < 20.0 || state.metroBpm > 400.0
-        || ! std::isfinite (state.synthVolume) || ! std::isfinite (state.glowAmount)
+        || ! allFinite ({ state.synthVolume, state.glowAmount, state.canvasBgDim, state.srcAppGain,
+                          state.srcDesktopGain, state.srcInputGain, state.metroVolume,
+                          (float) state.recClipSeconds, (float) state.metroBpm, (float) state.playerTempoScale })
         || state.metroNum < 1 || state.metroNum > 16 || state.srcAppTracks < 0 || state.srcAppTracks > 15
         || state.recClipSeconds < 1.0 || state.recClipSeconds > 300.0
         || (state.recBitDepth != 16 && state.recBitDepth != 24 && state.recBitDepth != 32))

@@ -57,6 +57,7 @@ bool SfzEngine::loadSfzFile (const juce::String& path, const std::function<bool(
     std::vector<std::unique_ptr<SfzSample>> newSamples;
     std::vector<LoadedRegion> newRegions;
     std::map<juce::String, const SfzSample*> byPath;
+    juce::int64 sampleBytes = 0;
     newRegions.reserve (parsed.regions.size());
 
     for (auto& region : parsed.regions)
@@ -78,11 +79,12 @@ bool SfzEngine::loadSfzFile (const juce::String& path, const std::function<bool(
             }
 
             juce::String error;
-            auto decoded = SfzSample::load (region.sample, formats, error);
+            auto decoded = SfzSample::load (region.sample, formats, sampleBytes, sampleMemoryLimit, error);
 
             if (decoded == nullptr)
                 return fail (region.sourceFile + ", line " + juce::String (region.sourceLine) + ": " + error);
 
+            sampleBytes += decoded->getMemoryBytes();
             sample = decoded.get();
             byPath[key] = sample;
             newSamples.push_back (std::move (decoded));

@@ -51,6 +51,11 @@ public:
 
     int getNumActiveVoices() const noexcept;
 
+    /** The most memory the decoded samples of one instrument may take; a larger instrument is
+        refused as a whole. */
+    static constexpr juce::int64 defaultSampleMemoryLimit = (juce::int64) 2048 * 1024 * 1024;
+    void setSampleMemoryLimit (juce::int64 bytes) noexcept   { sampleMemoryLimit = bytes; }
+
     static constexpr int defaultNumVoices = 64;
     static constexpr int eventCapacity = 4096;
     static constexpr float bendRangeCents = 200.0f;
@@ -95,6 +100,7 @@ private:
     std::vector<SfzVoice> voices;
     std::vector<Event> events;
     juce::String lastError;
+    juce::int64 sampleMemoryLimit = defaultSampleMemoryLimit;
 
     bool keyDown[128] = {};
     int keysDown = 0;

@@ -3,9 +3,12 @@
 #include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 namespace
 {
@@ -161,11 +164,75 @@ bool readWholeFile (const juce::File& file, juce::MemoryBlock& data, juce::Strin
     return true;
 }
 
+// The #define variables. Looking up the longest variable that starts a $name takes time in
+// proportion to the name's length (one hash per prefix, one comparison for the match), so a file
+// full of long names is read in time that grows with its size, not with its size squared.
+class DefineTable final
+{
+public:
+    bool empty() const noexcept     { return values.empty(); }
+
+    void set (const std::string& name, std::string value)
+    {
+        values[name] = std::move (value);
+        longest = std::max (longest, name.size());
+
+        std::uint64_t hash = 0;
+
+        for (auto c : name)
+            hash = step (hash, c);
+
+        keys.insert (keyOf (hash, name.size()));
+    }
+
+    /** The value of the longest variable (of two characters at least, "$" included) that starts
+        the text, with its length in matched; null when none does. */
+    const std::string* longestPrefixOf (std::string_view text, size_t& matched)
+    {
+        const auto count = std::min (text.size(), longest);
+        prefixHashes.resize (count + 1);
+        prefixHashes[0] = 0;
+
+        for (size_t length = 1; length <= count; ++length)
+            prefixHashes[length] = step (prefixHashes[length - 1], text[length - 1]);
+
+        for (auto length = count; length >= 2; --length)
+        {
+            if (keys.count (keyOf (prefixHashes[length], length)) == 0)
+                continue;
+
+            if (auto found = values.find (text.substr (0, length)); found != values.end())
+            {
+                matched = length;
+                return &found->second;
+            }
+        }
+
+        return nullptr;
+    }
+
+private:
+    static std::uint64_t step (std::uint64_t hash, char c) noexcept
+    {
+        return hash * 1099511628211ull + (std::uint64_t) (juce::uint8) c + 1;
+    }
+
+    static std::uint64_t keyOf (std::uint64_t hash, size_t length) noexcept
+    {
+        return hash ^ ((std::uint64_t) length * 0x9E3779B97F4A7C15ull);
+    }
+
+    std::map<std::string, std::string, std::less<>> values;
+    std::unordered_set<std::uint64_t> keys;     // of every name's hash and length
+    std::vector<std::uint64_t> prefixHashes;
+    size_t longest = 0;
+};
+
 class ParseState final
 {
 public:
     explicit ParseState (const juce::File& rootFile)
-        : rootFolder (rootFile.getParentDirectory())
+        : rootFolder (rootFile.getParentDirectory()), rootPath (rootFile.getFullPathName())
     {
     }
 
@@ -266,6 +333,18 @@ private:
         return false;
     }
 
+    // An #include may reach any file the user can read, a private one too, and errors go to the
+    // log that bug reports carry: text of such a file is never quoted, only its name and line.
+    bool quotesText (const juce::File& file) const
+    {
+        return file.getFullPathName() == rootPath;
+    }
+
+    bool fail (const juce::File& file, int line, const juce::String& messageQuotingText, const juce::String& messageWithoutText)
+    {
+        return fail (file, line, quotesText (file) ? messageQuotingText : messageWithoutText);
+    }
+
     void noteIgnored (const juce::File& file, const juce::String& what)
     {
         auto& names = ignoredByFile[file.getFullPathName()];
@@ -297,21 +376,9 @@ private:
             while (end < in.size() && isIdentifierChar (in[end]))
                 ++end;
 
-            const std::string* replacement = nullptr;
             size_t matched = 0;
 
-            for (auto length = std::min (end - i, longestDefine); length >= 2 && replacement == nullptr; --length)
-            {
-                auto found = defines.find (in.substr (i, length));
-
-                if (found != defines.end())
-                {
-                    replacement = &found->second;
-                    matched = length;
-                }
-            }
-
-            if (replacement != nullptr)
+            if (const auto* replacement = defines.longestPrefixOf (std::string_view (in).substr (i, end - i), matched))
             {
                 out += *replacement;
                 i += matched;
@@ -355,8 +422,7 @@ private:
             if (! expand (trim (rest.substr (nameEnd)), value, file, lineNumber))
                 return false;
 
-            longestDefine = std::max (longestDefine, name.size());
-            defines[name] = value;
+            defines.set (name, std::move (value));
             return true;
         }
 
@@ -381,13 +447,14 @@ private:
                 return fail (file, lineNumber, "#include files nested too deeply");
 
             if (std::find (includeStack.begin(), includeStack.end(), included.getFullPathName()) != includeStack.end())
-                return fail (file, lineNumber, "#include of " + included.getFullPathName().quoted() + " includes itself");
+                return fail (file, lineNumber, "#include of " + included.getFullPathName().quoted() + " includes itself",
+                             "#include of a file that includes itself");
 
             juce::MemoryBlock data;
             juce::String error;
 
             if (! readWholeFile (included, data, error))
-                return fail (file, lineNumber, error);
+                return fail (file, lineNumber, error, "cannot read an #include file");
 
             totalBytesRead += data.getSize();
 
@@ -397,7 +464,7 @@ private:
             return parseFileText (decodeText (data.getData(), data.getSize()), included);
         }
 
-        return fail (file, lineNumber, "unknown directive #" + toJuce (directive));
+        return fail (file, lineNumber, "unknown directive #" + toJuce (directive), "unknown directive");
     }
 
     bool parseLine (const std::string& rawLine, const juce::File& file, int lineNumber)
@@ -452,7 +519,8 @@ private:
                 while (tokenEnd < n && ! isSpace (line[tokenEnd]))
                     ++tokenEnd;
 
-                return fail (file, lineNumber, "expected opcode=value, found " + toJuce (line.substr (i, tokenEnd - i)).quoted());
+                return fail (file, lineNumber, "expected opcode=value, found " + toJuce (line.substr (i, tokenEnd - i)).quoted(),
+                             "expected opcode=value");
             }
 
             auto valueStart = nameEnd + 1;
@@ -549,7 +617,7 @@ private:
         }
         else
         {
-            return fail (file, lineNumber, "unknown header <" + toJuce (name) + ">");
+            return fail (file, lineNumber, "unknown header <" + toJuce (name) + ">", "unknown header");
         }
 
         return true;
@@ -593,7 +661,7 @@ private:
         auto value = toJuce (valueBytes);
 
         if (section == Section::none)
-            return fail (file, lineNumber, "opcode " + name.quoted() + " before any header");
+            return fail (file, lineNumber, "opcode " + name.quoted() + " before any header", "opcode before any header");
 
         if (section == Section::skipped)
             return true;
@@ -628,19 +696,19 @@ private:
                 return true;
 
             case SfzRegion::OpcodeResult::unsupported:
-                noteIgnored (file, name + "=" + value);
+                noteIgnored (file, quotesText (file) ? name + "=" + value : name);
                 return true;
 
             case SfzRegion::OpcodeResult::badValue:
             default:
-                return fail (file, lineNumber, "bad value " + value.quoted() + " for " + name);
+                return fail (file, lineNumber, "bad value " + value.quoted() + " for " + name, "bad value for " + name);
         }
     }
 
     juce::File rootFolder;
+    juce::String rootPath;
     juce::String defaultPath;
-    std::map<std::string, std::string> defines;
-    size_t longestDefine = 0;
+    DefineTable defines;
     size_t expandedBytes = 0;
     size_t totalBytesRead = 0;
     std::map<juce::String, juce::StringArray> ignoredByFile;

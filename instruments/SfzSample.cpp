@@ -2,7 +2,24 @@
 
 #include "instruments/RegularFileInputStream.h"
 
-std::unique_ptr<SfzSample> SfzSample::load (const juce::File& file, juce::AudioFormatManager& formats, juce::String& error)
+namespace
+{
+// Formats whose frames are stored as they are, so that a header's claim can be checked against
+// the file's size before anything is allocated for it.
+bool isUncompressed (const juce::AudioFormatReader& reader)
+{
+    const auto name = reader.getFormatName();
+    return name == "WAV file" || name == "AIFF file";
+}
+} // namespace
+
+juce::int64 SfzSample::memoryFor (int numChannels, juce::int64 numFrames) noexcept
+{
+    return (juce::int64) juce::jmax (1, numChannels) * (numFrames + leadingPad + trailingPad) * (juce::int64) sizeof (float);
+}
+
+std::unique_ptr<SfzSample> SfzSample::load (const juce::File& file, juce::AudioFormatManager& formats,
+                                            juce::int64 bytesInUse, juce::int64 byteLimit, juce::String& error)
 {
     // Only plain files, checked on the opened descriptor: a device or pipe named in an instrument
     // must not stall the loader.
@@ -16,6 +33,7 @@ std::unique_ptr<SfzSample> SfzSample::load (const juce::File& file, juce::AudioF
         return nullptr;
     }
 
+    const auto fileBytes = stream->getTotalLength();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
@@ -39,8 +57,26 @@ std::unique_ptr<SfzSample> SfzSample::load (const juce::File& file, juce::AudioF
         return nullptr;
     }
 
+    // A header may claim any length; a 44-byte file must not make room for minutes of audio.
+    const auto bytesPerFrame = (juce::int64) juce::jmax (1u, reader->numChannels * reader->bitsPerSample / 8);
+
+    if (isUncompressed (*reader) && frames > fileBytes / bytesPerFrame)
+    {
+        error = "sample " + file.getFullPathName().quoted() + " is shorter than its header says";
+        return nullptr;
+    }
+
+    const auto numChannels = (int) juce::jmin (2u, reader->numChannels);
+
+    if (memoryFor (numChannels, frames) > byteLimit - bytesInUse)
+    {
+        error = "the instrument's samples would take more than " + juce::String (byteLimit / (1024 * 1024))
+              + " MB of memory with sample " + file.getFullPathName().quoted();
+        return nullptr;
+    }
+
     std::unique_ptr<SfzSample> sample (new SfzSample());
-    sample->numChannels = (int) juce::jmin (2u, reader->numChannels);
+    sample->numChannels = numChannels;
     sample->numFrames = frames;
     sample->sampleRate = rate;
 

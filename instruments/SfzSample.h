@@ -9,8 +9,16 @@
 class SfzSample final
 {
 public:
-    /** Decodes the file with the given formats; gives nullptr and a reason when it cannot. */
-    static std::unique_ptr<SfzSample> load (const juce::File& file, juce::AudioFormatManager& formats, juce::String& error);
+    /** Decodes the file with the given formats; gives nullptr and a reason when it cannot, when
+        its header claims more audio than the file holds, or when it would take the memory of an
+        instrument's samples (bytesInUse by those decoded before it) past byteLimit. */
+    static std::unique_ptr<SfzSample> load (const juce::File& file, juce::AudioFormatManager& formats,
+                                            juce::int64 bytesInUse, juce::int64 byteLimit, juce::String& error);
+
+    /** The memory a decoded sample of this shape takes. */
+    static juce::int64 memoryFor (int numChannels, juce::int64 numFrames) noexcept;
+
+    juce::int64 getMemoryBytes() const noexcept  { return memoryFor (numChannels, numFrames); }
 
     int getNumChannels() const noexcept          { return numChannels; }
     juce::int64 getNumFrames() const noexcept    { return numFrames; }

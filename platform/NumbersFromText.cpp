@@ -100,4 +100,14 @@ std::optional<double> numberFromText (juce::StringRef text)
 
     return digits.negative ? -value : value;
 }
+
+std::optional<double> floatRangeNumberFromText (juce::StringRef text)
+{
+    const auto value = numberFromText (text);
+
+    if (value.has_value() && std::abs (*value) > (double) std::numeric_limits<float>::max())
+        return std::nullopt;
+
+    return value;
+}
 } // namespace platform

@@ -23,4 +23,9 @@ std::optional<int> intFromText (juce::StringRef text);
     digits with an optional fraction and exponent, as far as they form a number; no number gives
     0. Anything that is not a finite double (inf, nan, overflow, underflow to zero) is absent. */
 std::optional<double> numberFromText (juce::StringRef text);
+
+/** numberFromText limited to the float range: a number larger in magnitude than the largest
+    float is absent too, since narrowing it would make it infinite. The value stays a double, so
+    settings kept as doubles read back exactly what was written. */
+std::optional<double> floatRangeNumberFromText (juce::StringRef text);
 } // namespace platform

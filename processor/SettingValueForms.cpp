@@ -20,7 +20,7 @@ double readNumber (const juce::XmlElement& e, const char* key, double whenAbsent
     if (! e.hasAttribute (key))
         return whenAbsent;
 
-    return numberFromText (e.getStringAttribute (key)).value_or (whenAbsent);
+    return floatRangeNumberFromText (e.getStringAttribute (key)).value_or (whenAbsent);
 }
 
 juce::uint32 readColour (const juce::XmlElement& e, const char* key, juce::uint32 whenAbsent)

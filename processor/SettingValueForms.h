@@ -15,6 +15,7 @@ namespace settingforms
 using platform::integerFromText;
 using platform::intFromText;
 using platform::numberFromText;
+using platform::floatRangeNumberFromText;
 
 /** Decimal integer read with integerFromText; a value outside 32 bits keeps whenAbsent. */
 int readInt (const juce::XmlElement& e, const char* key, int whenAbsent);
@@ -22,9 +23,9 @@ int readInt (const juce::XmlElement& e, const char* key, int whenAbsent);
 /** "1"/"0" on writing; on reading true when the first non-blank character is 1, t, T, y or Y. */
 bool readFlag (const juce::XmlElement& e, const char* key, bool whenAbsent);
 
-/** A float setting as the framework's decimal text, read with numberFromText. A value that does
-    not read as a finite number (inf, nan, overflow) keeps whenAbsent, so no setting ever becomes
-    non-finite. */
+/** A float setting as the framework's decimal text, read with floatRangeNumberFromText. A value that does
+    not read as a finite float (inf, nan, overflow, beyond the float range) keeps whenAbsent, so
+    no setting ever becomes non-finite, not even once narrowed to float. */
 double readNumber (const juce::XmlElement& e, const char* key, double whenAbsent);
 
 /** ARGB as an unsigned decimal integer; read as 64 bits and cut to the low 32 (beyond 64 bits:

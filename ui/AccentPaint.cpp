@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -79,9 +80,30 @@ juce::uint32 AccentPaint::representativeColour() const
     return isGradient() ? representativeOf (stops) : colour;
 }
 
+bool AccentPaint::hashedPaintIsCurrent() const noexcept
+{
+    if (! hasHash || hashedColour != colour || hashedStops.size() != stops.size())
+        return false;
+
+    for (size_t i = 0; i < stops.size(); ++i)
+        if (stops[i].colour != hashedStops[i].colour
+            || std::memcmp (&stops[i].position, &hashedStops[i].position, sizeof (float)) != 0)
+            return false;
+
+    return true;
+}
+
 juce::uint32 AccentPaint::hash() const
 {
-    return textHash (toString());
+    if (! hashedPaintIsCurrent())
+    {
+        keptHash = textHash (toString());
+        hashedColour = colour;
+        hashedStops = stops;
+        hasHash = true;
+    }
+
+    return keptHash;
 }
 
 juce::uint32 textHash (const juce::String& text) noexcept

@@ -30,8 +30,18 @@ struct AccentPaint
         brightness (the earliest of equals). */
     juce::uint32 representativeColour() const;
 
-    /** FNV-1a over the code points of the text form; used in cache keys of accent-derived art. */
+    /** FNV-1a over the code points of the text form; used in cache keys of accent-derived art.
+        Kept until the colour or the stops change, so asking every frame builds no text. */
     juce::uint32 hash() const;
+
+private:
+    bool hashedPaintIsCurrent() const noexcept;
+
+    // What the kept hash was taken of; the stops are compared bit for bit.
+    mutable bool hasHash = false;
+    mutable juce::uint32 hashedColour = 0;
+    mutable std::vector<ColourStop> hashedStops;
+    mutable juce::uint32 keptHash = 0;
 };
 
 /** FNV-1a (32 bit) over the code points of a text. */

@@ -65,6 +65,19 @@ TEST (BackdropPictureTest, OnlyRegularSmallPngJpegOrGifPicturesMayBeDecoded)
                                                                                     0xFF, 0xC0, 0, 11, 8, 0x42, 0x68, 0, 20, 1, 1, 0x11, 0 })),
                "20 x 17000 pixels is larger than 16384 pixels a side");
 
+    // At most 8192 x 8192 pixels, however they are shaped.
+    struct Size { int width, height; const char* refusal; };
+    const Size sizes[] { { 8192, 8192, "" }, { 16384, 4096, "" }, { 8193, 8192, "8193 x 8192 pixels is more than 8192 x 8192" },
+                         { 16384, 16384, "16384 x 16384 pixels is more than 8192 x 8192" } };
+
+    for (const auto& size : sizes)
+    {
+        const auto w = size.width, h = size.height;
+        EXPECT_EQ (backdroppicture::pictureRefusal (writeBytes (folder / "sized.png", { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                                                                                         'I', 'H', 'D', 'R', 0, 0, w >> 8, w & 0xFF, 0, 0, h >> 8, h & 0xFF })),
+                   size.refusal) << w << " x " << h;
+    }
+
     EXPECT_EQ (backdroppicture::pictureRefusal (writeBytes (folder / "cut.jpg", { 0xFF, 0xD8, 0xFF, 0xE0, 0, 40 })), "a damaged JPEG header");
 
     auto text = folder / "notes.png";

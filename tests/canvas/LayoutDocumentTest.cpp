@@ -134,7 +134,7 @@ TEST_F (LayoutDocumentTest, RectanglesAreReadSafely)
         { "gx=\"1.5\" gy=\"2.25\" gw=\"3\" gh=\"0.5\"", 1.5f, 2.25f, 3.0f, 0.5f },
         { "gx=\"nan\" gy=\"inf\" gw=\"-inf\" gh=\"nan\"", 0.0f, 0.0f, 2.0f, 1.0f },
         { "gw=\"0\" gh=\"-3\"", 0.0f, 0.0f, 2.0f, 1.0f },
-        { "gw=\"1e300\" gh=\"500\"", 0.0f, 0.0f, 12.0f, 8.0f },
+        { "gw=\"1e300\" gh=\"500\"", 0.0f, 0.0f, 2.0f, 8.0f },   // beyond the float range: absent
         { "gx=\"1e30\" gy=\"-1e30\"", 24.0f, -8.0f, 2.0f, 1.0f },
         { "gx=\"-12\" gy=\"16\"", -12.0f, 16.0f, 2.0f, 1.0f },
         { "gx=\"abc\" gw=\"0.25\"", 0.0f, 0.0f, 0.25f, 1.0f },  // no clamp to the catalogue minimum

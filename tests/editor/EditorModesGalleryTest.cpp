@@ -50,6 +50,11 @@ TEST (EditorModesGalleryTest, TheFourBackdropFitsWithDim)
         const auto picture = writeBackdropPicture (rig.harness.file ("backdrop.png"));
         editor.setSize (1100, 640);
 
+        // The first paint asks for the picture, which is decoded away from the message thread.
+        rig.harness.processor->canvasBgImage = picture.getFullPathName();
+        editor.createComponentSnapshot (editor.getLocalBounds());
+        ASSERT_TRUE (runMessagesUntil ([&] { return ! editor.backdropCache.isLoading(); }));
+
         for (int fit = 0; fit < 4; ++fit)
         {
             rig.harness.processor->canvasBgImage = picture.getFullPathName();

@@ -1,5 +1,7 @@
 #include "instruments/SfzEngine.h"
+#include "tests/instruments/MidiTestFiles.h"
 #include "tests/instruments/SfzTestInstrument.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NamedPipe.h"
 
@@ -526,4 +528,57 @@ TEST_F (SfzEngineTest, ALoadAskedToStopEndsBetweenSamplesAndKeepsTheInstrumentIt
     EXPECT_TRUE (engine.loadSfzFile (file.getFullPathName(), [&] { ++asked; return false; }));
     EXPECT_EQ (asked, 6);
     EXPECT_EQ (engine.getNumRegions(), 6);
+}
+
+TEST_F (SfzEngineTest, ASampleWhoseHeaderClaimsMoreThanTheFileHoldsIsRefusedBeforeAnythingIsAllocated)
+{
+    load ("<region> sample=" + instrument.writeSine ("440.wav", 440.0, 0.5).getFullPathName() + "\n");
+
+    // 44 bytes whose data chunk claims ten minutes of stereo audio at 768 kHz.
+    const auto fixture = tonefold::test::midi::testDataFolder().getChildFile ("samples/header-claims-ten-minutes.wav");
+    ASSERT_EQ (fixture.getSize(), 44);
+    auto file = instrument.writeText ("claims.sfz", "<region> sample=" + fixture.getFullPathName() + "\n");
+
+    tonefold::test::LogCapture log;
+    bool loaded = true;
+    size_t bytesAllocated = 0;
+    {
+        tonefold::test::AllocationCounter counter;
+        loaded = engine.loadSfzFile (file.getFullPathName());
+        bytesAllocated = counter.getBytesAllocated();
+    }
+
+    EXPECT_FALSE (loaded);
+    EXPECT_EQ (engine.getLastError(), file.getFullPathName() + ", line 1: sample " + fixture.getFullPathName().quoted()
+                                          + " is shorter than its header says");
+    EXPECT_TRUE (log.contains ("SFZ load failed: " + engine.getLastError()));
+
+    if (tonefold::test::AllocationCounter::isAvailable())
+    {
+        EXPECT_LT (bytesAllocated, (size_t) 16 * 1024 * 1024);
+    }
+
+    // The instrument that was loaded before still plays.
+    EXPECT_EQ (engine.getNumRegions(), 1);
+    EXPECT_NEAR (frequencyOfNote (60), 440.0, 1.5);
+}
+
+TEST_F (SfzEngineTest, AnInstrumentWhoseSamplesPassTheMemoryLimitIsRefused)
+{
+    // Three seconds of mono at 48 kHz take 576 kB as floats: two fit in 2 MB, four do not.
+    for (auto name : { "a.wav", "b.wav", "c.wav", "d.wav" })
+        instrument.writeSine (name, 440.0, 3.0);
+
+    engine.setSampleMemoryLimit (2 * 1024 * 1024);
+    load ("<region> sample=a.wav key=60\n<region> sample=b.wav key=61\n<region> sample=a.wav key=62\n");
+    EXPECT_EQ (engine.getNumRegions(), 3);
+
+    auto file = instrument.writeText ("large.sfz", "<region> sample=a.wav key=60\n<region> sample=b.wav key=61\n"
+                                                   "<region> sample=c.wav key=62\n<region> sample=d.wav key=63\n");
+    tonefold::test::LogCapture log;
+    EXPECT_FALSE (engine.loadSfzFile (file.getFullPathName()));
+    EXPECT_EQ (engine.getLastError(), file.getFullPathName() + ", line 4: the instrument's samples would take more than 2 MB of memory with sample "
+                                          + instrument.root().getChildFile ("d.wav").getFullPathName().quoted());
+    EXPECT_TRUE (log.contains ("SFZ load failed: " + engine.getLastError()));
+    EXPECT_EQ (engine.getNumRegions(), 3);
 }

@@ -93,6 +93,51 @@ TEST (SfzParserTest, DefinesIncludesAndCommentsAreFollowed)
     EXPECT_EQ (result.regions[1].loKey, 62);
 }
 
+TEST (SfzParserTest, VariablesAreReplacedByTheLongestDefinedName)
+{
+    const juce::String defines = "#define $KEY 62\n"
+                                 "#define $KEYCENTER 50\n"
+                                 "#define $KEY_1 k1\n"
+                                 "#define $A a\n"
+                                 "#define $AB ab$KEY\n"
+                                 "#define $EARLY $LATE\n"
+                                 "#define $LATE late\n"
+                                 "#define $AGAIN one\n"
+                                 "#define $AGAIN two\n";
+
+    struct Case { const char* sample; const char* expected; };
+    const Case cases[] = {
+        { "$KEY",           "62" },
+        { "$KEYCENTER",     "50" },
+        { "$KEYCENTERX",    "50X" },
+        { "$KEYC",          "62C" },
+        { "$KEY_1",         "k1" },
+        { "$KEY_12",        "k12" },
+        { "$KEY.x",         "62.x" },
+        { "$KE",            "$KE" },
+        { "$",              "$" },
+        { "$$KEY",          "$62" },
+        { "x$KEY$KEY",      "x6262" },
+        { "$AB",            "ab62" },
+        { "$ABC",           "ab62C" },
+        { "$A_B",           "a_B" },
+        { "$EARLY",         "$LATE" },
+        { "$AGAIN",         "two" },
+        { "$key",           "$key" },
+        { "a $KEY b",       "a 62 b" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sample);
+        SfzTestInstrument instrument;
+        auto result = parseText (instrument, defines + "<region> sample=" + c.sample + ".wav\n");
+        ASSERT_TRUE (result.succeeded()) << result.error;
+        ASSERT_EQ (result.regions.size(), 1u);
+        EXPECT_EQ (result.regions[0].sample.getFileName(), juce::String (c.expected) + ".wav");
+    }
+}
+
 TEST (SfzParserTest, ValuesRunToTheNextOpcode)
 {
     SfzTestInstrument instrument;
@@ -156,6 +201,41 @@ TEST (SfzParserTest, BadInputNamesTheFileAndLine)
         EXPECT_TRUE (result.regions.empty());
         EXPECT_TRUE (result.error.contains (c.expected)) << result.error;
     }
+}
+
+TEST (SfzParserTest, ErrorsInAnIncludedFileNameItsLineButQuoteNothingFromIt)
+{
+    struct Case { const char* privateText; const char* including; const char* expected; };
+    const Case cases[] = {
+        { "-----BEGIN SECRET KEY-----\n",     "",                        "private.txt, line 1: expected opcode=value" },
+        { "\nsecret-token\n",                 "<region> sample=a.wav\n", "private.txt, line 2: expected opcode=value" },
+        { "<secretheader>\n",                 "",                        "private.txt, line 1: unknown header" },
+        { "#secretdirective\n",               "",                        "private.txt, line 1: unknown directive" },
+        { "secretname=1\n",                   "",                        "private.txt, line 1: opcode before any header" },
+        { "key=secretvalue\n",                "<region> sample=a.wav\n", "private.txt, line 1: bad value for key" },
+        { "#include \"secretfile\"\n",        "",                        "private.txt, line 1: cannot read an #include file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.privateText);
+        SfzTestInstrument instrument;
+        const auto privateFile = instrument.writeText ("elsewhere/private.txt", c.privateText);
+        auto result = parseText (instrument, juce::String (c.including) + "#include \"" + privateFile.getFullPathName() + "\"\n");
+
+        EXPECT_FALSE (result.succeeded());
+        EXPECT_TRUE (result.error.startsWith (privateFile.getFullPathName() + ", line ")) << result.error;
+        EXPECT_TRUE (result.error.contains (c.expected)) << result.error;
+        EXPECT_FALSE (result.error.containsIgnoreCase ("secret")) << result.error;
+    }
+
+    // What is ignored in such a file is listed by the opcode's name alone.
+    SfzTestInstrument instrument;
+    const auto privateFile = instrument.writeText ("elsewhere/private.txt", "trigger=first\n");
+    auto result = parseText (instrument, "<region> sample=a.wav\n#include \"" + privateFile.getFullPathName() + "\"\n");
+    ASSERT_TRUE (result.succeeded()) << result.error;
+    ASSERT_EQ (result.ignored.size(), 1);
+    EXPECT_EQ (result.ignored[0], privateFile.getFullPathName() + ": ignored trigger");
 }
 
 TEST (SfzParserTest, HostileInputIsRefusedWithinLimits)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using platform::integerFromText;
@@ -82,6 +83,36 @@ TEST (NumbersFromTextTest, NumbersReadAsFarAsTheyGoAndAreAbsentWhenNotFinite)
         if (c.expected.has_value())
         {
             EXPECT_DOUBLE_EQ (*value, *c.expected);
+        }
+    }
+}
+
+TEST (NumbersFromTextTest, NumbersForFloatsAreAbsentBeyondTheFloatRange)
+{
+    struct Case { juce::String text; std::optional<double> expected; };
+    const Case cases[] = {
+        { "0.7", 0.7 },
+        { "-2.5", -2.5 },
+        { "abc", 0.0 },
+        { "3.4e38", 3.4e38 },
+        { "-3.4e38", -3.4e38 },
+        { "3.5e38", std::nullopt },
+        { "1e39", std::nullopt },
+        { "-1e39", std::nullopt },
+        { "1e300", std::nullopt },
+        { "inf", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto value = platform::floatRangeNumberFromText (c.text);
+        ASSERT_EQ (value.has_value(), c.expected.has_value());
+
+        if (c.expected.has_value())
+        {
+            EXPECT_EQ (*value, *c.expected);
+            EXPECT_TRUE (std::isfinite ((float) *value));
         }
     }
 }

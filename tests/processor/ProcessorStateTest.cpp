@@ -3,6 +3,7 @@
 #include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/NamedPipe.h"
+#include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -418,4 +419,49 @@ TEST (ProcessorStateTest, APathFromAStateCannotForgeALineOfTheLog)
     }
 
     EXPECT_EQ (mentions, 1) << lines.joinIntoString ("\n");
+}
+
+TEST (ProcessorStateTest, NumbersBeyondTheFloatRangeKeepTheirDefaultsAndTheOutputStaysFinite)
+{
+    tonefold::test::ProcessorHarness h;
+    auto& processor = h.processor;
+
+    juce::XmlElement state ("TonefoldState");
+    state.setAttribute ("synthVolume", "1e39");
+    state.setAttribute ("glowAmount", "1e39");
+    state.setAttribute ("srcAppGain", "-1e39");
+    state.setAttribute ("srcDesktopGain", "3.5e38");
+    state.setAttribute ("srcInputGain", "1e39");
+    restore (processor, state);
+
+    EXPECT_EQ (processor.synth.masterGain, 0.7f);
+    EXPECT_EQ (processor.glowAmount, 1.0f);
+
+    for (auto slot : { SourceBus::appSlot, SourceBus::desktopSlot, SourceBus::inputSlot })
+        EXPECT_EQ (processor.sourceBus.getGain (slot), 1.0f) << slot;
+
+    auto midi = tonefold::test::midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    int nonFinite = 0;
+    float loudest = 0.0f;
+
+    for (int block = 0; block < 20; ++block)
+    {
+        const auto out = h.runBlock (midi);
+        midi.clear();
+
+        for (int channel = 0; channel < out.getNumChannels(); ++channel)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                const auto sample = out.getSample (channel, i);
+
+                if (! std::isfinite (sample))
+                    ++nonFinite;
+                else
+                    loudest = juce::jmax (loudest, std::abs (sample));
+            }
+    }
+
+    EXPECT_EQ (nonFinite, 0);
+    EXPECT_GT (loudest, 0.0f);
+    EXPECT_LE (loudest, 1.0f);
 }

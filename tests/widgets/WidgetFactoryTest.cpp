@@ -10,6 +10,7 @@
 #include "widgets/music/NotePillsWidget.h"
 #include "widgets/music/PadGridWidget.h"
 
+#include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
 #include "support/TestWidgets.h"
 
@@ -244,4 +245,61 @@ TEST_F (WidgetFactoryTest, TheStaffAndThePadGridAreBuiltAndPadsPlayIntoTheProces
     widget.reset();
     harness.runBlock();
     EXPECT_EQ (harness.processor.getPressedNotes(), std::vector<int> { 40 });
+}
+
+TEST_F (WidgetFactoryTest, NoWidgetAllocatesInItsTickOnceSized)
+{
+    if (! tonefold::test::AllocationCounter::isAvailable())
+        GTEST_SKIP();
+
+    // Sound in the analysis tap and a chord on the widgets, so every tick has work to do.
+    auto midi = midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
+                          juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90),
+                          juce::MidiMessage::noteOn (1, 67, (juce::uint8) 80) });
+    harness.runBlock (midi);
+    ChordSnapshot snapshot;
+    snapshot.soundingNotes = { 60, 64, 67 };
+
+    // Under a sanitizer the framework's transform takes its scratch space from the heap; the
+    // spectrum and the spectrogram run one transform a tick here (one block of audio between
+    // ticks), and those allocations are allowed. Without a sanitizer there are none.
+    size_t perTransform = 0;
+    {
+        juce::dsp::FFT transform (12);
+        std::vector<float> buffer (2 * 4096, 0.1f);
+        tonefold::test::AllocationCounter counter;
+        transform.performFrequencyOnlyForwardTransform (buffer.data(), true);
+        perTransform = counter.getAllocationCount();
+    }
+
+    for (const auto& id : widgetFactoryTypeIds())
+    {
+        auto widget = make (id);
+
+        if (widget == nullptr)
+            continue;
+
+        widget->setSize (400, 300);
+        widget->chordChanged (snapshot);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            harness.runBlock();
+            widget->tick();
+        }
+
+        constexpr int ticks = 5;
+        const auto allowed = (id == "spectrum" || id == "spectrogram") ? ticks * perTransform : 0;
+        size_t allocations = 0;
+
+        for (int i = 0; i < ticks; ++i)
+        {
+            harness.runBlock();
+            tonefold::test::AllocationCounter counter;
+            widget->tick();
+            allocations += counter.getAllocationCount();
+        }
+
+        EXPECT_LE (allocations, allowed) << id;
+    }
 }
