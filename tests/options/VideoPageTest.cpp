@@ -4,6 +4,7 @@
 #include "options/RecordingPageTexts.h"
 #include "options/VideoPageTexts.h"
 
+#include "support/Gallery.h"
 #include "support/MouseEvents.h"
 #include "support/TempFolder.h"
 
@@ -351,4 +352,107 @@ TEST (VideoPageTest, ALongEstimateWrapsOntoTheLinesItNeedsAndAShortOneGivesThemB
 
     panel.setVideoLimits (10, 30);
     EXPECT_EQ (panel.videoEstimateLabel.getHeight(), 20);
+}
+
+namespace
+{
+/** Whether a label shows all of its text: it paints the same as a twin that has room for any
+    number of lines, and the twin needs none below the label's own height. */
+::testing::AssertionResult drawsAllItsText (juce::Label& label)
+{
+    juce::Label twin;
+    twin.setLookAndFeel (&label.getLookAndFeel());
+    twin.setFont (label.getFont());
+    twin.setBorderSize (label.getBorderSize());
+    twin.setJustificationType (label.getJustificationType());
+    twin.setMinimumHorizontalScale (label.getMinimumHorizontalScale());
+    twin.setColour (juce::Label::textColourId, label.findColour (juce::Label::textColourId));
+    twin.setText (label.getText(), juce::dontSendNotification);
+    twin.setSize (label.getWidth(), label.getHeight() + 400);
+
+    const auto own = label.createComponentSnapshot (label.getLocalBounds(), false, 1.0f);
+    const auto roomy = twin.createComponentSnapshot (twin.getLocalBounds(), false, 1.0f);
+    twin.setLookAndFeel (nullptr);
+
+    for (int y = 0; y < roomy.getHeight(); ++y)
+        for (int x = 0; x < roomy.getWidth(); ++x)
+            if ((y < own.getHeight() ? own.getPixelAt (x, y) : juce::Colours::transparentBlack) != roomy.getPixelAt (x, y))
+                return ::testing::AssertionFailure() << "\"" << label.getText() << "\" differs at " << x << ", " << y
+                                                     << " in a label " << label.getWidth() << " x " << label.getHeight();
+
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST (VideoPageTest, TheSmallNotesShowEveryWordAtEveryWidthFromTheMinimumUp)
+{
+    DevicesPanelSetUp setUp (660, 640);
+    auto& panel = setUp.panel;
+    panel.setVideoRecordingAvailable (true);
+    panel.setVideoOptions (1, 60, 0, "~/Videos/Tonefold");
+    panel.setLiveOutput (true, true, 2, "Publishing");
+    panel.setRecordTrackSummary ({ 0, 1 });
+    panel.setVideoLimits (10, 600);
+    panel.selectPage (OptionsPageId::videoStreaming);
+
+    for (int width = 660; width <= 1000; ++width)
+    {
+        SCOPED_TRACE (width);
+        panel.setSize (width, 640);
+
+        for (auto* note : { &panel.liveHelpLabel, &panel.spoutCreditLabel, &panel.videoEstimateLabel })
+        {
+            ASSERT_TRUE (shows (panel, *note));
+            EXPECT_TRUE (drawsAllItsText (*note));
+        }
+    }
+}
+
+TEST (VideoPageTest, FolderLinesOfBothCapturePagesKeepTheFoldersOwnName)
+{
+    const juce::String longFolder ("/home/someone/Music/Projects/Two thousand and twenty-six/Evening sessions/Tonefold takes");
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+
+    for (const int width : { 660, 820, 1000 })
+    {
+        DevicesPanelSetUp setUp (width, 640);
+        auto& panel = setUp.panel;
+        panel.setVideoRecordingAvailable (true);
+        panel.setVideoOptions (1, 60, 0, longFolder);
+        panel.setGrabClipSeconds (30, 24, longFolder);
+
+        struct Page { int id; PathLabel* label; const char* name; };
+        const Page pages[] { { OptionsPageId::videoStreaming, &panel.videoFolderLabel, "video" },
+                             { OptionsPageId::audioRecording, &panel.recordingsFolderLabel, "recording" } };
+
+        for (const auto& page : pages)
+        {
+            SCOPED_TRACE (juce::String (page.name) + " page at " + juce::String (width));
+            panel.selectPage (page.id);
+            ASSERT_TRUE (shows (panel, *page.label));
+
+            const auto shown = page.label->getShownText();
+            const auto room = page.label->getBorderSize().subtractedFrom (page.label->getLocalBounds()).getWidth();
+            EXPECT_EQ (page.label->getText(), longFolder);
+            EXPECT_TRUE (shown.startsWith (ellipsis)) << shown;
+            EXPECT_TRUE (shown.endsWith ("/Tonefold takes")) << shown;
+            EXPECT_LE (page.label->getFont().getStringWidthFloat (shown), (float) room);
+
+            // One more character of the path would not fit.
+            const auto kept = shown.length() - 1;
+            EXPECT_GT (page.label->getFont().getStringWidthFloat (ellipsis + longFolder.getLastCharacters (kept + 1)),
+                       (float) room);
+
+            if (width == 660)
+                saveGalleryPng (page.label->createComponentSnapshot (page.label->getLocalBounds(), true, 2.0f),
+                                juce::String ("options-") + page.name + "-folder-line-660.png");
+        }
+    }
+
+    // A path that fits is shown whole.
+    DevicesPanelSetUp setUp (820, 640);
+    setUp.panel.setVideoRecordingAvailable (true);
+    setUp.panel.setVideoOptions (1, 60, 0, "~/Videos/Tonefold");
+    setUp.panel.selectPage (OptionsPageId::videoStreaming);
+    EXPECT_EQ (setUp.panel.videoFolderLabel.getShownText(), "~/Videos/Tonefold");
 }
