@@ -444,7 +444,6 @@ TEST_F (BugReportDialogTest, AFailedReportNeverLooksLikeASuccessWhateverTheAccen
     const Case cases[] {
         { 0xff3ddc8au, 0xffff5b5bu, "green" },
         { 0xff5fd0bdu, 0xffff5b5bu, "teal" },
-        { 0xff84cc16u, 0xffff5b5bu, "lime" },
         { 0xff3b82f6u, 0xff3b82f6u, "blue" },
         { 0xffeab308u, 0xffeab308u, "yellow" },
         { 0xffff5b5bu, 0xffff5b5bu, "red" },

@@ -356,29 +356,35 @@ TEST (VideoPageTest, ALongEstimateWrapsOntoTheLinesItNeedsAndAShortOneGivesThemB
 
 namespace
 {
-/** Whether a label shows all of its text: it paints the same as a twin that has room for any
-    number of lines, and the twin needs none below the label's own height. */
-::testing::AssertionResult drawsAllItsText (juce::Label& label)
+/** Whether a label shows all of its text: laid out as the look and feel draws it (inside its
+    border, as many lines as its height holds), every character is there, none replaced by an
+    ellipsis, and none squeezed or outside the label. */
+::testing::AssertionResult drawsAllItsText (const juce::Label& label)
 {
-    juce::Label twin;
-    twin.setLookAndFeel (&label.getLookAndFeel());
-    twin.setFont (label.getFont());
-    twin.setBorderSize (label.getBorderSize());
-    twin.setJustificationType (label.getJustificationType());
-    twin.setMinimumHorizontalScale (label.getMinimumHorizontalScale());
-    twin.setColour (juce::Label::textColourId, label.findColour (juce::Label::textColourId));
-    twin.setText (label.getText(), juce::dontSendNotification);
-    twin.setSize (label.getWidth(), label.getHeight() + 400);
+    const auto font = label.getFont();
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, label.getText(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          label.getJustificationType(), juce::jmax (1, (int) (area.getHeight() / font.getHeight())),
+                          label.getMinimumHorizontalScale());
 
-    const auto own = label.createComponentSnapshot (label.getLocalBounds(), false, 1.0f);
-    const auto roomy = twin.createComponentSnapshot (twin.getLocalBounds(), false, 1.0f);
-    twin.setLookAndFeel (nullptr);
+    juce::String drawn;
 
-    for (int y = 0; y < roomy.getHeight(); ++y)
-        for (int x = 0; x < roomy.getWidth(); ++x)
-            if ((y < own.getHeight() ? own.getPixelAt (x, y) : juce::Colours::transparentBlack) != roomy.getPixelAt (x, y))
-                return ::testing::AssertionFailure() << "\"" << label.getText() << "\" differs at " << x << ", " << y
-                                                     << " in a label " << label.getWidth() << " x " << label.getHeight();
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+    {
+        const auto& glyph = glyphs.getGlyph (i);
+        drawn << juce::String::charToString (glyph.getCharacter());
+
+        if (glyph.getRight() > area.getRight() + 0.5f || glyph.getBottom() > area.getBottom() + 0.5f)
+            return ::testing::AssertionFailure() << "\"" << label.getText() << "\" runs out of its "
+                                                 << label.getWidth() << " x " << label.getHeight() << " label";
+    }
+
+    const auto withoutSpaces = [] (const juce::String& text) { return text.removeCharacters (" \t\n\r"); };
+
+    if (withoutSpaces (drawn) != withoutSpaces (label.getText()))
+        return ::testing::AssertionFailure() << "\"" << label.getText() << "\" is drawn as \"" << drawn << "\" in a "
+                                             << label.getWidth() << " x " << label.getHeight() << " label";
 
     return ::testing::AssertionSuccess();
 }

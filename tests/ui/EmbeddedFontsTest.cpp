@@ -201,7 +201,9 @@ TEST_F (EmbeddedFontsTest, MusicFontSizesAreEmSizes)
         SCOPED_TRACE (juce::String (c.name) + " " + juce::String::toHexString ((int) c.glyph));
         juce::GlyphArrangement glyphs;
         glyphs.addLineOfText (musicFont (48.0f, c.name), juce::String::charToString (c.glyph), 0.0f, 0.0f);
-        const auto box = glyphs.getBoundingBox (0, -1, true);
+        juce::Path outline;
+        glyphs.createPath (outline);
+        const auto box = outline.getBounds();
         const auto spaces = (c.wide ? box.getWidth() : box.getHeight()) / 12.0f;
         EXPECT_GE (spaces, c.minSpaces);
         EXPECT_LE (spaces, c.maxSpaces);

@@ -198,14 +198,14 @@ TEST_F (MusicStaffWidgetTest, AWholeNoteIsDrawnAboutTwentyPixelsWideAtATwelvePix
         EXPECT_GT (layout.headBox.getWidth(), 17.0f);
         EXPECT_LT (layout.headBox.getWidth(), 26.0f);
 
-        // The ink of the head, between the staff's top line and anything above it.
+        // The ink of the head, right of the clef and between the staff's top line and anything above it.
         const auto image = render (600, 184);
         const auto y = juce::roundToInt (layout.placed[0].y);
         int left = image.getWidth(), right = -1;
 
         for (int py = y - 4; py <= y + 4; ++py)
         {
-            for (int px = 0; px < image.getWidth(); ++px)
+            for (int px = juce::roundToInt (layout.noteX - layout.geometry.s); px < image.getWidth(); ++px)
             {
                 if (image.getPixelAt (px, py).getAlpha() > 128)
                 {
