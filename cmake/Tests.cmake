@@ -44,7 +44,8 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
 
     # A test that needs the keyboard focus says "Focus" in its name and runs on a virtual display
     # of its own (see startOwnDisplayIfAsked), where no window of a test running beside it can
-    # take the focus away. The rest share the display the suite runs under.
+    # take the focus away. The rest share the display the suite runs under, the focus-mode window
+    # tests among them (they watch the editor's window, not the keyboard).
     gtest_discover_tests (${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
@@ -56,7 +57,15 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     gtest_discover_tests (${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        TEST_FILTER "*Focus*"
+        TEST_FILTER "FocusModeWindowsTest.*"
+        TEST_LIST ${target}_focus_mode_windows
+        PROPERTIES
+            LABELS "${label}"
+            TIMEOUT 600)
+    gtest_discover_tests (${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "*Focus*-FocusModeWindowsTest.*"
         TEST_LIST ${target}_own_display
         PROPERTIES
             LABELS "${label}"
