@@ -32,9 +32,9 @@ if (TONEFOLD_BUILD_TESTS AND TARGET tonefold_tests_instruments)
                     "${test_plugin_folder}/${bundle}.vst3/Contents/x86_64-linux/${bundle}.so")
     endforeach()
 
-    # The instruments' own tests host and scan the test plug-ins; so do the processor's and the
-    # canvas's (a layout restores the hosted instrument).
-    foreach (suite tonefold_tests_instruments tonefold_tests_processor tonefold_tests_canvas)
+    # The instruments' own tests host and scan the test plug-ins; so do the processor's, the
+    # canvas's (a layout restores the hosted instrument) and the editor's (its plug-in controls).
+    foreach (suite tonefold_tests_instruments tonefold_tests_processor tonefold_tests_canvas tonefold_tests_editor)
         add_dependencies (${suite} tonefold_test_synth TonefoldPluginScanner)
         target_compile_definitions (${suite} PRIVATE
             TONEFOLD_TEST_PLUGIN_FOLDER="${test_plugin_folder}"

@@ -42,11 +42,34 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     # test process is started through env with the whole environment instead.
     set_target_properties (${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${TONEFOLD_TEST_ENVIRONMENT}")
 
+    # A test that needs the keyboard focus says "Focus" in its name and runs on a virtual display
+    # of its own (see startOwnDisplayIfAsked), where no window of a test running beside it can
+    # take the focus away. The rest share the display the suite runs under, the focus-mode window
+    # tests among them (they watch the editor's window, not the keyboard).
     gtest_discover_tests (${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        TEST_FILTER "-*Focus*"
+        TEST_LIST ${target}_shared_display
         PROPERTIES
             LABELS "${label}"
+            TIMEOUT 600)
+    gtest_discover_tests (${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "FocusModeWindowsTest.*"
+        TEST_LIST ${target}_focus_mode_windows
+        PROPERTIES
+            LABELS "${label}"
+            TIMEOUT 600)
+    gtest_discover_tests (${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "*Focus*-FocusModeWindowsTest.*"
+        TEST_LIST ${target}_own_display
+        PROPERTIES
+            LABELS "${label}"
+            ENVIRONMENT "TONEFOLD_TEST_OWN_DISPLAY=1"
             TIMEOUT 600)
 endforeach()
 

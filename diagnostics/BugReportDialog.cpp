@@ -8,7 +8,6 @@
 namespace
 {
 constexpr juce::uint32 dimColour = 0xc8000000;       // black at alpha 200
-constexpr juce::uint32 successColour = 0xff3ddc8a;   // the same green in both themes
 constexpr int maxDescriptionLength = 5000;
 constexpr int maxEmailLength = 254;                  // the longest address mail systems accept
 
@@ -117,7 +116,7 @@ void BugReportDialog::applyStyle()
     styleLabel (promptLabel, uiFont (13.0f, 400), ThemePalette::textSecondary);
     styleLabel (includeLogLabel, uiFont (13.0f, 400), ThemePalette::textPrimary);
     styleLabel (hintLabel, uiFont (12.0f, 400), ThemePalette::scrollbarThumb);
-    styleLabel (statusLabel, uiFont (13.0f, 500), statusIsError ? ThemePalette::alert : juce::Colour (successColour));
+    styleLabel (statusLabel, uiFont (13.0f, 500), statusIsError ? ThemePalette::errorText : ThemePalette::successText);
 
     const auto styleField = [] (juce::TextEditor& field, const juce::String& placeholder)
     {
@@ -271,7 +270,7 @@ void BugReportDialog::setStatus (const juce::String& text, bool isError)
 {
     statusIsError = isError;
     statusLabel.setText (text, juce::dontSendNotification);
-    statusLabel.setColour (juce::Label::textColourId, isError ? ThemePalette::alert : juce::Colour (successColour));
+    statusLabel.setColour (juce::Label::textColourId, isError ? ThemePalette::errorText : ThemePalette::successText);
 }
 
 void BugReportDialog::descriptionChanged()

@@ -405,6 +405,7 @@ void AudioPluginAudioProcessorEditor::updateSelectPluginButton()
 
     const auto name = processor.externalInstrument.getPluginName();
     const auto caption = name.isNotEmpty() ? name : juce::String ("Select plugin");
+    openPluginButton.setEnabled (processor.externalInstrument.hasPlugin());
 
     if (pluginButton.getButtonText() != caption)
     {

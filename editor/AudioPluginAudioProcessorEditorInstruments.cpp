@@ -28,7 +28,11 @@ void AudioPluginAudioProcessorEditor::assignProcessorCallbacks()
     };
 
     // No window may still show the editor of a plug-in that is about to go.
-    external.onBeforeUnload = [this] { hostedPluginWindow.reset(); };
+    external.onBeforeUnload = [this]
+    {
+        hostedPluginWindow.reset();
+        openPluginButton.setEnabled (false);
+    };
     external.onNotice = [this] (const juce::String& message) { handleInstrumentNotice (message); };
     external.onScanProgress = [this] (int done, int total, const juce::String& inFlight) { handleScanProgress (done, total, inFlight); };
 }

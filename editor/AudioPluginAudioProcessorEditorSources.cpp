@@ -50,10 +50,13 @@ void AudioPluginAudioProcessorEditor::configureSourceCommands()
     moreButton.onClick = [this] { showMainMenu(); };
 
     for (auto* control : std::initializer_list<juce::Component*> { &sourceSwitch, &instrumentKindSwitch, &pluginButton,
-                                                                   &openPluginButton, &scanButton, &midiInButton,
-                                                                   &audioButton, &midiFileButton, &ejectButton,
-                                                                   &moreButton, &instrumentButton })
+                                                                   &scanButton, &midiInButton, &audioButton,
+                                                                   &midiFileButton, &ejectButton, &moreButton,
+                                                                   &instrumentButton })
         control->setEnabled (true);
+
+    // There is an editor to open only while a plug-in is hosted.
+    openPluginButton.setEnabled (processor.externalInstrument.hasPlugin());
 }
 
 void AudioPluginAudioProcessorEditor::updateDeviceCaptions()

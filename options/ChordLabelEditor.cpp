@@ -1,5 +1,6 @@
 #include "options/ChordLabelEditor.h"
 
+#include "ui/ColourContrast.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 
@@ -9,18 +10,18 @@ constexpr float cornerRadius = 8.0f;
 constexpr auto alwaysScopeText = "Added to your definitions.";
 constexpr auto sessionScopeText = "Added to your definitions, switched off at the next launch.";
 
-juce::Font smallLabelFont()
-{
-    auto font = uiMonoFont (9.5f, 500);
-    font.setExtraKerningFactor (0.14f);
-    return font;
-}
-
 /** Each channel moved towards white: 255 - (255 - c) * keep. */
 juce::Colour towardsWhite (juce::Colour colour, int keepNumerator, int keepDenominator)
 {
     const auto mix = [=] (juce::uint8 c) { return (juce::uint8) (255 - (255 - (int) c) * keepNumerator / keepDenominator); };
     return juce::Colour (mix (colour.getRed()), mix (colour.getGreen()), mix (colour.getBlue()), colour.getAlpha());
+}
+
+/** The accent lightened for the dark theme's selected cells, darkened as far as it takes to read
+    on the light theme's paler tint. */
+juce::Colour selectedCellText()
+{
+    return readableOn (ThemePalette::accentTint, towardsWhite (ThemePalette::accent, 2, 3));
 }
 
 template <typename Item>
@@ -289,38 +290,34 @@ void ChordLabelEditor::paint (juce::Graphics& g)
 
 void ChordLabelEditor::paintReadout (juce::Graphics& g, float)
 {
-    const auto& area = layout.readout;
-    const auto labelFont = smallLabelFont();
-    auto x = layout.keyboard.getRight() + 16;
+    const auto labelFont = ChordLabelModel::readoutLabelFont();
 
-    const auto column = [&] (const juce::String& label, juce::Colour labelColour, const juce::String& value,
-                             const juce::Font& valueFont, juce::Colour valueColour, int valueBand)
+    const auto column = [&] (juce::Rectangle<int> box, const juce::String& label, juce::Colour labelColour,
+                             const juce::String& value, const juce::Font& valueFont, juce::Colour valueColour, int valueBand)
     {
-        const auto width = juce::jmax (labelFont.getStringWidth (label), valueFont.getStringWidth (value));
         g.setFont (labelFont);
         g.setColour (labelColour);
-        g.drawText (label, juce::Rectangle<int> (x, area.getY() + 2, width, 12), juce::Justification::centredLeft, false);
+        g.drawText (label, box.getX(), box.getY() + 2, box.getWidth(), 12, juce::Justification::centredLeft, false);
         g.setFont (valueFont);
         g.setColour (valueColour);
-        g.drawText (value, juce::Rectangle<int> (x, area.getY() + 16, width, valueBand), juce::Justification::centredLeft,
-                    false);
-        x += width;
+
+        // Squeezed rather than cut should a name ever be wider than a whole row.
+        g.drawFittedText (value, box.getX(), box.getY() + 16, box.getWidth(), valueBand, juce::Justification::centredLeft,
+                          1, 0.5f);
     };
 
-    column ("Tonefold calls it", ThemePalette::iconMuted, model.readingText(), uiMonoFont (17.0f, 500),
-            ThemePalette::textMuted, 25);
-    x += 14;
+    column (layout.readingColumn, ChordLabelModel::readingCaption, ThemePalette::iconMuted, model.readingText(),
+            ChordLabelModel::readingFont(), ThemePalette::textMuted, 25);
 
     g.setFont (uiMonoFont (15.0f, 400));
     g.setColour (ThemePalette::iconMuted);
-    g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x92")),
-                juce::Rectangle<int> (x, area.getY(), 18, area.getHeight()), juce::Justification::centred, false);
-    x += 22;
+    g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x92")), layout.readoutArrow, juce::Justification::centred,
+                false);
 
-    column ("Yours", ThemePalette::accent, model.definitionSymbol(), uiMonoFont (23.0f, 500), ThemePalette::textPrimary,
-            31);
+    column (layout.yoursColumn, ChordLabelModel::yoursCaption, ThemePalette::accent, model.definitionSymbol(),
+            ChordLabelModel::yoursFont(), ThemePalette::textPrimary, 31);
 
-    if (x < layout.recaptureArea.getX() - 10)
+    if (layout.recaptureHintShown)
     {
         g.setFont (labelFont);
         g.setColour (ThemePalette::iconMuted);
@@ -398,7 +395,7 @@ void ChordLabelEditor::paintGrid (juce::Graphics& g, float radius)
         outlineShape (g, card, radius);
 
         const auto& band = layout.gridHeading;
-        g.setFont (smallLabelFont());
+        g.setFont (ChordLabelModel::readoutLabelFont());
         g.setColour (towardsWhite (ThemePalette::accent, 5, 7));
         g.drawText (model.heading,
                     juce::Rectangle<int> (layout.gridCard.getX() + 12, band.getY(), layout.gridCard.getWidth() - 24, 30),
@@ -407,7 +404,7 @@ void ChordLabelEditor::paintGrid (juce::Graphics& g, float radius)
         g.fillRect (layout.gridCard.getX() + 1, band.getBottom(), layout.gridCard.getWidth() - 2, 1);
     }
 
-    g.setFont (smallLabelFont());
+    g.setFont (ChordLabelModel::readoutLabelFont());
     g.setColour (ThemePalette::iconMuted);
 
     for (const auto& section : model.sections)
@@ -434,7 +431,7 @@ void ChordLabelEditor::paintGrid (juce::Graphics& g, float radius)
             g.drawRect (b, 1);
         }
 
-        g.setColour (cell.selected ? towardsWhite (ThemePalette::accent, 2, 3) : ThemePalette::textSecondary);
+        g.setColour (cell.selected ? selectedCellText() : ThemePalette::textSecondary);
         g.drawText (cell.label, b, juce::Justification::centred, false);
 
         if (cell.absorbedMark)

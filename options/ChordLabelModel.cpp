@@ -32,6 +32,8 @@ constexpr int margin = 14;
 constexpr int minContentWidth = 120;   // below this the layout keeps fixed minimums
 constexpr int narrowRightLimit = 134;
 constexpr int readoutHeight = 48;
+constexpr int readoutRowPitch = 52;
+constexpr int readoutArrowAdvance = 22;
 constexpr int chipHeight = 32;
 constexpr int chipRowPitch = 40;
 constexpr int chipGap = 8;
@@ -376,6 +378,23 @@ juce::Font ChordLabelModel::chipLabelFont()
     return uiMonoFont (8.5f, 500);
 }
 
+juce::Font ChordLabelModel::readoutLabelFont()
+{
+    auto font = uiMonoFont (9.5f, 500);
+    font.setExtraKerningFactor (0.14f);
+    return font;
+}
+
+juce::Font ChordLabelModel::readingFont()
+{
+    return uiMonoFont (17.0f, 500);
+}
+
+juce::Font ChordLabelModel::yoursFont()
+{
+    return uiMonoFont (23.0f, 500);
+}
+
 juce::Font ChordLabelModel::helpFont()
 {
     return uiFont (11.5f, 400);
@@ -406,10 +425,45 @@ ChordLabelLayout ChordLabelModel::layoutFor (int width, const LayoutOptions& opt
 
     if (options.showsReadout)
     {
-        layout.readout = { margin, margin, contentWidth, readoutHeight };
         layout.keyboard = { margin, 22, 168, 32 };
         layout.recaptureArea = { narrow ? -36 : width - 184, margin, 170, readoutHeight };
-        chipTop = 72;
+
+        // The name the user is about to save must always show: columns that do not fit beside
+        // the keyboard move to a row below rather than run off the edge.
+        const auto captionFont = readoutLabelFont();
+        const auto readingWidth = juce::jmax (captionFont.getStringWidth (readingCaption),
+                                              readingFont().getStringWidth (readingText()));
+        const auto yoursWidth = juce::jmax (captionFont.getStringWidth (yoursCaption),
+                                            yoursFont().getStringWidth (definitionSymbol()));
+        const auto rowRoom = rightLimit - margin;
+        auto rowY = margin;
+        auto x = layout.keyboard.getRight() + 16;
+
+        // Below the narrowest content the layout keeps its fixed floors: one row, as wide as it takes.
+        const auto wrap = [&]
+        {
+            if (narrow)
+                return;
+
+            rowY += readoutRowPitch;
+            x = margin;
+        };
+
+        if (x + readingWidth > rightLimit)
+            wrap();
+
+        layout.readingColumn = { x, rowY, narrow ? readingWidth : juce::jmin (readingWidth, rowRoom), readoutHeight };
+        x = layout.readingColumn.getRight() + 14;
+
+        if (x + readoutArrowAdvance + yoursWidth > rightLimit)
+            wrap();
+
+        layout.readoutArrow = { x, rowY, 18, readoutHeight };
+        layout.yoursColumn = { x + readoutArrowAdvance, rowY,
+                               narrow ? yoursWidth : juce::jmin (yoursWidth, rowRoom - readoutArrowAdvance), readoutHeight };
+        layout.recaptureHintShown = rowY == margin && layout.yoursColumn.getRight() < layout.recaptureArea.getX() - 10;
+        layout.readout = { margin, margin, contentWidth, rowY + readoutHeight - margin };
+        chipTop = layout.readout.getBottom() + 10;
     }
 
     // Chips flow left to right and wrap at the right limit.

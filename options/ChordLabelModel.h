@@ -70,6 +70,11 @@ struct ChordLabelLayout
     int height = 0;
     juce::Rectangle<int> readout, keyboard, recaptureArea, chipArea, addChip, gridCard, gridHeading, helpBox,
         scopeRow, scopeControl, cancelButton, saveButton;
+
+    /** The readout's "calls it" column, its arrow and the "Yours" column: on the keyboard's row
+        while they fit, else wrapped onto rows of their own below it. */
+    juce::Rectangle<int> readingColumn, readoutArrow, yoursColumn;
+    bool recaptureHintShown = false;
     std::vector<juce::Rectangle<int>> chipBounds, cellBounds, sectionBounds;
 };
 
@@ -142,6 +147,13 @@ public:
     static juce::Font chipValueFont();
     static juce::Font chipLabelFont();
     static juce::Font helpFont();
+
+    /** The readout's small captions, and its two chord names. */
+    static juce::Font readoutLabelFont();
+    static juce::Font readingFont();
+    static juce::Font yoursFont();
+    static constexpr const char* readingCaption = "Tonefold calls it";
+    static constexpr const char* yoursCaption = "Yours";
 
     //==============================================================================
     std::vector<int> notes; // ascending

@@ -12,6 +12,7 @@
 #include "options/OptionsPages.h"
 #include "options/OptionsPanelCallbacks.h"
 #include "options/PageLayoutKit.h"
+#include "options/PathLabel.h"
 #include "options/ThirdPartyNotices.h"
 #include "ui/IconTextButton.h"
 #include "ui/MenuModel.h"
@@ -390,7 +391,7 @@ public:
     juce::ComboBox videoTargetLengthBox;
     juce::Label videoEstimateLabel;
     juce::Label videoSaveToLabel { {}, "Save to" };
-    juce::Label videoFolderLabel;
+    PathLabel videoFolderLabel;
     IconTextButton changeVideoFolderButton { juce::CharPointer_UTF8 ("Change\xe2\x80\xa6") };
     IconTextButton revealVideoFolderButton { "Reveal" };
     juce::Label videoNoteLabel;
@@ -650,7 +651,7 @@ public:
     juce::Label recordFormatLabel { {}, "Format" };
     juce::ComboBox bitDepthBox;
     juce::Label saveToLabel { {}, "Save to" };
-    juce::Label recordingsFolderLabel;
+    PathLabel recordingsFolderLabel;
     IconTextButton changeRecordingsFolderButton { juce::CharPointer_UTF8 ("Change\xe2\x80\xa6") };
     IconTextButton revealRecordingsFolderButton { "Reveal" };
 

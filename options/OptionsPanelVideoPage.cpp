@@ -33,11 +33,18 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
-/** The estimate's row: one 20 px line, or as many lines as the text wraps onto at the row's
-    width, so no remark of a long estimate is cut off at the narrow window sizes. */
-int estimateLineHeight (const juce::String& text, int width)
+/** A small note's row: as many lines as its text wraps onto inside the label's border (where the
+    label draws it) at the row's width, and a little room below. Nothing for an empty note. */
+int noteRowHeight (const juce::Label& note, int rowWidth)
 {
-    return juce::jmax (lineHeight, smallTextHeight (text, juce::jmax (0, width), measureWrappedTextHeight));
+    return note.getText().isEmpty() ? 0 : helpRowHeight (note, 0, juce::jmax (0, rowWidth)) + 4;
+}
+
+/** The estimate's row: one 20 px line, or as many lines as the text wraps onto in the label, so
+    no remark of a long estimate is cut off at the narrow window sizes. */
+int estimateLineHeight (const juce::Label& estimate, int rowWidth)
+{
+    return juce::jmax (lineHeight, noteRowHeight (estimate, rowWidth));
 }
 
 /** A box of a width and height, vertically centred in a row at x. Sizes are clamped at 0. */
@@ -190,7 +197,7 @@ void OptionsPanel::applyVideoPageColours()
         styleRowLabel (*label);
 
     videoStatusLabel.setColour (juce::Label::textColourId,
-                                videoStatusWarning ? ThemePalette::alert : ThemePalette::textSecondary);
+                                videoStatusWarning ? ThemePalette::errorText : ThemePalette::textSecondary);
     videoEstimateLabel.setColour (juce::Label::textColourId, ThemePalette::scrollbarThumb);
     videoFolderLabel.setColour (juce::Label::textColourId, ThemePalette::textSecondary);
     videoNoteLabel.setColour (juce::Label::textColourId,
@@ -237,7 +244,7 @@ void OptionsPanel::layoutVideoPage (CardBuilder& builder)
         placeRow (videoMaxSizeLabel, videoMaxSizeBox, 160);
         placeRow (videoTargetLengthLabel, videoTargetLengthBox, 160);
         placeComponent (videoEstimateLabel,
-                        builder.continueRow (estimateLineHeight (videoEstimateLabel.getText(), builder.area.getWidth() - 32)));
+                        builder.continueRow (estimateLineHeight (videoEstimateLabel, builder.area.getWidth() - 32)));
 
         {
             const auto row = builder.nextRow (labelControlRowHeight);
@@ -273,11 +280,10 @@ void OptionsPanel::layoutVideoPage (CardBuilder& builder)
             placeLabelAndControl (builder.nextRow (labelControlRowHeight), liveAlphaLabel, 60, liveAlphaModeBox, 260);
             placeComponent (senderLineLabel, builder.continueRow (32));
             placeComponent (liveStatusLabel, builder.continueRow (22));
-            placeComponent (liveHelpLabel,
-                            builder.continueRow (smallTextHeight (liveHelpLabel.getText(), rowWidth)));
+            placeComponent (liveHelpLabel, builder.continueRow (noteRowHeight (liveHelpLabel, rowWidth)));
         }
 
-        placeComponent (spoutCreditLabel, builder.continueRow (smallTextHeight (spoutCreditLabel.getText(), rowWidth)));
+        placeComponent (spoutCreditLabel, builder.continueRow (noteRowHeight (spoutCreditLabel, rowWidth)));
         builder.endCard();
     }
 }
@@ -332,7 +338,7 @@ void OptionsPanel::updateRecordingEstimate()
 
     // A placed estimate that now needs another number of lines takes a row of its new height.
     const auto estimateRowChanged = videoEstimateLabel.isVisible()
-                                    && estimateLineHeight (e.estimateText, videoEstimateLabel.getWidth())
+                                    && estimateLineHeight (videoEstimateLabel, videoEstimateLabel.getWidth())
                                            != videoEstimateLabel.getHeight();
 
     // The codec row and the note come and go with the alpha state.
@@ -430,7 +436,7 @@ void OptionsPanel::setVideoStatus (const juce::String& text, bool warning)
 {
     videoStatusWarning = warning;
     videoStatusLabel.setText (text, juce::dontSendNotification);
-    videoStatusLabel.setColour (juce::Label::textColourId, warning ? ThemePalette::alert : ThemePalette::textSecondary);
+    videoStatusLabel.setColour (juce::Label::textColourId, warning ? ThemePalette::errorText : ThemePalette::textSecondary);
 }
 
 void OptionsPanel::setLastVideo (const juce::File& file)

@@ -77,12 +77,12 @@ Estimate recordingEstimate (const EstimateInputs& in)
         {
             out.alphaNote << utf8 ("Needs Theme \xe2\x86\x92 Backdrop \xe2\x86\x92 Transparent background, or the "
                                    "alpha channel comes out fully opaque.");
-            out.alphaNoteColour = ThemePalette::alert;
+            out.alphaNoteColour = ThemePalette::errorText;
         }
         else
         {
             out.alphaNote << cannotRenderTransparentBackground;
-            out.alphaNoteColour = ThemePalette::alert;
+            out.alphaNoteColour = ThemePalette::errorText;
         }
     }
     else

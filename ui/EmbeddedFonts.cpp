@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -96,7 +97,10 @@ void EmbeddedFonts::load()
     loaded = true;
 
     for (int slot = 0; slot < numSlots; ++slot)
+    {
         typefaces[(size_t) slot] = typefaceFromData (slotData[slot].data, (size_t) slotData[slot].size);
+        heightPerEm[(size_t) slot] = fontHeightPerEm (slotData[slot].data, (size_t) slotData[slot].size);
+    }
 }
 
 juce::Typeface::Ptr EmbeddedFonts::sansForWeight (int weight) const
@@ -131,6 +135,113 @@ juce::Typeface::Ptr typefaceFromData (const void* data, size_t sizeInBytes)
         return {};
 
     return typeface;
+}
+
+namespace
+{
+    /** Big-endian reads of an sfnt; every read outside the data gives nothing. */
+    struct SfntReader
+    {
+        const juce::uint8* bytes;
+        size_t size;
+
+        std::optional<juce::uint32> u32 (size_t at) const
+        {
+            if (at > size || size - at < 4)
+                return {};
+
+            return (juce::uint32) bytes[at] << 24 | (juce::uint32) bytes[at + 1] << 16
+                 | (juce::uint32) bytes[at + 2] << 8 | (juce::uint32) bytes[at + 3];
+        }
+
+        std::optional<int> u16 (size_t at) const
+        {
+            if (at > size || size - at < 2)
+                return {};
+
+            return (int) bytes[at] << 8 | (int) bytes[at + 1];
+        }
+
+        std::optional<int> s16 (size_t at) const
+        {
+            const auto value = u16 (at);
+            return value.has_value() ? std::optional<int> (*value >= 0x8000 ? *value - 0x10000 : *value) : std::nullopt;
+        }
+
+        /** The offset of a table, when its record lies inside the data and the table has at least
+            the given length. */
+        std::optional<size_t> table (const char* tag, size_t minimumLength) const
+        {
+            const auto count = u16 (4);
+
+            if (! count.has_value())
+                return {};
+
+            const auto wanted = (juce::uint32) (juce::uint8) tag[0] << 24 | (juce::uint32) (juce::uint8) tag[1] << 16
+                              | (juce::uint32) (juce::uint8) tag[2] << 8 | (juce::uint32) (juce::uint8) tag[3];
+
+            for (int i = 0; i < *count; ++i)
+            {
+                const auto record = 12 + 16 * (size_t) i;
+                const auto name = u32 (record);
+                const auto offset = u32 (record + 8);
+                const auto length = u32 (record + 12);
+
+                if (! name.has_value() || ! offset.has_value() || ! length.has_value())
+                    return {};
+
+                if (*name == wanted && *length >= minimumLength && *offset <= size && size - *offset >= minimumLength)
+                    return (size_t) *offset;
+            }
+
+            return {};
+        }
+    };
+}
+
+float fontHeightPerEm (const void* data, size_t sizeInBytes)
+{
+    if (data == nullptr)
+        return 0.0f;
+
+    const SfntReader font { static_cast<const juce::uint8*> (data), sizeInBytes };
+    const auto version = font.u32 (0);
+
+    // TrueType outlines, CFF outlines ("OTTO") or Apple's "true".
+    if (! version.has_value() || (*version != 0x00010000u && *version != 0x4F54544Fu && *version != 0x74727565u))
+        return 0.0f;
+
+    const auto head = font.table ("head", 54);
+    const auto unitsPerEm = head.has_value() ? font.u16 (*head + 18) : std::nullopt;
+
+    if (! unitsPerEm.has_value() || *unitsPerEm <= 0)
+        return 0.0f;
+
+    int ascender = 0, descender = 0;
+
+    if (const auto hhea = font.table ("hhea", 8))
+    {
+        ascender = font.s16 (*hhea + 4).value_or (0);
+        descender = font.s16 (*hhea + 6).value_or (0);
+    }
+
+    if (ascender == 0 && descender == 0)
+    {
+        if (const auto os2 = font.table ("OS/2", 78))
+        {
+            ascender = font.s16 (*os2 + 68).value_or (0);
+            descender = font.s16 (*os2 + 70).value_or (0);
+
+            if (ascender == 0 && descender == 0)
+            {
+                ascender = font.u16 (*os2 + 74).value_or (0);
+                descender = -font.u16 (*os2 + 76).value_or (0);
+            }
+        }
+    }
+
+    const auto span = ascender - descender;
+    return span > 0 ? (float) span / (float) *unitsPerEm : 0.0f;
 }
 
 //==============================================================================
@@ -224,7 +335,10 @@ juce::Font musicFont (float size, const juce::String& name)
     if (typeface == nullptr)
         return juce::Font (fallbackFamily, size, juce::Font::plain);
 
-    return juce::Font (typeface).withPointHeight (size);
+    // Not withPointHeight: on Linux the framework takes the point height to be the ascent, which
+    // draws Bravura's glyphs at half their size.
+    const auto perEm = EmbeddedFonts::get().heightPerEm[(size_t) slot];
+    return fontFromTypeface (typeface, size * (perEm > 0.0f ? perEm : 1.0f));
 }
 
 juce::StringArray musicFontNames()

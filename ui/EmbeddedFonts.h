@@ -33,6 +33,10 @@ public:
     /** One typeface per slot; an empty pointer when its data could not be read or nothing is
         loaded yet. */
     std::array<juce::Typeface::Ptr, numSlots> typefaces;
+
+    /** Per slot, the font height that gives an em of one pixel (0 when the data does not say): the
+        framework sizes a font by its ascent plus descent, notation is drawn to the em. */
+    std::array<float, numSlots> heightPerEm {};
     bool loaded = false;
 
 private:
@@ -47,6 +51,11 @@ private:
 void loadEmbeddedFonts();
 
 juce::Typeface::Ptr typefaceFromData (const void* data, size_t sizeInBytes);
+
+/** For the data of an OpenType or TrueType font: (ascender - descender) / units per em, as
+    FreeType reads them (the hhea values, else OS/2's typographic ones, else its Windows ones);
+    0 for data that is not such a font, WOFF included. */
+float fontHeightPerEm (const void* data, size_t sizeInBytes);
 
 /** A font of the typeface at the height, or "Avenir Next" at the height without one. */
 juce::Font fontFromTypeface (juce::Typeface::Ptr typeface, float height);
@@ -66,8 +75,8 @@ juce::Font uiMonoFont (float height, int weight);
 juce::Font widgetMonoFont (float height, int weight);
 juce::Font uiSemiboldFont (float height);
 
-/** Petaluma when the name is exactly "Petaluma", else Bravura; size is the em size, as notation
-    glyphs expect. */
+/** Petaluma when the name is exactly "Petaluma", else Bravura; size is the em size in pixels, as
+    notation glyphs expect (a staff space is a quarter of it). */
 juce::Font musicFont (float size, const juce::String& name);
 juce::StringArray musicFontNames();
 

@@ -61,6 +61,9 @@ void applyTheme (int mode, const AccentPaint& paint)
     ThemePalette::alert = rep;
     ThemePalette::beatHighlight = rep;
 
+    // A failure must never read as a success, whatever accent the user chose.
+    ThemePalette::errorText = looksLikeSuccess (rep) ? juce::Colour (0xFFFF5B5Bu) : rep;
+
     ThemePalette::keyPressedFill = withAlpha (rep, 0xBB);
     ThemePalette::keyDownOverlay = withAlpha (rep, 0xBB);
     ThemePalette::keyHoverOverlay = withAlpha (rep, 0x33);
@@ -70,6 +73,15 @@ void applyTheme (int mode, const AccentPaint& paint)
     const auto base = juce::Colour (light ? 0xFFE0E0E6u : 0xFF161619u);
     const auto tintAlpha = (juce::uint8) juce::roundToInt ((light ? 0.22f : 0.16f) * 255.0f);
     ThemePalette::accentTint = base.overlaidWith (withAlpha (rep, tintAlpha));
+}
+
+bool looksLikeSuccess (juce::Colour colour)
+{
+    if (colour.getSaturation() < 0.25f || colour.getBrightness() < 0.25f)
+        return false;
+
+    const auto distance = std::abs (colour.getHue() - ThemePalette::successText.getHue());
+    return juce::jmin (distance, 1.0f - distance) * 360.0f <= 65.0f;
 }
 
 void applyThemeSolid (int mode, juce::Colour accent)

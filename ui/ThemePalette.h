@@ -45,6 +45,13 @@ namespace ThemePalette
     inline juce::Colour menuHighlight { 0xFF2E2E34u };
     inline juce::Colour windowBackground { 0xFF0D0D0Fu };
     inline juce::Colour frameBorder { 0x17FFFFFFu };
+
+    /** Text that reports success, the same green in both themes. */
+    inline juce::Colour successText { 0xFF3DDC8Au };
+
+    /** Text that reports an error: the accent, or the red accent when the accent is a colour a
+        reader would take for the success green. */
+    inline juce::Colour errorText { 0xFFFF5B5Bu };
 }
 
 /** 0 dark, 1 light. */
@@ -59,6 +66,10 @@ inline float uiScale = 1.0f;
 
 /** Stores the theme mode and accent and recomputes every role from those two alone. */
 void applyTheme (int mode, const AccentPaint& paint);
+
+/** Whether a colour reads as the success green: a clear colour (not a grey) whose hue is within
+    65 degrees of it. */
+bool looksLikeSuccess (juce::Colour colour);
 
 /** applyTheme with a plain, opaque accent colour. */
 void applyThemeSolid (int mode, juce::Colour accent);

@@ -221,7 +221,7 @@ TEST_F (EditBarTest, AMenuOutlivingItsBarReachesNothing)
 }
 
 //==============================================================================
-TEST_F (EditBarTest, SizeFieldsFollowTheOwnerExceptOneBeingTypedIn)
+TEST_F (EditBarTest, SizeFieldsFollowTheOwnerExceptTheFocusedOneBeingTypedIn)
 {
     EXPECT_EQ (bar.getWidthField().getText(), "1280");
     EXPECT_EQ (bar.getHeightField().getText(), "720");

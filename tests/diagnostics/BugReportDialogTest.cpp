@@ -4,6 +4,7 @@
 #include "log/Log.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
+#include "support/Gallery.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
@@ -422,6 +423,59 @@ TEST_F (BugReportDialogTest, AFailedReportGoesBackToTheFormWithTheTextsKept)
     EXPECT_TRUE (sendButton().isEnabled());
     EXPECT_EQ (sendButton().getButtonText(), "Send report");
     EXPECT_FALSE (dialog.getStatusText().contains (testKey));
+}
+
+TEST_F (BugReportDialogTest, AFailedReportNeverLooksLikeASuccessWhateverTheAccent)
+{
+    LoopbackHttpServer::Reply reply;
+    reply.status = 429;
+    reply.body = R"({"message": "rate limit"})";
+    server.setReply (reply);
+
+    const auto success = juce::Colour (0xff3ddc8au);
+    const auto hueDegreesFromSuccess = [success] (juce::Colour colour)
+    {
+        const auto d = std::abs (colour.getHue() - success.getHue());
+        return juce::jmin (d, 1.0f - d) * 360.0f;
+    };
+
+    // The saved green and teal accents fall back to the red one; other accents are kept.
+    struct Case { juce::uint32 accent, error; const char* name; };
+    const Case cases[] {
+        { 0xff3ddc8au, 0xffff5b5bu, "green" },
+        { 0xff5fd0bdu, 0xffff5b5bu, "teal" },
+        { 0xff3b82f6u, 0xff3b82f6u, "blue" },
+        { 0xffeab308u, 0xffeab308u, "yellow" },
+        { 0xffff5b5bu, 0xffff5b5bu, "red" },
+        { 0xffffffffu, 0xffffffffu, "white" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        applyThemeSolid (0, juce::Colour (c.accent));
+        dialog.sendLookAndFeelChange();
+        dialog.dismiss();
+        dialog.show ({}, {});
+
+        if (description().isEmpty())
+            type (description(), "The chord name flickers");
+
+        dialog.send();
+        ASSERT_TRUE (runMessagesUntil ([this] { return dialog.getState() == BugReportDialog::editing && dialog.isStatusError(); }));
+
+        const auto shown = child<juce::Label> ("status").findColour (juce::Label::textColourId);
+        EXPECT_EQ (shown, juce::Colour (c.error));
+        EXPECT_TRUE (shown.getSaturation() < 0.25f || hueDegreesFromSuccess (shown) > 65.0f);
+
+        if (c.accent == 0xff3ddc8au)
+        {
+            dialog.setBounds (0, 0, 520, 460);
+            tonefold::test::saveGalleryPng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 2.0f),
+                                            "bug-report-failed-with-the-green-accent.png");
+            dialog.setBounds (owner.getLocalBounds());
+        }
+    }
 }
 
 TEST_F (BugReportDialogTest, WithoutABackendSendAnswersThatReportsAreNotSetUp)

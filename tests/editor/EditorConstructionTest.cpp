@@ -276,7 +276,8 @@ TEST (EditorConstructionTest, ToolbarCaptionsStylesAndTooltips)
         EXPECT_EQ (row.button->getStyle(), row.style);
         EXPECT_EQ (row.button->getIcon(), row.icon);
         EXPECT_EQ (row.button->getTooltip(), row.tooltip);
-        EXPECT_TRUE (row.button->isEnabled());
+        // Open has a plug-in editor to open only while a plug-in is hosted, and none is here.
+        EXPECT_EQ (row.button->isEnabled(), row.button != &e.openPluginButton);
     }
 
     EXPECT_TRUE (e.moreButton.isIconOnly());

@@ -10,7 +10,7 @@
 
 using namespace tonefold::test;
 
-TEST (EditorDialogsGalleryTest, TheChordLabelAndBugReportDialogsOverTheWindowInBothThemes)
+TEST (EditorDialogsGalleryTest, TheChordLabelAndTheFocusedBugReportOverTheWindowInBothThemes)
 {
     struct Size { int width, height; const char* name; };
     const Size sizes[] { { 1100, 740, "large" }, { 660, 480, "small" } };

@@ -74,7 +74,7 @@ TEST (EditorPresetsOnScreenTest, ChoosingFromTheMenuByKeysOpensThePreset)
     EXPECT_EQ (rig.editor().layoutButton.getButtonText(), "ALPHA");
 }
 
-TEST (EditorPresetsOnScreenTest, APromptTypedByKeyPressesSavesTheLayout)
+TEST (EditorPresetsOnScreenTest, APromptFocusedAndTypedByKeyPressesSavesTheLayout)
 {
     OnScreenRig rig;
     auto& e = rig.editor();

@@ -1,5 +1,8 @@
 #include "editor/EditorHarness.h"
 
+#include "tests/instruments/HostTestSupport.h"
+
+#include "support/Gallery.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
 #include "support/SmallMidiFile.h"
@@ -60,12 +63,14 @@ protected:
 TEST_F (EditorSourcesTest, TheSourceControlsAreWiredAndEnabled)
 {
     for (auto* control : std::initializer_list<juce::Component*> { &editor->sourceSwitch, &editor->instrumentKindSwitch,
-                                                                   &editor->pluginButton, &editor->openPluginButton,
-                                                                   &editor->scanButton, &editor->midiInButton,
-                                                                   &editor->audioButton, &editor->midiFileButton,
-                                                                   &editor->ejectButton, &editor->moreButton,
-                                                                   &editor->instrumentButton })
+                                                                   &editor->pluginButton, &editor->scanButton,
+                                                                   &editor->midiInButton, &editor->audioButton,
+                                                                   &editor->midiFileButton, &editor->ejectButton,
+                                                                   &editor->moreButton, &editor->instrumentButton })
         EXPECT_TRUE (control->isEnabled());
+
+    // No plug-in is hosted: there is no editor to open.
+    EXPECT_FALSE (editor->openPluginButton.isEnabled());
 
     for (auto* button : { &editor->pluginButton, &editor->openPluginButton, &editor->scanButton, &editor->midiInButton,
                           &editor->audioButton, &editor->midiFileButton, &editor->ejectButton, &editor->moreButton,
@@ -501,4 +506,43 @@ TEST_F (EditorSourcesTest, WithoutAHostedPluginNoWindowOpensAndAnUnloadClosesAnO
     editor->hostedPluginWindow = std::make_unique<HostedPluginWindow> ("Lead");
     harness.processor->externalInstrument.onBeforeUnload();
     EXPECT_EQ (editor->hostedPluginWindow, nullptr);
+}
+
+TEST (EditorPluginOpenButtonTest, OpenIsEnabledOnlyWhileAPluginIsHosted)
+{
+    EditorHarness harness;
+    harness.skipFactoryLayouts();
+    TempFolder plugins;
+    copyTestPlugin ("ToneTestSine", plugins.get());
+
+    {
+        ExternalInstrument scanner (hostEnvironment (harness.folder.get(), plugins.get(), harness.file ("no-scanner")));
+        scanner.initialise();
+        ASSERT_TRUE (scanAndWait (scanner, ScanMode::fast));
+    }
+
+    // A processor that reads the list the scan wrote, showing the plug-in kind.
+    harness.processor = std::make_unique<AudioPluginAudioProcessor> (harness.folder.get());
+    harness.processor->soundSource = 1;
+    auto& e = harness.openEditor();
+    e.setSize (1400, 600);
+    ASSERT_TRUE (e.openPluginButton.isVisible());
+
+    const auto topBar = [&e] (const char* name)
+    { saveGalleryPng (e.createComponentSnapshot ({ 0, 0, 1400, 48 }, true, 1.0f), name); };
+
+    EXPECT_FALSE (e.openPluginButton.isEnabled());
+    topBar ("editor-top-bar-no-plugin.png");
+
+    auto& external = harness.processor->externalInstrument;
+    const auto types = external.getInstrumentTypes();
+    ASSERT_EQ (types.size(), 1);
+    external.selectPlugin (types[0]);
+    ASSERT_TRUE (runMessagesUntil ([&] { return external.hasPlugin(); }, 10000));
+    EXPECT_TRUE (e.openPluginButton.isEnabled());
+    topBar ("editor-top-bar-plugin-hosted.png");
+
+    // The plug-in going away takes the button with it.
+    external.unloadPlugin();
+    EXPECT_FALSE (e.openPluginButton.isEnabled());
 }

@@ -1,5 +1,9 @@
 #include "options/ChordLabelEditor.h"
+#include "ui/ColourContrast.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/ThemePalette.h"
+
+#include "support/Gallery.h"
 
 #include "support/MouseEvents.h"
 #include "support/RepaintCounter.h"
@@ -227,4 +231,132 @@ TEST_F (EditorTest, LookAndFeelChangeLaysOutWithoutRebuilding)
     EXPECT_EQ (layoutChanges, 1);
     EXPECT_EQ (editor.model.chips[0].value, "kept");
     editor.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+namespace
+{
+    /** Chords whose names run long in the readout: A flat over C, and C7(#11) over E. */
+    const std::vector<std::vector<int>> longNamedChords { { 48, 56, 63 }, { 52, 60, 64, 66, 70 } };
+
+    /** The editor's own paint (without its children) on a picture wider than the editor, so that
+        anything drawn past its right edge shows. */
+    juce::Image paintWithRoomToTheRight (ChordLabelEditor& editor, int room, float scale = 1.0f)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (editor.getWidth() + room) * scale),
+                           juce::roundToInt ((float) editor.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor.paint (g);
+        return image;
+    }
+}
+
+TEST_F (EditorTest, NothingIsDrawnPastTheRightEdgeAtAnyCardWidth)
+{
+    // From the narrowest card (320 px, less the dialog's inset) up.
+    for (const auto& notes : longNamedChords)
+    {
+        editor.loadCapture (notes, std::nullopt);
+
+        for (int width = 312; width <= 640; width += 8)
+        {
+            SCOPED_TRACE (juce::String (width) + " px, " + editor.model.definitionSymbol());
+            editor.setSize (width, editor.preferredHeight (width));
+            const auto image = paintWithRoomToTheRight (editor, 300);
+            int inkPastTheEdge = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = width; x < image.getWidth(); ++x)
+                    inkPastTheEdge += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+
+            EXPECT_EQ (inkPastTheEdge, 0);
+        }
+    }
+}
+
+TEST_F (EditorTest, TheReadoutColumnsWrapBelowTheKeyboardInsteadOfBeingCut)
+{
+    const auto captionFont = ChordLabelModel::readoutLabelFont();
+
+    for (const auto& notes : longNamedChords)
+    {
+        editor.loadCapture (notes, std::nullopt);
+        const auto yoursWidth = juce::jmax (captionFont.getStringWidth (ChordLabelModel::yoursCaption),
+                                            ChordLabelModel::yoursFont().getStringWidth (editor.model.definitionSymbol()));
+        const auto readingWidth = juce::jmax (captionFont.getStringWidth (ChordLabelModel::readingCaption),
+                                              ChordLabelModel::readingFont().getStringWidth (editor.model.readingText()));
+
+        for (int width = 312; width <= 700; width += 4)
+        {
+            SCOPED_TRACE (juce::String (width) + " px, " + editor.model.definitionSymbol());
+            editor.setSize (width, editor.preferredHeight (width));
+            const auto& layout = editor.layout;
+
+            EXPECT_EQ (layout.yoursColumn.getWidth(), yoursWidth);
+            EXPECT_EQ (layout.readingColumn.getWidth(), readingWidth);
+            EXPECT_LE (layout.yoursColumn.getRight(), width - 14);
+            EXPECT_LE (layout.readingColumn.getRight(), width - 14);
+            EXPECT_FALSE (layout.readingColumn.intersects (layout.keyboard));
+            EXPECT_FALSE (layout.readingColumn.intersects (layout.readoutArrow));
+            EXPECT_FALSE (layout.readoutArrow.intersects (layout.yoursColumn));
+
+            // The chips start below the last readout row.
+            EXPECT_EQ (editor.model.chips[0].bounds.getY(), layout.readout.getBottom() + 10);
+            EXPECT_GE (editor.model.chips[0].bounds.getY(), layout.yoursColumn.getBottom());
+        }
+
+        // Wide, everything sits on the keyboard's row with the recapture hint; at the narrowest
+        // card the columns have a row below it.
+        editor.setSize (640, editor.preferredHeight (640));
+        EXPECT_EQ (editor.layout.yoursColumn.getY(), 14);
+        EXPECT_TRUE (editor.layout.recaptureHintShown);
+        editor.setSize (312, editor.preferredHeight (312));
+        EXPECT_GT (editor.layout.yoursColumn.getY(), 14);
+        EXPECT_FALSE (editor.layout.recaptureHintShown);
+    }
+}
+
+TEST_F (EditorTest, SelectedGridCellsReadInBothThemesWhateverTheAccent)
+{
+    const juce::uint32 accents[] { 0xFFFF5B5Bu, 0xFF3B82F6u, 0xFFEAB308u, 0xFF3DDC8Au, 0xFFFFFFFFu, 0xFF7C3AEDu };
+
+    for (int mode : { 0, 1 })
+    {
+        for (auto accent : accents)
+        {
+            SCOPED_TRACE ((mode == 0 ? "dark " : "light ") + juce::String::toHexString ((juce::int64) accent));
+            applyThemeSolid (mode, juce::Colour (accent));
+            editor.loadCapture ({ 60, 64, 67 }, std::nullopt);
+            editor.setSize (560, editor.preferredHeight (560));
+
+            const auto image = paintWithRoomToTheRight (editor, 0, 2.0f);
+            int selected = 0;
+
+            for (const auto& cell : editor.model.cells)
+            {
+                if (! cell.selected)
+                    continue;
+
+                ++selected;
+                const auto b = cell.bounds * 2;
+                const auto fill = image.getPixelAt (b.getX() + 4, b.getBottom() - 5);
+                auto best = 1.0f;
+
+                for (int y = b.getY() + 6; y < b.getBottom() - 6; ++y)
+                    for (int x = b.getX() + 20; x < b.getRight() - 20; ++x)
+                        best = juce::jmax (best, contrastRatio (image.getPixelAt (x, y), fill));
+
+                EXPECT_GE (best, 4.5f) << cell.label;
+            }
+
+            EXPECT_GT (selected, 0);
+
+            if (accent == accents[0])
+                tonefold::test::saveGalleryPng (image, juce::String ("chord-label-selected-cell-")
+                                                       + (mode == 0 ? "dark" : "light") + ".png");
+        }
+    }
+
+    applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
 }

@@ -157,7 +157,11 @@ TEST_F (LayoutTest, ChipsWrapAtTheRightLimit)
 
     const auto width = 260;
     const auto layout = model.layoutFor (width, options());
-    auto x = 14, y = 72;
+
+    // The chips start 10 px below the readout, which takes more rows for this long name.
+    const auto chipTop = layout.readout.getBottom() + 10;
+    EXPECT_GT (chipTop, 72);
+    auto x = 14, y = chipTop;
 
     for (size_t i = 0; i < model.chips.size(); ++i)
     {
@@ -174,9 +178,9 @@ TEST_F (LayoutTest, ChipsWrapAtTheRightLimit)
         x += w + 8;
     }
 
-    EXPECT_GT (y, 72);
+    EXPECT_GT (y, chipTop);
     const auto lastRow = layout.addChip.getY();
-    EXPECT_EQ (layout.chipArea, Rect (14, 72, 232, lastRow - 72 + 32));
+    EXPECT_EQ (layout.chipArea, Rect (14, chipTop, 232, lastRow - chipTop + 32));
     EXPECT_EQ (layout.gridHeading.getY(), lastRow + 44);
     EXPECT_EQ (layout.cellBounds[0].getY(), lastRow + 74);
 }
@@ -193,7 +197,7 @@ TEST_F (LayoutTest, ToneGridSectionsStackWithTheirHeadings)
 
     // 400 px: grid 370, six columns of 60.
     const auto layout = model.layoutFor (400, options());
-    const auto top = 72 + 74;
+    const auto top = layout.readout.getBottom() + 10 + 74;
 
     EXPECT_EQ (layout.sectionBounds[0], Rect (15, top, 370, 22));
     EXPECT_EQ (layout.cellBounds[0], Rect (15, top + 22, 60, 30));   // 3

@@ -1,5 +1,6 @@
 #include "OptionsPanelHarness.h"
 
+#include "support/Gallery.h"
 #include "support/MouseEvents.h"
 
 using namespace tonefold::test;
@@ -216,4 +217,30 @@ TEST (OptionsSidebarTest, WheelMovesTheRowsWithinTheirClamp)
     EXPECT_EQ (panel.sidebarScroll, 0);
 
     EXPECT_EQ (panel.filterPages().front().bounds.getY(), 54);
+}
+
+TEST (OptionsSidebarTest, TheLastRowCanBeScrolledWholeIntoViewAtEveryHeight)
+{
+    // From the window's lowest minimum height up past the default, where the rows first fit.
+    for (int height = 480; height <= 700; height += 4)
+    {
+        SCOPED_TRACE (height);
+        PanelSetUp<> setUp (820, height);
+        auto& panel = setUp.panel;
+        wheel (panel, { 100, 300 }, -100.0f);
+
+        const auto rows = panel.filterPages();
+        const auto* last = findRow (rows, "Support");
+        ASSERT_NE (last, nullptr);
+        EXPECT_LE (last->bounds.getBottom(), panel.sidebarArea().getBottom()) << "the footer starts there";
+        EXPECT_GE (rows.front().bounds.getY(), 54 + panel.sidebarScroll);
+
+        if (height == 640)
+        {
+            juce::Image image (juce::Image::ARGB, 820, 640, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            panel.paintEntireComponent (g, false);
+            saveGalleryPng (image.getClippedImage ({ 0, 0, 260, 640 }), "options-sidebar-scrolled-to-the-end-640.png");
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "options/RecordingPageTexts.h"
 #include "options/VideoPageTexts.h"
 
+#include "support/Gallery.h"
 #include "support/MouseEvents.h"
 #include "support/TempFolder.h"
 
@@ -351,4 +352,100 @@ TEST (VideoPageTest, ALongEstimateWrapsOntoTheLinesItNeedsAndAShortOneGivesThemB
 
     panel.setVideoLimits (10, 30);
     EXPECT_EQ (panel.videoEstimateLabel.getHeight(), 20);
+}
+
+namespace
+{
+/** Whether a label shows all of its text as the look and feel lays it out: inside its border, on
+    as many lines as its height holds, no character dropped for an ellipsis. */
+bool showsAllOfItsText (const juce::Label& label)
+{
+    const auto font = label.getFont();
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, label.getText(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          label.getJustificationType(), juce::jmax (1, (int) (area.getHeight() / font.getHeight())),
+                          label.getMinimumHorizontalScale());
+
+    juce::String drawn;
+
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+    return drawn.removeCharacters (" ") == label.getText().removeCharacters (" ");
+}
+} // namespace
+
+TEST (VideoPageTest, TheSmallNotesShowEveryWordAtEveryWidthFromTheMinimumUp)
+{
+    DevicesPanelSetUp setUp (660, 640);
+    auto& panel = setUp.panel;
+    panel.setVideoRecordingAvailable (true);
+    panel.setVideoOptions (1, 60, 0, "~/Videos/Tonefold");
+    panel.setLiveOutput (true, true, 2, "Publishing");
+    panel.setRecordTrackSummary ({ 0, 1 });
+    panel.setVideoLimits (10, 600);
+    panel.selectPage (OptionsPageId::videoStreaming);
+
+    for (int width = 660; width <= 1000; ++width)
+    {
+        SCOPED_TRACE (width);
+        panel.setSize (width, 640);
+
+        for (auto* note : { &panel.spoutCreditLabel, &panel.videoEstimateLabel })
+        {
+            ASSERT_TRUE (shows (panel, *note));
+            EXPECT_TRUE (showsAllOfItsText (*note)) << note->getText();
+        }
+    }
+}
+
+TEST (VideoPageTest, FolderLinesOfBothCapturePagesKeepTheFoldersOwnName)
+{
+    const juce::String longFolder ("/home/someone/Music/Projects/Two thousand and twenty-six/Evening sessions/Tonefold takes");
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+
+    for (const int width : { 660, 820, 1000 })
+    {
+        DevicesPanelSetUp setUp (width, 640);
+        auto& panel = setUp.panel;
+        panel.setVideoRecordingAvailable (true);
+        panel.setVideoOptions (1, 60, 0, longFolder);
+        panel.setGrabClipSeconds (30, 24, longFolder);
+
+        struct Page { int id; PathLabel* label; const char* name; };
+        const Page pages[] { { OptionsPageId::videoStreaming, &panel.videoFolderLabel, "video" },
+                             { OptionsPageId::audioRecording, &panel.recordingsFolderLabel, "recording" } };
+
+        for (const auto& page : pages)
+        {
+            SCOPED_TRACE (juce::String (page.name) + " page at " + juce::String (width));
+            panel.selectPage (page.id);
+            ASSERT_TRUE (shows (panel, *page.label));
+
+            const auto shown = page.label->getShownText();
+            const auto room = page.label->getBorderSize().subtractedFrom (page.label->getLocalBounds()).getWidth();
+            EXPECT_EQ (page.label->getText(), longFolder);
+            EXPECT_TRUE (shown.startsWith (ellipsis)) << shown;
+            EXPECT_TRUE (longFolder.endsWith (shown.substring (1))) << shown;
+            EXPECT_TRUE (shown.endsWith ("takes")) << shown;
+            EXPECT_LE (page.label->getFont().getStringWidthFloat (shown), (float) room);
+
+            // One more character of the path would not fit.
+            const auto kept = shown.length() - 1;
+            EXPECT_GT (page.label->getFont().getStringWidthFloat (ellipsis + longFolder.getLastCharacters (kept + 1)),
+                       (float) room);
+
+            if (width == 660)
+                saveGalleryPng (page.label->createComponentSnapshot (page.label->getLocalBounds(), true, 2.0f),
+                                juce::String ("options-") + page.name + "-folder-line-660.png");
+        }
+    }
+
+    // A path that fits is shown whole.
+    DevicesPanelSetUp setUp (820, 640);
+    setUp.panel.setVideoRecordingAvailable (true);
+    setUp.panel.setVideoOptions (1, 60, 0, "~/Videos/Tonefold");
+    setUp.panel.selectPage (OptionsPageId::videoStreaming);
+    EXPECT_EQ (setUp.panel.videoFolderLabel.getShownText(), "~/Videos/Tonefold");
 }

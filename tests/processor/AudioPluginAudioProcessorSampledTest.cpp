@@ -64,8 +64,14 @@ TEST_F (ProcessorSampledInstrumentTest, TheChosenInstrumentLoadsAndPlays)
 {
     installCp80();
     processor.setInternalInstrument ("cp80");
-    EXPECT_TRUE (processor.sampledInstrument.isLoading());
-    ASSERT_TRUE (tonefold::test::runMessagesUntil ([this] { return processor.sampledInstrument.isLoaded(); }));
+
+    // The load runs in the background and may be over at once on an idle machine: only its end
+    // is waited for.
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([this]
+                                                   {
+                                                       return processor.sampledInstrument.isLoaded()
+                                                              && ! processor.sampledInstrument.isLoading();
+                                                   }));
     EXPECT_EQ (processor.sampledInstrument.getCurrentId(), "cp80");
 
     auto [left, right] = playNote();

@@ -14,7 +14,11 @@ int main (int argc, char** argv)
     if (tonefold::test::runRequestedChildRoutine (childExitCode))
         return childExitCode;
 
-    // Tests put real windows on the virtual display the suite runs under.
+    // Tests that need the keyboard focus are started with a display of their own; the others
+    // put real windows on the virtual display the suite runs under.
+    if (! tonefold::test::startOwnDisplayIfAsked())
+        return 1;
+
     tonefold::test::prepareVirtualDisplayForWindows();
 
     ::testing::InitGoogleTest (&argc, argv);

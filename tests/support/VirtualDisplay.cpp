@@ -4,8 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <initializer_list>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tonefold::test
 {
@@ -24,7 +31,87 @@ int reportAndIgnore (Display*, XErrorEvent* error)
                   (int) error->request_code, (int) error->minor_code, (unsigned long) error->resourceid);
     return 0;
 }
+
+pid_t ownDisplayServer = 0;
+
+void endOwnDisplay()
+{
+    if (ownDisplayServer > 0)
+    {
+        kill (ownDisplayServer, SIGTERM);
+        waitpid (ownDisplayServer, nullptr, 0);
+        ownDisplayServer = 0;
+    }
+}
 } // namespace
+
+bool startOwnDisplayIfAsked()
+{
+    const auto* asked = std::getenv ("TONEFOLD_TEST_OWN_DISPLAY");
+
+    if (asked == nullptr || std::strcmp (asked, "1") != 0 || ownDisplayServer > 0)
+        return true;
+
+    int pipeEnds[2];
+
+    if (pipe (pipeEnds) != 0)
+        return false;
+
+    const auto parent = getpid();
+    const auto child = fork();
+
+    if (child < 0)
+    {
+        close (pipeEnds[0]);
+        close (pipeEnds[1]);
+        return false;
+    }
+
+    if (child == 0)
+    {
+        // The server goes when this process does, however it ends.
+        prctl (PR_SET_PDEATHSIG, SIGTERM);
+
+        if (getppid() != parent)
+            _exit (1);
+
+        close (pipeEnds[0]);
+        const auto fd = std::to_string (pipeEnds[1]);
+        execl ("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*> (nullptr));
+        _exit (127);
+    }
+
+    close (pipeEnds[1]);
+    ownDisplayServer = child;
+    std::atexit (endOwnDisplay);
+
+    // The server writes its display number once it takes connections.
+    std::string number;
+    pollfd waiting { pipeEnds[0], POLLIN, 0 };
+
+    while (poll (&waiting, 1, 20000) > 0)
+    {
+        char c = 0;
+
+        if (read (pipeEnds[0], &c, 1) != 1 || c == '\n')
+            break;
+
+        number += c;
+    }
+
+    close (pipeEnds[0]);
+
+    if (number.empty())
+    {
+        std::fprintf (stderr, "The test's own virtual display did not start\n");
+        endOwnDisplay();
+        return false;
+    }
+
+    setenv ("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
 
 bool prepareVirtualDisplayForWindows()
 {

@@ -11,4 +11,11 @@ namespace tonefold::test
     caused by another test process's window closing. Call before the framework opens the display;
     every test executable calls it first thing in main. Does nothing without a display. */
 bool prepareVirtualDisplayForWindows();
+
+/** When the environment asks for it (TONEFOLD_TEST_OWN_DISPLAY=1), starts a virtual X display for
+    this process alone and points DISPLAY at it: tests that need the keyboard focus then never lose
+    it to a window of another test running at the same time. The server ends with the process (and
+    is told to end should the process die first). Call first thing in main; false when the display
+    was asked for and could not be started. */
+bool startOwnDisplayIfAsked();
 } // namespace tonefold::test

@@ -179,13 +179,50 @@ TEST_F (EmbeddedFontsTest, MusicFontPicksPetalumaOnlyByItsExactName)
     EXPECT_EQ (familyOf (musicFont (24.0f, {})), "Bravura");
     EXPECT_EQ (musicFontNames(), juce::StringArray ({ "Bravura", "Petaluma" }));
 
-    // The size is the em size: the point height, not the font height.
-    const auto font = musicFont (24.0f, "Bravura");
-    EXPECT_NEAR (font.getHeight() * font.getTypefacePtr()->getHeightToPointsFactor(), 24.0f, 0.01f);
-
     clearSlots ({ EmbeddedFonts::bravura });
     EXPECT_EQ (musicFont (20.0f, "Bravura").getTypefaceName(), "Avenir Next");
     EXPECT_FLOAT_EQ (musicFont (20.0f, "Bravura").getHeight(), 20.0f);
+}
+
+TEST_F (EmbeddedFontsTest, MusicFontSizesAreEmSizes)
+{
+    // A staff space is a quarter of the em: at a 12 px staff space (em 48) a whole notehead is
+    // about 1.7 staff spaces wide in either font, and a treble clef spans about seven.
+    struct Case { const char* name; juce::juce_wchar glyph; float minSpaces, maxSpaces; bool wide; };
+    const Case cases[] {
+        { "Bravura", 0xE0A2, 1.6f, 1.8f, true },    // whole notehead, 1.688 spaces
+        { "Petaluma", 0xE0A2, 1.4f, 2.2f, true },
+        { "Bravura", 0xE050, 6.5f, 7.5f, false },   // G clef, 7.02 spaces tall
+        { "Petaluma", 0xE050, 6.0f, 8.5f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + " " + juce::String::toHexString ((int) c.glyph));
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (musicFont (48.0f, c.name), juce::String::charToString (c.glyph), 0.0f, 0.0f);
+        juce::Path outline;
+        glyphs.createPath (outline);
+        const auto box = outline.getBounds();
+        const auto spaces = (c.wide ? box.getWidth() : box.getHeight()) / 12.0f;
+        EXPECT_GE (spaces, c.minSpaces);
+        EXPECT_LE (spaces, c.maxSpaces);
+    }
+}
+
+TEST_F (EmbeddedFontsTest, HeightPerEmIsReadFromTheFontsOwnTables)
+{
+    // Bravura's hhea spans 2012 up and down on a 1000-unit em; Petaluma's 1000 each way.
+    const auto& fonts = EmbeddedFonts::get();
+    EXPECT_NEAR (fonts.heightPerEm[EmbeddedFonts::bravura], 4.024f, 1.0e-4f);
+    EXPECT_NEAR (fonts.heightPerEm[EmbeddedFonts::petaluma], 2.0f, 1.0e-4f);
+
+    // The WOFF faces and anything that is not a font have no such tables to read.
+    EXPECT_EQ (fonts.heightPerEm[EmbeddedFonts::sansRegular], 0.0f);
+    const char junk[] = "OTTO\0\x7f junk that claims many tables";
+    EXPECT_EQ (fontHeightPerEm (junk, sizeof (junk)), 0.0f);
+    EXPECT_EQ (fontHeightPerEm (junk, 3), 0.0f);
+    EXPECT_EQ (fontHeightPerEm (nullptr, 100), 0.0f);
 }
 
 TEST_F (EmbeddedFontsTest, AvailableFamiliesStartWithTheEmbeddedOnesAndNeverRepeat)

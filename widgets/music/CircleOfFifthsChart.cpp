@@ -1,6 +1,7 @@
 #include "widgets/music/CircleOfFifthsChart.h"
 
 #include "theory/NoteNames.h"
+#include "ui/ColourContrast.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/GlowShapeList.h"
 #include "ui/ThemePalette.h"
@@ -8,6 +9,16 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+/** White on a lit disc, as long as it reads there (the bold names pass at 3:1); on a light fill
+    such as a white accent, near-black. */
+juce::Colour litLabelColour (juce::Colour fill)
+{
+    return contrastRatio (fill, juce::Colours::white) >= 3.0f ? juce::Colours::white : juce::Colour (0xFF111114u);
+}
+} // namespace
 
 CircleOfFifthsChart::CircleOfFifthsChart() = default;
 
@@ -223,7 +234,8 @@ void CircleOfFifthsChart::paint (juce::Graphics& g)
                                     : NoteNames::flatName (pitchClass, namingStyle);
         const auto size = juce::jlimit (9.0f, 40.0f, 0.95f * s);
 
-        g.setColour (lit ? juce::Colours::white : (active ? ThemePalette::textPrimary : ThemePalette::textSecondary));
+        g.setColour (lit ? litLabelColour (ThemePalette::wellBackground.overlaidWith (colour))
+                         : (active ? ThemePalette::textPrimary : ThemePalette::textSecondary));
         g.setFont (widgetFontFor (fontName, size, 600));
         g.drawFittedText (name, box.toNearestInt(), juce::Justification::centred, 1, 0.7f);
     }

@@ -5,6 +5,7 @@
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
+#include "support/Gallery.h"
 #include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
@@ -215,4 +216,49 @@ TEST (CircleOfFifthsWidgetTest, NamingAndFontReachTheChart)
     widget.setFontName (monoFamilyName());
     EXPECT_EQ (widget.getChart().getFontName(), monoFamilyName());
     setAppNoteNaming (0);
+}
+
+TEST (CircleOfFifthsWidgetTest, LitNamesReadOnTheirDiscWhateverTheAccent)
+{
+    loadEmbeddedFonts();
+    applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
+    CircleOfFifthsChart chart;
+    chart.setSize (300, 300);
+    chart.setChord ({ 0, 4, 7 }, 0);
+
+    // A white accent (as on the mobile layout), a light yellow one, and the red default.
+    struct Case { const char* accent; bool darkName; };
+    const Case cases[] { { "FFFFFFFF", true }, { "FFFDE68A", true }, { "FFFF5B5B", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.accent);
+        juce::Image image (juce::Image::ARGB, 300, 300, true);
+        {
+            WidgetPaintStyle::Scope scope (false, 1.0f, parseAccentPaint (c.accent, {}));
+            juce::Graphics g (image);
+            g.fillAll (ThemePalette::canvasBackground);
+            chart.paint (g);
+        }
+
+        tonefold::test::saveGalleryPng (image, juce::String ("circle-of-fifths-lit-") + c.accent + ".png");
+
+        // Inside C's lit disc (slot 0), the name's strokes stand out from the fill.
+        const auto centre = slotCentre (0, 300, 300);
+        const auto fill = image.getPixelAt (centre.x - 12, centre.y + 12);
+        int darker = 0, lighter = 0;
+
+        for (int y = centre.y - 8; y <= centre.y + 8; ++y)
+        {
+            for (int x = centre.x - 8; x <= centre.x + 8; ++x)
+            {
+                const auto difference = image.getPixelAt (x, y).getPerceivedBrightness() - fill.getPerceivedBrightness();
+                darker += difference < -0.3f ? 1 : 0;
+                lighter += difference > 0.3f ? 1 : 0;
+            }
+        }
+
+        EXPECT_GT (c.darkName ? darker : lighter, 10);
+        EXPECT_EQ (c.darkName ? lighter : darker, 0);
+    }
 }

@@ -181,6 +181,58 @@ TEST_F (MusicStaffWidgetTest, NothingButStavesWithoutNotesAndHeadsWhereTheyArePl
     EXPECT_GT (maxAlphaIn (image, head.toNearestInt()), 128);
 }
 
+TEST_F (MusicStaffWidgetTest, AWholeNoteIsDrawnAboutTwentyPixelsWideAtATwelvePixelStaffSpace)
+{
+    // A treble staff 184 px tall without its key label: a 6 px step, a 12 px staff space.
+    widget.setClef (1);
+    widget.setShowKeyLabel (false);
+    widget.chordChanged (snapshotOf ({ 79 }));   // G5, in the space above the staff: no ledger line
+
+    for (const auto* font : { "Bravura", "Petaluma" })
+    {
+        SCOPED_TRACE (font);
+        widget.setStaffFont (font);
+        const auto layout = widget.computeLayout (600, 184);
+        ASSERT_FLOAT_EQ (layout.geometry.s, 6.0f);
+        ASSERT_EQ (layout.placed.size(), 1u);
+        EXPECT_GT (layout.headBox.getWidth(), 17.0f);
+        EXPECT_LT (layout.headBox.getWidth(), 26.0f);
+
+        // The ink of the head, right of the clef and between the staff's top line and anything above it.
+        const auto image = render (600, 184);
+        const auto y = juce::roundToInt (layout.placed[0].y);
+        int left = image.getWidth(), right = -1;
+
+        for (int py = y - 4; py <= y + 4; ++py)
+        {
+            for (int px = juce::roundToInt (layout.noteX - layout.geometry.s); px < image.getWidth(); ++px)
+            {
+                if (image.getPixelAt (px, py).getAlpha() > 128)
+                {
+                    left = juce::jmin (left, px);
+                    right = juce::jmax (right, px);
+                }
+            }
+        }
+
+        EXPECT_GE (right - left + 1, 17) << left << " to " << right;
+        EXPECT_LE (right - left + 1, 26) << left << " to " << right;
+    }
+
+    // The picture of it, at twice the size.
+    widget.setStaffFont ({});
+    widget.chordChanged (snapshotOf ({ 62, 65, 69, 72, 79 }));
+    juce::Image picture (juce::Image::ARGB, 1200, 368, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (picture);
+        g.fillAll (ThemePalette::canvasBackground);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        widget.setSize (600, 184);
+        widget.paintEntireComponent (g, false);
+    }
+    tonefold::test::saveGalleryPng (picture, "music-staff-treble-twelve-pixel-space.png");
+}
+
 TEST_F (MusicStaffWidgetTest, ClicksOpenTheMenuOnlyInsideTheLabel)
 {
     // Before the first paint there is no label to click.
