@@ -231,11 +231,11 @@ TEST (SfzParserTest, ErrorsInAnIncludedFileNameItsLineButQuoteNothingFromIt)
 
     // What is ignored in such a file is listed by the opcode's name alone.
     SfzTestInstrument instrument;
-    const auto privateFile = instrument.writeText ("elsewhere/private.txt", "trigger=first\n");
+    const auto privateFile = instrument.writeText ("elsewhere/private.txt", "cutoff=600\n");
     auto result = parseText (instrument, "<region> sample=a.wav\n#include \"" + privateFile.getFullPathName() + "\"\n");
     ASSERT_TRUE (result.succeeded()) << result.error;
     ASSERT_EQ (result.ignored.size(), 1);
-    EXPECT_EQ (result.ignored[0], privateFile.getFullPathName() + ": ignored trigger");
+    EXPECT_EQ (result.ignored[0], privateFile.getFullPathName() + ": ignored cutoff");
 }
 
 TEST (SfzParserTest, HostileInputIsRefusedWithinLimits)

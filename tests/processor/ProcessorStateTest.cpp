@@ -382,6 +382,11 @@ TEST (ProcessorStateTest, HostileStateTextChangesNothingAndReturns)
 
 TEST (ProcessorStateTest, APreferencesFileThatCannotBeReadSafelyStoresNothingAndTheProcessorStarts)
 {
+    // The first processor of a process sets up the process log and makes it the current logger;
+    // doing that first keeps the capture below in place.
+    TempFolder logFolder;
+    CrashLog::initialiseOnce (logFolder.get());
+
     for (const auto standIn : tonefold::test::allStandIns())
     {
         SCOPED_TRACE (tonefold::test::nameOf (standIn));
