@@ -82,6 +82,9 @@ endif()
 # The application's and the plug-in's own tests start the built deliverables.
 if (TARGET tonefold_tests_app)
     add_dependencies (tonefold_tests_app Tonefold_Standalone)
+    # Crash records name source lines only where the application carries debug information.
+    target_compile_definitions (tonefold_tests_app PRIVATE
+        TONEFOLD_APP_HAS_LINE_INFO=$<IF:$<CONFIG:Debug,RelWithDebInfo>,1,0>)
 endif()
 
 if (TARGET tonefold_tests_plugin)

@@ -365,7 +365,8 @@ juce::File CrashLog::logFile()
     return processLogger != nullptr ? processLogger->getLogFile() : juce::File();
 }
 
-void CrashLog::crashHandler (const platform::CrashSignalInfo& crash)
+// Kept out of line so that every crash record's stack names the handler.
+__attribute__ ((noinline)) void CrashLog::crashHandler (const platform::CrashSignalInfo& crash)
 {
     if (insideCrashHandler)
         return;

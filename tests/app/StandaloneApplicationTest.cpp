@@ -220,7 +220,7 @@ TEST (StandaloneApplicationTest, TheStartAfterACrashOffersAReportAndNamesTheCras
 
     const auto finished = textOf (home.get()).fromFirstOccurrenceOf ("Crash of an earlier run (", false, false)
                               .upToFirstOccurrenceOf ("\n", false, false);
-    EXPECT_TRUE (finished.contains (".cpp:")) << finished;
+    EXPECT_EQ (finished.contains (".cpp:"), TONEFOLD_APP_HAS_LINE_INFO != 0) << finished;
     EXPECT_EQ (records.findChildFiles (juce::File::findFiles, false, "crash-*.json").size(), 1);
 
     // The prompt card, as the display shows it, into the gallery.

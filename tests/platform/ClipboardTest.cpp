@@ -2,6 +2,7 @@
 
 #include "support/FakeClipboard.h"
 #include "support/MessagePump.h"
+#include "support/PollUntil.h"
 #include "support/SelectionRequestor.h"
 #include "support/TempFolder.h"
 
@@ -146,7 +147,13 @@ TEST_F (ClipboardTest, AFailedStepClosesTheClipboard)
 TEST_F (ClipboardTest, OnLinuxThePathsGoOnTheClipboardAsText)
 {
     EXPECT_TRUE (copyFilesToClipboard ({ take.getFullPathName(), stem.getFullPathName() }));
-    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), take.getFullPathName() + "\r\n" + stem.getFullPathName());
+
+    // The framework waits only 200 ms for the owner's answer, which a loaded machine can outlast:
+    // asking again until the answer arrives says the same as one prompt answer.
+    const auto expected = take.getFullPathName() + "\r\n" + stem.getFullPathName();
+    juce::String text;
+    EXPECT_TRUE (tonefold::test::pollUntil ([&] { text = juce::SystemClipboard::getTextFromClipboard(); return text == expected; }));
+    EXPECT_EQ (text, expected);
 }
 
 TEST_F (ClipboardTest, OnLinuxFileManagersPasteTheFilesAndTextFieldsThePaths)

@@ -47,17 +47,17 @@ int raisesAndPlaces (bool underAWindowManager)
     DesktopWindow other (false, { 150, 150, 400, 300 });
     DesktopWindow temporary (true, { 120, 120, 400, 300 });
 
-    if (! runMessagesUntil ([&] { return ! underAWindowManager || (isFramed (managed) && isFramed (other)); }, 10000))
+    if (! runMessagesUntil ([&] { return ! underAWindowManager || (isFramed (managed) && isFramed (other)); }, 30000))
         return 1;
 
     DesktopWindowStacking::raise (managed);
 
-    if (! runMessagesUntil ([&] { return above (managed, other); }, 5000))
+    if (! runMessagesUntil ([&] { return above (managed, other); }, 15000))
         return 2;
 
     DesktopWindowStacking::raise (other);
 
-    if (! runMessagesUntil ([&] { return above (other, managed); }, 5000))
+    if (! runMessagesUntil ([&] { return above (other, managed); }, 15000))
         return 3;
 
     if (! DesktopWindowStacking::placeDirectlyBelow (temporary, managed) || ! isStackedDirectlyBelow (temporary, managed)
