@@ -44,12 +44,13 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
 
     # A test that needs the keyboard focus says "Focus" in its name and runs on a virtual display
     # of its own (see startOwnDisplayIfAsked), where no window of a test running beside it can
-    # take the focus away. The rest share the display the suite runs under, the focus-mode window
+    # take the focus away. So do the clipboard tests: the clipboard belongs to the display, and a
+    # test copying beside them would take it over. The rest share the display the suite runs under, the focus-mode window
     # tests among them (they watch the editor's window, not the keyboard).
     gtest_discover_tests (${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        TEST_FILTER "-*Focus*"
+        TEST_FILTER "-*Focus*:*Clipboard*"
         TEST_LIST ${target}_shared_display
         PROPERTIES
             LABELS "${label}"
@@ -65,7 +66,7 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     gtest_discover_tests (${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        TEST_FILTER "*Focus*-FocusModeWindowsTest.*"
+        TEST_FILTER "*Focus*:*Clipboard*-FocusModeWindowsTest.*"
         TEST_LIST ${target}_own_display
         PROPERTIES
             LABELS "${label}"
