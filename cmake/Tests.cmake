@@ -24,6 +24,20 @@ set (TONEFOLD_TEST_ENVIRONMENT
     "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config")
 
 
+# Registers the cases of a suite that match a gtest filter, under a list of their own; extra
+# arguments are further test properties.
+function (tonefold_discover_tests target label list filter)
+    gtest_discover_tests (${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${filter}"
+        TEST_LIST ${target}_${list}
+        PROPERTIES
+            LABELS "${label}"
+            TIMEOUT 600
+            ${ARGN})
+endfunction()
+
 foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     file (GLOB suite_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
     if (NOT suite_sources)
@@ -45,33 +59,13 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     # A test that needs the keyboard focus says "Focus" in its name and runs on a virtual display
     # of its own (see startOwnDisplayIfAsked), where no window of a test running beside it can
     # take the focus away. So do the clipboard tests: the clipboard belongs to the display, and a
-    # test copying beside them would take it over. The rest share the display the suite runs under, the focus-mode window
-    # tests among them (they watch the editor's window, not the keyboard).
-    gtest_discover_tests (${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        TEST_FILTER "-*Focus*:*Clipboard*"
-        TEST_LIST ${target}_shared_display
-        PROPERTIES
-            LABELS "${label}"
-            TIMEOUT 600)
-    gtest_discover_tests (${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        TEST_FILTER "FocusModeWindowsTest.*"
-        TEST_LIST ${target}_focus_mode_windows
-        PROPERTIES
-            LABELS "${label}"
-            TIMEOUT 600)
-    gtest_discover_tests (${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        TEST_FILTER "*Focus*:*Clipboard*-FocusModeWindowsTest.*"
-        TEST_LIST ${target}_own_display
-        PROPERTIES
-            LABELS "${label}"
-            ENVIRONMENT "TONEFOLD_TEST_OWN_DISPLAY=1"
-            TIMEOUT 600)
+    # test copying beside them would take it over. The rest share the display the suite runs
+    # under, the focus-mode window tests among them (they watch the editor's window, not the
+    # keyboard).
+    tonefold_discover_tests (${target} ${label} shared_display "-*Focus*:*Clipboard*")
+    tonefold_discover_tests (${target} ${label} focus_mode_windows "FocusModeWindowsTest.*")
+    tonefold_discover_tests (${target} ${label} own_display "*Focus*:*Clipboard*-FocusModeWindowsTest.*"
+                             ENVIRONMENT "TONEFOLD_TEST_OWN_DISPLAY=1")
 endforeach()
 
 # The crash-record tests find source lines of their own code in a crashed child, so that code
