@@ -1,43 +1,119 @@
 #include "instruments/ScanMarkers.h"
 
 #include "log/Log.h"
+#include "platform/FolderNames.h"
+#include "platform/OwnFile.h"
 #include "platform/TextFileReplace.h"
 
+#include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace ScanMarkers
 {
 namespace
 {
-// The framework's own reader turns each UTF-16 unit into a character of its own, which breaks
-// surrogate pairs; this one decodes them.
-juce::String readText (const juce::File& file)
+// Far more than the paths of one scan or the name of one plug-in take.
+constexpr std::int64_t maxPedalFileBytes = 1024 * 1024;
+constexpr std::int64_t maxLoadingMarkerBytes = 64 * 1024;
+
+void logNotText (const juce::File& file, const char* encoding)
 {
-    juce::MemoryBlock data;
+    logLine (file.getFullPathName() + " is not " + encoding + " text; it is ignored.");
+}
 
-    if (! file.loadFileAsData (data))
+// UTF-16 after its byte-order mark, with every surrogate in a pair; the framework's own reader
+// turns each unit into a character of its own, which breaks pairs and keeps lone halves.
+juce::String decodeUtf16 (const juce::File& file, const juce::uint8* bytes, size_t size, bool littleEndian)
+{
+    if (size % 2 != 0)
+    {
+        logNotText (file, "UTF-16");
         return {};
+    }
 
-    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-    const auto size = data.getSize();
-    const auto littleEndian = size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe;
-    const auto bigEndian = size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff;
+    const auto units = size / 2;
+    const auto unitAt = [&] (size_t i)
+    {
+        const auto* p = bytes + 2 * i;
+        return (juce::uint32) (littleEndian ? (p[0] | (p[1] << 8)) : ((p[0] << 8) | p[1]));
+    };
 
-    if (! littleEndian && ! bigEndian)
-        return juce::String::createStringFromData (data.getData(), (int) size);
-
-    const auto units = (size - 2) / 2;
-    juce::HeapBlock<juce::CharPointer_UTF16::CharType> text (units + 1);
+    std::vector<juce::juce_wchar> text;
+    text.reserve (units + 1);
 
     for (size_t i = 0; i < units; ++i)
     {
-        const auto* p = bytes + 2 + 2 * i;
-        text[i] = (juce::CharPointer_UTF16::CharType) (littleEndian ? (p[0] | (p[1] << 8)) : ((p[0] << 8) | p[1]));
+        auto unit = unitAt (i);
+
+        if (unit >= 0xdc00 && unit <= 0xdfff)
+        {
+            logNotText (file, "UTF-16");
+            return {};
+        }
+
+        if (unit >= 0xd800 && unit <= 0xdbff)
+        {
+            const auto low = i + 1 < units ? unitAt (i + 1) : 0u;
+
+            if (low < 0xdc00 || low > 0xdfff)
+            {
+                logNotText (file, "UTF-16");
+                return {};
+            }
+
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+            ++i;
+        }
+
+        if (unit == 0)
+            break;
+
+        text.push_back ((juce::juce_wchar) unit);
     }
 
-    text[units] = 0;
-    return juce::String (juce::CharPointer_UTF16 (text.get()));
+    text.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (text.data()));
+}
+
+// A marker file is one of the program's own: a regular file within the cap, read without waiting
+// (a pipe or a device in its place is refused), UTF-16 after a byte-order mark, else UTF-8 that
+// must be valid before it becomes a string. Anything else reads as empty, with one log line.
+juce::String readText (const juce::File& file, std::int64_t maxBytes)
+{
+    juce::MemoryBlock data;
+
+    if (! platform::readOwnFile (file, maxBytes, data))
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    auto size = data.getSize();
+
+    if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe)
+        return decodeUtf16 (file, bytes + 2, size - 2, true);
+
+    if (size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff)
+        return decodeUtf16 (file, bytes + 2, size - 2, false);
+
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    if (const auto* zero = static_cast<const juce::uint8*> (std::memchr (bytes, 0, size)))
+        size = (size_t) (zero - bytes);
+
+    const auto* chars = reinterpret_cast<const char*> (bytes);
+
+    if (! platform::isValidUtf8 (chars, size))
+    {
+        logNotText (file, "UTF-8");
+        return {};
+    }
+
+    return juce::String::fromUTF8 (chars, (int) size);
 }
 } // namespace
 
@@ -55,7 +131,7 @@ juce::StringArray readPedalFile (const juce::File& file)
     if (! file.existsAsFile())
         return {};
 
-    auto lines = juce::StringArray::fromLines (readText (file));
+    auto lines = juce::StringArray::fromLines (readText (file, maxPedalFileBytes));
     lines.removeEmptyStrings (false);
     return lines;
 }
@@ -89,7 +165,7 @@ juce::String readLoadingMarker (const juce::File& file)
     if (! file.existsAsFile())
         return {};
 
-    return file.loadFileAsString().trim();
+    return readText (file, maxLoadingMarkerBytes).trim();
 }
 
 void moveToEnd (juce::StringArray& paths, const juce::String& path)

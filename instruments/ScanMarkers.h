@@ -15,13 +15,15 @@ namespace ScanMarkers
 bool writePedalFile (const juce::File& file, const juce::StringArray& paths);
 
 /** The file's non-empty lines, in order; a missing file reads as empty. A file without a
-    byte-order mark is read as UTF-8. */
+    byte-order mark is read as UTF-8. A file that is not a regular file of at most 1 MB, or whose
+    text is not valid in its encoding, reads as empty and is logged. */
 juce::StringArray readPedalFile (const juce::File& file);
 
 /** UTF-8 without a byte-order mark or a trailing line end. False when it could not be written. */
 bool writeLoadingMarker (const juce::File& file, const juce::String& pluginName);
 
-/** The marker's text trimmed at both ends; empty when the file is missing or is a folder. */
+/** The marker's text trimmed at both ends; empty when the file is missing or is a folder, and
+    (logged) when it is not a regular file of at most 64 KB or its text is not valid UTF-8 or UTF-16. */
 juce::String readLoadingMarker (const juce::File& file);
 
 /** Logs subject + ": could not write " + the file's path + "; " + consequence, for the first

@@ -1,9 +1,13 @@
 #include "instruments/ScanMarkers.h"
 
+#include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -121,4 +125,38 @@ TEST (ScanMarkersTest, AFailedWriteIsLoggedOncePerFile)
     EXPECT_TRUE (ScanMarkers::writePedalFile (folder / "deadMansPedal.txt", { "/a.vst3" }));
     EXPECT_TRUE (ScanMarkers::writeLoadingMarker (folder / "loadingPlugin.txt", "Synth"));
     EXPECT_TRUE (log.lines().isEmpty());
+}
+
+TEST (ScanMarkersTest, MarkerFilesThatAreNotTextOrNotFilesReadAsNothingAndAreLogged)
+{
+    using namespace tonefold::test;
+
+    std::vector<std::pair<juce::String, std::function<bool (const juce::File&)>>> hostile;
+
+    for (const auto* fixture : { "overlong-utf8.txt", "lone-surrogate-utf16.txt" })
+        hostile.emplace_back (fixture, [fixture] (const juce::File& f)
+                              { return testDataFolder().getChildFile ("scan").getChildFile (fixture).copyFileTo (f); });
+
+    for (const auto standIn : { StandIn::pipe, StandIn::endlessDevice })
+        hostile.emplace_back (nameOf (standIn), [standIn] (const juce::File& f) { return placeStandIn (standIn, f); });
+
+    for (const auto& [name, place] : hostile)
+    {
+        SCOPED_TRACE (name);
+        TempFolder temp;
+        const auto pedal = temp / "deadMansPedal.txt";
+        const auto marker = temp / "loadingPlugin.txt";
+        ASSERT_TRUE (place (pedal));
+        ASSERT_TRUE (place (marker));
+
+        LogCapture log;
+        returnsWithin (hangTimeoutMs, [&]
+        {
+            EXPECT_TRUE (ScanMarkers::readPedalFile (pedal).isEmpty());
+            EXPECT_EQ (ScanMarkers::readLoadingMarker (marker), "");
+        }, name.toRawUTF8());
+
+        EXPECT_EQ (log.countStartingWith (pedal.getFullPathName()), 1) << log.lines().joinIntoString ("\n");
+        EXPECT_EQ (log.countStartingWith (marker.getFullPathName()), 1) << log.lines().joinIntoString ("\n");
+    }
 }
