@@ -131,6 +131,8 @@ bool WindowVideoRecorder::start (juce::ComponentPeer* peer, const VideoTakeSetti
     lastFrame.clear();
     cropBuffer.clear();
     lastWriteTime = 0;
+    pictureEnd = 0;
+    finalPictureEnd = -1;
     finished = false;
     alphaMode = false;
     ++takeNumber;
@@ -285,16 +287,23 @@ void WindowVideoRecorder::finishTake (bool wasRecording, bool wasStarting)
 
         // A non-empty last frame went through the video pipe, so the pipe is open.
         if (encoder != nullptr && ! lastFrame.empty() && encoder->writeVideoFrame (lastFrame.data(), geometry.cropWidth * 4))
+        {
             ++framesWritten;
+            noteAlphaFrameWritten();
+        }
 
         if (alphaLogged)
             logLine ("Alpha video: " + juce::String (keepaliveFrames) + " keepalive frames sent while the canvas was idle");
 
         finished = true;
+
+        // Frames on their way when the stop came can take the picture past the stop time.
+        if (firstFrameSeen.load())
+            finalPictureEnd = juce::jmax (pictureEnd, stoppedAt - firstFrameTime.load());
     }
 
-    // The sound runs on to the stop, made up with silence where none came; a writer that takes
-    // no more is not waited for long.
+    // The sound runs on to the stop, or made up with silence where none came to the end of the
+    // picture; a writer that takes no more is not waited for long.
     for (const auto deadline = now() + 30'000'000; audioRunning.load() && firstFrameSeen.load() && ! audioComplete.load()
                                                    && ! writerFailed.load() && now() < deadline;)
         std::this_thread::sleep_for (std::chrono::milliseconds (4));

@@ -67,6 +67,7 @@ private:
     const juce::uint8* cropFrom (const WindowFrameSource::Frame& frame, int& rowPitch);
     void writeSinkFrame (const juce::uint8* pixels, int rowPitch, juce::int64 time);
     void writeAlphaFrame (const juce::uint8* pixels, int rowPitch, juce::int64 time);
+    void noteAlphaFrameWritten(); // under frameLock, after a frame went into the encoder
 
     void audioLoop();
     void sendAudioToSink (const float* interleaved, int frames, juce::int64 framesBefore, double rate);
@@ -105,6 +106,8 @@ private:
     std::atomic<juce::int64> firstFrameTime { 0 }; // published with the first frame
     std::atomic<juce::int64> stopTime { 0 };       // when the take was stopped; 0 while it runs
     juce::int64 lastWriteTime = 0;              // transparent takes; under frameLock
+    juce::int64 pictureEnd = 0;                 // where the frames handed on end, after the first frame; under frameLock
+    std::atomic<juce::int64> finalPictureEnd { -1 }; // pictureEnd once the last frame has gone; -1 until then
 
     // Frames: the crop of a frame smaller than the take's, and the last frame sent to the encoder.
     std::vector<juce::uint8> cropBuffer;
@@ -121,7 +124,7 @@ private:
     std::atomic<bool> sizeLimitHit { false }, firstFrameSeen { false };
     std::atomic<bool> pictureMoving { false }; // a frame for a later slot than the first reached the sink
     std::atomic<bool> finalizing { false };
-    std::atomic<bool> audioComplete { false }; // the sound reached the stop time
+    std::atomic<bool> audioComplete { false }; // the sound reached the stop (a silent tail: the picture's end)
     std::atomic<bool> writerFailed { false };  // a stop for a failed writer was posted
     bool finished = false;     // under frameLock
     bool alphaMode = false;    // set by start before frames flow

@@ -177,6 +177,10 @@ void WindowVideoRecorder::writeSinkFrame (const juce::uint8* pixels, int rowPitc
         ++lostVideoFrames;
         stopOnWriterFailure();
     }
+    else
+    {
+        pictureEnd = juce::jmax (pictureEnd, sinceFirst + duration);
+    }
 
     if (! firstFrameSeen.load())
     {
@@ -213,16 +217,24 @@ void WindowVideoRecorder::writeAlphaFrame (const juce::uint8* pixels, int rowPit
     ++framesWritten;
     lastWriteTime = now();
 
+    if (! firstFrameSeen.load())
+    {
+        // ffmpeg stamps the frames as it reads them: its clip starts about when this write ended.
+        firstFrameTime = lastWriteTime;
+        firstFrameSeen = true;
+    }
+
+    noteAlphaFrameWritten();
+
     const auto rowBytes = (size_t) geometry.cropWidth * 4;
     lastFrame.resize (rowBytes * (size_t) geometry.cropHeight);
 
     for (int y = 0; y < geometry.cropHeight; ++y)
         std::memcpy (lastFrame.data() + (size_t) y * rowBytes, pixels + (size_t) y * (size_t) rowPitch, rowBytes);
+}
 
-    if (! firstFrameSeen.load())
-    {
-        // ffmpeg stamps the frames as it reads them: its clip starts about when this write ended.
-        firstFrameTime = now();
-        firstFrameSeen = true;
-    }
+void WindowVideoRecorder::noteAlphaFrameWritten()
+{
+    // ffmpeg stamps each frame with the time it read it and gives the last one a frame's length.
+    pictureEnd = juce::jmax (pictureEnd, now() - firstFrameTime.load() + (juce::int64) 10'000'000 / framesPerSecond);
 }

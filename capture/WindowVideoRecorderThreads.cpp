@@ -39,6 +39,7 @@ void WindowVideoRecorder::audioLoop()
     juce::int64 t = 0; // frames handed on since the first frame
     int gathered = 0;  // frames in the block not handed on yet
     bool drained = false;
+    bool silentTail = false; // no sound came after the stop: silence pads the take to the picture's end
 
     // ffmpeg opens its inputs one after another, the picture first, and reads a whole packet of
     // each before it opens the next. So the first block of an H.264 take's tracks goes out full,
@@ -102,9 +103,14 @@ void WindowVideoRecorder::audioLoop()
             continue;
         }
 
-        // The sound ends where the take was stopped, as the picture does.
+        // The sound ends where the take was stopped. Where none came after the stop, silence runs
+        // on to where the picture ends, which the frames that were on their way at the stop can
+        // take past the stop time.
         const auto stoppedAt = stopTime.load();
-        const auto end = stoppedAt != 0 ? (juce::int64) ((double) (stoppedAt - firstFrameTime.load()) * rate / unitsPerSecond)
+        const auto pictureEnds = finalPictureEnd.load();
+        const auto endTime = silentTail ? juce::jmax (stoppedAt - firstFrameTime.load(), pictureEnds)
+                                        : stoppedAt - firstFrameTime.load();
+        const auto end = stoppedAt != 0 ? (juce::int64) ((double) endTime * rate / unitsPerSecond)
                                         : std::numeric_limits<juce::int64>::max();
 
         if (gathered < audioBlockFrames && t + gathered < end)
@@ -114,10 +120,11 @@ void WindowVideoRecorder::audioLoop()
             if (got < 1)
             {
                 // Sound that has not come a moment after the stop never will: silence stands in
-                // for it up to the stop, so that the sound lasts as long as the picture.
+                // for it, so that the sound lasts as long as the picture.
                 const auto padToStop = stoppedAt != 0 && now() - stoppedAt > stopGraceUnits;
                 const auto clock = (juce::int64) ((double) (now() - firstFrameTime.load()) * rate / unitsPerSecond);
                 const auto missing = padToStop ? end - (t + gathered) : clock - (t + gathered);
+                silentTail = silentTail || padToStop;
 
                 if (missing <= (padToStop ? 0 : starvedFrames))
                 {
@@ -138,7 +145,8 @@ void WindowVideoRecorder::audioLoop()
 
             if (gathered == 0)
             {
-                if (t >= end)
+                // A silent tail is complete only once the picture's end is known.
+                if (t >= end && (! silentTail || pictureEnds >= 0))
                     audioComplete = true;
 
                 std::this_thread::sleep_for (idleSleep);
@@ -258,6 +266,7 @@ void WindowVideoRecorder::keepaliveLoop()
                 ++framesWritten;
                 ++keepaliveFrames;
                 lastWriteTime = now();
+                noteAlphaFrameWritten();
             }
         }
 

@@ -487,10 +487,9 @@ TEST (WindowVideoRecorderTakeTest, WithoutAnySoundTheSoundStillLastsAsLongAsTheP
         const auto media = probeMedia (settings.outputPath);
         ASSERT_TRUE (media.readable);
         ASSERT_EQ (media.count ("audio"), 1);
-        // The picture can take a few frames more than the stop time when the machine is loaded
-        // (frames already on their way when the stop came), so the bound here is wider than the
-        // tenth of a second an unloaded take keeps.
-        EXPECT_NEAR (media.first ("audio")->duration, media.first ("video")->duration, 0.2);
+        // Frames still on their way when the stop came lengthen the picture on a loaded machine;
+        // the silence runs on to where the picture really ends.
+        EXPECT_NEAR (media.first ("audio")->duration, media.first ("video")->duration, 0.1);
 
         // A take that ended cleanly is one ordinary file, with one index and no pieces.
         const auto boxes = topLevelBoxes (settings.outputPath);
