@@ -59,9 +59,10 @@ target_link_libraries (Tonefold
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-# The clipboard's selection owner talks to the X server itself (libX11), and cameras hand formats
-# of their own to the V4L2 format converter (libv4lconvert, from libv4l-dev).
-pkg_check_modules (TONEFOLD_LINUX_DEVICES REQUIRED IMPORTED_TARGET x11 libv4lconvert)
+# The clipboard's selection owner talks to the X server itself (libX11), windows that let clicks
+# through set their input shape (libXext), and cameras hand formats of their own to the V4L2 format
+# converter (libv4lconvert, from libv4l-dev).
+pkg_check_modules (TONEFOLD_LINUX_DEVICES REQUIRED IMPORTED_TARGET x11 xext libv4lconvert)
 target_link_libraries (Tonefold PUBLIC PkgConfig::TONEFOLD_LINUX_DEVICES)
 
 # JUCE's dsp::FFT uses FFTW's single-precision library when it is linked in statically; the

@@ -12,7 +12,7 @@ packages=(
     libfftw3-dev libexpat1-dev
     libdw-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick xcompmgr openbox
+    xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool
     ffmpeg
     pulseaudio pulseaudio-utils libpulse-dev
     libv4l-dev

@@ -2,6 +2,7 @@
 
 #include "platform/DesktopWindowStacking.h"
 #include "platform/ForegroundProcess.h"
+#include "platform/WindowInputShape.h"
 
 RecordOverlay::RecordOverlay (bool hasOwnWindow)
     : ownWindow (hasOwnWindow)
@@ -14,11 +15,17 @@ RecordOverlay::RecordOverlay (bool hasOwnWindow)
 
     if (ownWindow)
     {
-        setAlwaysOnTop (true);
+        // Kept over the editor by raising it on the screen (DesktopWindowStacking::raise): an
+        // always-on-top window would stand in front of the editor in the framework's desktop list
+        // and take the editor's clicks.
         setSize (1, 1); // a window of no size is refused by some window systems
         // No task-bar entry, never the focus, clicks pass through to what lies below.
         addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks
                       | juce::ComponentPeer::windowIgnoresKeyPresses);
+
+        // A window that ignores clicks still catches them on X11: they reach the editor only when
+        // the window has no input area at all.
+        WindowInputShape::passClicksThrough (*this);
     }
 }
 
@@ -68,11 +75,13 @@ void RecordOverlay::refreshVisibility()
     if (! isVisible() && (! ownWindow || isThisProcessInForeground()))
     {
         setVisible (true);
-        toFront (false);
+
+        if (! ownWindow)
+            toFront (false);
     }
 
-    // The editor's window may have been raised over this one since it was shown; on X11 neither
-    // the always-on-top flag nor toFront moves a window the window manager leaves alone.
+    // The editor's window may have been raised over this one since it was shown; on X11 toFront
+    // does not move a window the window manager leaves alone.
     if (ownWindow && isVisible())
         DesktopWindowStacking::raise (*this);
 
@@ -118,7 +127,7 @@ void RecordOverlay::timerCallback()
             setVisible (foreground);
 
             if (foreground)
-                toFront (false);
+                DesktopWindowStacking::raise (*this);
         }
 
         if (foreground)

@@ -7,9 +7,10 @@
     top-right corner) and the "REC" / "STOPPED" badge (top-left). It never takes clicks or keys.
 
     In the plug-in it is a child of the editor. In the standalone application it is its own
-    always-on-top desktop window that follows the editor's canvas area on screen and shows only
-    while this process owns the foreground, so notices never float over other applications. Its
-    33 ms follow timer runs only while something is shown. Message thread only. */
+    desktop window, raised over the editor's, that follows the editor's canvas area on screen and
+    shows only while this process owns the foreground, so notices never float over other
+    applications; every click on it goes to the editor below. Its 33 ms follow timer runs only
+    while something is shown. Message thread only. */
 class RecordOverlay final : public juce::Component,
                             private juce::Timer
 {

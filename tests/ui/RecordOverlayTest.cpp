@@ -1,11 +1,15 @@
+#include "platform/WindowInputShape.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/RecordOverlay.h"
 #include "ui/ThemePalette.h"
 
+#include "support/ChildRoutines.h"
 #include "support/ForegroundSwitch.h"
 #include "support/MessagePump.h"
+#include "support/PrivateDisplay.h"
 #include "support/RepaintCounter.h"
 #include "support/StackingOrder.h"
+#include "support/VirtualDisplay.h"
 #include "support/WindowStates.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +32,55 @@ namespace
         ~EditorWindow() override { removeFromDesktop(); }
 
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+        void mouseDown (const juce::MouseEvent& e) override { clicks.add (e.getScreenPosition()); }
+
+        juce::Array<juce::Point<int>> clicks;
     };
+
+    /** A real click of the X server's pointer (through the XTest extension) at a screen point. */
+    bool clickOnScreen (juce::Point<int> point)
+    {
+        juce::ChildProcess xdotool;
+        return xdotool.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (point.x),
+                                                  juce::String (point.y), "click", "1" })
+            && xdotool.waitForProcessToFinish (20000) && xdotool.getExitCode() == 0;
+    }
+
+    /** The standalone's overlay over an editor window on a display with a compositing manager,
+        showing a notice: clicks on its transparent part and on the notice itself reach the editor.
+        Returns 0, or the step that failed. */
+    const tonefold::test::ChildRoutine clicksThroughTheOverlay ("overlay-clicks-through-with-a-compositor", [] (const juce::String&)
+    {
+        tonefold::test::prepareVirtualDisplayForWindows();
+        juce::ScopedJuceInitialiser_GUI gui;
+        tonefold::test::ForegroundSwitch foreground (true);
+        EditorWindow editor ({ 100, 100, 800, 600 });
+        RecordOverlay overlay (true);
+        overlay.attachTo (&editor, editor.getLocalBounds(), 0);
+        overlay.showMessage ("Saved to /music/take.wav", 60000);
+
+        if (! runMessagesUntil ([&] { return overlay.isShowing() && tonefold::test::stackPositionOf (overlay)
+                                                                       > tonefold::test::stackPositionOf (editor); }, 10000))
+            return 1;
+
+        const auto toastCentre = overlay.getToast().getScreenBounds().getCentre();
+
+        for (const auto point : { juce::Point<int> (300, 500), toastCentre })
+        {
+            const auto before = editor.clicks.size();
+
+            if (! clickOnScreen (point))
+                return 2;
+
+            if (! runMessagesUntil ([&] { return editor.clicks.size() > before; }, 10000))
+                return point == toastCentre ? 4 : 3;
+
+            if (editor.clicks.getLast() != point)
+                return 5;
+        }
+
+        return 0;
+    });
 
     class RecordOverlayTest : public ::testing::Test
     {
@@ -244,7 +296,7 @@ TEST_F (RecordOverlayTest, TheOwnWindowFollowsTheEditorAndTheForeground)
     RecordOverlay overlay (true);
 
     ASSERT_TRUE (overlay.isOnDesktop());
-    EXPECT_TRUE (overlay.isAlwaysOnTop());
+    EXPECT_TRUE (WindowInputShape::passesClicksThrough (overlay));
     const auto flags = overlay.getPeer()->getStyleFlags();
     EXPECT_EQ (flags & 0x406, 0x406); // temporary, ignores clicks and keys
     EXPECT_FALSE (overlay.isVisible());
@@ -327,4 +379,11 @@ TEST_F (RecordOverlayTest, TheOwnWindowHidesWhenTheEditorGoesAway)
     overlay.timerCallback();
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_FALSE (overlay.isFollowing());
+}
+
+TEST_F (RecordOverlayTest, UnderACompositingManagerClicksPassThroughTheOwnWindowToTheEditor)
+{
+    juce::String output;
+    EXPECT_EQ (tonefold::test::runChildRoutineOnPrivateDisplay ("overlay-clicks-through-with-a-compositor", { true, false }, output), 0)
+        << output;
 }
