@@ -14,4 +14,7 @@ juce_add_binary_data (TonefoldFonts
         "${CMAKE_SOURCE_DIR}/resources/fonts/bravura.otf"
         "${CMAKE_SOURCE_DIR}/resources/fonts/petaluma.otf")
 
-target_link_libraries (Tonefold PRIVATE TonefoldFonts)
+# The fuzz build has no plug-in library; its program library links the fonts itself.
+if (TARGET Tonefold)
+    target_link_libraries (Tonefold PRIVATE TonefoldFonts)
+endif()
