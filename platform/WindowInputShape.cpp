@@ -6,6 +6,8 @@
 
 #include <X11/extensions/shape.h>
 
+#include <utility>
+
 namespace
 {
 using juce::X11Symbols;
@@ -33,6 +35,18 @@ bool hasShapeExtension (::Display* display)
         && XShapeQueryVersion (display, &major, &minor) != 0
         && (major > 1 || (major == 1 && minor >= 1));
 }
+/** The display and the component's own window where the display can shape its input; a null
+    display otherwise. Under the X lock. */
+std::pair<::Display*, ::Window> shapeableWindowOf (juce::Component& component)
+{
+    const auto [display, window] = nativeWindowOf (component);
+
+    if (display == nullptr || ! hasShapeExtension (display))
+        return { nullptr, 0 };
+
+    return { display, window };
+}
+
 /** The framework counts a desktop window as covering every window behind it in its desktop list:
     every other desktop window is brought forward in that list, in its present order, which leaves
     this one at the back. Only the list changes; nothing moves on the screen. */
@@ -56,38 +70,33 @@ namespace WindowInputShape
 {
 bool passClicksThrough (juce::Component& component)
 {
-    const auto [display, window] = nativeWindowOf (component);
+    {
+        ScopedXLock lock;
+        const auto [display, window] = shapeableWindowOf (component);
 
-    if (display == nullptr)
-        return false;
+        if (display == nullptr)
+            return false;
 
-    ScopedXLock lock;
+        XShapeCombineRectangles (display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        X11Symbols::getInstance()->xFlush (display);
+    }
 
-    if (! hasShapeExtension (display))
-        return false;
-
-    XShapeCombineRectangles (display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    X11Symbols::getInstance()->xFlush (display);
+    // Outside the lock: bringing the other windows forward calls back into their components.
     sendToBackOfDesktopList (component);
     return true;
 }
 
 bool passesClicksThrough (juce::Component& component)
 {
-    const auto [display, window] = nativeWindowOf (component);
+    ScopedXLock lock;
+    const auto [display, window] = shapeableWindowOf (component);
 
     if (display == nullptr)
         return false;
 
-    ScopedXLock lock;
-
-    if (! hasShapeExtension (display))
-        return false;
-
     int count = 0, ordering = 0;
-    auto* rectangles = XShapeGetRectangles (display, window, ShapeInput, &count, &ordering);
 
-    if (rectangles != nullptr)
+    if (auto* rectangles = XShapeGetRectangles (display, window, ShapeInput, &count, &ordering))
         X11Symbols::getInstance()->xFree (rectangles);
 
     return count == 0;
