@@ -9,7 +9,7 @@
 #   tonefold_add_fuzzer (<target> <Name>Fuzz.cpp <repo-relative sources...>)
 # The sources are compiled on their own (not through the plug-in library) against
 # tonefold_fuzz_juce, which holds juce_core and juce_audio_basics built with the same
-# instrumentation.
+# instrumentation; MEDIA or PROGRAM among the sources picks a larger library (see below).
 
 if (NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message (FATAL_ERROR "TONEFOLD_FUZZ needs clang (for example -DCMAKE_CXX_COMPILER=clang++-14)")
@@ -20,116 +20,65 @@ set (TONEFOLD_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-saniti
 
 find_package (Threads REQUIRED)
 
-add_library (tonefold_fuzz_juce STATIC)
-target_link_libraries (tonefold_fuzz_juce PRIVATE juce::juce_core juce::juce_audio_basics)
-target_compile_definitions (tonefold_fuzz_juce
-    PUBLIC
-        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-        JUCE_STANDALONE_APPLICATION=1
-        JUCE_USE_CURL=0
-        JUCE_WEB_BROWSER=0
-        JUCE_MODULE_AVAILABLE_juce_core=1
-        JUCE_MODULE_AVAILABLE_juce_audio_basics=1)
-target_include_directories (tonefold_fuzz_juce PUBLIC "${CMAKE_SOURCE_DIR}" $<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_options (tonefold_fuzz_juce PUBLIC ${TONEFOLD_FUZZ_FLAGS})
-target_link_libraries (tonefold_fuzz_juce PUBLIC Threads::Threads PkgConfig::TONEFOLD_EXPAT ${CMAKE_DL_LIBS})
+# A static library of the given JUCE modules built with that instrumentation. With a header
+# folder, a JuceHeader.h there includes them all, for sources that include <JuceHeader.h>.
+function (tonefold_add_fuzz_juce_library target header_dir)
+    set (modules ${ARGN})
+    list (TRANSFORM modules PREPEND "juce::" OUTPUT_VARIABLE module_targets)
+    add_library (${target} STATIC)
+    target_link_libraries (${target} PRIVATE ${module_targets})
+    target_compile_definitions (${target}
+        PUBLIC
+            JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+            JUCE_STANDALONE_APPLICATION=1
+            JUCE_USE_CURL=0
+            JUCE_WEB_BROWSER=0
+            JUCE_JACK=0)
+    set (header "#pragma once\n")
+
+    foreach (module IN LISTS modules)
+        target_compile_definitions (${target} PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+        string (APPEND header "#include <${module}/${module}.h>\n")
+    endforeach()
+
+    if (header_dir)
+        # Written only when it changes, so that configuring again rebuilds nothing.
+        file (CONFIGURE OUTPUT "${header_dir}/JuceHeader.h" CONTENT "${header}using namespace juce;\n" @ONLY)
+        target_include_directories (${target} PUBLIC "${header_dir}")
+    endif()
+
+    target_include_directories (${target} PUBLIC "${CMAKE_SOURCE_DIR}" $<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_options (${target} PUBLIC ${TONEFOLD_FUZZ_FLAGS})
+    target_link_libraries (${target} PUBLIC Threads::Threads PkgConfig::TONEFOLD_EXPAT ${CMAKE_DL_LIBS})
+endfunction()
+
+tonefold_add_fuzz_juce_library (tonefold_fuzz_juce "" juce_core juce_audio_basics)
 
 # Sources that include <JuceHeader.h> and need the graphics or device modules link
-# tonefold_fuzz_juce_media instead (tonefold_add_fuzzer (... MEDIA ...)): the same settings, with
-# juce_events, juce_graphics, juce_data_structures and juce_audio_devices added and a JuceHeader.h
-# that includes them.
-add_library (tonefold_fuzz_juce_media STATIC)
-target_link_libraries (tonefold_fuzz_juce_media PRIVATE
-    juce::juce_core juce::juce_events juce::juce_graphics juce::juce_data_structures
-    juce::juce_audio_basics juce::juce_audio_devices)
-target_compile_definitions (tonefold_fuzz_juce_media
-    PUBLIC
-        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-        JUCE_STANDALONE_APPLICATION=1
-        JUCE_USE_CURL=0
-        JUCE_WEB_BROWSER=0
-        JUCE_JACK=0
-        JUCE_MODULE_AVAILABLE_juce_core=1
-        JUCE_MODULE_AVAILABLE_juce_events=1
-        JUCE_MODULE_AVAILABLE_juce_graphics=1
-        JUCE_MODULE_AVAILABLE_juce_data_structures=1
-        JUCE_MODULE_AVAILABLE_juce_audio_basics=1
-        JUCE_MODULE_AVAILABLE_juce_audio_devices=1)
-set (TONEFOLD_FUZZ_MEDIA_HEADER_DIR "${CMAKE_BINARY_DIR}/fuzz-media-include")
-file (WRITE "${TONEFOLD_FUZZ_MEDIA_HEADER_DIR}/JuceHeader.h" "#pragma once
-#include <juce_core/juce_core.h>
-#include <juce_events/juce_events.h>
-#include <juce_graphics/juce_graphics.h>
-#include <juce_data_structures/juce_data_structures.h>
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_devices/juce_audio_devices.h>
-using namespace juce;
-")
-target_include_directories (tonefold_fuzz_juce_media PUBLIC "${CMAKE_SOURCE_DIR}" "${TONEFOLD_FUZZ_MEDIA_HEADER_DIR}"
-    $<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_options (tonefold_fuzz_juce_media PUBLIC ${TONEFOLD_FUZZ_FLAGS})
+# tonefold_fuzz_juce_media instead (tonefold_add_fuzzer (... MEDIA ...)).
+tonefold_add_fuzz_juce_library (tonefold_fuzz_juce_media "${CMAKE_BINARY_DIR}/fuzz-media-include"
+    juce_core juce_events juce_graphics juce_data_structures juce_audio_basics juce_audio_devices)
 pkg_check_modules (TONEFOLD_FUZZ_MEDIA_LIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa libpng libjpeg)
-target_link_libraries (tonefold_fuzz_juce_media PUBLIC Threads::Threads PkgConfig::TONEFOLD_EXPAT
-    PkgConfig::TONEFOLD_FUZZ_MEDIA_LIBS ${CMAKE_DL_LIBS})
+target_link_libraries (tonefold_fuzz_juce_media PUBLIC PkgConfig::TONEFOLD_FUZZ_MEDIA_LIBS)
 
 # Targets that drive the canvas and its widgets link tonefold_fuzz_program instead
 # (tonefold_add_fuzzer (... PROGRAM)): every source of the layers up to widgets/ (the canvas, the
 # widgets and all they stand on), compiled once with the same instrumentation against every JUCE
-# module the program uses.
-add_library (tonefold_fuzz_juce_program STATIC)
-target_link_libraries (tonefold_fuzz_juce_program PRIVATE
-    juce::juce_audio_utils juce::juce_audio_processors juce::juce_audio_formats juce::juce_audio_devices
-    juce::juce_dsp juce::juce_gui_extra juce::juce_cryptography)
+# module the program uses, with the program's own settings of them.
+tonefold_add_fuzz_juce_library (tonefold_fuzz_juce_program "${CMAKE_BINARY_DIR}/fuzz-program-include"
+    juce_core juce_events juce_graphics juce_data_structures juce_gui_basics juce_gui_extra juce_cryptography
+    juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils juce_dsp)
 target_compile_definitions (tonefold_fuzz_juce_program
     PUBLIC
-        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-        JUCE_STANDALONE_APPLICATION=1
-        JUCE_USE_CURL=0
-        JUCE_WEB_BROWSER=0
-        JUCE_JACK=0
         JUCE_USE_XRENDER=1
         JUCE_PLUGINHOST_VST3=1
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_DSP_USE_STATIC_FFTW=1
-        JucePlugin_VersionString="${PROJECT_VERSION}"
-        JUCE_MODULE_AVAILABLE_juce_core=1
-        JUCE_MODULE_AVAILABLE_juce_events=1
-        JUCE_MODULE_AVAILABLE_juce_graphics=1
-        JUCE_MODULE_AVAILABLE_juce_data_structures=1
-        JUCE_MODULE_AVAILABLE_juce_gui_basics=1
-        JUCE_MODULE_AVAILABLE_juce_gui_extra=1
-        JUCE_MODULE_AVAILABLE_juce_audio_basics=1
-        JUCE_MODULE_AVAILABLE_juce_audio_devices=1
-        JUCE_MODULE_AVAILABLE_juce_audio_formats=1
-        JUCE_MODULE_AVAILABLE_juce_audio_processors=1
-        JUCE_MODULE_AVAILABLE_juce_audio_utils=1
-        JUCE_MODULE_AVAILABLE_juce_dsp=1
-        JUCE_MODULE_AVAILABLE_juce_cryptography=1)
-set (TONEFOLD_FUZZ_PROGRAM_HEADER_DIR "${CMAKE_BINARY_DIR}/fuzz-program-include")
-file (WRITE "${TONEFOLD_FUZZ_PROGRAM_HEADER_DIR}/JuceHeader.h" "#pragma once
-#include <juce_core/juce_core.h>
-#include <juce_events/juce_events.h>
-#include <juce_graphics/juce_graphics.h>
-#include <juce_data_structures/juce_data_structures.h>
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-#include <juce_cryptography/juce_cryptography.h>
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_dsp/juce_dsp.h>
-using namespace juce;
-")
-target_include_directories (tonefold_fuzz_juce_program PUBLIC "${CMAKE_SOURCE_DIR}" "${TONEFOLD_FUZZ_PROGRAM_HEADER_DIR}"
-    $<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_options (tonefold_fuzz_juce_program PUBLIC ${TONEFOLD_FUZZ_FLAGS})
+        JucePlugin_VersionString="${PROJECT_VERSION}")
 pkg_check_modules (TONEFOLD_FUZZ_PROGRAM_LIBS REQUIRED IMPORTED_TARGET
     freetype2 fontconfig alsa x11 xext libv4lconvert libdw fftw3f flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
-target_link_libraries (tonefold_fuzz_juce_program PUBLIC Threads::Threads PkgConfig::TONEFOLD_EXPAT
-    PkgConfig::TONEFOLD_FUZZ_PROGRAM_LIBS ${CMAKE_DL_LIBS})
+target_link_libraries (tonefold_fuzz_juce_program PUBLIC PkgConfig::TONEFOLD_FUZZ_PROGRAM_LIBS)
 
 # The typefaces the widgets draw with (cmake/Fonts.cmake names them).
 include (cmake/Fonts.cmake)
