@@ -1,4 +1,5 @@
 #include "options/RecordingPageTexts.h"
+#include "platform/FolderNames.h"
 #include "ui/AccentPaint.h"
 
 #include <cmath>
@@ -8,10 +9,13 @@
 // colour or accent that reads writes back to text that reads as itself.
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
-    const auto typed = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-
-    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
+    // Typed text reaches the panel as a string, which is always well-formed: bytes that are not
+    // (over-long forms pass the framework's own check) make a string the framework itself
+    // overflows on, and no user can type them.
+    if (! platform::isValidUtf8 (reinterpret_cast<const char*> (data), size))
         return 0;
+
+    const auto typed = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
 
     const auto sync = RecordingPageTexts::parseCaptureSyncText (typed, 17);
 
