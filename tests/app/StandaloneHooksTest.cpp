@@ -74,3 +74,30 @@ TEST (StandaloneHooksTest, SavingWithoutSettingsDoesNothing)
     standaloneHooks::saveStandaloneState (nullptr, nullptr, nullptr, false);
     SUCCEED();
 }
+
+TEST (StandaloneHooksTest, TheWindowsPlaceIsStoredButNotTheFullScreenOne)
+{
+    TempFolder folder;
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Tonefold";
+    options.filenameSuffix = ".settings";
+    options.folderName = folder.get().getFullPathName();
+    juce::PropertiesFile settings (folder / "Tonefold.settings", options);
+
+    juce::DocumentWindow window ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setBounds (320, 110, 800, 600);
+    window.setVisible (true);
+
+    standaloneHooks::saveWindowPosition (&settings, window);
+    EXPECT_EQ (settings.getIntValue ("windowX"), 320);
+    EXPECT_EQ (settings.getIntValue ("windowY"), 110);
+
+    // Full screen, the window sits in the screen's corner; the place the user gave it stays stored.
+    juce::Desktop::getInstance().setKioskModeComponent (&window);
+    standaloneHooks::saveWindowPosition (&settings, window);
+    juce::Desktop::getInstance().setKioskModeComponent (nullptr);
+    EXPECT_EQ (settings.getIntValue ("windowX"), 320);
+    EXPECT_EQ (settings.getIntValue ("windowY"), 110);
+
+    standaloneHooks::saveWindowPosition (nullptr, window);
+}
