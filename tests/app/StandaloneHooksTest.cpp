@@ -5,6 +5,19 @@
 
 using tonefold::test::TempFolder;
 
+namespace
+{
+/** The wrapper's settings file, in a folder of the test's own. */
+juce::PropertiesFile settingsFileIn (const TempFolder& folder)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Tonefold";
+    options.filenameSuffix = ".settings";
+    options.folderName = folder.get().getFullPathName();
+    return juce::PropertiesFile (folder / "Tonefold.settings", options);
+}
+} // namespace
+
 TEST (StandaloneHooksTest, OutsideTheApplicationAllHooksAreNull)
 {
     EXPECT_EQ (standaloneDeviceManagerHook, nullptr);
@@ -52,11 +65,7 @@ TEST (StandaloneHooksTest, FirstMatchInChildOrderWins)
 TEST (StandaloneHooksTest, SavesStateDeviceSetupAndMuteFlagIntoTheSettingsFile)
 {
     TempFolder folder;
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Tonefold";
-    options.filenameSuffix = ".settings";
-    options.folderName = folder.get().getFullPathName();
-    juce::PropertiesFile settings (folder / "Tonefold.settings", options);
+    auto settings = settingsFileIn (folder);
 
     AudioPluginAudioProcessor processor (folder.get());
     juce::AudioDeviceManager deviceManager;
@@ -78,11 +87,7 @@ TEST (StandaloneHooksTest, SavingWithoutSettingsDoesNothing)
 TEST (StandaloneHooksTest, TheWindowsPlaceIsStoredButNotTheFullScreenOne)
 {
     TempFolder folder;
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Tonefold";
-    options.filenameSuffix = ".settings";
-    options.folderName = folder.get().getFullPathName();
-    juce::PropertiesFile settings (folder / "Tonefold.settings", options);
+    auto settings = settingsFileIn (folder);
 
     juce::DocumentWindow window ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons);
     window.setBounds (320, 110, 800, 600);
