@@ -58,4 +58,13 @@ void saveStandaloneState (juce::PropertySet* settings,
     if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
         file->saveIfNeeded();
 }
+
+void saveWindowPosition (juce::PropertySet* settings, const juce::Component& window)
+{
+    if (settings == nullptr || juce::Desktop::getInstance().getKioskModeComponent() == &window)
+        return;
+
+    settings->setValue ("windowX", window.getX());
+    settings->setValue ("windowY", window.getY());
+}
 } // namespace standaloneHooks

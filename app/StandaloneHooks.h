@@ -24,4 +24,9 @@ void saveStandaloneState (juce::PropertySet* settings,
                           juce::AudioProcessor* processor,
                           juce::AudioDeviceManager* deviceManager,
                           bool shouldMuteInput);
+
+/** Stores the window's place on screen under "windowX" and "windowY", where the wrapper window
+    opens at the next start, unless the window is full screen: its place then is the screen's
+    corner, not the one the user gave it. Nothing without settings. */
+void saveWindowPosition (juce::PropertySet* settings, const juce::Component& window);
 } // namespace standaloneHooks

@@ -18,11 +18,20 @@ juce::AudioDeviceManager* currentDeviceManager()
 
 void saveCurrentHolderState()
 {
-    if (auto* holder = juce::StandalonePluginHolder::getInstance())
-        standaloneHooks::saveStandaloneState (holder->settings.get(),
-                                              holder->processor.get(),
-                                              &holder->deviceManager,
-                                              static_cast<bool> (holder->shouldMuteInput.getValue()));
+    auto* holder = juce::StandalonePluginHolder::getInstance();
+
+    if (holder == nullptr)
+        return;
+
+    // The wrapper stores its window's place only as the window goes, full screen or not.
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            standaloneHooks::saveWindowPosition (holder->settings.get(), *window);
+
+    standaloneHooks::saveStandaloneState (holder->settings.get(),
+                                          holder->processor.get(),
+                                          &holder->deviceManager,
+                                          static_cast<bool> (holder->shouldMuteInput.getValue()));
 }
 
 struct StandaloneHooksInstaller

@@ -60,11 +60,9 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     # of its own (see startOwnDisplayIfAsked), where no window of a test running beside it can
     # take the focus away. So do the clipboard tests: the clipboard belongs to the display, and a
     # test copying beside them would take it over. The rest share the display the suite runs
-    # under, the focus-mode window tests among them (they watch the editor's window, not the
-    # keyboard).
+    # under.
     tonefold_discover_tests (${target} ${label} shared_display "-*Focus*:*Clipboard*")
-    tonefold_discover_tests (${target} ${label} focus_mode_windows "FocusModeWindowsTest.*")
-    tonefold_discover_tests (${target} ${label} own_display "*Focus*:*Clipboard*-FocusModeWindowsTest.*"
+    tonefold_discover_tests (${target} ${label} own_display "*Focus*:*Clipboard*"
                              ENVIRONMENT "TONEFOLD_TEST_OWN_DISPLAY=1")
 endforeach()
 

@@ -208,7 +208,7 @@ void AudioPluginAudioProcessorEditor::handleScanProgress (int done, int total, c
 void AudioPluginAudioProcessorEditor::handleInstrumentNotice (const juce::String& message)
 {
     logLine ("External instrument: " + message);
-    recordOverlay.showMessage (message, noticeDurationMs);
+    recordOverlay.showWarning (message, noticeDurationMs);
     updateInstrumentButton();
     resized();
 }

@@ -90,7 +90,7 @@ void AudioPluginAudioProcessorEditor::loadMidiFile (const juce::File& file)
 
     if (! processor.loadMidiFile (file.getFullPathName(), error))
     {
-        recordOverlay.showMessage (error.isNotEmpty() ? error : juce::String ("Could not load that MIDI file"), fileNoticeMs);
+        recordOverlay.showWarning (error.isNotEmpty() ? error : juce::String ("Could not load that MIDI file"), fileNoticeMs);
         return;
     }
 

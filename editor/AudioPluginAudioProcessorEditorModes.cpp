@@ -214,7 +214,7 @@ void AudioPluginAudioProcessorEditor::applyWindowTransparency (juce::DocumentWin
 void AudioPluginAudioProcessorEditor::refuseTransparentBackground (const juce::String& reason)
 {
     logLine ("Transparent background refused: " + reason + ".");
-    recordOverlay.showMessage ("Transparent background is off: " + reason, transparencyRefusedToastMs);
+    recordOverlay.showWarning ("Transparent background is off: " + reason, transparencyRefusedToastMs);
 }
 
 //==============================================================================

@@ -143,7 +143,7 @@ void AudioPluginAudioProcessorEditor::toggleAudioRecordingFromOptions()
         const auto gaps = AudioRecorder::describeGaps (recorder.lastTakeReport());
 
         if (gaps.isNotEmpty())
-            recordOverlay.showMessage (gaps, warningToastMs);
+            recordOverlay.showWarning (gaps, warningToastMs);
     }
 }
 

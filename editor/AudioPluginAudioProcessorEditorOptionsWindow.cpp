@@ -237,7 +237,10 @@ void AudioPluginAudioProcessorEditor::showOptionsWindow()
 
     const auto minHeight = OptionsWindow::minimumHeightFor (mainDisplayArea != nullptr ? mainDisplayArea().getHeight() : 0);
     optionsWindow->setResizeLimits (OptionsWindow::minWidth, minHeight, OptionsWindow::maxWidth, OptionsWindow::maxHeight);
-    optionsWindow->centreWithSize (OptionsWindow::initialWidth, OptionsWindow::initialHeight);
+
+    // On a low display the window opens only as tall as its smallest height, which leaves room
+    // for the title bar, so its footer and the sidebar's last rows stay on the screen.
+    optionsWindow->centreWithSize (OptionsWindow::initialWidth, juce::jmin (OptionsWindow::initialHeight, minHeight));
 
     // A host's window would otherwise cover the options of its plug-in.
     if (! isStandaloneEditor())

@@ -319,7 +319,7 @@ void AudioPluginAudioProcessorEditor::startNewLayout()
 void AudioPluginAudioProcessorEditor::reportLayoutFailure (const juce::String& text)
 {
     logLine ("Layouts: " + text);
-    recordOverlay.showMessage (text, failureToastMs);
+    recordOverlay.showWarning (text, failureToastMs);
 }
 
 /** Lays the prompt card over the whole editor, in front, with the keyboard focus. */

@@ -142,7 +142,7 @@ void AudioPluginAudioProcessorEditor::toggleRecording()
             const auto gaps = AudioRecorder::describeGaps (processor.recorder.lastTakeReport());
 
             if (gaps.isNotEmpty())
-                recordOverlay.showMessage (gaps, warningToastMs);
+                recordOverlay.showWarning (gaps, warningToastMs);
         }
     }
     else
@@ -192,7 +192,7 @@ void AudioPluginAudioProcessorEditor::stopMidiTake()
         // A take with notes that could not be written is lost, not empty: say so.
         text = "Could not save the MIDI take - the file could not be written. Check the save folder in Settings.";
         statusBar.showStatusText (text);
-        recordOverlay.showMessage (text, warningToastMs);
+        recordOverlay.showWarning (text, warningToastMs);
         return;
     }
 
@@ -220,7 +220,7 @@ bool AudioPluginAudioProcessorEditor::startVideoTake()
 
     if (processor.isAlphaVideoAvailable() && ! transparentBackground)
     {
-        recordOverlay.showMessage (juce::String::fromUTF8 ("Alpha take, but the canvas is opaque \xe2\x80\x94 ") + alphaOverOpaqueHint,
+        recordOverlay.showWarning (juce::String::fromUTF8 ("Alpha take, but the canvas is opaque \xe2\x80\x94 ") + alphaOverOpaqueHint,
                                    warningToastMs);
         logLine ("Video: alpha take started over an OPAQUE canvas (" + alphaOverOpaqueHint
                  + juce::String::fromUTF8 (") \xe2\x80\x94 its alpha plane will be entirely opaque."));
@@ -283,5 +283,5 @@ void AudioPluginAudioProcessorEditor::checkDiskSpaceForRecording()
     logLine ("Audio take refused: could not open the recording files in " + folder.getFullPathName() + " ("
              + juce::String (gigabytes, 2) + " GB free).");
 
-    recordOverlay.showMessage (text, warningToastMs);
+    recordOverlay.showWarning (text, warningToastMs);
 }

@@ -1,11 +1,23 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 
 #include "log/Log.h"
+#include "processor/StandaloneHooks.h"
+#include "ui/KioskFullScreen.h"
 #include "ui/ShutdownScreen.h"
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
     logLine ("shutdown: editor teardown begin");
+
+    // Quitting in full screen: the window has just stored the screen's corner as its place, so it
+    // leaves full screen and stores the place the user gave it instead.
+    if (isFullScreenSize())
+    {
+        toggleKioskFullScreen (getTopLevelComponent());
+
+        if (saveStandaloneStateHook != nullptr)
+            saveStandaloneStateHook();
+    }
 
     // The panel tells the user the application is closing; it shows only while this process owns
     // the foreground, and once per process.

@@ -114,7 +114,7 @@ void AudioPluginAudioProcessorEditor::followAudioDeviceState()
     {
         noAudioDeviceToastShown = true;
         logLine ("Audio: no audio device is open.");
-        recordOverlay.showMessage ("No audio device is open - nothing plays and the canvas can't hear audio. "
+        recordOverlay.showWarning ("No audio device is open - nothing plays and the canvas can't hear audio. "
                                    "Choose one from the Audio button.",
                                    noAudioDeviceToastMs);
     }

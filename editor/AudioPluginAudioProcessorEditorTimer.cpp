@@ -490,11 +490,11 @@ void AudioPluginAudioProcessorEditor::showPostedNotices()
     if (processor.takeVideoError (text))
     {
         optionsPanel.setVideoStatus (text, true);
-        recordOverlay.showMessage (text, videoErrorToastMs);
+        recordOverlay.showWarning (text, videoErrorToastMs);
     }
 
     if (processor.takeInputNotice (text))
-        recordOverlay.showMessage (text, noticeToastMs);
+        recordOverlay.showWarning (text, noticeToastMs);
 }
 
 //==============================================================================

@@ -18,7 +18,7 @@ void AudioPluginAudioProcessorEditor::attachUpdateCallbacks()
         // No updater runs here (the plug-in, or a system without an update library), so no result
         // would ever come: the button must not wait for one.
         optionsPanel.refreshUpdateButton();
-        recordOverlay.showMessage ("Update checks are not available in this build.", 3000);
+        recordOverlay.showWarning ("Update checks are not available in this build.", 3000);
     };
 
     auto& updater = processor.updater;

@@ -83,9 +83,8 @@ int swatchGridHeight (int count, int width)
 
 void drawWrappedText (juce::Graphics& g, const juce::Font& font, const juce::String& text, juce::Rectangle<int> area)
 {
-    // At most 20 lines and no horizontal squeezing: the arguments measureWrappedTextHeight uses.
-    g.setFont (font);
-    g.drawFittedText (text, area, juce::Justification::topLeft, 20, 1.0f);
+    arrangeWrappedText (text, font, area.getWidth())
+        .draw (g, juce::AffineTransform::translation ((float) area.getX(), (float) area.getY()));
 }
 
 void styleRowLabel (juce::Label& label)

@@ -14,6 +14,7 @@
 #include "options/PageLayoutKit.h"
 #include "options/PathLabel.h"
 #include "options/ThirdPartyNotices.h"
+#include "options/WrappedNoteLabel.h"
 #include "ui/IconTextButton.h"
 #include "ui/MenuModel.h"
 #include "ui/MetronomeBar.h"
@@ -384,12 +385,12 @@ public:
     ToggleSwitch videoAlphaSwitch;
     juce::Label alphaCodecLabel { {}, "Alpha codec" };
     juce::ComboBox alphaCodecBox;
-    juce::Label alphaNoteLabel;
+    WrappedNoteLabel alphaNoteLabel;
     juce::Label videoMaxSizeLabel { {}, "Max size" };
     juce::ComboBox videoMaxSizeBox;
     juce::Label videoTargetLengthLabel { {}, "Target length" };
     juce::ComboBox videoTargetLengthBox;
-    juce::Label videoEstimateLabel;
+    WrappedNoteLabel videoEstimateLabel;
     juce::Label videoSaveToLabel { {}, "Save to" };
     PathLabel videoFolderLabel;
     IconTextButton changeVideoFolderButton { juce::CharPointer_UTF8 ("Change\xe2\x80\xa6") };
@@ -399,10 +400,10 @@ public:
     ToggleSwitch liveOutputSwitch;
     juce::Label liveAlphaLabel { {}, "Alpha" };
     juce::ComboBox liveAlphaModeBox;
-    juce::Label senderLineLabel;
-    juce::Label liveStatusLabel;
-    juce::Label liveHelpLabel;
-    juce::Label spoutCreditLabel;
+    WrappedNoteLabel senderLineLabel;
+    WrappedNoteLabel liveStatusLabel;
+    WrappedNoteLabel liveHelpLabel;
+    WrappedNoteLabel spoutCreditLabel;
 
     //==============================================================================
     // Text & notes, Layout and Status bar pages
@@ -624,7 +625,7 @@ public:
     // Declared before its list box, which must go first.
     std::unique_ptr<AudioSourceListModel> audioSourceModel;
     juce::ListBox audioSourceList;
-    juce::Label meterSourceHelpLabel;
+    WrappedNoteLabel meterSourceHelpLabel;
     juce::Label inputLabel { {}, "Input" };
     juce::ComboBox inputBox;
 
@@ -636,7 +637,7 @@ public:
     juce::ComboBox rateBox;
     juce::Label bufferLabel { {}, "Buffer" };
     juce::ComboBox bufferBox;
-    juce::Label midiHelpLabel;
+    WrappedNoteLabel midiHelpLabel;
     juce::ListBox midiInputList;
 
     // Audio recording page
@@ -658,7 +659,7 @@ public:
     juce::Label captureSyncLabel { {}, "Capture sync" };
     juce::Slider captureSyncSlider;
     juce::Label captureSyncValueLabel;
-    juce::Label captureSyncHelpLabel;
+    WrappedNoteLabel captureSyncHelpLabel;
 
     /** The record tracks the summary line names. */
     juce::Array<int> recordTracks;

@@ -33,8 +33,8 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
-/** A small note's row: as many lines as its text wraps onto inside the label's border (where the
-    label draws it) at the row's width, and a little room below. Nothing for an empty note. */
+/** A small note's row: as many lines as its text wraps onto inside the label's border at the
+    row's width, and a little room below. Nothing for an empty note. */
 int noteRowHeight (const juce::Label& note, int rowWidth)
 {
     return note.getText().isEmpty() ? 0 : helpRowHeight (note, 0, juce::jmax (0, rowWidth)) + 4;
@@ -213,6 +213,9 @@ void OptionsPanel::layoutVideoPage (CardBuilder& builder)
     const auto placeRow = [this, &builder] (juce::Label& label, juce::Component& control, int controlWidth)
     { placeLabelAndControl (builder.nextRow (labelControlRowHeight), label, rowLabelWidth, control, controlWidth); };
 
+    // Every row of a card is this wide; the notes are measured at it.
+    const auto rowWidth = juce::jmax (0, builder.area.getWidth() - 32);
+
     if (videoRecordingAvailable)
     {
         builder.beginCard ("Video");
@@ -237,14 +240,14 @@ void OptionsPanel::layoutVideoPage (CardBuilder& builder)
             if (alphaWanted)
             {
                 placeRow (alphaCodecLabel, alphaCodecBox, 220);
-                placeComponent (alphaNoteLabel, builder.continueRow (58));
+                placeComponent (alphaNoteLabel, builder.continueRow (helpRowHeight (alphaNoteLabel, 58, rowWidth)));
             }
         }
 
         placeRow (videoMaxSizeLabel, videoMaxSizeBox, 160);
         placeRow (videoTargetLengthLabel, videoTargetLengthBox, 160);
         placeComponent (videoEstimateLabel,
-                        builder.continueRow (estimateLineHeight (videoEstimateLabel, builder.area.getWidth() - 32)));
+                        builder.continueRow (estimateLineHeight (videoEstimateLabel, rowWidth)));
 
         {
             const auto row = builder.nextRow (labelControlRowHeight);
@@ -272,14 +275,13 @@ void OptionsPanel::layoutVideoPage (CardBuilder& builder)
     if (liveOutputAvailable)
     {
         builder.beginCard ("Live output");
-        const auto rowWidth = juce::jmax (0, builder.area.getWidth() - 32);
         takeToggleRow (builder, "Publish to " + juce::String (LiveOutput::backendName), liveText, liveOutputSwitch);
 
         if (liveOutputSwitch.isOn())
         {
             placeLabelAndControl (builder.nextRow (labelControlRowHeight), liveAlphaLabel, 60, liveAlphaModeBox, 260);
-            placeComponent (senderLineLabel, builder.continueRow (32));
-            placeComponent (liveStatusLabel, builder.continueRow (22));
+            placeComponent (senderLineLabel, builder.continueRow (helpRowHeight (senderLineLabel, 32, rowWidth)));
+            placeComponent (liveStatusLabel, builder.continueRow (helpRowHeight (liveStatusLabel, 22, rowWidth)));
             placeComponent (liveHelpLabel, builder.continueRow (noteRowHeight (liveHelpLabel, rowWidth)));
         }
 

@@ -7,7 +7,6 @@ namespace
 {
 // Line height of wrapped text relative to the font height.
 constexpr float lineSpacing = 1.22f;
-constexpr int maxWrappedLines = 20;
 
 // Texts are never measured narrower than this, however narrow the row.
 constexpr int minMeasureWidth = 80;
@@ -29,22 +28,27 @@ int lineHeight (const juce::Font& font)
 }
 } // namespace
 
-int measureWrappedTextHeight (const juce::String& text, const juce::Font& font, int width)
+juce::GlyphArrangement arrangeWrappedText (const juce::String& text, const juce::Font& font, int width)
 {
-    if (text.isEmpty() || width <= 0)
-        return 0;
-
-    // The same arrangement drawWrappedText draws, in a box tall enough never to shrink the font.
     juce::GlyphArrangement arrangement;
-    arrangement.addFittedText (font, text, 0.0f, 0.0f, (float) width, 10000.0f,
-                               juce::Justification::topLeft, maxWrappedLines, 1.0f);
 
+    // Word wrap that breaks only where a line is full: JUCE's fitted text balances the lines and
+    // puts whatever is left on the last one, which it then cuts with an ellipsis.
+    if (text.isNotEmpty() && width > 0)
+        arrangement.addJustifiedText (font, text.trim(), 0.0f, font.getAscent(), (float) width,
+                                      juce::Justification::left);
+
+    return arrangement;
+}
+
+int wrappedLineCount (const juce::GlyphArrangement& arrangement)
+{
     auto lines = 0;
     auto lastBaseline = 0.0f;
 
-    for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+    for (const auto& glyph : arrangement)
     {
-        const auto baseline = arrangement.getGlyph (i).getBaselineY();
+        const auto baseline = glyph.getBaselineY();
 
         if (lines == 0 || baseline > lastBaseline + 0.5f)
         {
@@ -53,7 +57,15 @@ int measureWrappedTextHeight (const juce::String& text, const juce::Font& font, 
         }
     }
 
-    return juce::jmax (lines, 1) * lineHeight (font);
+    return lines;
+}
+
+int measureWrappedTextHeight (const juce::String& text, const juce::Font& font, int width)
+{
+    if (text.isEmpty() || width <= 0)
+        return 0;
+
+    return juce::jmax (wrappedLineCount (arrangeWrappedText (text, font, width)), 1) * lineHeight (font);
 }
 
 juce::Font toggleTitleFont()

@@ -43,9 +43,16 @@ struct ToggleRowHit
 /** Height in pixels of a text wrapped to a width in a font. */
 using TextMeasurer = std::function<int (const juce::String& text, const juce::Font& font, int width)>;
 
-/** The height the Content's painters need for a text wrapped to a width: lines arranged as fitted
-    text (top-left, at most 20 lines, never squeezed) times the font height × 1.22, rounded. 0 for
-    an empty text or a width of 0 or less. */
+/** A text wrapped at its word breaks to a width, first line's top at y = 0, lines one font height
+    apart. Every character is kept at full size: a word wider than the width is broken inside. */
+juce::GlyphArrangement arrangeWrappedText (const juce::String& text, const juce::Font& font, int width);
+
+/** The number of lines of an arrangement (glyphs on one baseline make a line). */
+int wrappedLineCount (const juce::GlyphArrangement& arrangement);
+
+/** The height the Content's painters need for a text wrapped to a width: the lines of
+    arrangeWrappedText times the font height × 1.22, rounded. 0 for an empty text or a width of 0
+    or less. */
 int measureWrappedTextHeight (const juce::String& text, const juce::Font& font, int width);
 
 /** The fonts the kit measures its texts with (the Content paints with the same). */

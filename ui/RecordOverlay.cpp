@@ -95,6 +95,12 @@ void RecordOverlay::showMessage (const juce::String& text, int durationMs)
     toast.show (text, durationMs);
 }
 
+void RecordOverlay::showWarning (const juce::String& text, int durationMs)
+{
+    refreshVisibility();
+    toast.show (text, durationMs, Toast::Form::warning);
+}
+
 void RecordOverlay::showBadge (bool active)
 {
     refreshVisibility();

@@ -30,7 +30,11 @@ public:
     /** Shows the layer when it may be seen, and starts the follow timer. */
     void refreshVisibility();
 
+    /** A notice that something was done, in the toast's confirmation form. */
     void showMessage (const juce::String& text, int durationMs);
+
+    /** A notice that something failed or cannot happen, in the toast's warning form. */
+    void showWarning (const juce::String& text, int durationMs);
     void showBadge (bool active);
 
     bool hasOwnWindow() const noexcept                  { return ownWindow; }

@@ -21,9 +21,10 @@ Toast::~Toast()
     animator().cancelAnimation (this, false);
 }
 
-void Toast::show (const juce::String& newText, int durationMs)
+void Toast::show (const juce::String& newText, int durationMs, Form newForm)
 {
     text = newText;
+    form = newForm;
     animator().cancelAnimation (this, false);
     setAlpha (1.0f);
     setVisible (true);
@@ -77,12 +78,25 @@ void Toast::paint (juce::Graphics& g)
     g.drawRoundedRectangle (panel, 11.0f, 1.0f);
 
     const auto mid = h / 2.0f;
-    juce::Path tick;
-    tick.startNewSubPath (16.0f, mid + 0.5f);
-    tick.lineTo (19.5f, mid + 4.0f);
-    tick.lineTo (25.5f, mid - 4.5f);
-    g.setColour (juce::Colour (0xFF3DDC8Au));
-    g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    if (form == Form::warning)
+    {
+        juce::Path triangle;
+        triangle.addTriangle (20.5f, mid - 7.0f, 28.0f, mid + 6.0f, 13.0f, mid + 6.0f);
+        g.setColour (ThemePalette::errorText);
+        g.strokePath (triangle, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.drawLine (20.5f, mid - 2.5f, 20.5f, mid + 1.5f, 1.6f);
+        g.fillEllipse (19.6f, mid + 2.6f, 1.8f, 1.8f);
+    }
+    else
+    {
+        juce::Path tick;
+        tick.startNewSubPath (16.0f, mid + 0.5f);
+        tick.lineTo (19.5f, mid + 4.0f);
+        tick.lineTo (25.5f, mid - 4.5f);
+        g.setColour (ThemePalette::successText);
+        g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
 
     g.setColour (ThemePalette::textPrimary);
     g.setFont (toastFont());

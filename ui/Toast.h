@@ -2,8 +2,9 @@
 
 #include <JuceHeader.h>
 
-/** The notice bubble of the record overlay: a check mark and one line of text on a rounded
-    panel. It shows for a given time and then fades out; a new notice replaces the text, cancels a
+/** The notice bubble of the record overlay: a mark and one line of text on a rounded panel. A
+    confirmation carries a green check mark; a warning, which reports something that failed or
+    cannot happen, carries an exclamation mark in a triangle in the error colour. It shows for a given time and then fades out; a new notice replaces the text, cancels a
     fade and restarts the time. It never takes clicks. Message thread only. */
 class Toast final : public juce::Component,
                     private juce::Timer
@@ -15,13 +16,20 @@ public:
     /** Length of the fade at the end, milliseconds. */
     static constexpr int fadeMs = 250;
 
-    /** Shows the text for durationMs and asks the parent to lay it out for the text. */
-    void show (const juce::String& text, int durationMs);
+    enum class Form
+    {
+        confirmation,
+        warning
+    };
+
+    /** Shows the text in a form for durationMs and asks the parent to lay it out for the text. */
+    void show (const juce::String& text, int durationMs, Form form = Form::confirmation);
 
     /** The text's width in the toast's font plus room for the check mark and the insets. */
     int preferredWidth() const;
 
     const juce::String& getText() const noexcept  { return text; }
+    Form getForm() const noexcept                 { return form; }
 
     /** Whether the fade started by the timer is still running. */
     bool isFading() const;
@@ -37,6 +45,7 @@ public:
 
 private:
     juce::String text;
+    Form form = Form::confirmation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toast)
 };

@@ -5,6 +5,19 @@
 
 using tonefold::test::TempFolder;
 
+namespace
+{
+/** The wrapper's settings file, in a folder of the test's own. */
+juce::PropertiesFile settingsFileIn (const TempFolder& folder)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Tonefold";
+    options.filenameSuffix = ".settings";
+    options.folderName = folder.get().getFullPathName();
+    return juce::PropertiesFile (folder / "Tonefold.settings", options);
+}
+} // namespace
+
 TEST (StandaloneHooksTest, OutsideTheApplicationAllHooksAreNull)
 {
     EXPECT_EQ (standaloneDeviceManagerHook, nullptr);
@@ -52,11 +65,7 @@ TEST (StandaloneHooksTest, FirstMatchInChildOrderWins)
 TEST (StandaloneHooksTest, SavesStateDeviceSetupAndMuteFlagIntoTheSettingsFile)
 {
     TempFolder folder;
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Tonefold";
-    options.filenameSuffix = ".settings";
-    options.folderName = folder.get().getFullPathName();
-    juce::PropertiesFile settings (folder / "Tonefold.settings", options);
+    auto settings = settingsFileIn (folder);
 
     AudioPluginAudioProcessor processor (folder.get());
     juce::AudioDeviceManager deviceManager;
@@ -73,4 +82,27 @@ TEST (StandaloneHooksTest, SavingWithoutSettingsDoesNothing)
 {
     standaloneHooks::saveStandaloneState (nullptr, nullptr, nullptr, false);
     SUCCEED();
+}
+
+TEST (StandaloneHooksTest, TheWindowsPlaceIsStoredButNotTheFullScreenOne)
+{
+    TempFolder folder;
+    auto settings = settingsFileIn (folder);
+
+    juce::DocumentWindow window ("Tonefold", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setBounds (320, 110, 800, 600);
+    window.setVisible (true);
+
+    standaloneHooks::saveWindowPosition (&settings, window);
+    EXPECT_EQ (settings.getIntValue ("windowX"), 320);
+    EXPECT_EQ (settings.getIntValue ("windowY"), 110);
+
+    // Full screen, the window sits in the screen's corner; the place the user gave it stays stored.
+    juce::Desktop::getInstance().setKioskModeComponent (&window);
+    standaloneHooks::saveWindowPosition (&settings, window);
+    juce::Desktop::getInstance().setKioskModeComponent (nullptr);
+    EXPECT_EQ (settings.getIntValue ("windowX"), 320);
+    EXPECT_EQ (settings.getIntValue ("windowY"), 110);
+
+    standaloneHooks::saveWindowPosition (nullptr, window);
 }

@@ -481,6 +481,44 @@ TEST (EditorCanvasCallbacksTest, AWidgetAddedFromThePaletteIsSavedAndSurvivesARe
     }
 }
 
+TEST (EditorCanvasCallbacksTest, EachQuickClickOnAPaletteTileAddsOneWidgetSavedAndUndoneByItself)
+{
+    CallbacksRig rig;
+    auto& e = rig.editor();
+    rig.enterEditMode();
+    e.editBar.onAddWidget();
+    ASSERT_TRUE (e.palette.isVisible());
+
+    WidgetPalette::Tile* keyBadgeTile = nullptr;
+
+    for (auto& tile : e.palette.getContent().tiles)
+        if (tile->getButtonText() == "Key Badge")
+            keyBadgeTile = tile.get();
+
+    ASSERT_NE (keyBadgeTile, nullptr);
+
+    const auto layout = rig.harness.file ("layout.xml");
+    const auto before = countFramesOfType (rig.canvas(), "keyBadge");
+    const auto stepsBefore = rig.canvas().getNumUndoSteps();
+
+    // Two clicks in quick succession, as a double click delivers them: the palette stays open, so
+    // each is an add of its own, saved at once and undone by itself.
+    for (int click = 1; click <= 2; ++click)
+    {
+        SCOPED_TRACE (click);
+        keyBadgeTile->triggerClick();
+        ASSERT_TRUE (runMessagesUntil ([&] { return countFramesOfType (rig.canvas(), "keyBadge") == before + click; }, 5000));
+        EXPECT_TRUE (e.palette.isVisible());
+        EXPECT_EQ (countWidgetsInFile (layout, "keyBadge"), before + click);
+        EXPECT_EQ (rig.canvas().getNumUndoSteps(), stepsBefore + click);
+    }
+
+    EXPECT_TRUE (e.keyPressed (ctrlZ));
+    EXPECT_EQ (countFramesOfType (rig.canvas(), "keyBadge"), before + 1);
+    EXPECT_TRUE (e.keyPressed (ctrlZ));
+    EXPECT_EQ (countFramesOfType (rig.canvas(), "keyBadge"), before);
+}
+
 TEST (EditorCanvasCallbacksTest, UndoAfterAPaletteAddAndAnOverrideTakesBackOnlyTheOverride)
 {
     CallbacksRig rig;

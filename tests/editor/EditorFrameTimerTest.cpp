@@ -359,6 +359,7 @@ TEST (EditorFrameTimerTest, WithoutAnAudioDeviceTheAudioButtonAndOneNoticeSaySo)
     EXPECT_EQ (editor.audioButton.getButtonText(), "No audio device");
     EXPECT_NE (editor.audioButton.getDotColour(), 0xff3ddc8au) << "not the green of a working device";
     EXPECT_TRUE (editor.recordOverlay.getToast().getText().startsWith ("No audio device is open"));
+    EXPECT_EQ (editor.recordOverlay.getToast().getForm(), Toast::Form::warning);
 
     // Said once; the button keeps saying it.
     editor.recordOverlay.showMessage ("-", 100);

@@ -80,13 +80,16 @@ TEST (EditorOptionsWindowTest, OneWindowWithItsSizeLimitsOnTopOnlyInThePlugIn)
         bool standalone;
         int displayHeight;
         int minimumHeight;
+        int height;
     };
 
+    // A display too low for the usual 640 px opens the window at its smallest height, which
+    // leaves the title bar room on the display.
     const Case cases[] {
-        { true, 600, 552 },
-        { true, 400, 480 },
-        { false, 1440, 700 },
-        { false, 0, 700 },
+        { true, 600, 552, 552 },
+        { true, 400, 480, 480 },
+        { false, 1440, 700, 640 },
+        { false, 0, 700, 640 },
     };
 
     for (const auto& c : cases)
@@ -105,7 +108,7 @@ TEST (EditorOptionsWindowTest, OneWindowWithItsSizeLimitsOnTopOnlyInThePlugIn)
         EXPECT_TRUE (window->isVisible());
         EXPECT_TRUE (window->isOnDesktop());
         EXPECT_EQ (window->getWidth(), 820);
-        EXPECT_EQ (window->getHeight(), 640);
+        EXPECT_EQ (window->getHeight(), c.height);
         EXPECT_EQ (window->isAlwaysOnTop(), ! c.standalone);
         EXPECT_TRUE (window->isResizable());
         EXPECT_EQ (window->isUsingNativeTitleBar(), true);

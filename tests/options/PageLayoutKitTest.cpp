@@ -230,31 +230,29 @@ TEST (PageLayoutKitTest, WrappedTextHeightsWithTheEmbeddedFonts)
 
 namespace
 {
-    /** The lines of a text as drawWrappedText arranges it in a box; false when it had to shrink
-        the font to fit. */
-    int drawnLines (const juce::String& text, const juce::Font& font, int width, int height, bool& fullSize)
+    /** The lines of a text as drawWrappedText paints it at a width; fullSize is false when a glyph
+        was squeezed or shrunk, or a drawn one reaches past the width, and complete false when a
+        character of the text is missing (an ellipsis in its place). */
+    int drawnLines (const juce::String& text, const juce::Font& font, int width, bool& fullSize, bool& complete)
     {
-        juce::GlyphArrangement drawn;
-        drawn.addFittedText (font, text, 0.0f, 0.0f, (float) width, (float) height,
-                             juce::Justification::topLeft, 20, 1.0f);
-
-        auto lines = 0;
-        auto last = 0.0f;
+        const auto drawn = arrangeWrappedText (text, font, width);
         fullSize = true;
+        juce::String characters;
 
-        for (int i = 0; i < drawn.getNumGlyphs(); ++i)
+        for (const auto& glyph : drawn)
         {
-            const auto& glyph = drawn.getGlyph (i);
             fullSize = fullSize && std::abs (glyph.getBounds().getHeight() - font.getHeight()) < 0.01f;
 
-            if (lines == 0 || glyph.getBaselineY() > last + 0.5f)
-            {
-                ++lines;
-                last = glyph.getBaselineY();
-            }
+            // A space at a line's end may hang past the width; nothing that is drawn does.
+            if (glyph.isWhitespace())
+                continue;
+
+            fullSize = fullSize && glyph.getLeft() >= 0.0f && glyph.getRight() <= (float) width + 0.01f;
+            characters << juce::String::charToString (glyph.getCharacter());
         }
 
-        return lines;
+        complete = characters == text.removeCharacters (" ");
+        return wrappedLineCount (drawn);
     }
 }
 
@@ -265,27 +263,35 @@ TEST (PageLayoutKitTest, MeasuredTextDrawsInTheSameLinesAtFullSize)
     const auto text = juce::String ("When the pedal is down, released keys keep sounding and stay part of the chord "
                                     "until the pedal comes up again, as on a piano.");
 
-    // In a box of the measured height the text keeps its lines and the font its height...
-    for (int width = 80; width <= 700; width += 7)
+    // At the measured width the text keeps every character on the measured lines at full size...
+    for (int width = 80; width <= 700; width += 1)
     {
         SCOPED_TRACE (width);
         const auto height = measureWrappedTextHeight (text, font, width);
-        bool fullSize = false;
-        EXPECT_EQ (drawnLines (text, font, width, height, fullSize) * 15, height);
+        bool fullSize = false, complete = false;
+        EXPECT_EQ (drawnLines (text, font, width, fullSize, complete) * 15, height);
         EXPECT_TRUE (fullSize);
+        EXPECT_TRUE (complete);
     }
 
     // ...and so it does in a toggle row, where the description is drawn beside the switch, a
-    // little wider than it was measured and 3 px shorter.
-    for (int rowWidth = 134; rowWidth <= 760; rowWidth += 7)
+    // little wider than it was measured.
+    for (int rowWidth = 134; rowWidth <= 760; rowWidth += 1)
     {
         SCOPED_TRACE (rowWidth);
         const auto rowHeight = toggleRowHeight (text, rowWidth, measureWrappedTextHeight);
         const auto textArea = toggleRowBounds ({ 0, 0, rowWidth, rowHeight }).text;
-        bool fullSize = false;
-        EXPECT_LE (drawnLines (text, font, textArea.getWidth(), rowHeight - 13 - 16 - 3, fullSize) * 15, rowHeight - 16 - 29);
+        bool fullSize = false, complete = false;
+        EXPECT_LE (drawnLines (text, font, textArea.getWidth(), fullSize, complete) * 15, rowHeight - 16 - 29);
         EXPECT_TRUE (fullSize);
+        EXPECT_TRUE (complete);
     }
+
+    // A word wider than the width is broken inside rather than cut.
+    bool fullSize = false, complete = false;
+    EXPECT_GT (drawnLines ("Supercalifragilistic", font, 40, fullSize, complete), 1);
+    EXPECT_TRUE (fullSize);
+    EXPECT_TRUE (complete);
 }
 
 TEST (PageLayoutKitTest, CardAndSwatchGrids)

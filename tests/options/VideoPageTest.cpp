@@ -296,9 +296,21 @@ TEST (VideoPageTest, TheCardsLayOutAtAnyWidth)
         EXPECT_EQ (panel.changeVideoFolderButton.getX() - panel.revealVideoFolderButton.getRight(), 8);
         EXPECT_EQ (panel.videoFolderLabel.getRight(),
                    juce::jmax (panel.videoFolderLabel.getX(), panel.revealVideoFolderButton.getX() - 12));
-        EXPECT_EQ (panel.alphaNoteLabel.getHeight(), 58);
-        EXPECT_EQ (panel.senderLineLabel.getHeight(), 32);
-        EXPECT_EQ (panel.liveStatusLabel.getHeight(), 22);
+
+        // The notes keep their usual rows from the minimum width up, and grow below it rather
+        // than lose words.
+        const struct { const juce::Label* note; int usual; } notes[] { { &panel.alphaNoteLabel, 58 },
+                                                                          { &panel.senderLineLabel, 32 },
+                                                                          { &panel.liveStatusLabel, 22 } };
+
+        for (const auto& n : notes)
+        {
+            if (width >= 660)
+                EXPECT_EQ (n.note->getHeight(), n.usual) << n.note->getText();
+            else
+                EXPECT_GE (n.note->getHeight(), n.usual) << n.note->getText();
+        }
+
         EXPECT_FALSE (panel.recordButton.isVisible());
     }
 }
@@ -356,23 +368,26 @@ TEST (VideoPageTest, ALongEstimateWrapsOntoTheLinesItNeedsAndAShortOneGivesThemB
 
 namespace
 {
-/** Whether a label shows all of its text as the look and feel lays it out: inside its border, on
-    as many lines as its height holds, no character dropped for an ellipsis. */
-bool showsAllOfItsText (const juce::Label& label)
+/** Whether a note paints all of its text inside its bounds: every character but the spaces, in
+    order, no ellipsis in their place, and no glyph beyond an edge. */
+bool showsAllOfItsText (const WrappedNoteLabel& note)
 {
-    const auto font = label.getFont();
-    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, label.getText(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                          label.getJustificationType(), juce::jmax (1, (int) (area.getHeight() / font.getHeight())),
-                          label.getMinimumHorizontalScale());
-
+    const auto shown = note.getShownText();
+    const auto bounds = note.getLocalBounds().toFloat().expanded (0.01f);
     juce::String drawn;
 
-    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-        drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+    for (const auto& glyph : shown)
+    {
+        if (glyph.isWhitespace())
+            continue;
 
-    return drawn.removeCharacters (" ") == label.getText().removeCharacters (" ");
+        if (! bounds.contains (glyph.getBounds()))
+            return false;
+
+        drawn << juce::String::charToString (glyph.getCharacter());
+    }
+
+    return drawn == note.getText().removeCharacters (" \n");
 }
 } // namespace
 
@@ -381,23 +396,36 @@ TEST (VideoPageTest, TheSmallNotesShowEveryWordAtEveryWidthFromTheMinimumUp)
     DevicesPanelSetUp setUp (660, 640);
     auto& panel = setUp.panel;
     panel.setVideoRecordingAvailable (true);
+    panel.setAlphaCodecs (true, 3, twoCodecs());
     panel.setVideoOptions (1, 60, 0, "~/Videos/Tonefold");
     panel.setLiveOutput (true, true, 2, "Publishing");
     panel.setRecordTrackSummary ({ 0, 1 });
     panel.setVideoLimits (10, 600);
     panel.selectPage (OptionsPageId::videoStreaming);
 
-    for (int width = 660; width <= 1000; ++width)
+    const std::initializer_list<WrappedNoteLabel*> notes { &panel.alphaNoteLabel, &panel.videoEstimateLabel,
+                                                           &panel.senderLineLabel, &panel.liveStatusLabel,
+                                                           &panel.liveHelpLabel, &panel.spoutCreditLabel };
+
+    for (int width = 660; width <= 900; ++width)
     {
         SCOPED_TRACE (width);
         panel.setSize (width, 640);
 
-        for (auto* note : { &panel.spoutCreditLabel, &panel.videoEstimateLabel })
+        for (auto* note : notes)
         {
-            ASSERT_TRUE (shows (panel, *note));
+            ASSERT_TRUE (shows (panel, *note)) << note->getText();
             EXPECT_TRUE (showsAllOfItsText (*note)) << note->getText();
         }
     }
+
+    // The live-output card at the width where its help once lost its last words.
+    panel.setSize (755, 640);
+    auto* page = panel.liveHelpLabel.getParentComponent();
+    ASSERT_NE (page, nullptr);
+    const auto live = panel.liveHelpLabel.getBounds().getUnion (panel.spoutCreditLabel.getBounds()).expanded (24, 150);
+    saveGalleryPng (page->createComponentSnapshot (live.getIntersection (page->getLocalBounds()), true, 2.0f),
+                    "video_page_live_notes_755.png");
 }
 
 TEST (VideoPageTest, FolderLinesOfBothCapturePagesKeepTheFoldersOwnName)

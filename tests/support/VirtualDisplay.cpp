@@ -18,8 +18,10 @@ namespace tonefold::test
 {
 namespace
 {
-// The connection that keeps the names alive for the life of the process.
+// The connection that keeps the names alive for the life of the process, and the display it is
+// on: a display of the process's own replaces the one the suite runs under.
 void* keptDisplay = nullptr;
+std::string preparedDisplay;
 
 // Test processes run side by side on one display, so a window another process has just closed
 // can still be named by a focus or stacking query here. The application ignores such errors (the
@@ -115,11 +117,13 @@ bool startOwnDisplayIfAsked()
 
 bool prepareVirtualDisplayForWindows()
 {
-    if (keptDisplay != nullptr)
-        return true;
+    const auto* display = std::getenv ("DISPLAY");
 
-    if (std::getenv ("DISPLAY") == nullptr)
+    if (display == nullptr)
         return false;
+
+    if (keptDisplay != nullptr && preparedDisplay == display)
+        return true;
 
     auto* library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
 
@@ -141,10 +145,14 @@ bool prepareVirtualDisplayForWindows()
 
     setErrorHandler (reportAndIgnore);
 
-    keptDisplay = openDisplay (nullptr);
+    // A connection to a display prepared before stays open: its names live as long as it does.
+    auto* connection = openDisplay (nullptr);
 
-    if (keptDisplay == nullptr)
+    if (connection == nullptr)
         return false;
+
+    keptDisplay = connection;
+    preparedDisplay = display;
 
     for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
                         "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",

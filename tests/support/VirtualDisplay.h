@@ -9,7 +9,9 @@ namespace tonefold::test
     server that resets when its last client leaves keeps them. Also ignores X protocol errors (each
     is written to standard error) as the application does, rather than ending the process on one
     caused by another test process's window closing. Call before the framework opens the display;
-    every test executable calls it first thing in main. Does nothing without a display. */
+    every test executable calls it first thing in main, after startOwnDisplayIfAsked. A call for
+    a display other than the one prepared before (DISPLAY changed) prepares that one as well.
+    Does nothing without a display. */
 bool prepareVirtualDisplayForWindows();
 
 /** When the environment asks for it (TONEFOLD_TEST_OWN_DISPLAY=1), starts a virtual X display for

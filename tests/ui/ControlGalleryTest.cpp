@@ -10,7 +10,6 @@
 
 #include "support/AssertionWatch.h"
 #include "support/Gallery.h"
-#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +18,6 @@ using tonefold::test::saveGalleryPng;
 
 namespace
 {
-    // Before the framework opens the display (the test main does that).
-    const bool displayReady = tonefold::test::prepareVirtualDisplayForWindows();
-
     /** Every shared control on one board, so the pictures show what the code draws. */
     class Board final : public juce::Component
     {

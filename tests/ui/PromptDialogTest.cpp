@@ -4,7 +4,6 @@
 #include "support/AssertionWatch.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
-#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +39,6 @@ namespace
             events.push_back (what + (dialog.isVisible() ? " (visible)" : ""));
         }
     };
-
-    // Before the framework opens the display (the test main does that).
-    const bool displayReady = tonefold::test::prepareVirtualDisplayForWindows();
 
     /** The dialog sits on a window on the desktop, as in the editor: it takes the keyboard focus
         when it shows, which the framework allows only for a component that is showing. */

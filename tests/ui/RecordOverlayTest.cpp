@@ -5,6 +5,7 @@
 
 #include "support/ChildRoutines.h"
 #include "support/ForegroundSwitch.h"
+#include "support/Gallery.h"
 #include "support/MessagePump.h"
 #include "support/PrivateDisplay.h"
 #include "support/RepaintCounter.h"
@@ -163,6 +164,76 @@ TEST_F (RecordOverlayTest, ToastWidthAndPlace)
     overlay.attachTo (&editor, { 0, 0, 100, 300 }, 0);
     EXPECT_EQ (overlay.getToast().getWidth(), expectedToastWidth (100, longText));
     EXPECT_EQ (overlay.getToast().getWidth(), 120);
+}
+
+namespace
+{
+    /** How many pixels of the toast's mark (left of its text) are near a colour. */
+    int markPixelsNear (const juce::Image& picture, juce::Colour colour)
+    {
+        auto count = 0;
+
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 8; x < 34; ++x)
+            {
+                const auto p = picture.getPixelAt (x, y);
+                const auto distance = std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
+                                      + std::abs (p.getBlue() - colour.getBlue());
+                count += distance < 40 ? 1 : 0;
+            }
+
+        return count;
+    }
+}
+
+TEST_F (RecordOverlayTest, AWarningLooksLikeAWarningInBothThemesWhateverTheAccent)
+{
+    const juce::Colour success (0xFF3DDC8Au);
+    const struct
+    {
+        int theme;
+        juce::uint32 accent;
+        const char* name;
+    } cases[] { { 0, 0xFFFF5B5Bu, "dark" }, { 1, 0xFFFF5B5Bu, "light" },
+                { 0, 0xFF34C759u, "dark_green_accent" }, { 1, 0xFF34C759u, "light_green_accent" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        applyThemeSolid (c.theme, juce::Colour (c.accent));
+
+        juce::Component editor;
+        editor.setSize (640, 200);
+        RecordOverlay overlay (false);
+        editor.addChildComponent (overlay);
+        overlay.attachTo (&editor, editor.getLocalBounds(), 0);
+
+        overlay.showWarning ("No audio device is open - choose one from the Audio button.", 3000);
+        EXPECT_EQ (overlay.getToast().getForm(), Toast::Form::warning);
+        const auto warning = overlay.getToast().createComponentSnapshot (overlay.getToast().getLocalBounds(), true, 1.0f);
+        EXPECT_GT (markPixelsNear (warning, ThemePalette::errorText), 12) << "the mark is in the error colour";
+        EXPECT_EQ (markPixelsNear (warning, success), 0) << "and never in the success green";
+
+        overlay.showMessage ("Saved as the default Wide Layout", 3000);
+        EXPECT_EQ (overlay.getToast().getForm(), Toast::Form::confirmation);
+        const auto confirmation = overlay.getToast().createComponentSnapshot (overlay.getToast().getLocalBounds(), true, 1.0f);
+        EXPECT_GT (markPixelsNear (confirmation, success), 12);
+
+        if (c.accent == 0xFFFF5B5Bu)
+        {
+            juce::Image both (juce::Image::ARGB, 2 * warning.getWidth() + 20, 4 * warning.getHeight() + 30, true);
+            juce::Graphics g (both);
+            g.fillAll (ThemePalette::windowBackground);
+            overlay.showWarning ("No audio device is open - choose one from the Audio button.", 3000);
+            g.drawImageAt (overlay.getToast().createComponentSnapshot (overlay.getToast().getLocalBounds(), true, 2.0f), 10, 10);
+            overlay.showMessage ("Saved as the default Wide Layout", 3000);
+            g.drawImageAt (overlay.getToast().createComponentSnapshot (overlay.getToast().getLocalBounds(), true, 2.0f),
+                           10, warning.getHeight() * 2 + 20);
+            tonefold::test::saveGalleryPng (both, juce::String ("toast_warning_and_confirmation_") + c.name + ".png");
+        }
+    }
+
+    applyTheme (0, AccentPaint());
 }
 
 TEST_F (RecordOverlayTest, ANewMessageCancelsTheFadeAndRestartsTheTime)
