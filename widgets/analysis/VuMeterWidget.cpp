@@ -4,6 +4,7 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
+#include "ui/GlowPainter.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -89,7 +90,7 @@ void VuMeterWidget::paint (juce::Graphics& g)
 }
 
 void VuMeterWidget::paintBar (juce::Graphics& g, juce::Rectangle<float> bar, const VuBallistics& meter,
-                              GlowPainter& glow, const juce::String& label)
+                              BarGlow& glow, const juce::String& label)
 {
     const auto x = bar.getX(), y = bar.getY(), barWidth = bar.getWidth(), barHeight = bar.getHeight();
 
@@ -112,36 +113,37 @@ void VuMeterWidget::paintBar (juce::Graphics& g, juce::Rectangle<float> bar, con
     const auto lit = juce::Rectangle<float> (x0, fillTop, columnWidth, bottom - fillTop);
 
     // Glow, tinted by the map at each height.
-    glow.setArea (getLocalBounds(), juce::jmax (0, juce::roundToInt (0.35f * columnWidth)));
-
-    if (colorMap != 0)
-    {
-        const auto map = colorMap;
-        const auto span = juce::jmax (meterHeight, 1.0f);
-        const auto hash = ((juce::uint64) (juce::uint32) map << 40) ^ ((juce::uint64) (floorLevel != 0.0f) << 39)
-                          ^ ((juce::uint64) GlowPainter::hashRound (8.0 * bottom) << 20)
-                          ^ (juce::uint64) GlowPainter::hashRound (8.0 * span);
-
-        glow.setShapeSource ([map, floorLevel, bottom, span] (juce::Point<float> p)
-                             {
-                                 const auto t = juce::jlimit (0.0f, 1.0f, (bottom - p.y) / span);
-                                 return colourMapColour (map, (1.0f - floorLevel) * t + floorLevel);
-                             },
-                             hash);
-    }
-    else
-    {
-        glow.setShapeSource ({}, 0);
-    }
-
     const auto glowColour = colorMap == 0 ? ThemePalette::accent
                                           : colourMapColour (colorMap, (1.0f - floorLevel) * levelPosition (meter.level) + floorLevel);
 
     if (columnWidth > 0.0f && lit.getHeight() > 0.0f)
     {
-        juce::Path shape;
-        shape.addRoundedRectangle (lit, 1.0f);
-        glow.glowPathUnit (g, shape, glowColour, columnWidth);
+        const auto fade = juce::jmax (0, juce::roundToInt (0.35f * columnWidth));
+
+        // The bar's fill below hides the glow wherever it is opaque.
+        const auto fillIsOpaque = colorMap == 0 ? ThemePalette::accent.isOpaque() : true;
+        const auto paintedOver = fillIsOpaque ? BarGlow::wholePixelsWithin (lit) : juce::Rectangle<int>();
+
+        if (colorMap != 0)
+        {
+            const auto map = colorMap;
+            const auto span = juce::jmax (meterHeight, 1.0f);
+            const auto hash = ((juce::uint64) (juce::uint32) map << 40) ^ ((juce::uint64) (floorLevel != 0.0f) << 39)
+                              ^ ((juce::uint64) GlowPainter::hashRound (8.0 * bottom) << 20)
+                              ^ (juce::uint64) GlowPainter::hashRound (8.0 * span);
+
+            glow.draw (g, lit, paintedOver, getLocalBounds(), fade, glowColour, columnWidth,
+                       [map, floorLevel, bottom, span] (float height)
+                       {
+                           const auto t = juce::jlimit (0.0f, 1.0f, (bottom - height) / span);
+                           return colourMapColour (map, (1.0f - floorLevel) * t + floorLevel);
+                       },
+                       hash);
+        }
+        else
+        {
+            glow.draw (g, lit, paintedOver, getLocalBounds(), fade, glowColour, columnWidth);
+        }
     }
 
     if (colorMap == 0)

@@ -199,3 +199,65 @@ TEST_F (VuMeterWidgetTest, SettingsRoundTripAndPage)
     EXPECT_FALSE (widget.showBg);
     EXPECT_EQ (changes, 4);
 }
+
+TEST_F (VuMeterWidgetTest, EveryPaintAfterAChangeMatchesAFreshMeter)
+{
+    widget.setSize (120, 206);
+    widget.meterA.level = -20.0f;
+    widget.meterB.level = -35.0f;
+    renderComponent (widget);
+
+    int changes = 0;
+    auto page = widget.createSettingsPanel ([&] { ++changes; });
+    auto& stack = asStack (page);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+
+    const Step steps[] {
+        { "level", [&] { widget.meterA.level = -10.0f; } },
+        { "theme", [&] { applyThemeSolid (1, juce::Colour (0xFF3080FFu)); } },
+        { "accent", [&] { applyThemeSolid (1, juce::Colour (0xFF20C060u)); } },
+        { "gradient", [&] { choose (stack, "Gradient", 2); } },
+        { "size", [&] { widget.setSize (90, 160); } },
+        { "channel", [&] { choose (stack, "Channel", 3); } },
+        { "glow amount", [&] { appGlowAmount = 0.5f; } },
+        { "accent again", [&] { choose (stack, "Gradient", 0); applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu)); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const auto before = renderComponent (widget);
+        step.change();
+
+        VuMeterWidget fresh (&tap);
+        juce::XmlElement settings ("Widget");
+        widget.saveSettings (settings);
+        fresh.loadSettings (settings);
+        fresh.setSize (widget.getWidth(), widget.getHeight());
+        fresh.meterA = widget.meterA;
+        fresh.meterB = widget.meterB;
+
+        const auto after = renderComponent (widget);
+        const auto expected = renderComponent (fresh);
+        auto same = true, changed = false;
+
+        for (int y = 0; y < after.getHeight(); ++y)
+        {
+            for (int x = 0; x < after.getWidth(); ++x)
+            {
+                same = same && after.getPixelAt (x, y) == expected.getPixelAt (x, y);
+                changed = changed || before.getBounds() != after.getBounds() || before.getPixelAt (x, y) != after.getPixelAt (x, y);
+            }
+        }
+
+        EXPECT_TRUE (same);
+        EXPECT_TRUE (changed);
+    }
+
+    EXPECT_EQ (changes, 3);
+}
