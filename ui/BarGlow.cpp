@@ -20,10 +20,13 @@ namespace
         return (juce::uint8) std::lround (alpha * 255.0);
     }
 
-    juce::uint8 scaleLevel (juce::uint32 value, juce::uint32 level) noexcept
+    /** value x level / 255, rounded to the nearest (the quotient never ends in a half). */
+    juce::uint32 scaleLevel (juce::uint32 value, juce::uint32 level) noexcept
     {
-        return (juce::uint8) ((value * level + 127) / 255);
+        const auto t = value * level + 128;
+        return (t + (t >> 8)) >> 8;
     }
+
 
     /** The coverage (0..255) of each pixel from first on by the span [low, high). */
     void spanCoverage (std::vector<juce::uint8>& out, int first, int count, float low, float high)
@@ -286,8 +289,8 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
 
                         for (int i = from; i < to; ++i)
                         {
-                            const juce::uint32 a = scaleLevel (layerAlpha, scaleLevel (across[i], level));
-                            alphas[i] = (juce::uint8) (a + ((juce::uint32) alphas[i] * (255 - a) + 127) / 255);
+                            const auto a = scaleLevel (layerAlpha, scaleLevel (across[i], level));
+                            alphas[i] = (juce::uint8) (a + scaleLevel (alphas[i], 255 - a));
                         }
                     }
                     else
@@ -300,8 +303,8 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
                             const juce::uint32 m = scaleLevel (across[i], level);
 
                             if (m != 0)
-                                pixels[i].blend (juce::PixelARGB (scaleLevel (c.getAlpha(), m), scaleLevel (c.getRed(), m),
-                                                                  scaleLevel (c.getGreen(), m), scaleLevel (c.getBlue(), m)));
+                                pixels[i].blend (juce::PixelARGB ((juce::uint8) scaleLevel (c.getAlpha(), m), (juce::uint8) scaleLevel (c.getRed(), m),
+                                                                  (juce::uint8) scaleLevel (c.getGreen(), m), (juce::uint8) scaleLevel (c.getBlue(), m)));
                         }
                     }
                 }

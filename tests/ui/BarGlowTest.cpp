@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
     /** Puts the application glow back after each test. */
@@ -35,18 +37,21 @@ namespace
         return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
     }
 
-    /** The largest difference of any channel of any pixel. */
+    /** The largest difference of any channel of any pixel, premultiplied as stored (a faint
+        pixel's own colour is not meaningful). */
     int largestDifference (const juce::Image& a, const juce::Image& b)
     {
         int largest = 0;
+        const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly), second (b, juce::Image::BitmapData::readOnly);
 
         for (int y = 0; y < a.getHeight(); ++y)
         {
             for (int x = 0; x < a.getWidth(); ++x)
             {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                largest = juce::jmax ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
-                                        std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+                const auto& p = *reinterpret_cast<const juce::PixelARGB*> (first.getPixelPointer (x, y));
+                const auto& q = *reinterpret_cast<const juce::PixelARGB*> (second.getPixelPointer (x, y));
+                largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                      std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
             }
         }
 
@@ -127,8 +132,8 @@ TEST_F (BarGlowTest, ReusesItsImageUntilSomethingThatGoesIntoItChanges)
                    byHeight ? BarGlow::HeightColour ([] (float) { return juce::Colour (0xFF00FF00u); }) : nullptr, hash);
     };
 
-    // A point left of the bar that the glow reaches.
-    const auto glowAt = [&] { return image.getPixelAt (25, 70); };
+    // A point just left of the bar that the glow reaches.
+    const auto glowAt = [&] { return image.getPixelAt (27, 70); };
 
     paint();
     paint();
@@ -148,7 +153,7 @@ TEST_F (BarGlowTest, ReusesItsImageUntilSomethingThatGoesIntoItChanges)
 
     const Step steps[] {
         { "colour", [&] { colour = juce::Colour (0xFF0000FFu); }, [&] { return glowAt().getBlue() > 0 && glowAt().getRed() == 0; } },
-        { "bar", [&] { alphaBefore = before(); bar = bar.withX (45.0f); }, [&] { return glowAt().getAlpha() < alphaBefore; } },
+        { "bar", [&] { alphaBefore = before(); bar = bar.withX (33.0f); }, [&] { return glowAt().getAlpha() < alphaBefore; } },
         { "area", [&] { alphaBefore = before(); area = area.withWidth (60); }, [&] { return image.getPixelAt (80, 70).getAlpha() == 0; } },
         { "amount", [&] { alphaBefore = before(); appGlowAmount = 0.5f; }, [&] { return glowAt().getAlpha() < alphaBefore; } },
         { "height colour", [&] { byHeight = true; }, [&] { return glowAt().getGreen() > 0 && glowAt().getBlue() == 0; } },
