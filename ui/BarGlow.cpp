@@ -75,6 +75,36 @@ namespace
     }
 }
 
+namespace
+{
+    /** The weights the three box passes of blurLine give each neighbour, nearest in the middle. */
+    std::vector<float> blurKernel (float radius)
+    {
+        std::vector<float> kernel { 1.0f };
+
+        if (radius < 0.5f)
+            return kernel;
+
+        const auto sigma = radius / 2.0;
+        const auto ideal = std::sqrt (12.0 * sigma * sigma / 3.0 + 1.0);
+        const auto boxRadius = juce::jmax (1, (int) std::lround ((ideal - 1.0) / 2.0));
+        const auto box = 2 * boxRadius + 1;
+
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            std::vector<float> wider (kernel.size() + (size_t) (box - 1), 0.0f);
+
+            for (size_t i = 0; i < kernel.size(); ++i)
+                for (int b = 0; b < box; ++b)
+                    wider[i + (size_t) b] += kernel[i] / (float) box;
+
+            kernel = std::move (wider);
+        }
+
+        return kernel;
+    }
+}
+
 bool BarGlow::Key::operator== (const Key& other) const noexcept
 {
     return bar == other.bar && paintedOver == other.paintedOver && area == other.area && fadeRadius == other.fadeRadius && colour == other.colour
@@ -83,7 +113,7 @@ bool BarGlow::Key::operator== (const Key& other) const noexcept
            && colourHash == other.colourHash;
 }
 
-BarGlow::BarGlow (int styleToUse) : style (styleToUse) {}
+BarGlow::BarGlow (int styleToUse, float cornerSizeToUse) : style (styleToUse), cornerSize (cornerSizeToUse) {}
 
 juce::Rectangle<int> BarGlow::wholePixelsWithin (juce::Rectangle<float> area) noexcept
 {
@@ -173,6 +203,74 @@ void BarGlow::makeLayers (juce::Rectangle<float> physicalBar, juce::Colour colou
         blurLine (layer.across, blurRadius, blurScratch);
         blurLine (layer.down, blurRadius, blurScratch);
         layer.placed = bounds + imageOrigin;
+        correctCorners (layer, physicalBar, cornerSize * scale, blurRadius, imageOrigin);
+    }
+}
+
+void BarGlow::correctCorners (Layer& layer, juce::Rectangle<float> physicalBar, float corner, float blurRadius,
+                              juce::Point<int> imageOrigin)
+{
+    layer.corrections.clear();
+    const auto cs = juce::jmin (corner, physicalBar.getWidth() * 0.5f, physicalBar.getHeight() * 0.5f);
+
+    if (! (cs > 0.0f) || layer.alpha == 0)
+        return;
+
+    const auto kernel = blurKernel (blurRadius);
+    const auto peak = *std::max_element (kernel.begin(), kernel.end());
+
+    // A rounded corner leaves out (1 - pi / 4) cs^2 of the bar; where the blur spreads that below
+    // a quarter of a level, the square corner is as good.
+    if ((1.0f - juce::MathConstants<float>::pi / 4.0f) * cs * cs * peak * peak * (float) layer.alpha < 0.25f)
+        return;
+
+    const auto half = (int) kernel.size() / 2;
+    const auto x0 = physicalBar.getX(), y0 = physicalBar.getY(), x1 = physicalBar.getRight(), y1 = physicalBar.getBottom();
+    const juce::Point<float> centres[] { { x0 + cs, y0 + cs }, { x1 - cs, y0 + cs }, { x0 + cs, y1 - cs }, { x1 - cs, y1 - cs } };
+
+    for (const auto& centre : centres)
+    {
+        // The corner's square, and the pixels it touches.
+        const auto square = juce::Rectangle<float> (centre.x < physicalBar.getCentreX() ? x0 : x1 - cs,
+                                                    centre.y < physicalBar.getCentreY() ? y0 : y1 - cs, cs, cs);
+        const auto pixels = square.getSmallestIntegerContainer();
+        Correction correction;
+        correction.window = pixels.expanded (half);
+        correction.values.assign ((size_t) (correction.window.getWidth() * correction.window.getHeight()), 0.0f);
+
+        for (int py = pixels.getY(); py < pixels.getBottom(); ++py)
+        {
+            for (int px = pixels.getX(); px < pixels.getRight(); ++px)
+            {
+                // What the rounding takes from this pixel, sampled 8 x 8.
+                auto missing = 0;
+
+                for (int sy = 0; sy < 8; ++sy)
+                {
+                    for (int sx = 0; sx < 8; ++sx)
+                    {
+                        const juce::Point<float> p ((float) px + ((float) sx + 0.5f) / 8.0f, (float) py + ((float) sy + 0.5f) / 8.0f);
+                        missing += square.contains (p) && p.getDistanceFrom (centre) > cs ? 1 : 0;
+                    }
+                }
+
+                if (missing == 0)
+                    continue;
+
+                const auto amount = -255.0f * (float) missing / 64.0f;
+
+                for (int wy = -half; wy <= half; ++wy)
+                {
+                    auto* row = correction.values.data() + (size_t) ((py + wy - correction.window.getY()) * correction.window.getWidth());
+
+                    for (int wx = -half; wx <= half; ++wx)
+                        row[px + wx - correction.window.getX()] += amount * kernel[(size_t) (wy + half)] * kernel[(size_t) (wx + half)];
+                }
+            }
+        }
+
+        correction.window += imageOrigin;
+        layer.corrections.push_back (std::move (correction));
     }
 }
 
@@ -235,6 +333,7 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
     const auto right = drawnBounds.getRight();
     const auto count = (size_t) drawnBounds.getWidth();
     rowAlpha.resize (count);
+    rowMask.resize (count);
     rowPixels.resize (count);
 
     juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
@@ -260,7 +359,13 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
         const auto gapEnd = skipsPart ? juce::jlimit (gapStart, right, hidden.getRight()) : right;
         const std::array<juce::Range<int>, 2> runs { juce::Range<int> (left, gapStart), juce::Range<int> (gapEnd, right) };
 
-        if (down != previousDown || skipsPart != previousSkipped)
+        auto correctedRow = false;
+
+        for (const auto& layer : layers)
+            for (const auto& correction : layer.corrections)
+                correctedRow = correctedRow || (j >= correction.window.getY() && j < correction.window.getBottom());
+
+        if (down != previousDown || skipsPart != previousSkipped || correctedRow)
         {
             previousDown = down;
             previousSkipped = skipsPart;
@@ -271,25 +376,44 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
             {
                 const auto& layer = layers[k];
 
-                if (down[k] == 0)
+                if (down[k] == 0 && ! correctedRow)
                     continue;
 
                 const auto level = (juce::uint32) down[k];
                 const auto* across = layer.across.data() - layer.placed.getX();
+                auto* masks = rowMask.data() - left;
+                const auto from = juce::jmax (left, layer.placed.getX());
+                const auto to = juce::jmin (right, layer.placed.getRight());
+
+                for (int i = from; i < to; ++i)
+                    masks[i] = (juce::uint8) scaleLevel (across[i], level);
+
+                for (const auto& correction : layer.corrections)
+                {
+                    const auto& w = correction.window;
+
+                    if (j < w.getY() || j >= w.getBottom())
+                        continue;
+
+                    const auto* values = correction.values.data() + (size_t) ((j - w.getY()) * w.getWidth()) - w.getX();
+
+                    for (int i = juce::jmax (from, w.getX()); i < juce::jmin (to, w.getRight()); ++i)
+                        masks[i] = (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) masks[i] + values[i]));
+                }
 
                 for (const auto& run : runs)
                 {
-                    const auto from = juce::jmax (run.getStart(), layer.placed.getX());
-                    const auto to = juce::jmin (run.getEnd(), layer.placed.getRight());
+                    const auto runFrom = juce::jmax (run.getStart(), from);
+                    const auto runTo = juce::jmin (run.getEnd(), to);
 
                     if (heightColour != nullptr)
                     {
                         const juce::uint32 layerAlpha = layer.alpha;
                         auto* alphas = rowAlpha.data() - left;
 
-                        for (int i = from; i < to; ++i)
+                        for (int i = runFrom; i < runTo; ++i)
                         {
-                            const auto a = scaleLevel (layerAlpha, scaleLevel (across[i], level));
+                            const auto a = scaleLevel (layerAlpha, masks[i]);
                             alphas[i] = (juce::uint8) (a + scaleLevel (alphas[i], 255 - a));
                         }
                     }
@@ -298,9 +422,9 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
                         const auto& c = layer.premultiplied;
                         auto* pixels = rowPixels.data() - left;
 
-                        for (int i = from; i < to; ++i)
+                        for (int i = runFrom; i < runTo; ++i)
                         {
-                            const juce::uint32 m = scaleLevel (across[i], level);
+                            const juce::uint32 m = masks[i];
 
                             if (m != 0)
                                 pixels[i].blend (juce::PixelARGB ((juce::uint8) scaleLevel (c.getAlpha(), m), (juce::uint8) scaleLevel (c.getRed(), m),
@@ -309,6 +433,10 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
                     }
                 }
             }
+
+            // A corrected row is its own; the next row composites afresh.
+            if (correctedRow)
+                previousDown = { -1, -1, -1 };
         }
 
         // The smoothstep grows with the distance, so the fade of the nearer edge is the smaller.

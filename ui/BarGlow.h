@@ -19,7 +19,8 @@ public:
     /** The glow's colour at a height in the owner's logical pixels. */
     using HeightColour = std::function<juce::Colour (float y)>;
 
-    explicit BarGlow (int style);
+    /** cornerSize: how much the owner rounds the bar's corners, logical pixels. */
+    explicit BarGlow (int style, float cornerSize = 0.0f);
     ~BarGlow();
 
     /** Draws the glow of the bar, when the glow is enabled and the bar and radius are not empty:
@@ -38,6 +39,14 @@ public:
     int getRenderCount() const noexcept     { return renderCount; }
 
 private:
+    /** What rounding one corner changes in a layer's blurred mask (levels, may be negative), over
+        a window of image pixels. */
+    struct Correction
+    {
+        juce::Rectangle<int> window;
+        std::vector<float> values;
+    };
+
     /** One blurred layer: its alpha and the blurred coverage of the bar along each axis, in image
         pixels from the layer's origin. */
     struct Layer
@@ -46,6 +55,7 @@ private:
         juce::PixelARGB premultiplied;           // the layer's colour, without a height colour
         juce::Rectangle<int> placed;             // the layer's blurred extent in the image
         std::vector<juce::uint8> across, down;
+        std::vector<Correction> corrections;
     };
 
     struct Key
@@ -63,9 +73,11 @@ private:
 
     void makeLayers (juce::Rectangle<float> physicalBar, juce::Colour colour, float radius, float scale,
                      juce::Point<int> imageOrigin, bool withHeightColour);
+    void correctCorners (Layer&, juce::Rectangle<float> physicalBar, float corner, float blurRadius, juce::Point<int> imageOrigin);
     void makeImage (int fadePixels, const HeightColour& heightColour, juce::Point<int> areaOrigin, float scale);
 
     const int style;
+    const float cornerSize;
     std::array<Layer, 3> layers;
     juce::Image image;
     juce::Rectangle<int> drawnBounds;   // the part of the image the glow reaches
@@ -75,7 +87,7 @@ private:
     int renderCount = 0;
 
     // Working storage kept between frames.
-    std::vector<juce::uint8> rowAlpha;
+    std::vector<juce::uint8> rowAlpha, rowMask;
     std::vector<juce::PixelARGB> rowPixels;
     std::vector<juce::uint8> blurScratch;
     std::vector<int> fadeFactors;

@@ -72,6 +72,7 @@ TEST_F (BarGlowTest, DrawsWhatTheGlowPainterDrawsUpToRounding)
         int width, height, fade;
         float radius, amount;
         bool byHeight;
+        float corner = 0.0f;
     };
 
     const Case cases[] {
@@ -79,6 +80,8 @@ TEST_F (BarGlowTest, DrawsWhatTheGlowPainterDrawsUpToRounding)
         { { 205.0f, 80.25f, 191.0f, 202.0f }, 400, 300, 67, 191.0f, 1.0f, false }, // the second bar, one colour
         { { 10.0f, 60.0f, 120.7f, 28.0f }, 200, 130, 10, 28.0f, 1.0f, false },     // a short loudness bar
         { { 20.0f, 30.0f, 50.0f, 60.0f }, 120, 140, 0, 20.0f, 0.6f, true },        // no fade, weaker glow
+        { { 10.0f, 92.0f, 126.3f, 28.0f }, 200, 130, 10, 28.0f, 1.0f, false, 2.0f }, // rounded corners, a tight blur
+        { { 3.0f, 60.5f, 50.0f, 120.0f }, 60, 200, 18, 50.0f, 1.0f, true, 1.0f },    // a narrow meter bar
     };
 
     for (const auto& c : cases)
@@ -97,14 +100,14 @@ TEST_F (BarGlowTest, DrawsWhatTheGlowPainterDrawsUpToRounding)
                 painter.setShapeSource ([] (juce::Point<float> p) { return heightColour (p.y); }, 7);
 
             juce::Path shape;
-            shape.addRectangle (c.bar);
+            shape.addRoundedRectangle (c.bar, c.corner);
             juce::Graphics g (expected);
             painter.glowPathUnit (g, shape, colour, c.radius);
         }
 
         auto drawn = blank (c.width, c.height);
         {
-            BarGlow glow (5);
+            BarGlow glow (5, c.corner);
             juce::Graphics g (drawn);
             glow.draw (g, c.bar, {}, area, c.fade, colour, c.radius, c.byHeight ? BarGlow::HeightColour (heightColour) : nullptr, 7);
         }

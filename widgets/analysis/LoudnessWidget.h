@@ -43,7 +43,7 @@ public:
     double preparedRate = 0.0;
     std::vector<float> left, right;
     AnalysisTap::Cursor cursor;
-    BarGlow glow { 5 };
+    BarGlow glow { 5, 2.0f };
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];

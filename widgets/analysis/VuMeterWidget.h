@@ -43,7 +43,7 @@ public:
     VuBallistics meterA;        // left, or the single bar
     VuBallistics meterB;        // right, stereo only
     std::vector<float> left, right;
-    BarGlow glowA { 5 }, glowB { 5 };
+    BarGlow glowA { 5, 1.0f }, glowB { 5, 1.0f };
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];
