@@ -8,33 +8,24 @@
 
 namespace
 {
-    /** Puts the application glow back after each test. */
+    /** Each test starts and ends with the application's glow on at full amount. */
     class BarGlowTest : public ::testing::Test
     {
     protected:
-        void SetUp() override
+        void SetUp() override      { resetGlow(); }
+        void TearDown() override   { resetGlow(); }
+
+        static void resetGlow()
         {
-            savedOn = appGlowEnabled;
-            savedAmount = appGlowAmount;
+            WidgetPaintStyle::clear();
             appGlowEnabled = true;
             appGlowAmount = 1.0f;
-            WidgetPaintStyle::clear();
         }
-
-        void TearDown() override
-        {
-            appGlowEnabled = savedOn;
-            appGlowAmount = savedAmount;
-            WidgetPaintStyle::clear();
-        }
-
-        bool savedOn = true;
-        float savedAmount = 1.0f;
     };
 
     juce::Image blank (int w, int h)
     {
-        return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        return { juce::Image::ARGB, w, h, true, juce::SoftwareImageType() };
     }
 
     /** The largest difference of any channel of any pixel, premultiplied as stored (a faint

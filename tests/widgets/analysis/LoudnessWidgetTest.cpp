@@ -186,18 +186,7 @@ TEST_F (LoudnessWidgetTest, EveryPaintAfterAChangeMatchesAFreshMeter)
 
         const auto after = renderComponent (widget);
         const auto expected = renderComponent (fresh);
-        auto same = true, changed = false;
-
-        for (int y = 0; y < after.getHeight(); ++y)
-        {
-            for (int x = 0; x < after.getWidth(); ++x)
-            {
-                same = same && after.getPixelAt (x, y) == expected.getPixelAt (x, y);
-                changed = changed || before.getBounds() != after.getBounds() || before.getPixelAt (x, y) != after.getPixelAt (x, y);
-            }
-        }
-
-        EXPECT_TRUE (same);
-        EXPECT_TRUE (changed);
+        EXPECT_TRUE (samePixels (after, expected));
+        EXPECT_FALSE (samePixels (before, after));
     }
 }
