@@ -28,6 +28,43 @@ namespace
     }
 
 
+    /** Lays a layer's alpha (layerAlpha times the blurred coverage across times the row's level)
+        over count alphas. The pointers never overlap. */
+    void layAlphaRun (juce::uint8* __restrict alphas, const juce::uint8* __restrict across, int count, juce::uint32 level,
+                      juce::uint32 layerAlpha) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto a = scaleLevel (layerAlpha, scaleLevel (across[i], level));
+            alphas[i] = (juce::uint8) (a + scaleLevel (alphas[i], 255 - a));
+        }
+    }
+
+    /** Where a pixel's byte at an index lies within its native 32-bit value. */
+    constexpr juce::uint32 byteShift (int index) noexcept
+    {
+       #if JUCE_LITTLE_ENDIAN
+        return (juce::uint32) (8 * index);
+       #else
+        return (juce::uint32) (8 * (3 - index));
+       #endif
+    }
+
+    /** Writes count premultiplied pixels of one colour (16.16 fixed point per channel, 1 being
+        full) at the alphas times the lesser of the row's and each column's fade (256 = none).
+        The pointers never overlap, which lets the compiler run several pixels at once. */
+    void colourRun (juce::uint32* __restrict out, const juce::uint8* __restrict alphas, const juce::uint16* __restrict fades,
+                    int count, juce::uint16 rowFade, juce::uint32 red, juce::uint32 green, juce::uint32 blue) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const juce::uint32 alpha = ((juce::uint32) alphas[i] * std::min (rowFade, fades[i])) >> 8;
+            const auto r = (red * alpha + 32768) >> 16, g = (green * alpha + 32768) >> 16, b = (blue * alpha + 32768) >> 16;
+            out[i] = (alpha << byteShift (juce::PixelARGB::indexA)) | (r << byteShift (juce::PixelARGB::indexR))
+                     | (g << byteShift (juce::PixelARGB::indexG)) | (b << byteShift (juce::PixelARGB::indexB));
+        }
+    }
+
     /** The coverage (0..255) of each pixel from first on by the span [low, high). */
     void spanCoverage (std::vector<juce::uint8>& out, int first, int count, float low, float high)
     {
@@ -41,18 +78,24 @@ namespace
         }
     }
 
-    /** The shadow's blur along one line: three box passes approximating a Gaussian whose sigma is
-        half the radius, pixels beyond the ends counting as empty, each average rounded as the
-        image blur rounds it. */
+    /** The box radius of the shadow's three passes for a blur radius: together they approximate a
+        Gaussian whose sigma is half the radius. */
+    int boxRadiusFor (float radius)
+    {
+        const auto sigma = radius / 2.0;
+        const auto ideal = std::sqrt (12.0 * sigma * sigma / 3.0 + 1.0);
+        return juce::jmax (1, (int) std::lround ((ideal - 1.0) / 2.0));
+    }
+
+    /** The shadow's blur along one line: the three box passes, pixels beyond the ends counting as
+        empty, each average rounded as the image blur rounds it. */
     void blurLine (std::vector<juce::uint8>& line, float radius, std::vector<juce::uint8>& padded)
     {
         if (radius < 0.5f || line.empty())
             return;
 
-        const auto sigma = radius / 2.0;
         constexpr int passes = 3;
-        const auto ideal = std::sqrt (12.0 * sigma * sigma / passes + 1.0);
-        const auto boxRadius = juce::jmax (1, (int) std::lround ((ideal - 1.0) / 2.0));
+        const auto boxRadius = boxRadiusFor (radius);
         const auto inverse = (juce::uint32) (65536 / (2 * boxRadius + 1));
         const auto length = (int) line.size();
 
@@ -85,10 +128,7 @@ namespace
         if (radius < 0.5f)
             return kernel;
 
-        const auto sigma = radius / 2.0;
-        const auto ideal = std::sqrt (12.0 * sigma * sigma / 3.0 + 1.0);
-        const auto boxRadius = juce::jmax (1, (int) std::lround ((ideal - 1.0) / 2.0));
-        const auto box = 2 * boxRadius + 1;
+        const auto box = 2 * boxRadiusFor (radius) + 1;
 
         for (int pass = 0; pass < 3; ++pass)
         {
@@ -216,12 +256,19 @@ void BarGlow::correctCorners (Layer& layer, juce::Rectangle<float> physicalBar, 
     if (! (cs > 0.0f) || layer.alpha == 0)
         return;
 
-    const auto kernel = blurKernel (blurRadius);
-    const auto peak = *std::max_element (kernel.begin(), kernel.end());
-
     // A rounded corner leaves out (1 - pi / 4) cs^2 of the bar; where the blur spreads that below
-    // a quarter of a level, the square corner is as good.
-    if ((1.0f - juce::MathConstants<float>::pi / 4.0f) * cs * cs * peak * peak * (float) layer.alpha < 0.25f)
+    // a quarter of a level, the square corner is as good. The kernel's peak is at most one box's.
+    const auto visible = [&] (float peak)
+    {
+        return (1.0f - juce::MathConstants<float>::pi / 4.0f) * cs * cs * peak * peak * (float) layer.alpha >= 0.25f;
+    };
+
+    if (! visible (blurRadius < 0.5f ? 1.0f : 1.0f / (float) (2 * boxRadiusFor (blurRadius) + 1)))
+        return;
+
+    const auto kernel = blurKernel (blurRadius);
+
+    if (! visible (*std::max_element (kernel.begin(), kernel.end())))
         return;
 
     const auto half = (int) kernel.size() / 2;
@@ -381,9 +428,67 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
 
                 const auto level = (juce::uint32) down[k];
                 const auto* across = layer.across.data() - layer.placed.getX();
-                auto* masks = rowMask.data() - left;
                 const auto from = juce::jmax (left, layer.placed.getX());
                 const auto to = juce::jmin (right, layer.placed.getRight());
+
+                // Lays the layer over the row with its mask at each pixel from maskAt.
+                const auto composite = [&] (auto maskAt)
+                {
+                    for (const auto& run : runs)
+                    {
+                        const auto runFrom = juce::jmax (run.getStart(), from);
+                        const auto runTo = juce::jmin (run.getEnd(), to);
+
+                        if (heightColour != nullptr)
+                        {
+                            const juce::uint32 layerAlpha = layer.alpha;
+                            auto* alphas = rowAlpha.data() - left;
+
+                            for (int i = runFrom; i < runTo; ++i)
+                            {
+                                const auto a = scaleLevel (layerAlpha, maskAt (i));
+                                alphas[i] = (juce::uint8) (a + scaleLevel (alphas[i], 255 - a));
+                            }
+                        }
+                        else
+                        {
+                            const auto& c = layer.premultiplied;
+                            auto* pixels = rowPixels.data() - left;
+
+                            for (int i = runFrom; i < runTo; ++i)
+                            {
+                                const auto m = maskAt (i);
+
+                                if (m != 0)
+                                    pixels[i].blend (juce::PixelARGB ((juce::uint8) scaleLevel (c.getAlpha(), m), (juce::uint8) scaleLevel (c.getRed(), m),
+                                                                      (juce::uint8) scaleLevel (c.getGreen(), m), (juce::uint8) scaleLevel (c.getBlue(), m)));
+                            }
+                        }
+                    }
+                };
+
+                if (! correctedRow)
+                {
+                    if (heightColour != nullptr)
+                    {
+                        for (const auto& run : runs)
+                        {
+                            const auto runFrom = juce::jmax (run.getStart(), from);
+                            const auto runTo = juce::jmin (run.getEnd(), to);
+
+                            if (runTo > runFrom)
+                                layAlphaRun (rowAlpha.data() + (runFrom - left), across + runFrom, runTo - runFrom, level, layer.alpha);
+                        }
+                    }
+                    else
+                    {
+                        composite ([across, level] (int i) { return scaleLevel (across[i], level); });
+                    }
+
+                    continue;
+                }
+
+                auto* masks = rowMask.data() - left;
 
                 for (int i = from; i < to; ++i)
                     masks[i] = (juce::uint8) scaleLevel (across[i], level);
@@ -401,37 +506,7 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
                         masks[i] = (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) masks[i] + values[i]));
                 }
 
-                for (const auto& run : runs)
-                {
-                    const auto runFrom = juce::jmax (run.getStart(), from);
-                    const auto runTo = juce::jmin (run.getEnd(), to);
-
-                    if (heightColour != nullptr)
-                    {
-                        const juce::uint32 layerAlpha = layer.alpha;
-                        auto* alphas = rowAlpha.data() - left;
-
-                        for (int i = runFrom; i < runTo; ++i)
-                        {
-                            const auto a = scaleLevel (layerAlpha, masks[i]);
-                            alphas[i] = (juce::uint8) (a + scaleLevel (alphas[i], 255 - a));
-                        }
-                    }
-                    else
-                    {
-                        const auto& c = layer.premultiplied;
-                        auto* pixels = rowPixels.data() - left;
-
-                        for (int i = runFrom; i < runTo; ++i)
-                        {
-                            const juce::uint32 m = masks[i];
-
-                            if (m != 0)
-                                pixels[i].blend (juce::PixelARGB ((juce::uint8) scaleLevel (c.getAlpha(), m), (juce::uint8) scaleLevel (c.getRed(), m),
-                                                                  (juce::uint8) scaleLevel (c.getGreen(), m), (juce::uint8) scaleLevel (c.getBlue(), m)));
-                        }
-                    }
-                }
+                composite ([masks] (int i) { return (juce::uint32) masks[i]; });
             }
 
             // A corrected row is its own; the next row composites afresh.
@@ -457,14 +532,8 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
             const auto* alphas = rowAlpha.data() - left;
 
             for (const auto& run : runs)
-            {
-                for (int i = run.getStart(); i < run.getEnd(); ++i)
-                {
-                    const auto alpha = ((juce::uint32) alphas[i] * std::min (rowFade, columnFade[i])) >> 8;
-                    p[i].setARGB ((juce::uint8) alpha, (juce::uint8) ((red * alpha + 32768) >> 16),
-                                  (juce::uint8) ((green * alpha + 32768) >> 16), (juce::uint8) ((blue * alpha + 32768) >> 16));
-                }
-            }
+                colourRun (reinterpret_cast<juce::uint32*> (p + run.getStart()), alphas + run.getStart(), columnFade + run.getStart(),
+                           run.getLength(), rowFade, red, green, blue);
         }
         else
         {
