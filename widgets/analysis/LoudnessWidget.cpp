@@ -85,14 +85,16 @@ void LoudnessWidget::paint (juce::Graphics& g)
 
     const auto lit = bar.withWidth (juce::jmax (juce::jlimit (0.0f, 1.0f, (float) (value + 60.0) / 60.0f) * bar.getWidth(), 0.0f));
 
-    glow.setArea (getLocalBounds(), juce::jmax (0, juce::roundToInt (0.35f * bar.getHeight())));
-
     if (lit.getWidth() > 0.0f && bar.getHeight() > 0.0f)
     {
-        juce::Path shape;
-        shape.addRoundedRectangle (lit, 2.0f);
-        glow.glowPathUnit (g, shape, ThemePalette::accent, bar.getHeight());
+        // The bar hides the glow wherever it is opaque: all of it but the rounded corners.
+        const auto paintedOver = ThemePalette::accent.isOpaque() ? BarGlow::wholePixelsWithin (lit.reduced (0.0f, 2.0f))
+                                                                 : juce::Rectangle<int>();
+        glow.draw (g, lit, paintedOver, getLocalBounds(), juce::jmax (0, juce::roundToInt (0.35f * bar.getHeight())),
+                   ThemePalette::accent, bar.getHeight());
 
+        shape.clear();
+        shape.addRoundedRectangle (lit, 2.0f);
         g.setColour (ThemePalette::accent);
         g.fillPath (shape);
     }

@@ -3,7 +3,7 @@
 #include "analysis/LoudnessMeter.h"
 #include "canvas/VizWidget.h"
 #include "engine/AnalysisTap.h"
-#include "ui/GlowPainter.h"
+#include "ui/BarGlow.h"
 
 #include <JuceHeader.h>
 
@@ -43,10 +43,13 @@ public:
     double preparedRate = 0.0;
     std::vector<float> left, right;
     AnalysisTap::Cursor cursor;
-    GlowPainter glow { 5 };
+    BarGlow glow { 5, 2.0f };
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];
+
+private:
+    juce::Path shape;   // the bar, kept so that a frame reuses the last one's storage
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessWidget)
 };

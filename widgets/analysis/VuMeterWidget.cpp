@@ -4,6 +4,7 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
+#include "ui/GlowPainter.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -12,6 +13,45 @@ namespace
     float levelPosition (float decibels)
     {
         return juce::jlimit (0.0f, 1.0f, (decibels + 60.0f) / 60.0f);
+    }
+
+    /** Fills the rectangle with an opaque gradient that runs straight up or down, a row at a time
+        in solid colours: each row takes the colour the renderer's own gradient gives it (the same
+        lookup table, indexed the same way), and a solid row is written without blending. A
+        rectangle whose sides are not on whole pixels, or a scaled display, goes to the renderer's
+        gradient. */
+    void fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, const juce::ColourGradient& gradient)
+    {
+        const auto span = gradient.point2.y - gradient.point1.y;
+
+        if (! gradient.isOpaque() || std::abs (span) < 1.0f
+            || ! juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f)
+            || ! juce::approximatelyEqual (area.getX(), std::round (area.getX()))
+            || ! juce::approximatelyEqual (area.getRight(), std::round (area.getRight())))
+        {
+            g.setGradientFill (gradient);
+            g.fillRect (area);
+            return;
+        }
+
+        // The renderer's linear gradient in 20.12 fixed point, entries 0..count - 2, its points
+        // moved up half a pixel so that rows take the colour at their centres.
+        juce::HeapBlock<juce::PixelARGB> table;
+        const auto entries = gradient.createLookupTable (juce::AffineTransform(), table) - 1;
+        const auto scale = juce::roundToInt ((double) ((juce::int64) entries << 12) / (double) span);
+        const auto start = juce::roundToInt ((gradient.point1.y - 0.5f) * (float) scale);
+        const auto left = juce::roundToInt (area.getX()), width = juce::roundToInt (area.getWidth());
+
+        for (auto y = (int) std::floor (area.getY()); (float) y < area.getBottom(); ++y)
+        {
+            g.setColour (juce::Colour (table[juce::jlimit (0, entries, (y * scale - start) >> 12)]));
+            const auto rowTop = juce::jmax ((float) y, area.getY()), rowBottom = juce::jmin ((float) (y + 1), area.getBottom());
+
+            if (rowBottom - rowTop >= 1.0f)
+                g.fillRect (left, y, width, 1);
+            else if (rowBottom > rowTop)
+                g.fillRect (juce::Rectangle<float> ((float) left, rowTop, (float) width, rowBottom - rowTop));
+        }
     }
 }
 
@@ -89,7 +129,7 @@ void VuMeterWidget::paint (juce::Graphics& g)
 }
 
 void VuMeterWidget::paintBar (juce::Graphics& g, juce::Rectangle<float> bar, const VuBallistics& meter,
-                              GlowPainter& glow, const juce::String& label)
+                              BarGlow& glow, const juce::String& label)
 {
     const auto x = bar.getX(), y = bar.getY(), barWidth = bar.getWidth(), barHeight = bar.getHeight();
 
@@ -112,41 +152,43 @@ void VuMeterWidget::paintBar (juce::Graphics& g, juce::Rectangle<float> bar, con
     const auto lit = juce::Rectangle<float> (x0, fillTop, columnWidth, bottom - fillTop);
 
     // Glow, tinted by the map at each height.
-    glow.setArea (getLocalBounds(), juce::jmax (0, juce::roundToInt (0.35f * columnWidth)));
-
-    if (colorMap != 0)
-    {
-        const auto map = colorMap;
-        const auto span = juce::jmax (meterHeight, 1.0f);
-        const auto hash = ((juce::uint64) (juce::uint32) map << 40) ^ ((juce::uint64) (floorLevel != 0.0f) << 39)
-                          ^ ((juce::uint64) GlowPainter::hashRound (8.0 * bottom) << 20)
-                          ^ (juce::uint64) GlowPainter::hashRound (8.0 * span);
-
-        glow.setShapeSource ([map, floorLevel, bottom, span] (juce::Point<float> p)
-                             {
-                                 const auto t = juce::jlimit (0.0f, 1.0f, (bottom - p.y) / span);
-                                 return colourMapColour (map, (1.0f - floorLevel) * t + floorLevel);
-                             },
-                             hash);
-    }
-    else
-    {
-        glow.setShapeSource ({}, 0);
-    }
-
     const auto glowColour = colorMap == 0 ? ThemePalette::accent
                                           : colourMapColour (colorMap, (1.0f - floorLevel) * levelPosition (meter.level) + floorLevel);
 
     if (columnWidth > 0.0f && lit.getHeight() > 0.0f)
     {
-        juce::Path shape;
-        shape.addRoundedRectangle (lit, 1.0f);
-        glow.glowPathUnit (g, shape, glowColour, columnWidth);
+        const auto fade = juce::jmax (0, juce::roundToInt (0.35f * columnWidth));
+
+        // The bar's fill below hides the glow wherever it is opaque.
+        const auto fillIsOpaque = colorMap == 0 ? ThemePalette::accent.isOpaque() : true;
+        const auto paintedOver = fillIsOpaque ? BarGlow::wholePixelsWithin (lit) : juce::Rectangle<int>();
+
+        if (colorMap != 0)
+        {
+            const auto map = colorMap;
+            const auto span = juce::jmax (meterHeight, 1.0f);
+            const auto hash = ((juce::uint64) (juce::uint32) map << 40) ^ ((juce::uint64) (floorLevel != 0.0f) << 39)
+                              ^ ((juce::uint64) GlowPainter::hashRound (8.0 * bottom) << 20)
+                              ^ (juce::uint64) GlowPainter::hashRound (8.0 * span);
+
+            glow.draw (g, lit, paintedOver, getLocalBounds(), fade, glowColour, columnWidth,
+                       [map, floorLevel, bottom, span] (float height)
+                       {
+                           const auto t = juce::jlimit (0.0f, 1.0f, (bottom - height) / span);
+                           return colourMapColour (map, (1.0f - floorLevel) * t + floorLevel);
+                       },
+                       hash);
+        }
+        else
+        {
+            glow.draw (g, lit, paintedOver, getLocalBounds(), fade, glowColour, columnWidth);
+        }
     }
 
     if (colorMap == 0)
     {
         g.setColour (ThemePalette::accent);
+        g.fillRect (lit);
     }
     else
     {
@@ -156,10 +198,8 @@ void VuMeterWidget::paintBar (juce::Graphics& g, juce::Rectangle<float> bar, con
         for (int i = 1; i <= 5; ++i)
             gradient.addColour ((double) i / 6.0, colourMapColour (colorMap, (1.0f - floorLevel) * (float) i / 6.0f + floorLevel));
 
-        g.setGradientFill (gradient);
+        fillVerticalGradient (g, lit, gradient);
     }
-
-    g.fillRect (lit);
 
     g.setColour (ThemePalette::textPrimary);
     g.fillRect (juce::Rectangle<float> (x0, bottom - meterHeight * levelPosition (meter.peak) - 1.0f, columnWidth, 2.0f));

@@ -2,7 +2,7 @@
 
 #include "analysis/VuBallistics.h"
 #include "canvas/VizWidget.h"
-#include "ui/GlowPainter.h"
+#include "ui/BarGlow.h"
 
 #include <JuceHeader.h>
 
@@ -43,13 +43,13 @@ public:
     VuBallistics meterA;        // left, or the single bar
     VuBallistics meterB;        // right, stereo only
     std::vector<float> left, right;
-    GlowPainter glowA { 5 }, glowB { 5 };
+    BarGlow glowA { 5, 1.0f }, glowB { 5, 1.0f };
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];
 
 private:
-    void paintBar (juce::Graphics&, juce::Rectangle<float> bar, const VuBallistics& meter, GlowPainter& glow,
+    void paintBar (juce::Graphics&, juce::Rectangle<float> bar, const VuBallistics& meter, BarGlow& glow,
                    const juce::String& label);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuMeterWidget)

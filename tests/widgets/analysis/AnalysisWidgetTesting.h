@@ -40,6 +40,20 @@ inline int brightestIn (const juce::Image& image, juce::Rectangle<int> area)
     return best;
 }
 
+/** Whether two images have the same size and the same pixels. */
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
 /** The page a widget builds, as a SettingsStack. */
 inline SettingsStack& asStack (const std::unique_ptr<juce::Component>& page)
 {

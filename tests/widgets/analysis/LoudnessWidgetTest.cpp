@@ -133,3 +133,60 @@ TEST_F (LoudnessWidgetTest, SettingsRoundTripAndPage)
     EXPECT_TRUE (widget.showBg);
     EXPECT_EQ (changes, 2);
 }
+
+TEST_F (LoudnessWidgetTest, EveryPaintAfterAChangeMatchesAFreshMeter)
+{
+    // What the meter was fed, so that a fresh one can be fed the same.
+    std::vector<std::pair<StereoSignal, int>> fed;
+    const auto feed = [&] (const StereoSignal& signal, int ticks)
+    {
+        fed.push_back ({ signal, ticks });
+        runFrames (signal, ticks);
+    };
+
+    widget.mode = 2;
+    widget.setSize (216, 216);
+    feed (sineSignal (997.0, 0.0447f), 200);
+    renderComponent (widget);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+
+    const Step steps[] {
+        { "level", [&] { feed (sineSignal (997.0, 0.2f), 40); } },
+        { "theme", [&] { applyThemeSolid (1, juce::Colour (0xFF3080FFu)); } },
+        { "size", [&] { widget.setSize (300, 140); } },
+        { "glow amount", [&] { appGlowAmount = 0.5f; } },
+        { "background", [&] { widget.showBg = false; } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const auto before = renderComponent (widget);
+        step.change();
+
+        AnalysisTap freshTap;
+        LoudnessWidget fresh (&freshTap);
+        fresh.mode = widget.mode;
+        fresh.showBg = widget.showBg;
+        fresh.setSize (widget.getWidth(), widget.getHeight());
+
+        for (const auto& [signal, ticks] : fed)
+        {
+            for (int i = 0; i < ticks; ++i)
+            {
+                feedTap (freshTap, signal, 800);
+                fresh.tick();
+            }
+        }
+
+        const auto after = renderComponent (widget);
+        const auto expected = renderComponent (fresh);
+        EXPECT_TRUE (samePixels (after, expected));
+        EXPECT_FALSE (samePixels (before, after));
+    }
+}

@@ -199,3 +199,54 @@ TEST_F (VuMeterWidgetTest, SettingsRoundTripAndPage)
     EXPECT_FALSE (widget.showBg);
     EXPECT_EQ (changes, 4);
 }
+
+TEST_F (VuMeterWidgetTest, EveryPaintAfterAChangeMatchesAFreshMeter)
+{
+    widget.setSize (120, 206);
+    widget.meterA.level = -20.0f;
+    widget.meterB.level = -35.0f;
+    renderComponent (widget);
+
+    int changes = 0;
+    auto page = widget.createSettingsPanel ([&] { ++changes; });
+    auto& stack = asStack (page);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+
+    const Step steps[] {
+        { "level", [&] { widget.meterA.level = -10.0f; } },
+        { "theme", [&] { applyThemeSolid (1, juce::Colour (0xFF3080FFu)); } },
+        { "accent", [&] { applyThemeSolid (1, juce::Colour (0xFF20C060u)); } },
+        { "gradient", [&] { choose (stack, "Gradient", 2); } },
+        { "size", [&] { widget.setSize (90, 160); } },
+        { "channel", [&] { choose (stack, "Channel", 3); } },
+        { "glow amount", [&] { appGlowAmount = 0.5f; } },
+        { "accent again", [&] { choose (stack, "Gradient", 0); applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu)); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const auto before = renderComponent (widget);
+        step.change();
+
+        VuMeterWidget fresh (&tap);
+        juce::XmlElement settings ("Widget");
+        widget.saveSettings (settings);
+        fresh.loadSettings (settings);
+        fresh.setSize (widget.getWidth(), widget.getHeight());
+        fresh.meterA = widget.meterA;
+        fresh.meterB = widget.meterB;
+
+        const auto after = renderComponent (widget);
+        const auto expected = renderComponent (fresh);
+        EXPECT_TRUE (samePixels (after, expected));
+        EXPECT_FALSE (samePixels (before, after));
+    }
+
+    EXPECT_EQ (changes, 3);
+}

@@ -1,0 +1,196 @@
+#include "ui/BarGlow.h"
+#include "ui/GlowPainter.h"
+#include "ui/WidgetPaintStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+    /** Each test starts and ends with the application's glow on at full amount. */
+    class BarGlowTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override      { resetGlow(); }
+        void TearDown() override   { resetGlow(); }
+
+        static void resetGlow()
+        {
+            WidgetPaintStyle::clear();
+            appGlowEnabled = true;
+            appGlowAmount = 1.0f;
+        }
+    };
+
+    juce::Image blank (int w, int h)
+    {
+        return { juce::Image::ARGB, w, h, true, juce::SoftwareImageType() };
+    }
+
+    /** The largest difference of any channel of any pixel, premultiplied as stored (a faint
+        pixel's own colour is not meaningful). */
+    int largestDifference (const juce::Image& a, const juce::Image& b)
+    {
+        int largest = 0;
+        const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly), second (b, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < a.getHeight(); ++y)
+        {
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto& p = *reinterpret_cast<const juce::PixelARGB*> (first.getPixelPointer (x, y));
+                const auto& q = *reinterpret_cast<const juce::PixelARGB*> (second.getPixelPointer (x, y));
+                largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                      std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+            }
+        }
+
+        return largest;
+    }
+
+    juce::Colour heightColour (float y)
+    {
+        return juce::Colour::fromFloatRGBA (juce::jlimit (0.0f, 1.0f, y / 200.0f), 0.3f, 1.0f - juce::jlimit (0.0f, 1.0f, y / 200.0f), 1.0f);
+    }
+}
+
+TEST_F (BarGlowTest, DrawsWhatTheGlowPainterDrawsUpToRounding)
+{
+    struct Case
+    {
+        juce::Rectangle<float> bar;
+        int width, height, fade;
+        float radius, amount;
+        bool byHeight;
+        float corner = 0.0f;
+    };
+
+    const Case cases[] {
+        { { 3.0f, 40.5f, 191.0f, 242.0f }, 400, 300, 67, 191.0f, 1.0f, true },    // a tall meter bar, coloured by height
+        { { 205.0f, 80.25f, 191.0f, 202.0f }, 400, 300, 67, 191.0f, 1.0f, false }, // the second bar, one colour
+        { { 10.0f, 60.0f, 120.7f, 28.0f }, 200, 130, 10, 28.0f, 1.0f, false },     // a short loudness bar
+        { { 20.0f, 30.0f, 50.0f, 60.0f }, 120, 140, 0, 20.0f, 0.6f, true },        // no fade, weaker glow
+        { { 10.0f, 92.0f, 126.3f, 28.0f }, 200, 130, 10, 28.0f, 1.0f, false, 2.0f }, // rounded corners, a tight blur
+        { { 3.0f, 60.5f, 50.0f, 120.0f }, 60, 200, 18, 50.0f, 1.0f, true, 1.0f },    // a narrow meter bar
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bar.toString());
+        appGlowAmount = c.amount;
+        const juce::Rectangle<int> area (0, 0, c.width, c.height);
+        const auto colour = juce::Colour (0xFFFF5B5Bu);
+
+        auto expected = blank (c.width, c.height);
+        {
+            GlowPainter painter (5);
+            painter.setArea (area, c.fade);
+
+            if (c.byHeight)
+                painter.setShapeSource ([] (juce::Point<float> p) { return heightColour (p.y); }, 7);
+
+            juce::Path shape;
+            shape.addRoundedRectangle (c.bar, c.corner);
+            juce::Graphics g (expected);
+            painter.glowPathUnit (g, shape, colour, c.radius);
+        }
+
+        auto drawn = blank (c.width, c.height);
+        {
+            BarGlow glow (5, c.corner);
+            juce::Graphics g (drawn);
+            glow.draw (g, c.bar, {}, area, c.fade, colour, c.radius, c.byHeight ? BarGlow::HeightColour (heightColour) : nullptr, 7);
+        }
+
+        EXPECT_LE (largestDifference (expected, drawn), 3);
+    }
+}
+
+TEST_F (BarGlowTest, ReusesItsImageUntilSomethingThatGoesIntoItChanges)
+{
+    BarGlow glow (5);
+    auto image = blank (100, 120);
+    juce::Rectangle<float> bar (30.0f, 40.0f, 40.0f, 70.0f);
+    juce::Rectangle<int> area (0, 0, 100, 120);
+    auto colour = juce::Colour (0xFFFF0000u);
+    juce::uint64 hash = 1;
+    auto byHeight = false;
+    auto paintedOver = juce::Rectangle<int>();
+
+    const auto paint = [&]
+    {
+        image.clear (image.getBounds());
+        juce::Graphics g (image);
+        glow.draw (g, bar, paintedOver, area, 12, colour, 40.0f,
+                   byHeight ? BarGlow::HeightColour ([] (float) { return juce::Colour (0xFF00FF00u); }) : nullptr, hash);
+    };
+
+    // A point just left of the bar that the glow reaches.
+    const auto glowAt = [&] { return image.getPixelAt (27, 70); };
+
+    paint();
+    paint();
+    EXPECT_EQ (glow.getRenderCount(), 1);
+    EXPECT_GT (glowAt().getRed(), 0);
+    EXPECT_EQ (glowAt().getBlue(), 0);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shows;
+    };
+
+    const auto before = [&] { return glowAt().getAlpha(); };
+    auto alphaBefore = 0;
+
+    const Step steps[] {
+        { "colour", [&] { colour = juce::Colour (0xFF0000FFu); }, [&] { return glowAt().getBlue() > 0 && glowAt().getRed() == 0; } },
+        { "bar", [&] { alphaBefore = before(); bar = bar.withX (33.0f); }, [&] { return glowAt().getAlpha() < alphaBefore; } },
+        { "area", [&] { alphaBefore = before(); area = area.withWidth (60); }, [&] { return image.getPixelAt (80, 70).getAlpha() == 0; } },
+        { "amount", [&] { alphaBefore = before(); appGlowAmount = 0.5f; }, [&] { return glowAt().getAlpha() < alphaBefore; } },
+        { "height colour", [&] { byHeight = true; }, [&] { return glowAt().getGreen() > 0 && glowAt().getBlue() == 0; } },
+        { "its hash", [&] { hash = 2; }, [&] { return glowAt().getGreen() > 0; } },
+        { "painted-over part", [&] { paintedOver = { 0, 0, 30, 120 }; }, [&] { return glowAt().getAlpha() == 0; } },
+    };
+
+    auto renders = 1;
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        paint();
+        EXPECT_EQ (glow.getRenderCount(), ++renders);
+        EXPECT_TRUE (step.shows());
+    }
+}
+
+TEST_F (BarGlowTest, LeavesOutThePaintedOverPartAndDrawsNothingWhenOff)
+{
+    BarGlow glow (5);
+    auto image = blank (100, 120);
+    image.clear (image.getBounds(), juce::Colour (0xFF000000u));
+    const juce::Rectangle<float> bar (30.0f, 40.0f, 40.0f, 70.0f);
+
+    {
+        juce::Graphics g (image);
+        glow.draw (g, bar, BarGlow::wholePixelsWithin (bar.reduced (0.5f)), { 0, 0, 100, 120 }, 12, juce::Colour (0xFFFF0000u), 40.0f);
+    }
+
+    EXPECT_EQ (image.getPixelAt (50, 80), juce::Colour (0xFF000000u));   // inside: left for the bar's own fill
+    EXPECT_GT (image.getPixelAt (30, 80).getRed(), 0);                   // its edge pixel is only partly covered
+    EXPECT_GT (image.getPixelAt (25, 80).getRed(), 0);
+
+    appGlowEnabled = false;
+    auto unlit = blank (100, 120);
+    {
+        juce::Graphics g (unlit);
+        glow.draw (g, bar, {}, { 0, 0, 100, 120 }, 12, juce::Colour (0xFFFF0000u), 40.0f);
+    }
+
+    EXPECT_EQ (unlit.getPixelAt (25, 80).getAlpha(), 0);
+    EXPECT_EQ (BarGlow::wholePixelsWithin ({ 0.5f, 1.0f, 3.0f, 2.5f }), juce::Rectangle<int> (1, 1, 2, 2));
+    EXPECT_TRUE (BarGlow::wholePixelsWithin ({ 0.5f, 1.0f, 0.8f, 2.5f }).isEmpty());
+}
