@@ -121,12 +121,36 @@ void glowFullRenderWithBlur (benchmark::State& state)
         scene.paint (g, (float) (frame % 64) / 64.0f);
     }
 }
+
+// Every lit cell in a size never seen before, every time: no blur of an earlier paint can be
+// reused, each cell's three layers are blurred anew.
+void glowFullRenderNewShapes (benchmark::State& state)
+{
+    appGlowEnabled = true;
+    appGlowAmount = 1.0f;
+    Scene scene;
+    juce::Graphics g (scene.target);
+    g.addTransform (juce::AffineTransform::scale (displayScale));
+    int frame = 0;
+
+    for (auto _ : state)
+    {
+        ++frame;
+        scene.path.clear();
+
+        for (int i = 0; i < litCells; ++i)
+            scene.path.addRoundedRectangle (cellBounds (i).withWidth (50.0f + (float) ((frame * litCells + i) % 4096) / 409.6f), 4.0f);
+
+        scene.paint (g, (float) (frame % 64) / 64.0f);
+    }
+}
 } // namespace
 
 BENCHMARK (glowUnchangedKey)->Unit (benchmark::kMillisecond);
 BENCHMARK (glowUnchangedKeyWithoutComposite)->Unit (benchmark::kMillisecond);
 BENCHMARK (glowFullRender)->Unit (benchmark::kMillisecond);
 BENCHMARK (glowFullRenderWithBlur)->Unit (benchmark::kMillisecond);
+BENCHMARK (glowFullRenderNewShapes)->Unit (benchmark::kMillisecond);
 
 namespace
 {

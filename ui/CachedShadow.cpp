@@ -560,6 +560,33 @@ juce::Image CachedShadow::blurShape (const juce::Path& shape, float radius, floa
 
 bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Piece>& pieces, float radius, float spread)
 {
+    // When the pieces not met before would take more blurring than the whole shape, the whole
+    // is blurred instead.
+    const auto margin = std::ceil (radius * 1.5f + spread) + 2.0f
+                        + (cachedStroke.has_value() ? cachedStroke->getStrokeThickness() * cachedScale : 0.0f);
+    double newArea = 0.0;
+    juce::Rectangle<float> whole;
+    std::vector<const Piece*> newShapes;
+
+    for (const auto& piece : pieces)
+    {
+        const auto bounds = piece.local.getBounds().translated ((float) piece.corner.x, (float) piece.corner.y).expanded (margin);
+        whole = whole.isEmpty() ? bounds : whole.getUnion (bounds);
+
+        const auto same = [&piece] (const juce::Path& shape, juce::uint64 hash) { return hash == piece.hash && sameShape (shape, piece.local); };
+        const auto known = std::any_of (cached.stamps.begin(), cached.stamps.end(), [&same] (const Stamp& stamp) { return same (stamp.piece, stamp.hash); })
+                        || std::any_of (newShapes.begin(), newShapes.end(), [&same] (const Piece* other) { return same (other->local, other->hash); });
+
+        if (! known)
+        {
+            newShapes.push_back (&piece);
+            newArea += (double) bounds.getWidth() * (double) bounds.getHeight();
+        }
+    }
+
+    if (newArea > (double) whole.getWidth() * (double) whole.getHeight())
+        return false;
+
     const auto update = ++cached.updates;
 
     for (const auto& piece : pieces)
