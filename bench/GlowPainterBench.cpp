@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -103,23 +104,47 @@ void glowFullRender (benchmark::State& state)
         scene.paint (g, (float) (++frame % 64) / 64.0f);
 }
 
-void glowFullRenderWithBlur (benchmark::State& state)
+/** Paints with a new path and new colours every time, so that the glow is composited anew. */
+void paintChangingPaths (benchmark::State& state, const std::function<juce::Path (int frame)>& pathAt)
 {
     appGlowEnabled = true;
     appGlowAmount = 1.0f;
     Scene scene;
     juce::Graphics g (scene.target);
     g.addTransform (juce::AffineTransform::scale (displayScale));
-
-    // A moved path every time: the three layers are blurred again too.
     int frame = 0;
 
     for (auto _ : state)
     {
-        scene.path = litPath();
-        scene.path.applyTransform (juce::AffineTransform::translation ((float) (++frame % 2), 0.0f));
+        scene.path = pathAt (++frame);
         scene.paint (g, (float) (frame % 64) / 64.0f);
     }
+}
+
+// The cells moved by whole pixels every time: the layers are made again from the cells' blurs.
+void glowFullRenderWithBlur (benchmark::State& state)
+{
+    paintChangingPaths (state, [] (int frame)
+    {
+        auto path = litPath();
+        path.applyTransform (juce::AffineTransform::translation ((float) (frame % 2), 0.0f));
+        return path;
+    });
+}
+
+// Every lit cell in a size never seen before, every time: no blur of an earlier paint can be
+// reused, each layer is blurred anew.
+void glowFullRenderNewShapes (benchmark::State& state)
+{
+    paintChangingPaths (state, [] (int frame)
+    {
+        juce::Path path;
+
+        for (int i = 0; i < litCells; ++i)
+            path.addRoundedRectangle (cellBounds (i).withWidth (50.0f + (float) ((frame * litCells + i) % 4096) / 409.6f), 4.0f);
+
+        return path;
+    });
 }
 } // namespace
 
@@ -127,6 +152,7 @@ BENCHMARK (glowUnchangedKey)->Unit (benchmark::kMillisecond);
 BENCHMARK (glowUnchangedKeyWithoutComposite)->Unit (benchmark::kMillisecond);
 BENCHMARK (glowFullRender)->Unit (benchmark::kMillisecond);
 BENCHMARK (glowFullRenderWithBlur)->Unit (benchmark::kMillisecond);
+BENCHMARK (glowFullRenderNewShapes)->Unit (benchmark::kMillisecond);
 
 namespace
 {

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -160,6 +165,7 @@ void CachedShadow::setRadius (int index, int radius)
     {
         cached.layer.radius = radius;
         cached.valid = false;
+        cached.stamps.clear();
     }
 }
 
@@ -174,6 +180,7 @@ void CachedShadow::setSpread (int index, int spread)
     {
         cached.layer.spread = spread;
         cached.valid = false;
+        cached.stamps.clear();
     }
 }
 
@@ -187,16 +194,29 @@ void CachedShadow::render (juce::Graphics& g, const juce::Path& path, const juce
     renderLayers (g, path, stroke);
 }
 
+void CachedShadow::prepare (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale)
+{
+    if (! path.isEmpty() && ! layers.empty())
+        updateMasks (path, stroke, juce::jmax (1.0f, scale));
+}
+
 void CachedShadow::updateMasks (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale)
 {
     if (! (path == cachedPath) || stroke != cachedStroke || scale != cachedScale)
     {
+        // The pieces' masks hold for another path, not for another stroke or scale.
+        const auto keepStamps = stroke == cachedStroke && scale == cachedScale;
         cachedPath = path;
         cachedStroke = stroke;
         cachedScale = scale;
 
         for (auto& cached : layers)
+        {
             cached.valid = false;
+
+            if (! keepStamps)
+                cached.stamps.clear();
+        }
     }
 
     for (auto& cached : layers)
@@ -361,8 +381,32 @@ juce::Rectangle<int> CachedShadow::renderAlphaInto (juce::Image& target, const j
         {
             const auto* m = mask.getPixelPointer (area.getX() - placed.getX(), y - placed.getY());
             auto* d = out.getPixelPointer (area.getX(), y);
+            int x = 0;
 
-            for (int x = 0; x < area.getWidth(); ++x)
+           #if defined (__SSE2__)
+            // The same sums eight pixels at a time in 16-bit lanes: every product plus 127 stays
+            // below 65535, where (v + 1 + (v >> 8)) >> 8 is exactly v / 255.
+            const auto zero = _mm_setzero_si128();
+            const auto all = _mm_set1_epi16 (255);
+            const auto rounding = _mm_set1_epi16 (127);
+            const auto one = _mm_set1_epi16 (1);
+            const auto alpha = _mm_set1_epi16 ((short) layerAlpha);
+            const auto divide = [&one] (__m128i v) { return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8); };
+
+            if (mask.pixelStride == 1 && out.pixelStride == 1)
+            {
+                for (; x + 8 <= area.getWidth(); x += 8)
+                {
+                    const auto levels = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (m + x)), zero);
+                    const auto a = divide (_mm_add_epi16 (_mm_mullo_epi16 (levels, alpha), rounding));
+                    const auto below = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (d + x)), zero);
+                    const auto kept = divide (_mm_add_epi16 (_mm_mullo_epi16 (below, _mm_sub_epi16 (all, a)), rounding));
+                    _mm_storel_epi64 (reinterpret_cast<__m128i*> (d + x), _mm_packus_epi16 (_mm_add_epi16 (a, kept), zero));
+                }
+            }
+           #endif
+
+            for (; x < area.getWidth(); ++x)
             {
                 const juce::uint32 a = atLevel[m[x]];
                 d[x] = (juce::uint8) (a + ((juce::uint32) d[x] * (255 - a) + 127) / 255);
@@ -373,34 +417,129 @@ juce::Rectangle<int> CachedShadow::renderAlphaInto (juce::Image& target, const j
     return touched;
 }
 
-void CachedShadow::blurLayer (CachedLayer& cached, float scale)
+namespace
 {
-    cached.valid = true;
-    cached.mask = {};
-    cached.tintValid = false;
-    ++blurCount;
+    // Pieces whose points differ by less than this (physical pixels) share a blur: the same
+    // shape placed elsewhere differs in its last bits from rounding.
+    constexpr float shapeTolerance = 1.0f / 1024.0f;
 
-    const auto radius = (float) juce::jmax (0, cached.layer.radius) * scale;
-    const auto spread = (float) juce::jmax (0, cached.layer.spread) * scale;
-
-    auto shape = cachedPath;
-    shape.applyTransform (juce::AffineTransform::scale (scale));
-
-    if (cachedStroke.has_value())
+    juce::uint64 foldHash (juce::uint64 h, float value) noexcept
     {
-        juce::Path stroked;
-        juce::PathStrokeType scaledStroke (*cachedStroke);
-        scaledStroke.setStrokeThickness (cachedStroke->getStrokeThickness() * scale);
-        scaledStroke.createStrokedPath (stroked, shape);
-        shape = stroked;
+        const auto steps = std::isfinite (value) ? (juce::int64) std::llround ((double) value * 256.0) : 0;
+        return (h ^ (juce::uint64) steps) * 0x100000001B3ull;
     }
+
+    bool sameShape (const juce::Path& a, const juce::Path& b)
+    {
+        if (a.isUsingNonZeroWinding() != b.isUsingNonZeroWinding())
+            return false;
+
+        juce::Path::Iterator i (a), j (b);
+
+        for (;;)
+        {
+            const auto more = i.next();
+
+            if (more != j.next())
+                return false;
+
+            if (! more)
+                return true;
+
+            if (i.elementType != j.elementType
+                || std::abs (i.x1 - j.x1) > shapeTolerance || std::abs (i.y1 - j.y1) > shapeTolerance
+                || std::abs (i.x2 - j.x2) > shapeTolerance || std::abs (i.y2 - j.y2) > shapeTolerance
+                || std::abs (i.x3 - j.x3) > shapeTolerance || std::abs (i.y3 - j.y3) > shapeTolerance)
+                return false;
+        }
+    }
+}
+
+bool CachedShadow::splitIntoPieces (const juce::Path& scaled, float reach, std::vector<Piece>& pieces) const
+{
+    // More pieces than this are checked for overlaps no faster than blurring them whole.
+    constexpr size_t mostPieces = 256;
+    pieces.clear();
+    juce::Path current;
+
+    const auto finish = [&]
+    {
+        if (current.isEmpty())
+            return true;
+
+        if (pieces.size() >= mostPieces)
+            return false;
+
+        const auto bounds = current.getBounds();
+        Piece piece;
+        piece.corner = { (int) std::floor (bounds.getX()), (int) std::floor (bounds.getY()) };
+        piece.local = current;
+        piece.local.applyTransform (juce::AffineTransform::translation ((float) -piece.corner.x, (float) -piece.corner.y));
+        piece.hash = 0xCBF29CE484222325ull;
+
+        for (juce::Path::Iterator it (piece.local); it.next();)
+        {
+            piece.hash = foldHash (piece.hash, (float) it.elementType);
+
+            for (auto value : { it.x1, it.y1, it.x2, it.y2, it.x3, it.y3 })
+                piece.hash = foldHash (piece.hash, value);
+        }
+
+        pieces.push_back (std::move (piece));
+        current = {};
+        current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
+        return true;
+    };
+
+    current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
+
+    for (juce::Path::Iterator it (scaled); it.next();)
+    {
+        switch (it.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+                if (! finish())
+                    return false;
+
+                current.startNewSubPath (it.x1, it.y1);
+                break;
+            case juce::Path::Iterator::lineTo:        current.lineTo (it.x1, it.y1); break;
+            case juce::Path::Iterator::quadraticTo:   current.quadraticTo (it.x1, it.y1, it.x2, it.y2); break;
+            case juce::Path::Iterator::cubicTo:       current.cubicTo (it.x1, it.y1, it.x2, it.y2, it.x3, it.y3); break;
+            case juce::Path::Iterator::closePath:     current.closeSubPath(); break;
+            default:                                  return false;
+        }
+    }
+
+    if (! finish())
+        return false;
+
+    // Only pieces whose pixels (grown by the stroke and the spread) never meet add up to the
+    // whole: a hole inside its outline, or two shapes that overlap, are blurred whole.
+    std::vector<juce::Rectangle<float>> reaches;
+    reaches.reserve (pieces.size());
+
+    for (const auto& piece : pieces)
+        reaches.push_back (piece.local.getBounds().translated ((float) piece.corner.x, (float) piece.corner.y).expanded (reach));
+
+    for (size_t i = 0; i < reaches.size(); ++i)
+        for (size_t j = i + 1; j < reaches.size(); ++j)
+            if (reaches[i].intersects (reaches[j]))
+                return false;
+
+    return ! pieces.empty();
+}
+
+juce::Image CachedShadow::blurShape (const juce::Path& shape, float radius, float spread, juce::Point<int>& maskOrigin)
+{
+    ++blurCount;
 
     // Room for the spread and for the blur to fade out on every side.
     const auto margin = (int) std::ceil (radius * 1.5f + spread) + 2;
     const auto bounds = shape.getBounds().getSmallestIntegerContainer().expanded (margin);
 
     if (bounds.isEmpty() || bounds.getWidth() > 16384 || bounds.getHeight() > 16384)
-        return;
+        return {};
 
     juce::Image mask (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true,
                       juce::SoftwareImageType());
@@ -415,6 +554,175 @@ void CachedShadow::blurLayer (CachedLayer& cached, float scale)
     }
 
     gaussianBlur (mask, radius);
+    maskOrigin = bounds.getPosition();
+    return mask;
+}
+
+bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Piece>& pieces, float radius, float spread)
+{
+    // When the pieces not met before would take more blurring than the whole shape, the whole
+    // is blurred instead.
+    const auto margin = std::ceil (radius * 1.5f + spread) + 2.0f
+                        + (cachedStroke.has_value() ? cachedStroke->getStrokeThickness() * cachedScale : 0.0f);
+    double newArea = 0.0;
+    juce::Rectangle<float> whole;
+    std::vector<const Piece*> newShapes;
+
+    for (const auto& piece : pieces)
+    {
+        const auto bounds = piece.local.getBounds().translated ((float) piece.corner.x, (float) piece.corner.y).expanded (margin);
+        whole = whole.isEmpty() ? bounds : whole.getUnion (bounds);
+
+        const auto same = [&piece] (const juce::Path& shape, juce::uint64 hash) { return hash == piece.hash && sameShape (shape, piece.local); };
+        const auto known = std::any_of (cached.stamps.begin(), cached.stamps.end(), [&same] (const Stamp& stamp) { return same (stamp.piece, stamp.hash); })
+                        || std::any_of (newShapes.begin(), newShapes.end(), [&same] (const Piece* other) { return same (other->local, other->hash); });
+
+        if (! known)
+        {
+            newShapes.push_back (&piece);
+            newArea += (double) bounds.getWidth() * (double) bounds.getHeight();
+        }
+    }
+
+    if (newArea > (double) whole.getWidth() * (double) whole.getHeight())
+        return false;
+
+    const auto update = ++cached.updates;
+
+    for (const auto& piece : pieces)
+    {
+        Stamp* found = nullptr;
+
+        for (auto& stamp : cached.stamps)
+        {
+            if (stamp.hash == piece.hash && sameShape (stamp.piece, piece.local))
+            {
+                found = &stamp;
+                break;
+            }
+        }
+
+        if (found == nullptr)
+        {
+            Stamp stamp;
+            stamp.piece = piece.local;
+            stamp.hash = piece.hash;
+
+            if (cachedStroke.has_value())
+            {
+                juce::PathStrokeType scaledStroke (*cachedStroke);
+                scaledStroke.setStrokeThickness (cachedStroke->getStrokeThickness() * cachedScale);
+                juce::Path stroked;
+                scaledStroke.createStrokedPath (stroked, piece.local);
+                stamp.mask = blurShape (stroked, radius, spread, stamp.origin);
+            }
+            else
+            {
+                stamp.mask = blurShape (piece.local, radius, spread, stamp.origin);
+            }
+
+            cached.stamps.push_back (std::move (stamp));
+            found = &cached.stamps.back();
+        }
+
+        found->lastUse = update;
+    }
+
+    // Pieces of the last two paths stay, so that going back and forth blurs nothing.
+    cached.stamps.erase (std::remove_if (cached.stamps.begin(), cached.stamps.end(),
+                                         [update] (const Stamp& stamp) { return update - stamp.lastUse > 1; }),
+                         cached.stamps.end());
+
+    std::vector<std::pair<const Stamp*, juce::Rectangle<int>>> placed;
+    juce::Rectangle<int> bounds;
+
+    for (const auto& piece : pieces)
+    {
+        for (const auto& stamp : cached.stamps)
+        {
+            if (stamp.hash == piece.hash && sameShape (stamp.piece, piece.local))
+            {
+                if (stamp.mask.isValid())
+                {
+                    const juce::Rectangle<int> area (piece.corner.x + stamp.origin.x, piece.corner.y + stamp.origin.y,
+                                                     stamp.mask.getWidth(), stamp.mask.getHeight());
+                    placed.emplace_back (&stamp, area);
+                    bounds = bounds.isEmpty() ? area : bounds.getUnion (area);
+                }
+
+                break;
+            }
+        }
+    }
+
+    if (bounds.isEmpty())
+        return true;
+
+    if (bounds.getWidth() > 16384 || bounds.getHeight() > 16384)
+        return false;
+
+    // The pieces do not overlap, so the blur of the whole is the sum of theirs.
+    juce::Image mask (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+    juce::Image::BitmapData out (mask, juce::Image::BitmapData::readWrite);
+
+    for (const auto& [stamp, area] : placed)
+    {
+        const juce::Image::BitmapData in (stamp->mask, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+        {
+            const auto* s = in.getLinePointer (y);
+            auto* d = out.getPixelPointer (area.getX() - bounds.getX(), area.getY() - bounds.getY() + y);
+
+            int x = 0;
+
+           #if defined (__SSE2__)
+            for (; x + 16 <= area.getWidth(); x += 16)
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + x),
+                                  _mm_adds_epu8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + x)),
+                                                 _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + x))));
+           #endif
+
+            for (; x < area.getWidth(); ++x)
+                d[x] = (juce::uint8) std::min (255, (int) d[x] + (int) s[x]);
+        }
+    }
+
     cached.mask = mask;
     cached.origin = bounds.getPosition();
+    return true;
+}
+
+void CachedShadow::blurLayer (CachedLayer& cached, float scale)
+{
+    cached.valid = true;
+    cached.mask = {};
+    cached.tintValid = false;
+
+    const auto radius = (float) juce::jmax (0, cached.layer.radius) * scale;
+    const auto spread = (float) juce::jmax (0, cached.layer.spread) * scale;
+
+    auto shape = cachedPath;
+    shape.applyTransform (juce::AffineTransform::scale (scale));
+
+    // Blurring is linear: pieces that never touch are blurred one by one, and a piece met
+    // before (a key or pad lit again, or moved by whole pixels) is not blurred again.
+    const auto strokeReach = cachedStroke.has_value() ? 2.0f * cachedStroke->getStrokeThickness() * scale : 0.0f;
+    std::vector<Piece> pieces;
+
+    if (splitIntoPieces (shape, strokeReach + spread + 2.0f, pieces) && composeFromStamps (cached, pieces, radius, spread))
+        return;
+
+    cached.stamps.clear();
+
+    if (cachedStroke.has_value())
+    {
+        juce::Path stroked;
+        juce::PathStrokeType scaledStroke (*cachedStroke);
+        scaledStroke.setStrokeThickness (cachedStroke->getStrokeThickness() * scale);
+        scaledStroke.createStrokedPath (stroked, shape);
+        shape = stroked;
+    }
+
+    cached.mask = blurShape (shape, radius, spread, cached.origin);
 }

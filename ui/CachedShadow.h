@@ -58,10 +58,26 @@ public:
     juce::Rectangle<int> renderAlphaInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
                           float scale, juce::Point<int> targetOrigin);
 
-    /** How many blurred masks have been made so far (each a full blur of one layer). */
+    /** Makes every layer's mask ready for the path at the scale (physical pixels per logical
+        pixel, at least 1), blurring only the layers that need it. */
+    void prepare (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale);
+
+    /** How many blurs have been made so far: each of one layer's whole shape, or of one piece of
+        it (a subpath apart from the others) that no earlier blur of the layer had. */
     int getBlurCount() const noexcept   { return blurCount; }
 
 private:
+    /** The blurred mask of one separate piece of a path (one subpath), kept so that the same
+        piece elsewhere, or again in a later path, needs no new blur. */
+    struct Stamp
+    {
+        juce::Path piece;                        // physical pixels, moved so its bounds start in [0, 1)
+        juce::uint64 hash = 0;                   // of piece
+        juce::Image mask;                        // single channel; null when the piece shows nothing
+        juce::Point<int> origin;                 // of the mask, relative to the piece's whole-pixel corner
+        juce::uint32 lastUse = 0;                // the layer update that last used it
+    };
+
     struct CachedLayer
     {
         Layer layer;
@@ -71,7 +87,21 @@ private:
         juce::Image tinted;                      // the mask in the layer's colour, premultiplied
         juce::Colour tintedColour;               // the colour tinted was made with
         bool tintValid = false;                  // tinted matches the current mask
+        std::vector<Stamp> stamps;               // for the current radius, spread, stroke and scale
+        juce::uint32 updates = 0;
     };
+
+    /** One subpath of the path being blurred, at the display's scale. */
+    struct Piece
+    {
+        juce::Path local;                        // moved by -corner
+        juce::Point<int> corner;
+        juce::uint64 hash = 0;
+    };
+
+    bool splitIntoPieces (const juce::Path& scaled, float reach, std::vector<Piece>&) const;
+    bool composeFromStamps (CachedLayer&, const std::vector<Piece>&, float radius, float spread);
+    juce::Image blurShape (const juce::Path& shape, float radius, float spread, juce::Point<int>& maskOrigin);
 
     void renderLayers (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);
     juce::Rectangle<int> placeInTarget (const CachedLayer&, juce::Point<int> targetOrigin) const;

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -120,11 +125,12 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
     if (width < 1 || height < 1)
         return;
 
-    juce::uint64 key = 0;
+    juce::uint64 key = 0, geometry = 0;
 
     if (withSource)
     {
-        key = cacheKey (path, stroke, width, height, scale);
+        geometry = coverageKey (path, stroke, width, height, scale);
+        key = cacheKey (geometry);
 
         if (key == lastKey && cachedImage.isValid())
         {
@@ -144,17 +150,28 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
     if (withSource)
     {
         // The source gives every pixel its colour, so the shadow's colour does not matter (it is
-        // white): only its coverage is composited, faded, then coloured into the image.
-        if (sizeMatches (coverage))
-            coverage.clear (coverage.getBounds());
-        else
-            coverage = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+        // white): only its coverage is composited, faded, then coloured into the image. While
+        // only the colours change (a chord in other colours on the same keys) the coverage stays.
+        const auto blursBefore = shadow.getBlurCount();
+        shadow.prepare (path, stroke, scale);
+        geometry = shadow.getBlurCount() == blursBefore ? geometry : 0;
+
+        if (geometry == 0 || geometry != coverageGeometry || ! sizeMatches (coverage))
+        {
+            if (sizeMatches (coverage))
+                coverage.clear (coverage.getBounds());
+            else
+                coverage = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+
+            coverageBounds = shadow.renderAlphaInto (coverage, path, stroke, scale, imageOrigin);
+            fadeEdges (coverage, fadePixels);
+            coverageGeometry = geometry;
+        }
 
         if (! sizeMatches (cachedImage))
             cachedImage = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
 
-        drawnBounds = shadow.renderAlphaInto (coverage, path, stroke, scale, imageOrigin);
-        fadeEdges (coverage, fadePixels);
+        drawnBounds = coverageBounds;
         colourFromSource (coverage, cachedImage, shapeSource, area.getPosition(), scale);
         lastKey = key;
     }
@@ -167,6 +184,7 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
             cachedImage = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 
         coverage = {};
+        coverageGeometry = 0;
         drawnBounds = shadow.renderInto (cachedImage, path, stroke, scale, imageOrigin);
         fadeEdges (cachedImage, fadePixels);
     }
@@ -225,10 +243,10 @@ juce::uint64 GlowPainter::hashPoint (float x, float y) noexcept
     return packInts (hashRound ((double) x * 8.0), hashRound ((double) y * 8.0));
 }
 
-juce::uint64 GlowPainter::cacheKey (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                                    int width, int height, float scale) const
+juce::uint64 GlowPainter::coverageKey (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                       int width, int height, float scale) const
 {
-    auto h = shapeHash;
+    juce::uint64 h = 0x2545F4914F6CDD1Dull;
 
     for (juce::Path::Iterator it (path); it.next();)
     {
@@ -248,6 +266,15 @@ juce::uint64 GlowPainter::cacheKey (const juce::Path& path, const std::optional<
     h = fold (h, (juce::uint64) (juce::int64) fadeRadius);
     h = fold (h, (juce::uint64) hashRound ((double) intensity * 1000.0));
 
+    for (int k = 0; k < shadow.getNumLayers(); ++k)
+        h = fold (h, packInts (shadow.getLayer (k).colour.getAlpha(), shadow.getLayer (k).radius));
+
+    return h;
+}
+
+juce::uint64 GlowPainter::cacheKey (juce::uint64 coverage) const
+{
+    const auto h = fold (coverage, shapeHash);
     return h == 0 ? 1 : h;
 }
 
@@ -315,23 +342,107 @@ namespace
         float r, g, b;
     };
 
-    /** The source's colour every 4 image pixels: columns 0..width/4 + 1, rows 0..height/4 + 1. */
-    std::vector<Rgb> sampleSource (const GlowPainter::ShapeSource& source, int columns, int rows,
-                                   juce::Point<int> areaOrigin, float scale)
+    /** The source's colour every 4 image pixels: columns 0..width/4 + 1, rows 0..height/4 + 1.
+        With a needed map (one flag per sample) only the flagged samples are asked for; the
+        others stay black, as no visible pixel blends them. */
+    void sampleSource (std::vector<Rgb>& samples, const GlowPainter::ShapeSource& source, int columns, int rows,
+                       juce::Point<int> areaOrigin, float scale, const std::vector<bool>* needed = nullptr)
     {
-        std::vector<Rgb> samples ((size_t) (columns * rows));
+        samples.assign ((size_t) (columns * rows), Rgb { 0.0f, 0.0f, 0.0f });
 
         for (int b = 0; b < rows; ++b)
         {
             for (int a = 0; a < columns; ++a)
             {
+                const auto index = (size_t) (b * columns + a);
+
+                if (needed != nullptr && ! (*needed)[index])
+                    continue;
+
                 const auto c = source ({ (float) (a * 4) / scale + (float) areaOrigin.x,
                                          (float) (b * 4) / scale + (float) areaOrigin.y });
-                samples[(size_t) (b * columns + a)] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
+                samples[index] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
             }
         }
+    }
 
-        return samples;
+    /** Which samples a single-channel coverage image needs: those next to a 4 x 4 block of pixels
+        with any coverage (a pixel blends the four samples around its block). */
+    void markNeededSamples (const juce::Image::BitmapData& coverage, int columns, int rows, std::vector<bool>& needed)
+    {
+        needed.assign ((size_t) (columns * rows), false);
+        const auto blockColumns = (coverage.width + 3) / 4;
+        std::vector<juce::uint8> blockLit ((size_t) blockColumns);
+
+        for (int by = 0; by * 4 < coverage.height; ++by)
+        {
+            std::fill (blockLit.begin(), blockLit.end(), (juce::uint8) 0);
+
+            for (int j = by * 4; j < juce::jmin (coverage.height, by * 4 + 4); ++j)
+            {
+                const auto* line = coverage.getLinePointer (j);
+                int i = 0;
+
+                for (; i + 4 <= coverage.width; i += 4)
+                {
+                    juce::uint32 four;
+                    std::memcpy (&four, line + i, sizeof (four));
+                    blockLit[(size_t) (i >> 2)] |= (juce::uint8) (four != 0 ? 1 : 0);
+                }
+
+                for (; i < coverage.width; ++i)
+                    blockLit[(size_t) (i >> 2)] |= line[i];
+            }
+
+            for (int bx = 0; bx < blockColumns; ++bx)
+            {
+                if (blockLit[(size_t) bx] == 0)
+                    continue;
+
+                for (int b = by; b <= juce::jmin (by + 1, rows - 1); ++b)
+                    for (int a = bx; a <= juce::jmin (bx + 1, columns - 1); ++a)
+                        needed[(size_t) (b * columns + a)] = true;
+            }
+        }
+    }
+
+    /** The alpha-weighted colours of the row's pixels, a block of four (between two samples)
+        at a time as far as they go, with the same float arithmetic as one at a time; returns how
+        many pixels it wrote. */
+    int colourFourAtATime (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
+                           juce::PixelARGB* out, int width)
+    {
+       #if defined (__SSE2__)
+        static_assert (juce::PixelARGB::indexA == 3 && juce::PixelARGB::indexR == 2 && juce::PixelARGB::indexB == 0);
+        const auto inverse = _mm_set1_ps (1.0f / 255.0f);
+        const auto half = _mm_set1_ps (0.5f);
+        const auto steps = _mm_setr_ps (0.0f, 0.25f, 0.5f, 0.75f);
+        const auto across = [&steps] (const float* samples)
+        {
+            return _mm_add_ps (_mm_set1_ps (samples[0]), _mm_mul_ps (_mm_set1_ps (samples[1] - samples[0]), steps));
+        };
+
+        int i = 0;
+
+        for (; i + 4 <= width; i += 4)
+        {
+            const auto block = (size_t) (i >> 2);
+            const auto alpha = _mm_cvtepi32_ps (_mm_setr_epi32 (alphas[i], alphas[i + 1], alphas[i + 2], alphas[i + 3]));
+            const auto k = _mm_mul_ps (alpha, inverse);
+            const auto r = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (across (reds + block), k), half));
+            const auto g = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (across (greens + block), k), half));
+            const auto b = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (across (blues + block), k), half));
+            const auto a = _mm_cvttps_epi32 (alpha);
+            const auto packed = _mm_or_si128 (_mm_or_si128 (_mm_slli_epi32 (a, 24), _mm_slli_epi32 (r, 16)),
+                                              _mm_or_si128 (_mm_slli_epi32 (g, 8), b));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), packed);
+        }
+
+        return i;
+       #else
+        juce::ignoreUnused (alphas, reds, greens, blues, out, width);
+        return 0;
+       #endif
     }
 
     /** Colours each pixel of out from the samples at the alpha read from alphaSource (alphaByte
@@ -340,9 +451,12 @@ namespace
     void colourRows (const juce::Image::BitmapData& alphaSource, int alphaByte, juce::Image::BitmapData& out,
                      const std::vector<Rgb>& samples, int columns, bool clearTransparent)
     {
-        // One row at a time: the samples blended down to the row first, then across to each
-        // visible pixel, in floats; only the product with the pixel's alpha is rounded.
+        // One row at a time: the samples blended down to the row, then across to every pixel of
+        // it, in floats; only the product with the pixel's alpha is rounded.
         std::vector<float> reds ((size_t) columns), greens ((size_t) columns), blues ((size_t) columns);
+        const auto width = out.width;
+        const auto padded = (size_t) (columns * 4);
+        std::vector<float> pixelReds (padded), pixelGreens (padded), pixelBlues (padded);
 
         for (int j = 0; j < out.height; ++j)
         {
@@ -357,12 +471,33 @@ namespace
                 blues[a] = row0[a].b + (row1[a].b - row0[a].b) * fy;
             }
 
-            const auto* alphas = alphaSource.getLinePointer (j) + alphaByte;
-            auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
+            // The row's pixels between the samples; the block at a time path does its own.
+            const auto fourAtATime = clearTransparent && alphaSource.pixelStride == 1;
 
-            for (int i = 0; i < out.width; ++i)
+            for (size_t a = fourAtATime ? (size_t) (width / 4) : 0; a + 1 < (size_t) columns; ++a)
             {
-                const auto alpha = alphas[i * alphaSource.pixelStride];
+                for (size_t q = 0; q < 4; ++q)
+                {
+                    const auto fx = (float) q * 0.25f;
+                    pixelReds[a * 4 + q] = reds[a] + (reds[a + 1] - reds[a]) * fx;
+                    pixelGreens[a * 4 + q] = greens[a] + (greens[a + 1] - greens[a]) * fx;
+                    pixelBlues[a * 4 + q] = blues[a] + (blues[a + 1] - blues[a]) * fx;
+                }
+            }
+
+            const auto* alphas = alphaSource.getLinePointer (j) + alphaByte;
+            const auto stride = alphaSource.pixelStride;
+            auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
+            int i = 0;
+
+            // A transparent pixel comes out as 0 from the same arithmetic (its factor is 0), so
+            // with clearing wanted the pixels need no test and go four at a time.
+            if (fourAtATime)
+                i = colourFourAtATime (alphas, reds.data(), greens.data(), blues.data(), p, width);
+
+            for (; i < width; ++i)
+            {
+                const auto alpha = alphas[i * stride];
 
                 if (alpha == 0)
                 {
@@ -372,15 +507,11 @@ namespace
                     continue;
                 }
 
-                const auto a = (size_t) (i >> 2);
-                const auto fx = (float) (i & 3) * 0.25f;
                 const auto k = (float) alpha * (1.0f / 255.0f);
 
                 // Samples are 0..255, so each product stays within 0..alpha; adding a half rounds.
-                const auto r = (reds[a] + (reds[a + 1] - reds[a]) * fx) * k + 0.5f;
-                const auto g = (greens[a] + (greens[a + 1] - greens[a]) * fx) * k + 0.5f;
-                const auto b = (blues[a] + (blues[a + 1] - blues[a]) * fx) * k + 0.5f;
-                p[i].setARGB (alpha, (juce::uint8) r, (juce::uint8) g, (juce::uint8) b);
+                p[i].setARGB (alpha, (juce::uint8) (pixelReds[(size_t) i] * k + 0.5f), (juce::uint8) (pixelGreens[(size_t) i] * k + 0.5f),
+                              (juce::uint8) (pixelBlues[(size_t) i] * k + 0.5f));
             }
         }
     }
@@ -392,7 +523,8 @@ void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& sou
         return;
 
     const auto columns = image.getWidth() / 4 + 2;
-    const auto samples = sampleSource (source, columns, image.getHeight() / 4 + 2, areaOrigin, scale);
+    std::vector<Rgb> samples;
+    sampleSource (samples, source, columns, image.getHeight() / 4 + 2, areaOrigin, scale);
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
     colourRows (data, juce::PixelARGB::indexA, data, samples, columns, false);
 }
@@ -406,8 +538,12 @@ void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Imag
         return;
 
     const auto columns = target.getWidth() / 4 + 2;
-    const auto samples = sampleSource (source, columns, target.getHeight() / 4 + 2, areaOrigin, scale);
+    const auto rows = target.getHeight() / 4 + 2;
     const juce::Image::BitmapData alphas (coverageImage, juce::Image::BitmapData::readOnly);
+    std::vector<bool> needed;
+    markNeededSamples (alphas, columns, rows, needed);
+    std::vector<Rgb> samples;
+    sampleSource (samples, source, columns, rows, areaOrigin, scale, &needed);
     juce::Image::BitmapData out (target, juce::Image::BitmapData::writeOnly);
     colourRows (alphas, 0, out, samples, columns, true);
 }

@@ -94,7 +94,10 @@ public:
     const CachedShadow& getShadow() const noexcept      { return shadow; }
 
 private:
-    juce::uint64 cacheKey (const juce::Path&, const std::optional<juce::PathStrokeType>&, int width, int height, float scale) const;
+    /** Everything the faded coverage depends on (the shapes' colours apart); never 0 on its own
+        terms, but 0 is used for "unknown". */
+    juce::uint64 coverageKey (const juce::Path&, const std::optional<juce::PathStrokeType>&, int width, int height, float scale) const;
+    juce::uint64 cacheKey (juce::uint64 coverage) const;
     void drawShadow (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);
 
     const int style;
@@ -103,6 +106,8 @@ private:
     juce::Image cachedImage;
     juce::Image coverage;       // with a source: the glow's alpha alone, before it is coloured
     juce::Rectangle<int> drawnBounds; // the part of cachedImage the glow reaches, image pixels
+    juce::uint64 coverageGeometry = 0; // the coverage key coverage was made for; 0: none
+    juce::Rectangle<int> coverageBounds; // the part of coverage the glow reaches
     ShapeSource shapeSource;
     juce::uint64 shapeHash = 0;
     juce::uint64 lastKey = 0;   // 0: nothing rendered with a source yet

@@ -105,20 +105,25 @@ juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, flo
     if (shapes.empty())
         return juce::Colour (0xFF000000u);
 
+    // A rectangle's distance is kept squared until it is known to be near enough to count.
     float distances[maxBlendedShapes];
     float along[maxBlendedShapes];
-    auto nearest = std::numeric_limits<float>::max();
+    bool squared[maxBlendedShapes];
+    auto nearestSquared = std::numeric_limits<float>::max();
+    auto nearestLine = std::numeric_limits<float>::max();
     const auto count = shapes.size();
 
     for (size_t i = 0; i < count; ++i)
     {
         const auto& s = shapes[i];
+        squared[i] = s.isRect;
 
         if (s.isRect)
         {
             const auto dx = std::max ({ s.rect.getX() - point.x, 0.0f, point.x - s.rect.getRight() });
             const auto dy = std::max ({ s.rect.getY() - point.y, 0.0f, point.y - s.rect.getBottom() });
-            distances[i] = std::sqrt (dx * dx + dy * dy);
+            distances[i] = dx * dx + dy * dy;
+            nearestSquared = std::min (nearestSquared, distances[i]);
         }
         else
         {
@@ -127,20 +132,32 @@ juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, flo
             const auto off = rel - s.along * t;
             distances[i] = std::max (0.0f, std::sqrt (off.x * off.x + off.y * off.y) - s.halfWidth);
             along[i] = t;
+            nearestLine = std::min (nearestLine, distances[i]);
         }
-
-        nearest = std::min (nearest, distances[i]);
     }
+
+    const auto nearest = std::min (nearestLine, nearestSquared < std::numeric_limits<float>::max() ? std::sqrt (nearestSquared)
+                                                                                                   : nearestSquared);
 
     // The owner promises a radius of at least 1; a smaller one would divide by nothing.
     const auto falloff = 0.15f * std::max (radius, 1.0f);
 
     // Beyond 20 falloffs a shape weighs below 2e-9 of the nearest: nothing an 8-bit colour shows.
     const auto reach = 20.0f * falloff;
+    const auto farthest = nearest + reach;
+    const auto farthestSquared = farthest * farthest * 1.0001f;
     float r = 0.0f, g = 0.0f, b = 0.0f, total = 0.0f;
 
     for (size_t i = 0; i < count; ++i)
     {
+        if (squared[i])
+        {
+            if (! (distances[i] <= farthestSquared))
+                continue;
+
+            distances[i] = std::sqrt (distances[i]);
+        }
+
         const auto beyondNearest = distances[i] - nearest;
 
         if (! (beyondNearest <= reach))

@@ -47,12 +47,64 @@ TEST (CachedShadowTest, BlursOncePerLayerAndReusesTheMask)
     EXPECT_EQ (shadow.getBlurCount(), 4);
 
     draw (shadow, square (22.0f));
-    EXPECT_EQ (shadow.getBlurCount(), 6);   // a new path blurs every layer
+    EXPECT_EQ (shadow.getBlurCount(), 4);   // the same shape moved by whole pixels keeps its blur
+
+    draw (shadow, square (22.5f));
+    EXPECT_EQ (shadow.getBlurCount(), 6);   // half a pixel over it is another shape: every layer blurs
 
     juce::Image image (juce::Image::ARGB, 80, 80, true);
     juce::Graphics g (image);
     shadow.render (g, square (22.0f), juce::PathStrokeType (2.0f));
     EXPECT_EQ (shadow.getBlurCount(), 8);   // stroked is a different shape
+}
+
+TEST (CachedShadowTest, SeparateShapesBlurOnceEachAndAddUp)
+{
+    // Keys of a chord: shapes apart from each other, lit in changing sets.
+    const auto keys = [] (std::initializer_list<float> lefts, float width = 10.0f)
+    {
+        juce::Path p;
+
+        for (auto x : lefts)
+            p.addRoundedRectangle (x, 30.0f, width, 24.0f, 3.0f);
+
+        return p;
+    };
+
+    CachedShadow shadow { { juce::Colours::black, 6, {}, 0 } };
+    const auto both = draw (shadow, keys ({ 8.0f, 50.0f }));
+    EXPECT_EQ (shadow.getBlurCount(), 1);   // the two keys have the same shape
+
+    // Each key alone, blurred on its own, adds up to the pair.
+    CachedShadow left { { juce::Colours::black, 6, {}, 0 } }, right { { juce::Colours::black, 6, {}, 0 } };
+    const auto leftAlone = draw (left, keys ({ 8.0f }));
+    const auto rightAlone = draw (right, keys ({ 50.0f }));
+    int worst = 0;
+
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            worst = juce::jmax (worst, std::abs ((int) both.getPixelAt (x, y).getAlpha()
+                                                 - (int) leftAlone.getPixelAt (x, y).getAlpha() - (int) rightAlone.getPixelAt (x, y).getAlpha()));
+
+    EXPECT_LE (worst, 2);
+    EXPECT_GT (both.getPixelAt (13, 42).getAlpha(), 150);
+    EXPECT_GT (both.getPixelAt (55, 42).getAlpha(), 150);
+
+    draw (shadow, keys ({ 29.0f }));
+    draw (shadow, keys ({ 8.0f, 29.0f, 64.0f }));
+    EXPECT_EQ (shadow.getBlurCount(), 1);   // other keys of the same shape: nothing to blur
+
+    draw (shadow, keys ({ 8.0f, 40.0f }, 14.0f));
+    EXPECT_EQ (shadow.getBlurCount(), 2);   // a wider key is blurred once for both
+
+    // Shapes that overlap (or one inside another) are blurred whole, as one.
+    juce::Path ring;
+    ring.addEllipse (10.0f, 10.0f, 50.0f, 50.0f);
+    ring.addEllipse (25.0f, 25.0f, 20.0f, 20.0f);
+    ring.setUsingNonZeroWinding (false);
+    const auto hole = draw (shadow, ring);
+    EXPECT_EQ (shadow.getBlurCount(), 3);
+    EXPECT_LT (hole.getPixelAt (35, 35).getAlpha(), hole.getPixelAt (35, 16).getAlpha());
 }
 
 TEST (CachedShadowTest, ShadowIsSoftAndTakesTheLayerColour)

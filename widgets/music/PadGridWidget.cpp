@@ -338,49 +338,77 @@ void PadGridWidget::paint (juce::Graphics& g)
             // With several colours the shape source recolours a white glow pad by pad; with one
             // colour there is no source, so the glow must be given that colour itself.
             glow.setGlow (shapes.isMultiColour() ? juce::Colours::white : shapes.glowColour(), geo.cell, 1.0f);
+
+            // An opaque pad hides the glow under it: only the glow around the pads is drawn.
+            const juce::Graphics::ScopedSaveState state (g);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto level = baseNote + i <= 127 ? padLevel (baseNote + i) : 0.0f;
+                const auto opaque = level > 0.0f ? ThemePalette::controlBackground.interpolatedWith (litColour (level), 0.12f + 0.88f * level).isOpaque()
+                                                 : ThemePalette::hoverBackground.isOpaque() && ThemePalette::controlBackground.isOpaque();
+
+                if (opaque)
+                {
+                    // Inside the corners' curves and clear of the edge's smoothing.
+                    const auto inside = geo.padBounds (i).reduced (0.3f * geo.radius + 1.0f);
+                    const auto left = (int) std::ceil (inside.getX()), top = (int) std::ceil (inside.getY());
+                    const auto right = (int) std::floor (inside.getRight()), bottom = (int) std::floor (inside.getBottom());
+
+                    if (right > left && bottom > top)
+                        g.excludeClipRegion ({ left, top, right - left, bottom - top });
+                }
+            }
+
             glow.render (g, litPads);
         }
     }
 
     const auto labelFont = getFont (geo.labelHeight, 500);
+    updateUnlitPicture (geo, labelFont, juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor()));
 
-    for (int i = 0; i < count; ++i)
+    const auto levelOf = [this] (int i) { return baseNote + i <= 127 ? padLevel (baseNote + i) : 0.0f; };
+
+    if (unlitPicture.isValid())
     {
-        const auto note = baseNote + i;
-        const auto level = note <= 127 ? padLevel (note) : 0.0f;
-        const auto pad = geo.padBounds (i);
-        const auto lit = level > 0.0f;
-
-        if (lit)
+        // The unlit pads come from the picture, each within its cell: the pad with half the gap
+        // around it, cut at whole pixels in the middle of the gaps.
+        const auto edge = [] (float origin, float cell, int index, int count, int size)
         {
-            const auto c = litColour (level);
-            g.setColour (ThemePalette::controlBackground.interpolatedWith (c, 0.12f + 0.88f * level));
-            g.fillRoundedRectangle (pad, geo.radius);
+            return index == 0 ? 0 : (index == count ? size : juce::roundToInt (origin + (float) index * cell));
+        };
 
-            const auto lighten = [level] (juce::uint8 v)
-            {
-                return (juce::uint8) (255.0f - (255.0f - (float) v) / (1.0f + 0.4f * level));
-            };
+        juce::RectangleList<int> unlitCells;
 
-            const auto alpha = (juce::uint8) juce::roundToInt (255.0f * juce::jlimit (0.0f, 1.0f, 0.35f + 0.65f * level));
-            g.setColour (juce::Colour (lighten (c.getRed()), lighten (c.getGreen()), lighten (c.getBlue()), alpha));
-            g.drawRoundedRectangle (pad, geo.radius, 1.5f);
-        }
-        else
+        for (int i = 0; i < count; ++i)
         {
-            g.setGradientFill (juce::ColourGradient (ThemePalette::hoverBackground, 0.0f, pad.getY(),
-                                                     ThemePalette::controlBackground, 0.0f, pad.getBottom(), false));
-            g.fillRoundedRectangle (pad, geo.radius);
-            g.setColour (ThemePalette::outline);
-            g.drawRoundedRectangle (pad, geo.radius, 1.0f);
+            if (levelOf (i) > 0.0f)
+                continue;
+
+            const auto c = i % cols;
+            const auto fromTop = rows - 1 - i / cols;
+            const auto left = edge (geo.x0, geo.cell, c, cols, getWidth());
+            const auto top = edge (geo.y0, geo.cell, fromTop, rows, getHeight());
+            unlitCells.add ({ left, top, edge (geo.x0, geo.cell, c + 1, cols, getWidth()) - left,
+                              edge (geo.y0, geo.cell, fromTop + 1, rows, getHeight()) - top });
         }
 
-        if (const auto text = padLabel (i); text.isNotEmpty())
+        if (! unlitCells.isEmpty())
         {
-            g.setColour (lit ? ThemePalette::textPrimary : ThemePalette::textSecondary);
-            g.setFont (labelFont);
-            g.drawText (text, pad, juce::Justification::centred, true);
+            const juce::Graphics::ScopedSaveState state (g);
+
+            if (g.reduceClipRegion (unlitCells))
+                g.drawImageTransformed (unlitPicture, juce::AffineTransform::scale (1.0f / unlitKey.scale));
         }
+
+        for (int i = 0; i < count; ++i)
+            if (const auto level = levelOf (i); level > 0.0f)
+                drawPad (g, geo, i, level, labelFont);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            drawPad (g, geo, i, levelOf (i), labelFont);
     }
 
     if (const auto notice = waitingNotice(); notice.isNotEmpty())
@@ -390,6 +418,69 @@ void PadGridWidget::paint (juce::Graphics& g)
         g.drawText (notice,
                     juce::Rectangle<int> (0, 0, getWidth(), juce::jmin (getHeight(), 14)),
                     juce::Justification::centred, true);
+    }
+}
+
+void PadGridWidget::updateUnlitPicture (const Geometry& geo, const juce::Font& labelFont, float scale)
+{
+    const UnlitPictureKey key { getWidth(), getHeight(), cols, rows, baseNote, labelMode, namingStyle(), getKeyIndex(),
+                                { ThemePalette::hoverBackground.getARGB(), ThemePalette::controlBackground.getARGB(),
+                                  ThemePalette::outline.getARGB(), ThemePalette::textSecondary.getARGB() },
+                                labelFont.toString() + " " + juce::String (labelFont.getHorizontalScale()), scale };
+
+    if (key == unlitKey && unlitPicture.isValid())
+        return;
+
+    unlitKey = key;
+    unlitPicture = {};
+    const auto w = juce::roundToInt ((float) getWidth() * scale);
+    const auto h = juce::roundToInt ((float) getHeight() * scale);
+
+    if (w < 1 || h < 1 || geo.cell <= 0.0f)
+        return;
+
+    unlitPicture = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    juce::Graphics pg (unlitPicture);
+    pg.addTransform (juce::AffineTransform::scale (scale));
+
+    for (int i = 0; i < rows * cols; ++i)
+        drawPad (pg, geo, i, 0.0f, labelFont);
+}
+
+void PadGridWidget::drawPad (juce::Graphics& g, const Geometry& geo, int i, float level, const juce::Font& labelFont) const
+{
+    const auto pad = geo.padBounds (i);
+    const auto lit = level > 0.0f;
+
+    if (lit)
+    {
+        const auto c = litColour (level);
+        g.setColour (ThemePalette::controlBackground.interpolatedWith (c, 0.12f + 0.88f * level));
+        g.fillRoundedRectangle (pad, geo.radius);
+
+        const auto lighten = [level] (juce::uint8 v)
+        {
+            return (juce::uint8) (255.0f - (255.0f - (float) v) / (1.0f + 0.4f * level));
+        };
+
+        const auto alpha = (juce::uint8) juce::roundToInt (255.0f * juce::jlimit (0.0f, 1.0f, 0.35f + 0.65f * level));
+        g.setColour (juce::Colour (lighten (c.getRed()), lighten (c.getGreen()), lighten (c.getBlue()), alpha));
+        g.drawRoundedRectangle (pad, geo.radius, 1.5f);
+    }
+    else
+    {
+        g.setGradientFill (juce::ColourGradient (ThemePalette::hoverBackground, 0.0f, pad.getY(),
+                                                 ThemePalette::controlBackground, 0.0f, pad.getBottom(), false));
+        g.fillRoundedRectangle (pad, geo.radius);
+        g.setColour (ThemePalette::outline);
+        g.drawRoundedRectangle (pad, geo.radius, 1.0f);
+    }
+
+    if (const auto text = padLabel (i); text.isNotEmpty())
+    {
+        g.setColour (lit ? ThemePalette::textPrimary : ThemePalette::textSecondary);
+        g.setFont (labelFont);
+        g.drawText (text, pad, juce::Justification::centred, true);
     }
 }
 

@@ -103,6 +103,10 @@ public:
     const std::map<int, int>& getHeldPads() const noexcept    { return heldPads; }
     const GlowPainter& getGlowPainter() const noexcept        { return glow; }
 
+    /** Every pad drawn unlit at the display's scale, drawn again only when the size, the grid,
+        the labels, the theme or the scale changed; lit pads are drawn over its unlit cells. */
+    const juce::Image& getUnlitPicture() const noexcept       { return unlitPicture; }
+
 private:
     juce::MidiKeyboardState& keyboardState;
     std::function<int (int)> noteVelocity;
@@ -116,6 +120,22 @@ private:
     std::map<int, int> heldPads;   // pointer source index -> the note it holds
     GlowPainter glow { 3 };
 
+    /** What the picture of the unlit pads depends on. */
+    struct UnlitPictureKey
+    {
+        int width = 0, height = 0, cols = 0, rows = 0, baseNote = 0, labelMode = 0, naming = 0, keyIndex = 0;
+        juce::uint32 colours[4] {};
+        juce::String font;
+        float scale = 0.0f;
+
+        bool operator== (const UnlitPictureKey&) const = default;
+    };
+
+    UnlitPictureKey unlitKey;
+    juce::Image unlitPicture;
+
+    void updateUnlitPicture (const Geometry&, const juce::Font& labelFont, float scale);
+    void drawPad (juce::Graphics&, const Geometry&, int index, float level, const juce::Font& labelFont) const;
     bool hasOwnDevice() const;
     int clampBase (int note) const;
     juce::Colour litColour (float level) const;

@@ -533,6 +533,63 @@ TEST_F (PadGridWidgetTest, GlowTakesThePadsOwnColours)
     applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
 }
 
+TEST_F (PadGridWidgetTest, UnlitPadsAreDrawnOnceUntilSizeGridLabelsOrThemeChange)
+{
+    const auto render = [this]
+    {
+        juce::Image image (juce::Image::ARGB, widget->getWidth(), widget->getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        widget->paintEntireComponent (g, false);
+        return image;
+    };
+
+    applyThemeSolid (0, juce::Colour (0xFFFF2020u));
+    appGlowEnabled = true;
+    widget->setGrid (8, 8);
+    render();
+    const auto* first = widget->getUnlitPicture().getPixelData();
+    ASSERT_NE (first, nullptr);
+
+    // Chords light other pads over the same picture.
+    widget->chordChanged (snapshotOf ({ 36, 40, 43 }));
+    const auto lit = render();
+    widget->chordChanged (snapshotOf ({ 38 }));
+    const auto other = render();
+    EXPECT_EQ (widget->getUnlitPicture().getPixelData(), first);
+
+    // A pad unlit again shows as before it was lit; one lit shows its colour.
+    const auto centreOf = [this] (int index) { return widget->computeGeometry().padBounds (index).getCentre().toInt(); };
+    EXPECT_NE (lit.getPixelAt (centreOf (0).x, centreOf (0).y), other.getPixelAt (centreOf (0).x, centreOf (0).y));
+    EXPECT_EQ (other.getPixelAt (centreOf (4).x, centreOf (4).y), other.getPixelAt (centreOf (5).x, centreOf (5).y));
+
+    const auto unlitColour = other.getPixelAt (centreOf (20).x, centreOf (20).y);
+    const std::pair<const char*, std::function<void()>> changes[] {
+        { "size", [this] { widget->setSize (300, 320); } },
+        { "grid", [this] { widget->setGrid (4, 6); } },
+        { "labels", [this] { widget->setLabelMode (2); } },
+        { "base note", [this] { widget->setBaseNote (48); } },
+        { "theme", [] { applyThemeSolid (1, juce::Colour (0xFFFF2020u)); } },
+    };
+
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+        const auto before = widget->getUnlitPicture();   // held, so its pixels stay where they are
+        change();
+        render();
+        EXPECT_NE (widget->getUnlitPicture().getPixelData(), before.getPixelData());
+    }
+
+    // The light theme's pads, not the dark picture's.
+    widget->setGrid (8, 8);
+    widget->setSize (400, 400);
+    widget->chordChanged (snapshotOf ({ 38 }));
+    const auto light = render();
+    EXPECT_NE (light.getPixelAt (centreOf (20).x, centreOf (20).y), unlitColour);
+
+    applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
+}
+
 TEST_F (PadGridWidgetTest, Gallery)
 {
     loadEmbeddedFonts();
