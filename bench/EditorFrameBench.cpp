@@ -2,7 +2,7 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
-#include "support/VirtualDisplay.h"
+#include "EditorWindowBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,22 +49,10 @@ constexpr int blockSize = 800;   // about the audio of one 16 ms frame
     counter "painted" is the share of the window painted per frame. */
 void runFrames (benchmark::State& state, const juce::String& presetName, FramePaint paint)
 {
-    // One for the whole run, never torn down: the window system's connection must not be closed
-    // and opened again between the benchmark's repeated calls, nor closed during static teardown
-    // after the framework's singletons are gone.
-    static const auto displayReady = tonefold::test::prepareVirtualDisplayForWindows();
-    static auto* const gui = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (gui);
-
-    if (! displayReady || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        state.SkipWithError ("needs a display: run it under xvfb-run");
+    if (! benchsupport::windowsAvailable (state))
         return;
-    }
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tonefold-frame-bench", {}, false);
-    folder.createDirectory();
+    const auto folder = benchsupport::freshFolder ("tonefold-frame-bench");
 
     {
         // A first start without factory presets opens the default widget set.

@@ -2,7 +2,7 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
-#include "support/VirtualDisplay.h"
+#include "EditorWindowBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,19 +98,10 @@ private:
     second ("fps"); the iteration's time is the CPU time per frame. */
 void frameOfTheRunningAppWithTheMeterLayout (benchmark::State& state)
 {
-    static const auto displayReady = tonefold::test::prepareVirtualDisplayForWindows();
-    static auto* const gui = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (gui);
-
-    if (! displayReady || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        state.SkipWithError ("needs a display: run it under xvfb-run");
+    if (! benchsupport::windowsAvailable (state))
         return;
-    }
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tonefold-running-bench", {}, false);
-    folder.createDirectory();
+    const auto folder = benchsupport::freshFolder ("tonefold-running-bench");
 
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
