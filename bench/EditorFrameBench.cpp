@@ -2,40 +2,57 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
-#include "support/VirtualDisplay.h"
+#include "EditorWindowBench.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
+/** Collects the areas repainted anywhere in the editor, as its window would: every repaint of a
+    child reaches the top-level component on its way to the window, and the cached image of a
+    component hears each one first. The window is then left out, since the benchmark paints. */
+class RepaintRegion final : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRegion (juce::Component& owner) : component (owner) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override                            { region.add (component.getLocalBounds()); return false; }
+    bool invalidate (const juce::Rectangle<int>& area) override { region.add (area); return false; }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> take()                          { return std::exchange (region, {}); }
+
+private:
+    juce::Component& component;
+    juce::RectangleList<int> region;
+};
+
+enum class FramePaint
+{
+    none,     // the tick alone
+    window,   // what the window paints: the union of the areas repainted during the tick
+    whole     // the whole editor, whatever changed
+};
+
 // The editor's size with the default widget set on a first start.
 constexpr int editorWidth = 1100, editorHeight = 740;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 800;   // about the audio of one 16 ms frame
 
 /** One frame of the main window: the frame tick with the held notes changing every frame (so the
-    chord road names a new chord and broadcasts it), then a software-rendered paint of the whole
-    editor. The editor sits on the desktop, so its widgets are showing and tick; the processor runs
-    one block between frames (not timed), which feeds the analysis widgets. presetName empty: the
-    default widget set. */
-void runFrames (benchmark::State& state, const juce::String& presetName, bool paint = true)
+    chord road names a new chord and broadcasts it), then a software-rendered paint as chosen. The
+    window's paint goes through a context clipped to the repainted areas, the way the window
+    system's peer paints them (areas cleared first, one image for their bounds). The editor sits on
+    the desktop, so its widgets are showing and tick; the processor runs one block between frames
+    (not timed), which feeds the analysis widgets. presetName empty: the default widget set. The
+    counter "painted" is the share of the window painted per frame. */
+void runFrames (benchmark::State& state, const juce::String& presetName, FramePaint paint)
 {
-    // One for the whole run, never torn down: the window system's connection must not be closed
-    // and opened again between the benchmark's repeated calls, nor closed during static teardown
-    // after the framework's singletons are gone.
-    static const auto displayReady = tonefold::test::prepareVirtualDisplayForWindows();
-    static auto* const gui = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (gui);
-
-    if (! displayReady || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        state.SkipWithError ("needs a display: run it under xvfb-run");
+    if (! benchsupport::windowsAvailable (state))
         return;
-    }
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tonefold-frame-bench", {}, false);
-    folder.createDirectory();
+    const auto folder = benchsupport::freshFolder ("tonefold-frame-bench");
 
     {
         // A first start without factory presets opens the default widget set.
@@ -69,6 +86,37 @@ void runFrames (benchmark::State& state, const juce::String& presetName, bool pa
             editor.setVisible (true);
 
             juce::Image target (juce::Image::ARGB, editorWidth, editorHeight, true, juce::SoftwareImageType());
+            auto* repaints = new RepaintRegion (editor);
+            editor.setCachedComponentImage (repaints);
+
+            const auto paintWindow = [&]
+            {
+                const auto region = repaints->take();
+
+                if (region.isEmpty())
+                    return 0.0;
+
+                for (const auto& area : region)
+                    target.clear (area);
+
+                juce::LowLevelGraphicsSoftwareRenderer context (target, {}, region);
+                juce::Graphics g (context);
+                editor.paintEntireComponent (g, true);
+
+                double area = 0.0;
+
+                for (const auto& r : region)
+                    area += (double) r.getWidth() * r.getHeight();
+
+                return area;
+            };
+
+            // The first paint of the window is a whole one: not a frame of the steady state.
+            editor.timerCallback();
+            paintWindow();
+
+            double paintedArea = 0.0;
+            int frames = 0;
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
 
@@ -99,14 +147,28 @@ void runFrames (benchmark::State& state, const juce::String& presetName, bool pa
 
                 editor.timerCallback();
 
-                if (paint)
+                if (paint == FramePaint::window)
                 {
-                    juce::Graphics g (target);
-                    editor.paintEntireComponent (g, true);
-                    benchmark::DoNotOptimize (target.getPixelAt (1, 1));
+                    paintedArea += paintWindow();
                 }
+                else
+                {
+                    repaints->take();
+
+                    if (paint == FramePaint::whole)
+                    {
+                        juce::Graphics g (target);
+                        editor.paintEntireComponent (g, true);
+                        paintedArea += (double) editorWidth * editorHeight;
+                    }
+                }
+
+                benchmark::DoNotOptimize (target.getPixelAt (1, 1));
+                ++frames;
             }
 
+            state.counters["painted"] = frames > 0 ? paintedArea / ((double) frames * editorWidth * editorHeight) : 0.0;
+            editor.setCachedComponentImage (nullptr);
             editor.removeFromDesktop();
         }
 
@@ -119,27 +181,40 @@ void runFrames (benchmark::State& state, const juce::String& presetName, bool pa
 
 void frameWithTheDefaultWidgets (benchmark::State& state)
 {
-    runFrames (state, {});
+    runFrames (state, {}, FramePaint::window);
 }
 
 void frameWithTheMeterLayout (benchmark::State& state)
 {
-    runFrames (state, "Meter Layout");
+    runFrames (state, "Meter Layout", FramePaint::window);
+}
+
+// The whole editor painted every frame: the cost of a frame in which everything changed.
+void frameFullPaintWithTheDefaultWidgets (benchmark::State& state)
+{
+    runFrames (state, {}, FramePaint::whole);
+}
+
+void frameFullPaintWithTheMeterLayout (benchmark::State& state)
+{
+    runFrames (state, "Meter Layout", FramePaint::whole);
 }
 
 // The tick alone, to tell its share of a frame from the paint's.
 void frameTickOnlyWithTheDefaultWidgets (benchmark::State& state)
 {
-    runFrames (state, {}, false);
+    runFrames (state, {}, FramePaint::none);
 }
 
 void frameTickOnlyWithTheMeterLayout (benchmark::State& state)
 {
-    runFrames (state, "Meter Layout", false);
+    runFrames (state, "Meter Layout", FramePaint::none);
 }
 } // namespace
 
 BENCHMARK (frameWithTheDefaultWidgets)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (frameWithTheMeterLayout)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (frameFullPaintWithTheDefaultWidgets)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (frameFullPaintWithTheMeterLayout)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (frameTickOnlyWithTheDefaultWidgets)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (frameTickOnlyWithTheMeterLayout)->Unit (benchmark::kMillisecond)->MinTime (2.0);

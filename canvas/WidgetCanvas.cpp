@@ -421,6 +421,10 @@ void WidgetCanvas::setEditMode (bool on)
         syncSelection();
     }
 
+    // The grid shows in edit mode only.
+    if (! on)
+        dotGrid.release();
+
     if (onEditModeChanged != nullptr)
         onEditModeChanged (on);
 
@@ -470,24 +474,6 @@ void WidgetCanvas::paint (juce::Graphics& g)
         return;
 
     const auto step = gridPx <= 8 ? 8 : gridPx;
-    const auto shade = withAlpha (ThemePalette::windowBackground, 115);
-    const auto dot = withAlpha (ThemePalette::textPrimary, 107);
-    constexpr float shadeDiameter = 3.3f, dotDiameter = 1.9f;
-
-    const auto clip = g.getClipBounds();
-
-    for (int y = step; y < getHeight(); y += step)
-    {
-        if (y < clip.getY() - step || y > clip.getBottom() + step)
-            continue;
-
-        for (int x = step; x < getWidth(); x += step)
-        {
-            const auto cx = (float) x, cy = (float) y;
-            g.setColour (shade);
-            g.fillEllipse (cx - shadeDiameter / 2.0f, cy - shadeDiameter / 2.0f, shadeDiameter, shadeDiameter);
-            g.setColour (dot);
-            g.fillEllipse (cx - dotDiameter / 2.0f, cy - dotDiameter / 2.0f, dotDiameter, dotDiameter);
-        }
-    }
+    dotGrid.draw (g, getWidth(), getHeight(), step, withAlpha (ThemePalette::windowBackground, 115),
+                  withAlpha (ThemePalette::textPrimary, 107));
 }

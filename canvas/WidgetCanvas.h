@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/CanvasHost.h"
+#include "canvas/DotGridImage.h"
 #include "canvas/LayoutGeometry.h"
 #include "canvas/VizWidget.h"
 #include "canvas/WidgetFrame.h"
@@ -224,6 +225,9 @@ public:
     const std::vector<Guide>& getGuides() const noexcept        { return guides; }
     const std::vector<SpacingMark>& getMarks() const noexcept   { return marks; }
     bool areGuidesShown() const noexcept                        { return guidesShown; }
+
+    /** The edit-mode dot grid, drawn once per size, spacing, theme and pixel scale. */
+    const DotGridImage& getDotGrid() const noexcept             { return dotGrid; }
 
     //==============================================================================
     // Z-order: 0 to the front, 1 one step forward, 2 one step backward, 3 to the back.
@@ -509,6 +513,7 @@ private:
     bool readingLayout = false;
     int lastLoadedWidth = 0, lastLoadedHeight = 0;
 
+    DotGridImage dotGrid;
     std::vector<Guide> guides;
     std::vector<SpacingMark> marks;
     bool guidesShown = false;

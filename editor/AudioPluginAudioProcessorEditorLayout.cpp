@@ -61,12 +61,26 @@ int AudioPluginAudioProcessorEditor::wordmarkWidth() const
 
 void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    const auto colour = juce::Colour (currentBackdropColour());
+
     if (! transparentBackground)
-        g.fillAll (ThemePalette::canvasBackground);
+    {
+        // The canvas's own opaque colour covers its area: the background is filled around it
+        // only, so a widget repainting each frame costs one fill beneath it, not two.
+        if (canvas != nullptr && colour.isOpaque())
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.excludeClipRegion (canvas->getBounds());
+            g.fillAll (ThemePalette::canvasBackground);
+        }
+        else
+        {
+            g.fillAll (ThemePalette::canvasBackground);
+        }
+    }
 
     if (canvas != nullptr)
     {
-        const auto colour = juce::Colour (currentBackdropColour());
         const auto canvasArea = canvas->getBounds();
 
         if (transparentBackground)
