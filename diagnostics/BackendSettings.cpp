@@ -60,7 +60,7 @@ bool BackendSettings::isAllowedUrl (const juce::String& url)
     if (scheme == "https")
         return true;
 
-    return scheme == "http" && (host == "127.0.0.1" || host == "::1" || host == "localhost");
+    return scheme == "http" && webaddress::isLoopbackHost (host);
 }
 
 bool BackendSettings::isConfigured() const

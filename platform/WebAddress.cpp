@@ -29,6 +29,11 @@ juce::String hostOf (const juce::String& url)
     return authority.upToFirstOccurrenceOf (":", false, false).toLowerCase();
 }
 
+bool isLoopbackHost (const juce::String& host)
+{
+    return host == "127.0.0.1" || host == "::1" || host == "localhost";
+}
+
 bool hasUnsafeCharacters (const juce::String& url)
 {
     for (auto c : url)

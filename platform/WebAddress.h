@@ -13,6 +13,9 @@ juce::String schemeOf (const juce::String& url);
     "scheme://". */
 juce::String hostOf (const juce::String& url);
 
+/** 127.0.0.1, ::1 or localhost: this computer itself. */
+bool isLoopbackHost (const juce::String& host);
+
 /** Spaces, control characters, backslashes or DEL anywhere in the text: an address with any of
     them is refused rather than guessed at. */
 bool hasUnsafeCharacters (const juce::String& url);

@@ -1,7 +1,7 @@
 #include "processor/AutoUpdater.h"
 
 #include "log/Log.h"
-#include "platform/WebAddress.h"
+#include "platform/UpdateFetch.h"
 
 juce::WeakReference<AutoUpdater> AutoUpdater::instance;
 
@@ -23,9 +23,7 @@ void AutoUpdater::setBackend (UpdaterBackend& newBackend)
 
 bool AutoUpdater::isUsableFeed (const juce::String& url)
 {
-    return ! webaddress::hasUnsafeCharacters (url)
-           && webaddress::schemeOf (url) == "https"
-           && webaddress::hostOf (url).isNotEmpty();
+    return platform::isUpdateAddress (url);
 }
 
 bool AutoUpdater::isUsablePublicKey (const juce::String& key)
@@ -81,6 +79,11 @@ void AutoUpdater::checkForUpdatesWithUi()
 {
     if (initialised)
         backend->checkUpdateWithUi();
+}
+
+void AutoUpdater::setDialogPresenter (UpdatePresenter presenter)
+{
+    backend->setDialogPresenter (std::move (presenter));
 }
 
 void AutoUpdater::shutdown()

@@ -82,7 +82,6 @@ TEST (AutoUpdaterTest, BadFeedsOrKeysKeepTheLibraryUncalledAndSayWhy)
         { "no key", feed, "", "Updates: no update key is set in backend.xml; update checks are off." },
         { "plain http", "http://updates.example.org/appcast-win.xml", key,
           "Updates: the update feed in backend.xml is not an https address with a host; update checks are off." },
-        { "http to this computer", "http://127.0.0.1/appcast-win.xml", key, nullptr },
         { "no host", "https:///appcast-win.xml", key, nullptr },
         { "only a user part", "https://user@/appcast-win.xml", key, nullptr },
         { "no scheme", "updates.example.org/appcast-win.xml", key, nullptr },
@@ -149,12 +148,25 @@ TEST (AutoUpdaterTest, WithoutAnUpdateLibraryNothingIsCalled)
     EXPECT_TRUE (log.contains ("Updates: this system has no update library; update checks are off."));
 }
 
-TEST (AutoUpdaterTest, TheLinuxLibraryIsUnavailableSoTheUpdaterStaysOff)
+TEST (AutoUpdaterTest, AFeedOnThisComputerMayUsePlainHttp)
 {
-    EXPECT_FALSE (UpdaterBackend::platform().isAvailable());
+    for (const auto* local : { "http://127.0.0.1:8080/appcast.xml", "http://localhost/appcast.xml", "http://[::1]/appcast.xml" })
+    {
+        SCOPED_TRACE (local);
+        UpdaterRig rig;
+        rig.updater->start (local, key);
+        EXPECT_EQ (rig.backend.calls, FakeUpdaterBackend::startCalls (local, key));
+    }
+}
+
+TEST (AutoUpdaterTest, LinuxHasTheProgramsOwnUpdateLibrary)
+{
+    EXPECT_TRUE (UpdaterBackend::platform().isAvailable());
 
     AutoUpdater updater;
     updater.start (feed, key);
+    EXPECT_TRUE (updater.isInitialised());
+    updater.shutdown();
     EXPECT_FALSE (updater.isInitialised());
 }
 
