@@ -147,7 +147,7 @@ int UpdateDialog::messageHeightFor (int width) const
 {
     juce::GlyphArrangement glyphs;
     glyphs.addFittedText (message.getFont(), message.getText(), 0.0f, 0.0f, (float) width, 2000.0f,
-                          juce::Justification::centredTop, 12);
+                          juce::Justification::centredTop, 12, 1.0f);
     return juce::roundToInt (glyphs.getBoundingBox (0, -1, true).getHeight()) + 4;
 }
 
