@@ -48,19 +48,7 @@ BackendSettings BackendSettings::readFrom (const juce::File& folder)
 
 bool BackendSettings::isAllowedUrl (const juce::String& url)
 {
-    if (webaddress::hasUnsafeCharacters (url))
-        return false;
-
-    const auto scheme = webaddress::schemeOf (url);
-    const auto host = webaddress::hostOf (url);
-
-    if (host.isEmpty())
-        return false;
-
-    if (scheme == "https")
-        return true;
-
-    return scheme == "http" && webaddress::isLoopbackHost (host);
+    return webaddress::isSecureOrLocal (url);
 }
 
 bool BackendSettings::isConfigured() const

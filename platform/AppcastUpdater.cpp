@@ -4,6 +4,7 @@
 #include "platform/DesktopFiles.h"
 #include "platform/UpdateDownload.h"
 #include "platform/UpdateFetch.h"
+#include "platform/WebAddress.h"
 #include "platform/UpdateVersion.h"
 
 namespace
@@ -183,7 +184,9 @@ void AppcastUpdater::report (Outcome outcome, bool withUi, const ::platform::App
     {
         notice.kind = UpdateNotice::Kind::updateFound;
         notice.version = item.displayVersion;
-        notice.releaseNotesUrl = ::platform::isUpdateAddress (item.releaseNotesUrl) ? item.releaseNotesUrl : juce::String();
+        // Opened in the browser, which is asked for https pages only.
+        notice.releaseNotesUrl = webaddress::schemeOf (item.releaseNotesUrl) == "https" && webaddress::isSecureOrLocal (item.releaseNotesUrl)
+                                     ? item.releaseNotesUrl : juce::String();
         notice.download = [weak = juce::WeakReference<AppcastUpdater> (this), item]
         {
             if (auto* self = weak.get())

@@ -1,6 +1,7 @@
 #include "platform/UpdateDownload.h"
 
 #include "platform/UpdateFetch.h"
+#include "platform/WebAddress.h"
 #include "platform/UpdateSignature.h"
 
 namespace platform
@@ -61,7 +62,7 @@ UpdateDownloadResult downloadUpdate (const AppcastItem& item, const juce::String
     if (item.enclosureUrl.isEmpty())
         return fail ("The update feed names no file for this system.");
 
-    if (! isUpdateAddress (item.enclosureUrl))
+    if (! webaddress::isSecureOrLocal (item.enclosureUrl))
         return fail ("The update's address is not https.");
 
     if (! item.enclosureLength.has_value() || *item.enclosureLength <= 0 || *item.enclosureLength > maxUpdateFileBytes)

@@ -23,26 +23,12 @@ juce::String resolveLocation (const juce::String& current, const juce::String& l
 }
 } // namespace
 
-bool isUpdateAddress (const juce::String& url)
-{
-    if (webaddress::hasUnsafeCharacters (url))
-        return false;
-
-    const auto scheme = webaddress::schemeOf (url);
-    const auto host = webaddress::hostOf (url);
-
-    if (host.isEmpty())
-        return false;
-
-    return scheme == "https" || (scheme == "http" && webaddress::isLoopbackHost (host));
-}
-
 bool fetchUpdateResource (const juce::String& url, juce::int64 maxBytes, juce::OutputStream& out,
                           const std::function<bool()>& shouldStop, juce::String& error)
 {
     const auto stopped = [&] { return shouldStop != nullptr && shouldStop(); };
 
-    if (! isUpdateAddress (url))
+    if (! webaddress::isSecureOrLocal (url))
     {
         error = "the address is not https";
         return false;
@@ -87,7 +73,7 @@ bool fetchUpdateResource (const juce::String& url, juce::int64 maxBytes, juce::O
                 return false;
             }
 
-            if (webaddress::schemeOf (target) != "https" || ! isUpdateAddress (target))
+            if (webaddress::schemeOf (target) != "https" || ! webaddress::isSecureOrLocal (target))
             {
                 error = "the server redirected to an address that is not https";
                 return false;

@@ -6,10 +6,6 @@
 
 namespace platform
 {
-/** Addresses an update feed or file may come from: https with a host, or plain http to this
-    computer only (a feed served locally, as tests do). */
-bool isUpdateAddress (const juce::String& url);
-
 /** Fetches an update feed or file into out, with the system's TLS checks. It follows at most
     maxUpdateRedirects redirects, each only to an https address; refuses a body larger than
     maxBytes before and while reading it; and stops when shouldStop says so. Call it off the

@@ -1,7 +1,7 @@
 #include "processor/AutoUpdater.h"
 
 #include "log/Log.h"
-#include "platform/UpdateFetch.h"
+#include "platform/WebAddress.h"
 
 juce::WeakReference<AutoUpdater> AutoUpdater::instance;
 
@@ -23,7 +23,7 @@ void AutoUpdater::setBackend (UpdaterBackend& newBackend)
 
 bool AutoUpdater::isUsableFeed (const juce::String& url)
 {
-    return platform::isUpdateAddress (url);
+    return webaddress::isSecureOrLocal (url);
 }
 
 bool AutoUpdater::isUsablePublicKey (const juce::String& key)
