@@ -5,6 +5,7 @@
 #include "platform/UpdateDownload.h"
 #include "platform/UpdateFetch.h"
 #include "platform/WebAddress.h"
+#include "platform/WebPageOpener.h"
 #include "platform/UpdateVersion.h"
 
 namespace
@@ -184,9 +185,8 @@ void AppcastUpdater::report (Outcome outcome, bool withUi, const ::platform::App
     {
         notice.kind = UpdateNotice::Kind::updateFound;
         notice.version = item.displayVersion;
-        // Opened in the browser, which is asked for https pages only.
-        notice.releaseNotesUrl = webaddress::schemeOf (item.releaseNotesUrl) == "https" && webaddress::isSecureOrLocal (item.releaseNotesUrl)
-                                     ? item.releaseNotesUrl : juce::String();
+        // Offered only when the browser may be asked to open it.
+        notice.releaseNotesUrl = isOpenableWebPage (item.releaseNotesUrl) ? item.releaseNotesUrl : juce::String();
         notice.download = [weak = juce::WeakReference<AppcastUpdater> (this), item]
         {
             if (auto* self = weak.get())

@@ -9,10 +9,18 @@
 
 extern char** environ;
 
+bool isOpenableWebPage (const juce::String& url)
+{
+    // xdg-open is itself a shell script that hands the address on to other programs: only the
+    // characters of an ordinary address pass, none that a shell gives a meaning to unquoted
+    // besides the query's "&", which every script quotes.
+    return url.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~:/?#=&%+@,")
+           && webaddress::schemeOf (url) == "https" && webaddress::hostOf (url).isNotEmpty();
+}
+
 bool openWebPage (const juce::String& httpsUrl)
 {
-    if (webaddress::hasUnsafeCharacters (httpsUrl) || webaddress::schemeOf (httpsUrl) != "https"
-        || webaddress::hostOf (httpsUrl).isEmpty())
+    if (! isOpenableWebPage (httpsUrl))
         return false;
 
     const juce::File opener ("/usr/bin/xdg-open");
