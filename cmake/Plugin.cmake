@@ -88,3 +88,7 @@ function (tonefold_link_shared_code target)
     target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:Tonefold,INCLUDE_DIRECTORIES>)
     target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:Tonefold,COMPILE_DEFINITIONS>)
 endfunction()
+
+# Update files are accepted only with an Ed25519 signature that libsodium verifies.
+pkg_check_modules (TONEFOLD_SODIUM REQUIRED IMPORTED_TARGET libsodium)
+target_link_libraries (Tonefold PUBLIC PkgConfig::TONEFOLD_SODIUM)

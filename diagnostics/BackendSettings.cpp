@@ -48,19 +48,7 @@ BackendSettings BackendSettings::readFrom (const juce::File& folder)
 
 bool BackendSettings::isAllowedUrl (const juce::String& url)
 {
-    if (webaddress::hasUnsafeCharacters (url))
-        return false;
-
-    const auto scheme = webaddress::schemeOf (url);
-    const auto host = webaddress::hostOf (url);
-
-    if (host.isEmpty())
-        return false;
-
-    if (scheme == "https")
-        return true;
-
-    return scheme == "http" && (host == "127.0.0.1" || host == "::1" || host == "localhost");
+    return webaddress::isSecureOrLocal (url);
 }
 
 bool BackendSettings::isConfigured() const

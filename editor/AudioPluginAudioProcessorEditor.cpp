@@ -106,6 +106,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     addChildComponent (palette);
     addChildComponent (promptDialog);
+    addChildComponent (updateDialog);
     attachPanelCallbacks();
 
     attachBugReportDialog();

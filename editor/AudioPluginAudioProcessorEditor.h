@@ -26,6 +26,7 @@
 #include "ui/IconTextButton.h"
 #include "ui/MenuModel.h"
 #include "ui/PromptDialog.h"
+#include "ui/UpdateDialog.h"
 #include "ui/RecordOverlay.h"
 #include "ui/SegmentedControl.h"
 #include "ui/StatusBar.h"
@@ -491,6 +492,7 @@ public:
     StatusBar statusBar;
     WidgetPalette palette;
     PromptDialog promptDialog;
+    UpdateDialog updateDialog;                 // hidden until a check for updates answers
     BugReportDialog bugReportDialog;           // hidden until a report is asked for
     ChordLabelDialog labelDialog;              // hidden until a chord is labelled
     RecordOverlay recordOverlay;
@@ -596,6 +598,10 @@ public:
 
     /** The updater outlives the editor: its results must find nobody once the editor goes. */
     void clearUpdaterCallbacks();
+
+    /** The updater's dialog, over the options window when it is open (the check came from
+        there), else over the editor. */
+    void showUpdateNotice (const UpdateNotice& notice);
 
 private:
     //==============================================================================

@@ -492,6 +492,12 @@ void AudioPluginAudioProcessorEditor::layoutCoveringCards (int w, int h)
         promptDialog.toFront (false);
     }
 
+    if (updateDialog.isVisible() && updateDialog.getParentComponent() == this)
+    {
+        updateDialog.setBounds (0, 0, w, h);
+        updateDialog.toFront (false);
+    }
+
     if (bugReportDialog.isVisible())
     {
         bugReportDialog.setBounds (0, 0, w, h);

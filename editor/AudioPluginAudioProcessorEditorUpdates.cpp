@@ -1,6 +1,7 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 
 #include "diagnostics/BackendSettings.h"
+#include "platform/WebPageOpener.h"
 #include "ui/ThemePalette.h"
 
 //==============================================================================
@@ -10,7 +11,7 @@ void AudioPluginAudioProcessorEditor::attachUpdateCallbacks()
     {
         if (processor.updater.isInitialised())
         {
-            // The library answers through the updater's callbacks below, and with dialogs of its own.
+            // The library answers through the updater's callbacks below, and with its dialog.
             processor.updater.checkForUpdatesWithUi();
             return;
         }
@@ -36,9 +37,23 @@ void AudioPluginAudioProcessorEditor::attachUpdateCallbacks()
             recordOverlay.showMessage ("A new version of Tonefold is available - see Settings", 3000);
     };
 
-    // The library's own dialogs report the error; the button only becomes usable again.
+    // The library's dialog reports the error; the button only becomes usable again.
     updater.onNoUpdateFound = [this] { optionsPanel.refreshUpdateButton(); };
     updater.onUpdateError = [this] { optionsPanel.refreshUpdateButton(); };
+
+    updater.setDialogPresenter ([this] (const UpdateNotice& notice) { showUpdateNotice (notice); });
+    updateDialog.onOpenReleaseNotes = [] (const juce::String& url) { openWebPage (url); };
+}
+
+void AudioPluginAudioProcessorEditor::showUpdateNotice (const UpdateNotice& notice)
+{
+    juce::Component& host = optionsPanel.isShowing() ? static_cast<juce::Component&> (optionsPanel) : *this;
+
+    if (updateDialog.getParentComponent() != &host)
+        host.addChildComponent (updateDialog);
+
+    updateDialog.setBounds (host.getLocalBounds());
+    updateDialog.show (notice);
 }
 
 void AudioPluginAudioProcessorEditor::startUpdaterOnce()
@@ -58,4 +73,5 @@ void AudioPluginAudioProcessorEditor::clearUpdaterCallbacks()
     updater.onUpdateFound = nullptr;
     updater.onNoUpdateFound = nullptr;
     updater.onUpdateError = nullptr;
+    updater.setDialogPresenter ({});
 }

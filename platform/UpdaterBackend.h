@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/UpdateNotice.h"
+
 /** The update library of the application: it checks a signed update feed on its own schedule or
-    on request, shows its own dialogs, and reports each check's result through three plain
+    on request, shows its dialogs, and reports each check's result through three plain
     function callbacks, possibly on a thread of its own.
 
     The calls mirror the library's own, one to one, so that the program's order of calls is the
     library's contract: the settings first, then init, then checks, then cleanup. Nothing is bound
-    or loaded before the first call. Linux has no such library: its backend reports itself
-    unavailable, and the program then never calls it. Message thread (the callbacks aside). */
+    or loaded before the first call. On Linux the library is the program's own (AppcastUpdater).
+    Message thread (the callbacks aside). */
 class UpdaterBackend
 {
 public:
@@ -41,6 +43,10 @@ public:
 
     /** Stops the library. */
     virtual void cleanup() = 0;
+
+    /** Where the dialogs of checkUpdateWithUi go, for a library that leaves drawing them to the
+        program; an empty presenter shows nothing. A library with dialogs of its own ignores it. */
+    virtual void setDialogPresenter (UpdatePresenter) {}
 
     /** The update library of the running platform. */
     static UpdaterBackend& platform();

@@ -29,6 +29,20 @@ juce::String hostOf (const juce::String& url)
     return authority.upToFirstOccurrenceOf (":", false, false).toLowerCase();
 }
 
+bool isSecureOrLocal (const juce::String& url)
+{
+    if (hasUnsafeCharacters (url))
+        return false;
+
+    const auto scheme = schemeOf (url);
+    const auto host = hostOf (url);
+
+    if (host.isEmpty())
+        return false;
+
+    return scheme == "https" || (scheme == "http" && (host == "127.0.0.1" || host == "::1" || host == "localhost"));
+}
+
 bool hasUnsafeCharacters (const juce::String& url)
 {
     for (auto c : url)

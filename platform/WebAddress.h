@@ -13,6 +13,10 @@ juce::String schemeOf (const juce::String& url);
     "scheme://". */
 juce::String hostOf (const juce::String& url);
 
+/** https with a host, or plain http only to this computer (127.0.0.1, ::1 or localhost), and no
+    unsafe character: an address that a key or a signed file may travel over. */
+bool isSecureOrLocal (const juce::String& url);
+
 /** Spaces, control characters, backslashes or DEL anywhere in the text: an address with any of
     them is refused rather than guessed at. */
 bool hasUnsafeCharacters (const juce::String& url);

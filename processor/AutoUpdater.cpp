@@ -23,9 +23,7 @@ void AutoUpdater::setBackend (UpdaterBackend& newBackend)
 
 bool AutoUpdater::isUsableFeed (const juce::String& url)
 {
-    return ! webaddress::hasUnsafeCharacters (url)
-           && webaddress::schemeOf (url) == "https"
-           && webaddress::hostOf (url).isNotEmpty();
+    return webaddress::isSecureOrLocal (url);
 }
 
 bool AutoUpdater::isUsablePublicKey (const juce::String& key)
@@ -81,6 +79,11 @@ void AutoUpdater::checkForUpdatesWithUi()
 {
     if (initialised)
         backend->checkUpdateWithUi();
+}
+
+void AutoUpdater::setDialogPresenter (UpdatePresenter presenter)
+{
+    backend->setDialogPresenter (std::move (presenter));
 }
 
 void AutoUpdater::shutdown()

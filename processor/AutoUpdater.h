@@ -33,12 +33,16 @@ public:
     std::function<void()> onUpdateFound, onNoUpdateFound, onUpdateError;
 
     /** Starts the library with this feed and key, unless it runs already. It is called only for
-        an https feed with a host and a key that is 32 bytes in base64, and only where the system
+        a feed that isUsableFeed accepts and a key that is 32 bytes in base64, and only where the system
         has an update library; otherwise the reason is logged and the updater stays off. */
     void start (const juce::String& feedUrl, const juce::String& publicKey);
 
     /** A check now, with the library's own dialogs; nothing while the library is not running. */
     void checkForUpdatesWithUi();
+
+    /** Where the library's dialogs for checkForUpdatesWithUi go, when the library leaves drawing
+        them to the program; an empty presenter shows none. */
+    void setDialogPresenter (UpdatePresenter presenter);
 
     /** Stops the library when it runs; later results reach nobody. Safe to call again. */
     void shutdown();
@@ -48,7 +52,8 @@ public:
     /** Replaces the update library; only while the updater is not running (tests). */
     void setBackend (UpdaterBackend& newBackend);
 
-    /** https, a host, and nothing a request could be misread by. */
+    /** https, a host, and nothing a request could be misread by; plain http only to this
+        computer (a feed served locally). */
     static bool isUsableFeed (const juce::String& url);
 
     /** Exactly the canonical base64 of 32 bytes (44 characters). */

@@ -197,7 +197,7 @@ TEST (EditorConstructionTest, ChildrenComeInConstructionOrderWithTheCanvasFirst)
         if (standalone)
             expected.push_back (&e.fullScreenButton);
 
-        for (auto* c : std::initializer_list<juce::Component*> { &e.settingsButton, &e.editBar, &e.palette, &e.promptDialog,
+        for (auto* c : std::initializer_list<juce::Component*> { &e.settingsButton, &e.editBar, &e.palette, &e.promptDialog, &e.updateDialog,
                                                                  &e.bugReportDialog, &e.labelDialog })
             expected.push_back (c);
 

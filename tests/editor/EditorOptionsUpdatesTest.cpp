@@ -2,6 +2,8 @@
 
 #include "support/FakeUpdaterBackend.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MessagePump.h"
 #include "support/StringArrayPrinter.h"
 #include "ui/ThemePalette.h"
 
@@ -146,13 +148,62 @@ TEST (EditorOptionsUpdatesTest, WithoutASoundFeedAndKeyTheUpdaterStaysOffAndNoth
     }
 }
 
-TEST (EditorOptionsUpdatesTest, OnLinuxTheApplicationHasNoUpdaterToStart)
+TEST (EditorOptionsUpdatesTest, TheApplicationsOwnUpdaterAnswersACheckWithItsDialog)
 {
-    EditorHarness harness (juce::AudioProcessor::wrapperType_Standalone);
-    harness.file ("backend.xml").replaceWithText ("<Backend updateFeed=\"" + feed + "\" updateKey=\"" + key + "\"/>");
+    struct Case
+    {
+        const char* name;
+        LoopbackHttpServer::Reply feed;
+        UpdateNotice::Kind kind;
+        const char* title;
+        const char* buttonAfter;
+    };
 
-    harness.openEditor();
-    EXPECT_FALSE (harness.processor->updater.isInitialised());
+    LoopbackHttpServer::Reply newer, same, broken;
+    newer.body = R"(<rss xmlns:sparkle="s"><channel><item><sparkle:version>9.9</sparkle:version>
+        <enclosure url="https://updates.example.org/tonefold-9.9.tar.gz" length="10" sparkle:edSignature="c2ln"/>
+        </item></channel></rss>)";
+    same.body = juce::String (R"(<rss xmlns:sparkle="s"><channel><item><sparkle:version>)") + JucePlugin_VersionString
+              + "</sparkle:version></item></channel></rss>";
+    broken.body = "<rss><channel><item>";
+
+    const Case cases[] {
+        { "a newer version", newer, UpdateNotice::Kind::updateFound, "Update available", "Update available" },
+        { "none newer", same, UpdateNotice::Kind::noUpdate, "Tonefold is up to date", "Check for updates" },
+        { "a malformed feed", broken, UpdateNotice::Kind::checkFailed, "Update check failed", "Check for updates" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoopbackHttpServer server;
+        server.setReplyFor ("/appcast.xml", c.feed);
+
+        EditorHarness harness (juce::AudioProcessor::wrapperType_Standalone);
+        harness.file ("backend.xml").replaceWithText ("<Backend updateFeed=\"" + server.baseUrl() + "/appcast.xml\" updateKey=\"" + key + "\"/>");
+        harness.openEditor();
+        ASSERT_TRUE (harness.processor->updater.isInitialised());
+
+        auto& editor = *harness.editor;
+        auto& button = editor.optionsPanel.checkForUpdatesButton;
+        button.triggerClick();
+        ASSERT_TRUE (runMessagesUntil ([&] { return editor.updateDialog.isVisible(); }));
+
+        EXPECT_EQ (editor.updateDialog.getKind(), c.kind);
+        EXPECT_EQ (editor.updateDialog.getTitleText(), c.title);
+        EXPECT_EQ (editor.updateDialog.getParentComponent(), &editor);
+        EXPECT_EQ (editor.updateDialog.getBounds(), editor.getLocalBounds());
+        EXPECT_EQ (server.requests().size(), 1u);
+
+        // The result reached the editor on the message thread, as the button shows.
+        EXPECT_TRUE (runMessagesUntil ([&] { return button.getButtonText() == c.buttonAfter; }, 5000));
+        EXPECT_TRUE (button.isEnabled());
+        EXPECT_EQ (editor.updateAvailable, c.kind == UpdateNotice::Kind::updateFound);
+
+        harness.closeEditor();
+        harness.processor.reset();
+        pumpMessages();
+    }
 }
 
 TEST (EditorOptionsUpdatesTest, WithoutARunningUpdaterACheckAnswersAtOnce)

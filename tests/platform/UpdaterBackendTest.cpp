@@ -4,6 +4,7 @@
 #include "support/StringArrayPrinter.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <thread>
 
@@ -13,16 +14,17 @@ int resultsSeen = 0;
 void countResult() { ++resultsSeen; }
 } // namespace
 
-TEST (UpdaterBackendTest, LinuxHasNoUpdateLibraryAndItsCallsDoNothing)
+TEST (UpdaterBackendTest, LinuxHasAnUpdateLibraryThatChecksNothingUntilStarted)
 {
     auto& backend = UpdaterBackend::platform();
-    EXPECT_FALSE (backend.isAvailable());
+    EXPECT_TRUE (backend.isAvailable());
     EXPECT_EQ (&backend, &UpdaterBackend::platform());
 
+    // Without init, a check asks no feed and reports nothing.
     backend.setDidFindUpdateCallback (&countResult);
-    backend.init();
     backend.checkUpdateWithUi();
     backend.cleanup();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (resultsSeen, 0);
 }
 

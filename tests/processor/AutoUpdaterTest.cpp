@@ -1,7 +1,11 @@
 #include "processor/AutoUpdater.h"
 
+#include "platform/AppcastUpdater.h"
 #include "support/FakeUpdaterBackend.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MessagePump.h"
+#include "support/TempFolder.h"
 #include "support/StringArrayPrinter.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +86,6 @@ TEST (AutoUpdaterTest, BadFeedsOrKeysKeepTheLibraryUncalledAndSayWhy)
         { "no key", feed, "", "Updates: no update key is set in backend.xml; update checks are off." },
         { "plain http", "http://updates.example.org/appcast-win.xml", key,
           "Updates: the update feed in backend.xml is not an https address with a host; update checks are off." },
-        { "http to this computer", "http://127.0.0.1/appcast-win.xml", key, nullptr },
         { "no host", "https:///appcast-win.xml", key, nullptr },
         { "only a user part", "https://user@/appcast-win.xml", key, nullptr },
         { "no scheme", "updates.example.org/appcast-win.xml", key, nullptr },
@@ -149,12 +152,25 @@ TEST (AutoUpdaterTest, WithoutAnUpdateLibraryNothingIsCalled)
     EXPECT_TRUE (log.contains ("Updates: this system has no update library; update checks are off."));
 }
 
-TEST (AutoUpdaterTest, TheLinuxLibraryIsUnavailableSoTheUpdaterStaysOff)
+TEST (AutoUpdaterTest, AFeedOnThisComputerMayUsePlainHttp)
 {
-    EXPECT_FALSE (UpdaterBackend::platform().isAvailable());
+    for (const auto* local : { "http://127.0.0.1:8080/appcast.xml", "http://localhost/appcast.xml", "http://[::1]/appcast.xml" })
+    {
+        SCOPED_TRACE (local);
+        UpdaterRig rig;
+        rig.updater->start (local, key);
+        EXPECT_EQ (rig.backend.calls, FakeUpdaterBackend::startCalls (local, key));
+    }
+}
+
+TEST (AutoUpdaterTest, LinuxHasTheProgramsOwnUpdateLibrary)
+{
+    EXPECT_TRUE (UpdaterBackend::platform().isAvailable());
 
     AutoUpdater updater;
     updater.start (feed, key);
+    EXPECT_TRUE (updater.isInitialised());
+    updater.shutdown();
     EXPECT_FALSE (updater.isInitialised());
 }
 
@@ -309,4 +325,60 @@ TEST (AutoUpdaterTest, OnlyTheUpdaterThatStartedLastReceivesResults)
     EXPECT_EQ (secondFound, 1);
 
     second.shutdown();
+}
+
+TEST (AutoUpdaterTest, TheLinuxLibrarysResultsReachTheCallbacksOnTheMessageThread)
+{
+    struct Case
+    {
+        const char* name;
+        const char* feed;
+        int status;
+        int expectedFound, expectedNotFound, expectedErrors;
+    };
+
+    const Case cases[] {
+        { "newer", "<rss xmlns:sparkle=\"s\"><channel><item><sparkle:version>99.0</sparkle:version></item></channel></rss>", 200, 1, 0, 0 },
+        { "same", "<rss xmlns:sparkle=\"s\"><channel><item><sparkle:version>0.1.7</sparkle:version></item></channel></rss>", 200, 0, 1, 0 },
+        { "failed", "gone", 500, 0, 0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        tonefold::test::LoopbackHttpServer server;
+        tonefold::test::LoopbackHttpServer::Reply reply;
+        reply.status = c.status;
+        reply.body = c.feed;
+        server.setReply (reply);
+
+        tonefold::test::TempFolder downloads;
+        AppcastUpdater library ("0.1.7", downloads.get());
+        AutoUpdater updater (library);
+
+        int found = 0, notFound = 0, errors = 0;
+        bool allOnMessageThread = true;
+        const auto count = [&] (int& n)
+        {
+            allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+            ++n;
+        };
+
+        updater.onUpdateFound = [&] { count (found); };
+        updater.onNoUpdateFound = [&] { count (notFound); };
+        updater.onUpdateError = [&] { count (errors); };
+
+        updater.start (server.baseUrl() + "/appcast.xml", key);
+        ASSERT_TRUE (updater.isInitialised());
+        updater.checkForUpdatesWithUi();
+
+        EXPECT_TRUE (tonefold::test::runMessagesUntil ([&] { return found + notFound + errors > 0; }));
+        EXPECT_EQ (found, c.expectedFound);
+        EXPECT_EQ (notFound, c.expectedNotFound);
+        EXPECT_EQ (errors, c.expectedErrors);
+        EXPECT_TRUE (allOnMessageThread);
+
+        updater.shutdown();
+        pumpMessages();
+    }
 }

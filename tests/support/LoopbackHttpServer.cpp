@@ -1,6 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tonefold::test
 {
@@ -30,7 +31,27 @@ juce::String reasonPhrase (int status)
 
 bool writeAll (juce::StreamingSocket& socket, const juce::MemoryBlock& data)
 {
-    return socket.write (data.getData(), static_cast<int> (data.getSize())) == static_cast<int> (data.getSize());
+    // One send takes only what the socket's buffer holds: larger bodies go out piece by piece,
+    // waiting while the client has not read the rest.
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto total = static_cast<int> (data.getSize());
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (requestReadTimeoutMs);
+    int written = 0;
+
+    while (written < total)
+    {
+        if (juce::Time::getMillisecondCounter() > deadline || socket.waitUntilReady (false, pollMs) < 0)
+            return false;
+
+        const auto count = socket.write (bytes + written, total - written);
+
+        if (count > 0)
+            written += count;
+        else if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+    }
+
+    return true;
 }
 
 bool writeText (juce::StreamingSocket& socket, const juce::String& text)
@@ -86,6 +107,12 @@ void LoopbackHttpServer::setReply (const Reply& newReply)
 {
     const juce::ScopedLock sl (lock);
     reply = newReply;
+}
+
+void LoopbackHttpServer::setReplyFor (const juce::String& path, const Reply& routeReply)
+{
+    const juce::ScopedLock sl (lock);
+    routes[path] = routeReply;
 }
 
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
@@ -150,7 +177,8 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& client)
     {
         const juce::ScopedLock sl (lock);
         received.push_back (request);
-        answer = reply;
+        const auto route = routes.find (request.path().upToFirstOccurrenceOf ("?", false, false));
+        answer = route != routes.end() ? route->second : reply;
     }
 
     if (answer.silent)
@@ -170,10 +198,11 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& client)
     if (answer.delayMs > 0 && ! waitUnlessStopping (answer.delayMs))
         return;
 
-    const auto bodyBytes = juce::MemoryBlock (answer.body.toRawUTF8(), answer.body.getNumBytesAsUTF8());
+    const auto bodyBytes = answer.bytes.has_value() ? *answer.bytes
+                                                    : juce::MemoryBlock (answer.body.toRawUTF8(), answer.body.getNumBytesAsUTF8());
     juce::String head;
     head << "HTTP/1.1 " << answer.status << " " << reasonPhrase (answer.status) << "\r\n"
-         << "Content-Type: application/json\r\n"
+         << "Content-Type: " << answer.contentType << "\r\n"
          << "Content-Length: " << static_cast<int> (bodyBytes.getSize()) << "\r\n"
          << "Connection: close\r\n";
 

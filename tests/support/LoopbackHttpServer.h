@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace tonefold::test
@@ -20,6 +22,8 @@ public:
         int delayMs = 0;          // waits this long before answering
         bool silent = false;      // reads the request and never answers
         juce::String location;    // sent as a Location header when not empty
+        std::optional<juce::MemoryBlock> bytes;   // sent instead of body when set
+        juce::String contentType { "application/json" };
     };
 
     struct Request
@@ -46,6 +50,9 @@ public:
 
     void setReply (const Reply& reply);
 
+    /** The reply to requests for this path (without the query); other paths get setReply's. */
+    void setReplyFor (const juce::String& path, const Reply& reply);
+
     std::vector<Request> requests() const;
 
     /** Waits until at least count requests were recorded; false when they were not in time. */
@@ -63,6 +70,7 @@ private:
 
     mutable juce::CriticalSection lock;
     Reply reply;
+    std::map<juce::String, Reply> routes;
     std::vector<Request> received;
 
     JUCE_DECLARE_NON_COPYABLE (LoopbackHttpServer)
