@@ -16,13 +16,13 @@ void KeyBadgeWidget::resized()
 
 void KeyBadgeWidget::chordChanged (const ChordSnapshot& snapshot)
 {
-    if (snapshot.root >= 0)
-        shownPitchClass = snapshot.root;
-    else
-        shownPitchClass = snapshot.pitchClasses.empty() ? -1 : snapshot.pitchClasses.front();
+    const auto pitchClass = snapshot.root >= 0 ? snapshot.root
+                                               : (snapshot.pitchClasses.empty() ? -1 : snapshot.pitchClasses.front());
 
+    // Most chord changes keep the root: the badge then shows the same name and needs no repaint,
+    // so only the badge repaints itself, and only when its text changes.
+    shownPitchClass = pitchClass;
     refreshText();
-    repaint();
 }
 
 void KeyBadgeWidget::namingChanged()

@@ -137,7 +137,8 @@ juce::String TonelyKeyboardComponent::getWhiteNoteText (int midiNoteNumber)
 
 void TonelyKeyboardComponent::timerCallback()
 {
-    juce::MidiKeyboardComponent::timerCallback();
+    // The framework's own check would repaint a changed key a second time, between frames:
+    // refreshSnapshot already repaints whenever a key's look changes.
     refreshSnapshot();
 }
 

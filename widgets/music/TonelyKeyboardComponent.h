@@ -48,7 +48,7 @@ public:
                         bool isDown, bool isOver, juce::Colour noteFillColour) override;
     juce::String getWhiteNoteText (int midiNoteNumber) override;
 
-    /** The framework keyboard's 50 ms note check, then refreshSnapshot. */
+    /** The framework keyboard's 50 ms timer: only refreshSnapshot. */
     void timerCallback() override;
 
     //==============================================================================

@@ -3,6 +3,7 @@
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
+#include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -125,4 +126,38 @@ TEST (KeyBadgeWidgetTest, TheBadgeKeepsTheThemeAccentOverTheWidgetsOwn)
     EXPECT_TRUE (sawGreen);
     EXPECT_FALSE (sawBlue);
     applyTheme (0, AccentPaint());
+}
+
+TEST (KeyBadgeWidgetTest, AChordWithTheSameRootDoesNotRepaintTheBadge)
+{
+    setAppNoteNaming (0);
+    KeyBadgeWidget widget;
+    widget.setBounds (0, 0, 120, 60);
+    widget.refreshNaming();
+    widget.chordChanged (snapshotOf ({ 60, 64, 67 }));
+    auto& repaints = tonefold::test::RepaintCounter::installOn (widget);
+
+    struct Case
+    {
+        std::vector<int> notes;
+        const char* expected;
+        bool repaints;
+    };
+
+    const Case cases[] {
+        { { 60, 64, 67, 70 }, "C", false },  // C7 keeps the root
+        { { 48, 55, 64 }, "C", false },      // another voicing
+        { { 62, 65, 69 }, "D", true },
+        { { 62, 65, 69 }, "D", false },
+        { {}, "--", true },
+        { {}, "--", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        widget.chordChanged (snapshotOf (c.notes));
+        EXPECT_EQ (widget.getBadge().getText(), c.expected);
+        EXPECT_EQ (repaints.take() > 0, c.repaints);
+    }
 }

@@ -7,6 +7,7 @@
 #include "ui/WidgetPaintStyle.h"
 
 #include "support/PeerMouse.h"
+#include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,33 @@ TEST_F (TonelyKeyboardComponentTest, ANoteOnTheSharedStateLightsItsKey)
     EXPECT_GT (bottomOf (after, 60).getRed(), bottomOf (after, 60).getBlue() + 40);   // the red accent
     EXPECT_NE (topOf (after, 61), topOf (after, 66));
     EXPECT_EQ (bottomOf (after, 67), bottomOf (before, 67));   // far from the glow
+}
+
+TEST_F (TonelyKeyboardComponentTest, TheKeysRepaintOnceForANoteAndNotAgainOnTheNextTimer)
+{
+    auto& repaints = tonefold::test::RepaintCounter::installOn (keyboard);
+
+    // Both timers find nothing to do while nothing changes.
+    keyboard.refreshSnapshot();
+    keyboard.timerCallback();
+    EXPECT_EQ (repaints.take(), 0);
+
+    for (const auto on : { true, false })
+    {
+        SCOPED_TRACE (on ? "note on" : "note off");
+
+        if (on)
+            state.noteOn (1, 60, 0.8f);
+        else
+            state.noteOff (1, 60, 0.0f);
+
+        keyboard.refreshSnapshot();
+        EXPECT_GT (repaints.take(), 0);
+
+        keyboard.timerCallback();
+        keyboard.refreshSnapshot();
+        EXPECT_EQ (repaints.take(), 0);
+    }
 }
 
 TEST_F (TonelyKeyboardComponentTest, AnEmptyDisplayListShowsNothingWhileNotesSound)
