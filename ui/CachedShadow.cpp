@@ -558,6 +558,51 @@ juce::Image CachedShadow::blurShape (const juce::Path& shape, float radius, floa
     return mask;
 }
 
+void CachedShadow::forgetOldStamps (CachedLayer& cached, juce::uint32 update)
+{
+    // A widget cycles through a handful of shapes (the chords played in turn light a few keys or
+    // discs among a dozen), so the pieces stay while their masks fit the budget, the most
+    // recently used first; those of the last two paths stay whatever they weigh, so that going
+    // back and forth blurs nothing.
+    constexpr size_t budgetBytes = (size_t) 2 << 20;
+    const auto weight = [] (const Stamp& stamp)
+    {
+        return stamp.mask.isValid() ? (size_t) stamp.mask.getWidth() * (size_t) stamp.mask.getHeight() : (size_t) 0;
+    };
+
+    size_t total = 0;
+
+    for (const auto& stamp : cached.stamps)
+        total += weight (stamp);
+
+    if (total <= budgetBytes)
+        return;
+
+    std::vector<const Stamp*> byAge;
+
+    for (const auto& stamp : cached.stamps)
+        byAge.push_back (&stamp);
+
+    std::sort (byAge.begin(), byAge.end(), [] (const Stamp* a, const Stamp* b) { return a->lastUse > b->lastUse; });
+
+    size_t kept = 0;
+    juce::uint32 oldestKept = update;
+
+    for (const auto* stamp : byAge)
+    {
+        if (update - stamp->lastUse > 1 && kept + weight (*stamp) > budgetBytes)
+            break;
+
+        kept += weight (*stamp);
+        oldestKept = stamp->lastUse;
+    }
+
+    // Stamps of one use are kept or dropped together, so the cut never depends on their order.
+    cached.stamps.erase (std::remove_if (cached.stamps.begin(), cached.stamps.end(),
+                                         [oldestKept] (const Stamp& stamp) { return stamp.lastUse < oldestKept; }),
+                         cached.stamps.end());
+}
+
 bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Piece>& pieces, float radius, float spread)
 {
     // When the pieces not met before would take more blurring than the whole shape, the whole
@@ -628,10 +673,7 @@ bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Pie
         found->lastUse = update;
     }
 
-    // Pieces of the last two paths stay, so that going back and forth blurs nothing.
-    cached.stamps.erase (std::remove_if (cached.stamps.begin(), cached.stamps.end(),
-                                         [update] (const Stamp& stamp) { return update - stamp.lastUse > 1; }),
-                         cached.stamps.end());
+    forgetOldStamps (cached, update);
 
     std::vector<std::pair<const Stamp*, juce::Rectangle<int>>> placed;
     juce::Rectangle<int> bounds;
