@@ -515,17 +515,43 @@ bool CachedShadow::splitIntoPieces (const juce::Path& scaled, float reach, std::
         return false;
 
     // Only pieces whose pixels (grown by the stroke and the spread) never meet add up to the
-    // whole: a hole inside its outline, or two shapes that overlap, are blurred whole.
-    std::vector<juce::Rectangle<float>> reaches;
-    reaches.reserve (pieces.size());
+    // whole: subpaths that meet (a hole inside its outline, two shapes that overlap, the sides
+    // of a polygon) are one piece, blurred together, until no two pieces meet.
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        std::vector<juce::Rectangle<float>> reaches;
+        reaches.reserve (pieces.size());
 
-    for (const auto& piece : pieces)
-        reaches.push_back (piece.local.getBounds().translated ((float) piece.corner.x, (float) piece.corner.y).expanded (reach));
+        for (const auto& piece : pieces)
+            reaches.push_back (piece.local.getBounds().translated ((float) piece.corner.x, (float) piece.corner.y).expanded (reach));
 
-    for (size_t i = 0; i < reaches.size(); ++i)
-        for (size_t j = i + 1; j < reaches.size(); ++j)
-            if (reaches[i].intersects (reaches[j]))
-                return false;
+        for (size_t i = 0; i < reaches.size() && ! merged; ++i)
+        {
+            for (size_t j = i + 1; j < reaches.size(); ++j)
+            {
+                if (! reaches[i].intersects (reaches[j]))
+                    continue;
+
+                // The later subpaths join the earlier piece, in the path's order.
+                current = {};
+                current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
+
+                for (auto* part : { &pieces[i], &pieces[j] })
+                    current.addPath (part->local, juce::AffineTransform::translation ((float) part->corner.x, (float) part->corner.y));
+
+                pieces.erase (pieces.begin() + (std::ptrdiff_t) j);
+                pieces.erase (pieces.begin() + (std::ptrdiff_t) i);
+
+                if (! finish())
+                    return false;
+
+                std::rotate (pieces.begin() + (std::ptrdiff_t) i, pieces.end() - 1, pieces.end());
+                merged = true;
+                break;
+            }
+        }
+    }
 
     return ! pieces.empty();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -239,4 +240,43 @@ TEST (CachedShadowTest, ShapesPlayedInTurnAreBlurredOnlyTheFirstTime)
             frame (discs (chord));
 
     EXPECT_EQ (shadow.getBlurCount(), afterFirstRound);
+
+    // The same with the sides of each chord's polygon, lines that meet at the discs, stroked.
+    const auto sides = [] (std::initializer_list<int> slots)
+    {
+        const auto at = [] (int slot)
+        {
+            const auto angle = (float) slot / 6.0f * juce::MathConstants<float>::pi;
+            return juce::Point<float> (100.0f + 70.0f * std::cos (angle), 100.0f + 70.0f * std::sin (angle));
+        };
+
+        juce::Path p;
+        const std::vector<int> corners (slots);
+
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            p.startNewSubPath (at (corners[k]));
+            p.lineTo (at (corners[(k + 1) % corners.size()]));
+        }
+
+        return p;
+    };
+
+    CachedShadow lines { { juce::Colours::black, 8, {}, 0 } };
+    const auto strokeFrame = [&] (const juce::Path& path)
+    {
+        juce::Graphics g (image);
+        lines.render (g, path, juce::PathStrokeType (2.0f));
+    };
+
+    for (const auto& chord : chords)
+        strokeFrame (sides (chord));
+
+    const auto linesAfterFirstRound = lines.getBlurCount();
+
+    for (int round = 0; round < 3; ++round)
+        for (const auto& chord : chords)
+            strokeFrame (sides (chord));
+
+    EXPECT_EQ (lines.getBlurCount(), linesAfterFirstRound);
 }
