@@ -515,17 +515,43 @@ bool CachedShadow::splitIntoPieces (const juce::Path& scaled, float reach, std::
         return false;
 
     // Only pieces whose pixels (grown by the stroke and the spread) never meet add up to the
-    // whole: a hole inside its outline, or two shapes that overlap, are blurred whole.
-    std::vector<juce::Rectangle<float>> reaches;
-    reaches.reserve (pieces.size());
+    // whole: subpaths that meet (a hole inside its outline, two shapes that overlap, the sides
+    // of a polygon) are one piece, blurred together, until no two pieces meet.
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        std::vector<juce::Rectangle<float>> reaches;
+        reaches.reserve (pieces.size());
 
-    for (const auto& piece : pieces)
-        reaches.push_back (piece.local.getBounds().translated ((float) piece.corner.x, (float) piece.corner.y).expanded (reach));
+        for (const auto& piece : pieces)
+            reaches.push_back (piece.local.getBounds().translated ((float) piece.corner.x, (float) piece.corner.y).expanded (reach));
 
-    for (size_t i = 0; i < reaches.size(); ++i)
-        for (size_t j = i + 1; j < reaches.size(); ++j)
-            if (reaches[i].intersects (reaches[j]))
-                return false;
+        for (size_t i = 0; i < reaches.size() && ! merged; ++i)
+        {
+            for (size_t j = i + 1; j < reaches.size(); ++j)
+            {
+                if (! reaches[i].intersects (reaches[j]))
+                    continue;
+
+                // The later subpaths join the earlier piece, in the path's order.
+                current = {};
+                current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
+
+                for (auto* part : { &pieces[i], &pieces[j] })
+                    current.addPath (part->local, juce::AffineTransform::translation ((float) part->corner.x, (float) part->corner.y));
+
+                pieces.erase (pieces.begin() + (std::ptrdiff_t) j);
+                pieces.erase (pieces.begin() + (std::ptrdiff_t) i);
+
+                if (! finish())
+                    return false;
+
+                std::rotate (pieces.begin() + (std::ptrdiff_t) i, pieces.end() - 1, pieces.end());
+                merged = true;
+                break;
+            }
+        }
+    }
 
     return ! pieces.empty();
 }
@@ -556,6 +582,51 @@ juce::Image CachedShadow::blurShape (const juce::Path& shape, float radius, floa
     gaussianBlur (mask, radius);
     maskOrigin = bounds.getPosition();
     return mask;
+}
+
+void CachedShadow::forgetOldStamps (CachedLayer& cached, juce::uint32 update)
+{
+    // A widget cycles through a handful of shapes (the chords played in turn light a few keys or
+    // discs among a dozen), so the pieces stay while their masks fit the budget, the most
+    // recently used first; those of the last two paths stay whatever they weigh, so that going
+    // back and forth blurs nothing.
+    constexpr size_t budgetBytes = (size_t) 2 << 20;
+    const auto weight = [] (const Stamp& stamp)
+    {
+        return stamp.mask.isValid() ? (size_t) stamp.mask.getWidth() * (size_t) stamp.mask.getHeight() : (size_t) 0;
+    };
+
+    size_t total = 0;
+
+    for (const auto& stamp : cached.stamps)
+        total += weight (stamp);
+
+    if (total <= budgetBytes)
+        return;
+
+    std::vector<const Stamp*> byAge;
+
+    for (const auto& stamp : cached.stamps)
+        byAge.push_back (&stamp);
+
+    std::sort (byAge.begin(), byAge.end(), [] (const Stamp* a, const Stamp* b) { return a->lastUse > b->lastUse; });
+
+    size_t kept = 0;
+    juce::uint32 oldestKept = update;
+
+    for (const auto* stamp : byAge)
+    {
+        if (update - stamp->lastUse > 1 && kept + weight (*stamp) > budgetBytes)
+            break;
+
+        kept += weight (*stamp);
+        oldestKept = stamp->lastUse;
+    }
+
+    // Stamps of one use are kept or dropped together, so the cut never depends on their order.
+    cached.stamps.erase (std::remove_if (cached.stamps.begin(), cached.stamps.end(),
+                                         [oldestKept] (const Stamp& stamp) { return stamp.lastUse < oldestKept; }),
+                         cached.stamps.end());
 }
 
 bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Piece>& pieces, float radius, float spread)
@@ -628,10 +699,7 @@ bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Pie
         found->lastUse = update;
     }
 
-    // Pieces of the last two paths stay, so that going back and forth blurs nothing.
-    cached.stamps.erase (std::remove_if (cached.stamps.begin(), cached.stamps.end(),
-                                         [update] (const Stamp& stamp) { return update - stamp.lastUse > 1; }),
-                         cached.stamps.end());
+    forgetOldStamps (cached, update);
 
     std::vector<std::pair<const Stamp*, juce::Rectangle<int>>> placed;
     juce::Rectangle<int> bounds;

@@ -87,7 +87,7 @@ private:
         juce::Image tinted;                      // the mask in the layer's colour, premultiplied
         juce::Colour tintedColour;               // the colour tinted was made with
         bool tintValid = false;                  // tinted matches the current mask
-        std::vector<Stamp> stamps;               // for the current radius, spread, stroke and scale
+        std::vector<Stamp> stamps;               // for the current radius, spread, stroke and scale, while they fit a budget
         juce::uint32 updates = 0;
     };
 
@@ -101,6 +101,7 @@ private:
 
     bool splitIntoPieces (const juce::Path& scaled, float reach, std::vector<Piece>&) const;
     bool composeFromStamps (CachedLayer&, const std::vector<Piece>&, float radius, float spread);
+    static void forgetOldStamps (CachedLayer&, juce::uint32 update);
     juce::Image blurShape (const juce::Path& shape, float radius, float spread, juce::Point<int>& maskOrigin);
 
     void renderLayers (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);

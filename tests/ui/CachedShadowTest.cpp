@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
     juce::Path square (float x = 20.0f)
@@ -198,4 +201,82 @@ TEST (CachedShadowTest, CompositingIntoAnImageMatchesDrawingThroughGraphics)
     shadow.renderInto (argb, juce::Path(), std::nullopt, 1.0f, {});
     EXPECT_EQ (argb.getPixelAt (10, 10).getAlpha(), 0);
     EXPECT_EQ (shadow.getBlurCount(), 0);
+}
+
+TEST (CachedShadowTest, ShapesPlayedInTurnAreBlurredOnlyTheFirstTime)
+{
+    // Three discs out of twelve on a ring (at positions between whole pixels), a new set every
+    // frame, the sets coming round again: once each disc was seen, frames blur nothing.
+    const auto discs = [] (std::initializer_list<int> slots)
+    {
+        juce::Path p;
+
+        for (auto slot : slots)
+        {
+            const auto angle = (float) slot / 6.0f * juce::MathConstants<float>::pi;
+            p.addEllipse (100.0f + 70.0f * std::cos (angle) - 9.0f, 100.0f + 70.0f * std::sin (angle) - 9.0f, 18.0f, 18.0f);
+        }
+
+        return p;
+    };
+
+    const std::initializer_list<int> chords[] { { 0, 4, 1 }, { 2, 6, 3 }, { 4, 8, 5 }, { 11, 3, 0 }, { 1, 5, 2 }, { 3, 7, 4 }, { 5, 9, 6 } };
+    CachedShadow shadow { { juce::Colours::black, 12, {}, 0 }, { juce::Colours::black, 5, {}, 0 } };
+    juce::Image image (juce::Image::ARGB, 200, 200, true);
+    const auto frame = [&] (const juce::Path& path)
+    {
+        juce::Graphics g (image);
+        shadow.render (g, path);
+    };
+
+    for (const auto& chord : chords)
+        frame (discs (chord));
+
+    const auto afterFirstRound = shadow.getBlurCount();
+    EXPECT_GT (afterFirstRound, 0);
+
+    for (int round = 0; round < 3; ++round)
+        for (const auto& chord : chords)
+            frame (discs (chord));
+
+    EXPECT_EQ (shadow.getBlurCount(), afterFirstRound);
+
+    // The same with the sides of each chord's polygon, lines that meet at the discs, stroked.
+    const auto sides = [] (std::initializer_list<int> slots)
+    {
+        const auto at = [] (int slot)
+        {
+            const auto angle = (float) slot / 6.0f * juce::MathConstants<float>::pi;
+            return juce::Point<float> (100.0f + 70.0f * std::cos (angle), 100.0f + 70.0f * std::sin (angle));
+        };
+
+        juce::Path p;
+        const std::vector<int> corners (slots);
+
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            p.startNewSubPath (at (corners[k]));
+            p.lineTo (at (corners[(k + 1) % corners.size()]));
+        }
+
+        return p;
+    };
+
+    CachedShadow lines { { juce::Colours::black, 8, {}, 0 } };
+    const auto strokeFrame = [&] (const juce::Path& path)
+    {
+        juce::Graphics g (image);
+        lines.render (g, path, juce::PathStrokeType (2.0f));
+    };
+
+    for (const auto& chord : chords)
+        strokeFrame (sides (chord));
+
+    const auto linesAfterFirstRound = lines.getBlurCount();
+
+    for (int round = 0; round < 3; ++round)
+        for (const auto& chord : chords)
+            strokeFrame (sides (chord));
+
+    EXPECT_EQ (lines.getBlurCount(), linesAfterFirstRound);
 }

@@ -587,3 +587,75 @@ TEST_F (GlowPainterTest, ColouringNeedsMatchingImages)
     EXPECT_EQ (target.getPixelAt (1, 1), juce::Colours::red);
     EXPECT_EQ (target.getPixelAt (6, 1).getARGB(), 0u); // uncovered: written transparent
 }
+
+TEST_F (GlowPainterTest, DrawingTheCachedGlowMatchesTheFrameworksDrawingOfIt)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Image::PixelFormat format;
+        float scale;
+        juce::Point<int> origin;
+        int clip; // 0 none, 1 a hole (several rectangles), 2 an ellipse (not rectangles)
+    };
+
+    const Case cases[] {
+        { "argb", juce::Image::ARGB, 1.0f, {}, 0 },
+        { "argb at scale 2", juce::Image::ARGB, 2.0f, {}, 0 },
+        { "moved origin", juce::Image::ARGB, 1.0f, { 7, -3 }, 0 },
+        { "clip with a hole", juce::Image::ARGB, 2.0f, { 3, 2 }, 1 },
+        { "ellipse clip", juce::Image::ARGB, 1.0f, {}, 2 },
+        { "rgb", juce::Image::RGB, 1.0f, { 5, 5 }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto w = juce::roundToInt (160.0f * c.scale), h = juce::roundToInt (80.0f * c.scale);
+        auto paintBackground = [&] (juce::Image& image)
+        {
+            juce::Graphics g (image);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF204080u), 0.0f, 0.0f, juce::Colour (0x60E0C020u), (float) w, (float) h, false));
+            g.fillAll();
+        };
+
+        juce::Image viaPainter (c.format, w, h, true, juce::SoftwareImageType());
+        auto viaFramework = viaPainter.createCopy();
+        paintBackground (viaPainter);
+        paintBackground (viaFramework);
+
+        GlowPainter painter (0);
+        const auto prepare = [&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            g.setOrigin (c.origin);
+
+            if (c.clip == 1)
+                g.excludeClipRegion ({ 30, 20, 40, 25 });
+            else if (c.clip == 2)
+                g.reduceClipRegion ([] { juce::Path p; p.addEllipse (10.0f, 5.0f, 120.0f, 60.0f); return p; }());
+        };
+
+        {
+            juce::Graphics g (viaPainter);
+            prepare (g);
+            painter.setArea ({ 0, 0, 150, 70 }, 8);
+            painter.setGlow (juce::Colour (0xFFFF8020u), 16.0f, 1.0f);
+            painter.render (g, box (20.0f, 15.0f, 90.0f, 30.0f));
+        }
+
+        {
+            juce::Graphics g (viaFramework);
+            prepare (g);
+            g.drawImageTransformed (painter.getCachedImage(), juce::AffineTransform::scale (1.0f / c.scale));
+        }
+
+        int differing = 0;
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                differing += viaPainter.getPixelAt (x, y) != viaFramework.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << c.name;
+        EXPECT_GT (countVisible (painter.getCachedImage()), 1000) << c.name;
+    }
+}
