@@ -134,7 +134,7 @@ CachedShadow::CachedShadow (std::initializer_list<Layer> newLayers)
 {
     for (const auto& layer : newLayers)
         if ((int) layers.size() < maxLayers)
-            layers.push_back ({ layer, {}, {}, false, {}, {}, false });
+            layers.push_back ({ layer, {}, {}, false, {}, {}, false, {}, 0 });
 }
 
 const CachedShadow::Layer& CachedShadow::getLayer (int index) const

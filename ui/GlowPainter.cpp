@@ -397,9 +397,9 @@ juce::uint64 GlowPainter::coverageKey (const juce::Path& path, const std::option
     return h;
 }
 
-juce::uint64 GlowPainter::cacheKey (juce::uint64 coverage) const
+juce::uint64 GlowPainter::cacheKey (juce::uint64 coverageKeyValue) const
 {
-    const auto h = fold (coverage, shapeHash);
+    const auto h = fold (coverageKeyValue, shapeHash);
     return h == 0 ? 1 : h;
 }
 

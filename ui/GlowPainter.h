@@ -97,7 +97,7 @@ private:
     /** Everything the faded coverage depends on (the shapes' colours apart); never 0 on its own
         terms, but 0 is used for "unknown". */
     juce::uint64 coverageKey (const juce::Path&, const std::optional<juce::PathStrokeType>&, int width, int height, float scale) const;
-    juce::uint64 cacheKey (juce::uint64 coverage) const;
+    juce::uint64 cacheKey (juce::uint64 coverageKeyValue) const;
     void drawShadow (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);
 
     const int style;
