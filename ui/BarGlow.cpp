@@ -1,5 +1,6 @@
 #include "ui/BarGlow.h"
 
+#include "ui/AlphaByte.h"
 #include "ui/ApproxEqual.h"
 #include "ui/GlowPainter.h"
 #include "ui/WidgetPaintStyle.h"
@@ -9,17 +10,6 @@
 
 namespace
 {
-    juce::uint8 alphaByte (double alpha)
-    {
-        if (! (alpha > 0.0))
-            return 0;
-
-        if (alpha >= 1.0)
-            return 255;
-
-        return (juce::uint8) std::lround (alpha * 255.0);
-    }
-
     /** value x level / 255, rounded to the nearest (the quotient never ends in a half). */
     juce::uint32 scaleLevel (juce::uint32 value, juce::uint32 level) noexcept
     {

@@ -1,5 +1,6 @@
 #include "ui/GlowPainter.h"
 
+#include "ui/AlphaByte.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>
@@ -23,17 +24,6 @@ namespace
         { { { 0.22f, 0.70f }, { 0.44f, 0.45f }, { 0.90f, 0.20f } } },   // metronome bar
         { { { 0.22f, 0.30f }, { 0.42f, 0.18f }, { 0.80f, 0.08f } } },   // beat bar, audio meters
     } };
-
-    juce::uint8 alphaByte (double alpha)
-    {
-        if (! (alpha > 0.0))
-            return 0;
-
-        if (alpha >= 1.0)
-            return 255;
-
-        return (juce::uint8) std::lround (alpha * 255.0);
-    }
 
     /** Boost's hash_combine step on 64 bits. */
     juce::uint64 fold (juce::uint64 h, juce::uint64 value) noexcept

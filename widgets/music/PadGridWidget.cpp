@@ -373,9 +373,9 @@ void PadGridWidget::paint (juce::Graphics& g)
     {
         // The unlit pads come from the picture, each within its cell: the pad with half the gap
         // around it, cut at whole pixels in the middle of the gaps.
-        const auto edge = [] (float origin, float cell, int index, int count, int size)
+        const auto edge = [] (float origin, float cell, int index, int cells, int size)
         {
-            return index == 0 ? 0 : (index == count ? size : juce::roundToInt (origin + (float) index * cell));
+            return index == 0 ? 0 : (index == cells ? size : juce::roundToInt (origin + (float) index * cell));
         };
 
         juce::RectangleList<int> unlitCells;
