@@ -380,7 +380,9 @@ juce::StringArray MediaSinkWriter::ffmpegArguments (const VideoFormat& video, co
     if (video.width != video.inputWidth || video.height != video.inputHeight)
         args.addArray ({ "-vf", "scale=" + juce::String (video.width) + ":" + juce::String (video.height) });
 
-    args.addArray ({ "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p" });
+    // No B-frames: a movie written in pieces has no edit list to hide their reordering delay, so
+    // the picture would start two frames after the sound and lag it all through the take.
+    args.addArray ({ "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-pix_fmt", "yuv420p" });
 
     if (video.bitsPerSecond > 0)
         args.addArray ({ "-b:v", juce::String (video.bitsPerSecond) });

@@ -386,6 +386,9 @@ TEST (WindowVideoRecorderTakeTest, AThreeSecondTakeHasH264TwoAacTracksAndSoundIn
             EXPECT_EQ (stream.sampleRate, 48000);
             EXPECT_EQ (stream.channels, 2);
             EXPECT_NEAR (stream.duration, take.seconds, 0.1);
+
+            // A player shows the first picture and plays the first sound together.
+            EXPECT_NEAR (stream.startTime, video.startTime, 0.5 / fps);
         }
 
     // The first white picture comes where the window first painted white, about a second into the

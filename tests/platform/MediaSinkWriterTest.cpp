@@ -74,7 +74,7 @@ TEST (MediaSinkWriterTest, FfmpegReadsRawVideoAndPcmAndWritesH264AndAac)
         "-framerate", "30", "-thread_queue_size", "512", "-i", "/p/v",
         "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", "48000", "-ac", "2", "-thread_queue_size", "512", "-i", "/p/a1",
         "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", "44100", "-ac", "2", "-thread_queue_size", "512", "-i", "/p/a2",
-        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-b:v", "4000000",
+        "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-pix_fmt", "yuv420p", "-b:v", "4000000",
         "-c:a", "aac", "-b:a:0", "128000", "-b:a:1", "96000",
         "-map", "0:v", "-map", "1:a", "-map", "2:a",
         "-movflags", "+empty_moov+default_base_moof", "-frag_duration", "1000000", "-flush_packets", "1",
