@@ -20,6 +20,7 @@ namespace
     // take more memory than this.
     constexpr juce::uint64 unusedFrames = 120;
     constexpr size_t memoryBudget = (size_t) 32 * 1024 * 1024;
+    constexpr size_t maxLayerTables = 512;
 
     juce::int64 quantise (float value, int steps) noexcept
     {
@@ -690,6 +691,10 @@ void PianoRollTiles::endFrame()
 
     if (frame % 32 != 0 && bytes <= memoryBudget)
         return;
+
+    // The layer tables are made again cheaply; many colours (fading bars) only need bounding.
+    if (layerTables.size() > maxLayerTables)
+        layerTables.clear();
 
     const auto keepFrom = bytes > memoryBudget ? frame - 1 : (frame > unusedFrames ? frame - unusedFrames : 0);
 
