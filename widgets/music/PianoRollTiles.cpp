@@ -34,69 +34,33 @@ namespace
         return (juce::int64) bits;
     }
 
-    /** A premultiplied source already scaled to its coverage over a pixel of channels bytes:
-        no clamp is needed, a premultiplied channel never exceeding its alpha. */
-    template <int channels>
-    inline void blendScaled (juce::uint8* pixel, const juce::uint8* source) noexcept
+    /** A pixel of stride bytes (4: ARGB, 3: RGB, blue first) packed as ARGB, and back. The row
+        functions below take the stride as a template argument, so that each has a loop of its own. */
+    template <int stride>
+    inline juce::uint32 loadPixel (const juce::uint8* pixel) noexcept
     {
-        const auto inverse = 256u - source[3];
+        if constexpr (stride == 4)
+        {
+            juce::uint32 value;
+            std::memcpy (&value, pixel, 4);
+            return value;
+        }
 
-        for (int c = 0; c < channels; ++c)
-            pixel[c] = (juce::uint8) (source[c] + (((unsigned) pixel[c] * inverse) >> 8));
+        return (juce::uint32) pixel[0] | ((juce::uint32) pixel[1] << 8) | ((juce::uint32) pixel[2] << 16);
     }
 
-    /** One row of glow cells (whole layers in bits 16..23, the next two layers' coverage in bits
-        8..15 and 0..7) over count pixels; table: the layer table, then the source scaled to each
-        coverage level. The pixel's channels are worked on in registers: written through a byte
-        pointer they would make the compiler read the tables again after every store. */
-    template <int channels>
-    void blendGlowRow (juce::uint32* cells, juce::uint8* pixels, int count, const juce::uint8* table, int layers,
-                       int skipFrom, int skipTo, bool consume) noexcept
+    template <int stride>
+    inline void storePixel (juce::uint8* pixel, juce::uint32 value) noexcept
     {
-        const auto* scaled = table + (size_t) (layers + 1) * 1024;
-
-        for (int i = 0; i < count; ++i, pixels += channels)
+        if constexpr (stride == 4)
         {
-            if (i == skipFrom && skipTo > i)
-            {
-                pixels += (skipTo - i - 1) * channels;
-                i = skipTo - 1;
-                continue;
-            }
-
-            const auto cell = cells[i];
-
-            if (cell == 0)
-                continue;
-
-            if (consume)
-                cells[i] = 0;
-
-            unsigned value[4] { pixels[0], pixels[1], pixels[2], channels == 4 ? pixels[channels - 1] : 0u };
-
-            if (const auto whole = cell >> 16; whole != 0)
-            {
-                const auto* after = table + (size_t) whole * 1024;
-
-                for (int c = 0; c < channels; ++c)
-                    value[c] = after[c * 256 + (int) value[c]];
-            }
-
-            for (const auto level : { (cell >> 8) & 0xFFu, cell & 0xFFu })
-            {
-                if (level == 0)
-                    continue;
-
-                const auto* source = scaled + level * 4;
-                const auto inverse = 256u - source[3];
-
-                for (int c = 0; c < channels; ++c)
-                    value[c] = source[c] + ((value[c] * inverse) >> 8);
-            }
-
-            for (int c = 0; c < channels; ++c)
-                pixels[c] = (juce::uint8) value[c];
+            std::memcpy (pixel, &value, 4);
+            return;
         }
+
+        pixel[0] = (juce::uint8) value;
+        pixel[1] = (juce::uint8) (value >> 8);
+        pixel[2] = (juce::uint8) (value >> 16);
     }
 
     /** A premultiplied source over a pixel, both packed as ARGB, with the framework's own
@@ -108,9 +72,13 @@ namespace
                       + ((((dest >> 8) & 0x00FF00FFu) * inverse) & 0xFF00FF00u);
     }
 
-    /** blendGlowRow for ARGB pixels, four bytes at a time. */
-    void blendGlowRowArgb (juce::uint32* cells, juce::uint8* pixels, int count, const juce::uint8* table, int layers,
-                           int skipFrom, int skipTo, bool consume) noexcept
+    /** One row of glow cells (whole layers in bits 16..23, the next two layers' coverage in bits
+        8..15 and 0..7) over count pixels of stride bytes; table: the layer table, then the
+        source scaled to each coverage level. A pixel is worked on packed in a register: written
+        through a byte pointer the compiler would read the tables again after every store. */
+    template <int stride>
+    void blendGlowRow (juce::uint32* cells, juce::uint8* pixels, int count, const juce::uint8* table, int layers,
+                       int skipFrom, int skipTo, bool consume) noexcept
     {
         const auto* scaled = table + (size_t) (layers + 1) * 1024;
 
@@ -130,9 +98,8 @@ namespace
             if (consume)
                 cells[i] = 0;
 
-            auto* pixel = pixels + i * 4;
-            juce::uint32 value;
-            std::memcpy (&value, pixel, 4);
+            auto* pixel = pixels + i * stride;
+            auto value = loadPixel<stride> (pixel);
 
             if (const auto whole = cell >> 16; whole != 0)
             {
@@ -157,7 +124,7 @@ namespace
                 value = blendPacked (value, source);
             }
 
-            std::memcpy (pixel, &value, 4);
+            storePixel<stride> (pixel, value);
         }
     }
 
@@ -168,9 +135,11 @@ namespace
         return ((((colour & 0x00FF00FFu) * multiplier) >> 8) & 0x00FF00FFu) | (((colour >> 8) & 0x00FF00FFu) * multiplier & 0xFF00FF00u);
     }
 
-    /** blendBarRow for ARGB pixels, four bytes at a time. */
-    void blendBarRowArgb (const juce::uint8* covered, const juce::uint8* outlined, juce::uint8* pixels, int count,
-                          juce::uint32 fill, juce::uint32 edge) noexcept
+    /** One row of a bar over count pixels of stride bytes: its coverage and then its border's,
+        the colours packed premultiplied ARGB. */
+    template <int stride>
+    void blendBarRow (const juce::uint8* covered, const juce::uint8* outlined, juce::uint8* pixels, int count,
+                      juce::uint32 fill, juce::uint32 edge) noexcept
     {
         const auto opaque = (fill >> 24) == 255u;
 
@@ -181,9 +150,8 @@ namespace
             if ((c | o) == 0)
                 continue;
 
-            auto* pixel = pixels + i * 4;
-            juce::uint32 value;
-            std::memcpy (&value, pixel, 4);
+            auto* pixel = pixels + i * stride;
+            auto value = loadPixel<stride> (pixel);
 
             if (c == 255)
                 value = opaque ? fill : blendPacked (value, fill);
@@ -195,42 +163,7 @@ namespace
             else if (o != 0)
                 value = blendPacked (value, scaledPacked (edge, o));
 
-            std::memcpy (pixel, &value, 4);
-        }
-    }
-
-    /** A premultiplied colour (four bytes) scaled to a coverage level below 255. */
-    inline std::array<juce::uint8, 4> scaledTo (const juce::uint8* source, unsigned level) noexcept
-    {
-        return { (juce::uint8) (((unsigned) source[0] * (level + 1u)) >> 8), (juce::uint8) (((unsigned) source[1] * (level + 1u)) >> 8),
-                 (juce::uint8) (((unsigned) source[2] * (level + 1u)) >> 8), (juce::uint8) (((unsigned) source[3] * (level + 1u)) >> 8) };
-    }
-
-    /** One row of a bar: its coverage and its border's over count pixels. */
-    template <int channels>
-    void blendBarRow (const juce::uint8* covered, const juce::uint8* outlined, juce::uint8* pixels, int count,
-                      const juce::uint8* fill, const juce::uint8* edge) noexcept
-    {
-        const auto opaque = fill[3] == 255;
-
-        for (int i = 0; i < count; ++i, pixels += channels)
-        {
-            if (const auto c = covered[i]; c == 255)
-            {
-                if (opaque)
-                    std::memcpy (pixels, fill, (size_t) channels);
-                else
-                    blendScaled<channels> (pixels, fill);
-            }
-            else if (c != 0)
-            {
-                blendScaled<channels> (pixels, scaledTo (fill, c).data());
-            }
-
-            if (const auto o = outlined[i]; o == 255)
-                blendScaled<channels> (pixels, edge);
-            else if (o != 0)
-                blendScaled<channels> (pixels, scaledTo (edge, o).data());
+            storePixel<stride> (pixel, value);
         }
     }
 
@@ -238,11 +171,13 @@ namespace
         colour at a shape's soft edge: four bytes a level. */
     void scaleToLevels (juce::PixelARGB colour, juce::uint8* out) noexcept
     {
-        const juce::uint8 source[4] { colour.getBlue(), colour.getGreen(), colour.getRed(), colour.getAlpha() };
+        const auto packed = colour.getInARGBMaskOrder();
 
         for (unsigned level = 0; level < 256; ++level)
-            for (int c = 0; c < 4; ++c)
-                out[level * 4 + (unsigned) c] = level == 255 ? source[c] : (juce::uint8) (((unsigned) source[c] * (level + 1u)) >> 8);
+        {
+            const auto scaled = level == 255 ? packed : scaledPacked (packed, level);
+            std::memcpy (out + level * 4, &scaled, 4);
+        }
     }
 
     std::array<juce::uint8, 4> bytesOf (juce::PixelARGB p) noexcept
@@ -477,11 +412,8 @@ void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& ba
     }
 
     // The bar and then its border, each as the framework fills a shape of that coverage.
-    const auto fill = bytesOf (juce::Colour (bar.colour).getPixelARGB());
-    const auto edge = bytesOf (PianoRollWidget::borderColourFor (bar).getPixelARGB());
-    juce::uint32 packedFill, packedEdge;
-    std::memcpy (&packedFill, fill.data(), 4);
-    std::memcpy (&packedEdge, edge.data(), 4);
+    const auto fill = juce::Colour (bar.colour).getPixelARGB().getInARGBMaskOrder();
+    const auto edge = PianoRollWidget::borderColourFor (bar).getPixelARGB().getInARGBMaskOrder();
     const juce::Rectangle<int> area (p.x - tile.margin, p.y - tile.margin, tile.width, tile.height);
     const auto plane = (size_t) tile.width * (size_t) tile.height;
 
@@ -490,9 +422,9 @@ void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& ba
         const auto* covered = tile.pixels.data() + (size_t) (y - area.getY()) * (size_t) tile.width + (size_t) (x - area.getX());
 
         if (pixelStride == 4)
-            blendBarRowArgb (covered, covered + plane, pixels, count, packedFill, packedEdge);
+            blendBarRow<4> (covered, covered + plane, pixels, count, fill, edge);
         else
-            blendBarRow<3> (covered, covered + plane, pixels, count, fill.data(), edge.data());
+            blendBarRow<3> (covered, covered + plane, pixels, count, fill, edge);
     });
 }
 
@@ -623,7 +555,7 @@ void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::
             const auto skipTo = inHidden ? std::min (hidden.getRight() - x, count) : count;
 
             if (pixelStride == 4)
-                blendGlowRowArgb (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
+                blendGlowRow<4> (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
             else
                 blendGlowRow<3> (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
         });
