@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -139,9 +140,18 @@ namespace
         the colours packed premultiplied ARGB. */
     template <int stride>
     void blendBarRow (const juce::uint8* covered, const juce::uint8* outlined, juce::uint8* pixels, int count,
-                      juce::uint32 fill, juce::uint32 edge) noexcept
+                      juce::uint32 fill, juce::uint32 edge, int solidFrom, int solidTo) noexcept
     {
         const auto opaque = (fill >> 24) == 255u;
+
+        // Inside the border an opaque bar only replaces pixels.
+        if (opaque && stride == 4 && solidTo > solidFrom)
+        {
+            blendBarRow<stride> (covered, outlined, pixels, solidFrom, fill, edge, 0, 0);
+            std::fill_n (reinterpret_cast<juce::uint32*> (pixels) + solidFrom, solidTo - solidFrom, fill);
+            blendBarRow<stride> (covered + solidTo, outlined + solidTo, pixels + solidTo * stride, count - solidTo, fill, edge, 0, 0);
+            return;
+        }
 
         for (int i = 0; i < count; ++i)
         {
@@ -408,6 +418,29 @@ void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& ba
             copyPlane (image, tile.pixels.data() + (size_t) tile.width * (size_t) tile.height);
         }
 
+        // Each row's longest run of pixels wholly inside the bar and clear of its border.
+        tile.solidRuns.assign ((size_t) tile.height, { 0, 0 });
+
+        for (int y = 0; y < tile.height; ++y)
+        {
+            const auto* covered = tile.pixels.data() + (size_t) y * (size_t) tile.width;
+            const auto* outlined = covered + (size_t) tile.width * (size_t) tile.height;
+            auto& best = tile.solidRuns[(size_t) y];
+
+            for (int x = 0; x < tile.width;)
+            {
+                auto end = x;
+
+                while (end < tile.width && covered[end] == 255 && outlined[end] == 0)
+                    ++end;
+
+                if (end - x > best.second - best.first)
+                    best = { x, end };
+
+                x = end + 1;
+            }
+        }
+
         bytes += tile.pixels.size();
     }
 
@@ -421,10 +454,14 @@ void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& ba
     {
         const auto* covered = tile.pixels.data() + (size_t) (y - area.getY()) * (size_t) tile.width + (size_t) (x - area.getX());
 
+        const auto& solid = tile.solidRuns[(size_t) (y - area.getY())];
+        const auto solidFrom = juce::jlimit (0, count, solid.first - (x - area.getX()));
+        const auto solidTo = juce::jlimit (solidFrom, count, solid.second - (x - area.getX()));
+
         if (pixelStride == 4)
-            blendBarRow<4> (covered, covered + plane, pixels, count, fill, edge);
+            blendBarRow<4> (covered, covered + plane, pixels, count, fill, edge, solidFrom, solidTo);
         else
-            blendBarRow<3> (covered, covered + plane, pixels, count, fill, edge);
+            blendBarRow<3> (covered, covered + plane, pixels, count, fill, edge, solidFrom, solidTo);
     });
 }
 
@@ -501,6 +538,13 @@ void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::
                 }
             }
 
+            tile.sameAsAbove.assign ((size_t) tile.height, false);
+
+            for (int y = 1; y < tile.height; ++y)
+                tile.sameAsAbove[(size_t) y] = std::memcmp (cells + (size_t) y * (size_t) tile.width,
+                                                            cells + (size_t) (y - 1) * (size_t) tile.width,
+                                                            (size_t) tile.width * 4) == 0;
+
             bytes += tile.pixels.size();
         }
 
@@ -543,14 +587,42 @@ void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::
 
     const auto& table = layerTable (colour.getPixelARGB(), layers);
 
-    // cells cover origin's area; consume: each cell is blended once, then cleared.
+    // cells cover origin's area; consume: each cell is blended once, then cleared. Beside a bar
+    // the cells of a row are those of the row above, and so, as a rule, are the pixels under
+    // them (the panel, the guides): such a row is the row above's result, copied.
     const auto blendLayers = [&] (juce::uint32* cells, int stride, juce::Point<int> origin, juce::Rectangle<int> area,
-                                  juce::Rectangle<int> hidden, bool consume)
+                                  juce::Rectangle<int> hidden, bool consume, const std::vector<bool>* sameAsAbove)
     {
+        auto previousY = std::numeric_limits<int>::min(), previousX = 0, previousCount = 0;
+        auto previousHidden = false;
+        const juce::uint8* previousResult = nullptr;
+
         target.visitRows (area, clip, [&] (juce::uint8* pixels, int x, int y, int count, int pixelStride)
         {
             auto* row = cells + (size_t) (y - origin.y) * (size_t) stride + (size_t) (x - origin.x);
             const auto inHidden = y >= hidden.getY() && y < hidden.getBottom();
+            const auto rowBytes = (size_t) count * (size_t) pixelStride;
+            const auto repeated = sameAsAbove != nullptr && y == previousY + 1 && x == previousX && count == previousCount
+                                  && inHidden == previousHidden && (*sameAsAbove)[(size_t) (y - origin.y)]
+                                  && std::memcmp (pixels, rowInput.data(), rowBytes) == 0;
+
+            previousY = y;
+            previousX = x;
+            previousCount = count;
+            previousHidden = inHidden;
+
+            if (repeated)
+            {
+                std::memcpy (pixels, previousResult, rowBytes);
+                previousResult = pixels;
+                return;
+            }
+
+            previousResult = pixels;
+
+            if (sameAsAbove != nullptr)
+                rowInput.assign (pixels, pixels + rowBytes);
+
             const auto skipFrom = inHidden ? std::max (hidden.getX() - x, 0) : count;
             const auto skipTo = inHidden ? std::min (hidden.getRight() - x, count) : count;
 
@@ -583,7 +655,7 @@ void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::
         {
             const auto& tile = *placed[i].tile;
             blendLayers (reinterpret_cast<juce::uint32*> (const_cast<juce::uint8*> (tile.pixels.data())), tile.width,
-                         placed[i].area.getPosition(), placed[i].area, placed[i].hidden, false);
+                         placed[i].area.getPosition(), placed[i].area, placed[i].hidden, false, &tile.sameAsAbove);
             continue;
         }
 
@@ -613,7 +685,7 @@ void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::
         // Only the members' own areas, which in a chain of bars are much less than their bounds.
         for (size_t j = 0; j < placed.size(); ++j)
             if (root (j) == i)
-                blendLayers (scratch.data(), bounds.getWidth(), bounds.getPosition(), placed[j].area, {}, true);
+                blendLayers (scratch.data(), bounds.getWidth(), bounds.getPosition(), placed[j].area, placed[j].hidden, true, nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class DirectPixelTarget;
@@ -58,6 +59,8 @@ private:
     {
         std::vector<juce::uint8> pixels;
         int width = 0, height = 0, stride = 0;  // stride: bytes a row (of a plane)
+        std::vector<bool> sameAsAbove;          // a glow's rows whose cells repeat the row above's
+        std::vector<std::pair<int, int>> solidRuns; // a bar's run of pixels a row it covers alone, wholly
         int margin = 0;                     // pixels between the tile's edge and the shape's whole-pixel origin
         juce::uint64 lastUsed = 0;
     };
@@ -86,6 +89,7 @@ private:
     Tile panel;
     Key panelKey {};
     std::vector<juce::uint32> scratch;
+    std::vector<juce::uint8> rowInput;      // a glow row's pixels before blending, to spot repeats
     juce::uint64 frame = 1;
     size_t bytes = 0;
     int renderCount = 0;
