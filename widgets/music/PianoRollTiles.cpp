@@ -9,8 +9,8 @@
 
 namespace
 {
-    // Bars and the panel are placed to 1/64 of a pixel, which the framework's own rasteriser
-    // (1/256) cannot tell apart from their exact places; the soft glow to 1/8.
+    // Bars and the panel are placed to 1/256 of a pixel, the framework rasteriser's own step, so
+    // their edges come out as it draws them; the soft glow to 1/8, which it hides.
     constexpr int barSteps = 256;
     constexpr int glowSteps = 8;
 
@@ -382,6 +382,10 @@ void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& ba
 {
     const auto scale = target.getScale();
     const auto physical = target.toPhysical ({ bar.x, bar.y, bar.width, bar.length });
+
+    if (! physical.isFinite())
+        return;
+
     const auto p = place (physical.getPosition(), barSteps);
     const auto flags = (bar.active ? 1 : 0) | (nowAtTop ? 2 : 0) | (border ? 4 : 0);
     const Key key { quantise (physical.getWidth(), barSteps), quantise (physical.getHeight(), barSteps),
@@ -489,6 +493,10 @@ void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::
     {
         const auto& bar = barList[index];
         const auto physical = target.toPhysical ({ bar.x, bar.y, bar.width, bar.length });
+
+        if (! physical.isFinite())
+            continue;
+
         const auto p = place (physical.getPosition(), glowSteps);
         const Key key { quantise (physical.getWidth(), barSteps), quantise (physical.getHeight(), barSteps),
                         quantise (bar.corner * scale, barSteps), p.stepX, p.stepY, bitsOf (radius * scale), layers,
