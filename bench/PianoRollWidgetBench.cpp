@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace
 {
 // A piano roll of 1200 x 300 logical pixels over 88 keys, falling notes with about 200 bars in
@@ -15,7 +17,7 @@ constexpr int visibleNotes = 200;
 
 struct RollScene
 {
-    explicit RollScene (int colourMode)
+    explicit RollScene (int colourMode, int noteCount = visibleNotes)
     {
         loadEmbeddedFonts();
         appGlowEnabled = true;
@@ -25,7 +27,7 @@ struct RollScene
         // Notes every 15 ms, 0.3 s long, spread over the keyboard by sevenths.
         std::vector<MidiFilePlayer::NoteSpan> spans;
 
-        for (auto i = 0; i < visibleNotes; ++i)
+        for (auto i = 0; i < noteCount; ++i)
         {
             MidiFilePlayer::NoteSpan s;
             s.start = 1.0f + 0.015f * (float) i;
@@ -37,7 +39,7 @@ struct RollScene
 
         player.noteSpans = std::make_shared<const std::vector<MidiFilePlayer::NoteSpan>> (std::move (spans));
         player.loaded = true;
-        player.lengthSeconds = 10.0;
+        player.lengthSeconds = std::max (10.0, 2.0 + 0.015 * noteCount);
         player.publishedPosition = 1.0;
 
         roll.setBounds (0, 0, widgetWidth, widgetHeight);
@@ -86,6 +88,21 @@ void pianoRollPaintFallingNoGlow (benchmark::State& state)
         scene.paint();
 }
 
+// The file playing, with the same density of notes for a minute: every paint moves the notes on
+// by a frame at 60 Hz, so bars seldom come back on the same fraction of a pixel.
+void pianoRollPaintFallingPlaying (benchmark::State& state)
+{
+    RollScene scene (-1, 4000);
+    auto position = 1.0;
+
+    for (auto _ : state)
+    {
+        position = position > 55.0 ? 1.0 : position + 1.0 / 60.0;
+        scene.player.publishedPosition = position;
+        scene.paint();
+    }
+}
+
 void pianoRollIdleTick (benchmark::State& state)
 {
     RollScene scene (-1);
@@ -102,4 +119,5 @@ void pianoRollIdleTick (benchmark::State& state)
 BENCHMARK (pianoRollPaintFallingAccent)->Unit (benchmark::kMillisecond);
 BENCHMARK (pianoRollPaintFallingRainbow)->Unit (benchmark::kMillisecond);
 BENCHMARK (pianoRollPaintFallingNoGlow)->Unit (benchmark::kMillisecond);
+BENCHMARK (pianoRollPaintFallingPlaying)->Unit (benchmark::kMillisecond);
 BENCHMARK (pianoRollIdleTick)->Unit (benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "widgets/music/PianoRollWidget.h"
 
 #include "canvas/CanvasHost.h"
+#include "widgets/music/PianoRollTiles.h"
 #include "widgets/music/KeyboardRules.h"
 #include "widgets/music/KeyboardWidget.h"
 
@@ -44,7 +45,8 @@ namespace
 
 PianoRollWidget::PianoRollWidget (MidiFilePlayer* playerToUse, std::function<double()> clockToUse)
     : player (playerToUse),
-      clock (std::move (clockToUse))
+      clock (std::move (clockToUse)),
+      tiles (std::make_unique<PianoRollTiles>())
 {
     bars.reserve (64);
 }

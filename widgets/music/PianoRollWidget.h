@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+class DirectPixelTarget;
 class KeyboardWidget;
+class PianoRollTiles;
 
 /** The canvas widget "pianoRoll": notes as bars on key lanes. In live mode every sounding note
     grows a bar from the "now" line and scrolls away once released; in falling mode the notes of
@@ -206,7 +208,8 @@ private:
     std::pair<float, float> laneSpan (int note, const KeyboardWidget* anchor, Attachment attachment) const;
     void makePaintContext();
     void emitBar (int note, float nearDistance, float farDistance, bool active);
-    void paintGlow (juce::Graphics&, float radius);
+    void paintGlow (juce::Graphics&, const DirectPixelTarget&, float radius);
+    void paintBars (juce::Graphics&, const DirectPixelTarget&);
     void paintHint (juce::Graphics&);
 
     MidiFilePlayer* player = nullptr;
@@ -237,6 +240,9 @@ private:
     PlayerFrame frame;
     std::vector<NoteBar> bars;              // reused by every paint
     std::vector<size_t> glowOrder;          // reused by every glow pass
+    std::vector<size_t> glowGroup;
+    std::vector<juce::Rectangle<int>> glowExclusions;
+    std::unique_ptr<PianoRollTiles> tiles;  // pictures kept between paints
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollWidget)
 };

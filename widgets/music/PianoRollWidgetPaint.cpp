@@ -1,10 +1,12 @@
 #include "widgets/music/PianoRollWidget.h"
 
 #include "ui/ColourMaps.h"
+#include "ui/DirectPixelTarget.h"
 #include "ui/GlowHalo.h"
 #include "ui/ThemePalette.h"
 #include "widgets/music/KeyboardRules.h"
 #include "widgets/music/KeyboardWidget.h"
+#include "widgets/music/PianoRollTiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,10 +195,22 @@ void PianoRollWidget::paint (juce::Graphics& g)
     if (w <= 0 || h <= 0)
         return;
 
+    // Straight into the target's pixels from pictures kept between paints, where it allows that.
+    const DirectPixelTarget target (g);
+
     if (showFlags[0])
     {
-        g.setColour (ThemePalette::controlBackground.withAlpha (0.35f));
-        g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 4.0f);
+        const auto panel = ThemePalette::controlBackground.withAlpha (0.35f);
+
+        if (target.isValid())
+        {
+            tiles->drawPanel (target, getLocalBounds().toFloat(), 4.0f, panel);
+        }
+        else
+        {
+            g.setColour (panel);
+            g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 4.0f);
+        }
     }
 
     bars.reserve (trail.size());
@@ -225,15 +239,31 @@ void PianoRollWidget::paint (juce::Graphics& g)
         const auto radius = context.keyWidth * 0.35f * getEffectiveGlowAmount();
 
         if (radius > 0.5f)
-            paintGlow (g, radius);
+            paintGlow (g, target, radius);
     }
 
+    paintBars (g, target);
+
+    if (rollMode == 1 && (player == nullptr || ! player->loaded.load (std::memory_order_relaxed)))
+        paintHint (g);
+
+    tiles->endFrame();
+}
+
+void PianoRollWidget::paintBars (juce::Graphics& g, const DirectPixelTarget& target)
+{
     for (const auto blackPass : { false, true })
     {
         for (const auto& bar : bars)
         {
             if (bar.black != blackPass)
                 continue;
+
+            if (target.isValid())
+            {
+                tiles->drawBar (target, bar, context.nowAtTop, rollBorder);
+                continue;
+            }
 
             const auto path = barPath (bar, context.nowAtTop);
             g.setColour (juce::Colour (bar.colour));
@@ -246,12 +276,9 @@ void PianoRollWidget::paint (juce::Graphics& g)
             }
         }
     }
-
-    if (rollMode == 1 && (player == nullptr || ! player->loaded.load (std::memory_order_relaxed)))
-        paintHint (g);
 }
 
-void PianoRollWidget::paintGlow (juce::Graphics& g, float radius)
+void PianoRollWidget::paintGlow (juce::Graphics& g, const DirectPixelTarget& target, float radius)
 {
     const auto layers = glowLayersFor (radius);
 
@@ -279,11 +306,10 @@ void PianoRollWidget::paintGlow (juce::Graphics& g, float radius)
         while (end < glowOrder.size() && groupKey (glowOrder[end]) == key)
             ++end;
 
-        juce::Graphics::ScopedSaveState saved (g);
-        auto exclusions = 0;
+        glowExclusions.clear();
 
         // The glow surrounds long bars without washing over them; short bars are not protected.
-        for (auto i = begin; i < end && exclusions < maxGlowExclusions; ++i)
+        for (auto i = begin; i < end && (int) glowExclusions.size() < maxGlowExclusions; ++i)
         {
             const auto& bar = bars[glowOrder[i]];
 
@@ -297,14 +323,26 @@ void PianoRollWidget::paintGlow (juce::Graphics& g, float radius)
             const auto bottom = (int) std::floor (bar.y + 1.0f + bar.corner + inner);
 
             if (right - left >= 1 && bottom - top >= 1)
-            {
-                g.excludeClipRegion ({ left, top, right - left, bottom - top });
-                ++exclusions;
-            }
+                glowExclusions.push_back ({ left, top, right - left, bottom - top });
         }
 
         const auto first = juce::Colour (bars[glowOrder[begin]].colour);
-        g.setColour (first.withAlpha ((juce::uint8) std::min ((int) std::lround (first.getAlpha() * layers.layerAlpha), 255)));
+        const auto layerAlpha = (juce::uint8) std::min ((int) std::lround (first.getAlpha() * layers.layerAlpha), 255);
+
+        if (target.isValid())
+        {
+            glowGroup.assign (glowOrder.begin() + (std::ptrdiff_t) begin, glowOrder.begin() + (std::ptrdiff_t) end);
+            tiles->drawGlowGroup (target, bars, glowGroup, radius, layers.count, first.withAlpha (layerAlpha), glowExclusions);
+            begin = end;
+            continue;
+        }
+
+        juce::Graphics::ScopedSaveState saved (g);
+
+        for (const auto& excluded : glowExclusions)
+            g.excludeClipRegion (excluded);
+
+        g.setColour (first.withAlpha (layerAlpha));
 
         for (auto layer = layers.count; layer >= 1; --layer)
         {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using tonefold::test::FakeCanvasHost;
 using tonefold::test::PianoRollRig;
 using tonefold::test::span;
@@ -423,4 +426,141 @@ TEST_F (PianoRollWidgetPaintTest, TheHintShowsOnlyInFallingModeWithoutAFile)
     EXPECT_TRUE (isTransparent (render (noPlayer)));
     noPlayer.setRollMode (1);
     EXPECT_FALSE (isTransparent (render (noPlayer)));
+}
+
+namespace
+{
+    /** The roll painted as a window or image shows it, and through a clip the roll cannot write
+        to directly, which the framework then draws on its own, at the given scale. */
+    juce::Image renderWays (PianoRollWidget& roll, bool direct, float scale)
+    {
+        juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) roll.getWidth() * scale),
+                           (int) std::ceil ((float) roll.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (ThemePalette::canvasBackground);
+        g.addTransform (juce::AffineTransform::scale (scale));
+
+        if (! direct)
+        {
+            juce::Path whole;
+            whole.addRectangle (roll.getLocalBounds().expanded (4));
+            g.reduceClipRegion (whole);
+        }
+
+        roll.paint (g);
+        return image;
+    }
+
+    /** The largest difference of a channel, and how many pixels differ by more than tolerance. */
+    std::pair<int, int> compareImages (const juce::Image& a, const juce::Image& b, int tolerance)
+    {
+        auto largest = 0, count = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+        {
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                auto worst = 0;
+
+                for (const auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
+                    worst = std::max (worst, std::abs (d));
+
+                largest = std::max (largest, worst);
+                count += worst > tolerance ? 1 : 0;
+            }
+        }
+
+        return { largest, count };
+    }
+
+    /** Falling notes over the whole range: short and long ones, repeated and overlapping. */
+    void fillWithNotes (PianoRollRig& rig)
+    {
+        std::vector<MidiFilePlayer::NoteSpan> spans;
+
+        for (auto i = 0; i < 120; ++i)
+        {
+            const auto start = 1.0f + 0.02f * (float) i;
+            spans.push_back (span (start, start + (i % 5 == 0 ? 1.3f : 0.25f), 36 + (i * 7) % 61));
+        }
+
+        spans.push_back (span (1.0f, 1.5f, 60));
+        spans.push_back (span (1.3f, 1.8f, 60));
+        std::sort (spans.begin(), spans.end(), [] (const auto& a, const auto& b) { return a.start < b.start; });
+        rig.setSpans (std::move (spans), 10.0);
+        rig.setPosition (1.17);
+        rig.roll.setRollMode (1);
+        rig.roll.setRange (36, 96);
+    }
+}
+
+TEST_F (PianoRollWidgetPaintTest, CachedPicturesLookAsTheFrameworksOwnDrawing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (PianoRollWidget&)> style;
+        float scale;
+    };
+
+    const Case cases[] {
+        { "accent", [] (PianoRollWidget& r) { r.setColourMode (1); }, 1.0f },
+        { "rainbow", [] (PianoRollWidget& r) { r.setColourMode (0); }, 1.0f },
+        { "no glow", [] (PianoRollWidget& r) { r.setGlow (0, 1.0f); }, 1.0f },
+        { "fading, rising, round", [] (PianoRollWidget& r) { r.setFade (true); r.setFallDirection (1); r.setCorner (1.0f); }, 1.0f },
+        { "no border, square", [] (PianoRollWidget& r) { r.setBorder (false); r.setCorner (0.0f); }, 1.0f },
+        { "scaled", [] (PianoRollWidget& r) { r.setColourMode (3); }, 1.5f },
+        { "scaled twice", [] (PianoRollWidget& r) { r.setFade (true); }, 2.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        PianoRollRig rig (610, 240);
+        fillWithNotes (rig);
+        c.style (rig.roll);
+        const auto expected = renderWays (rig.roll, false, c.scale);
+        const auto actual = renderWays (rig.roll, true, c.scale);
+        const auto [largest, count] = compareImages (expected, actual, 4);
+
+        // The same pictures up to the soft edges' rounding; the clip the framework is given
+        // here changes them a little by itself.
+        EXPECT_LE (largest, 24) << c.name;
+        EXPECT_LE (count, expected.getWidth() * expected.getHeight() / 500) << c.name;
+    }
+}
+
+TEST_F (PianoRollWidgetPaintTest, APaintAfterAChangeShowsIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (PianoRollRig&)> change;
+    };
+
+    const Case cases[] {
+        { "theme", [] (PianoRollRig&) { applyThemeSolid (1, juce::Colour (0xFF3FA7FFu)); } },
+        { "size", [] (PianoRollRig& rig) { rig.roll.setSize (500, 200); } },
+        { "colours", [] (PianoRollRig& rig) { rig.roll.setColourMode (5); } },
+        { "border", [] (PianoRollRig& rig) { rig.roll.setBorder (false); } },
+        { "corner", [] (PianoRollRig& rig) { rig.roll.setCorner (0.9f); } },
+        { "glow", [] (PianoRollRig& rig) { rig.roll.setGlow (1, 0.5f); } },
+        { "moved on", [] (PianoRollRig& rig) { rig.setPosition (1.43); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        applyThemeSolid (0, juce::Colour (0xFF3FA7FFu));
+        PianoRollRig seen (610, 240), fresh (610, 240);
+
+        for (auto* rig : { &seen, &fresh })
+            fillWithNotes (*rig);
+
+        renderWays (seen.roll, true, 1.0f);
+        c.change (seen);
+        c.change (fresh);
+        const auto [largest, count] = compareImages (renderWays (fresh.roll, true, 1.0f), renderWays (seen.roll, true, 1.0f), 0);
+        EXPECT_EQ (largest, 0) << c.name;
+        EXPECT_EQ (count, 0) << c.name;
+    }
 }

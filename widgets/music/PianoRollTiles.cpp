@@ -1,0 +1,728 @@
+#include "widgets/music/PianoRollTiles.h"
+
+#include "ui/DirectPixelTarget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+    // Bars and the panel are placed to 1/256 of a pixel, the framework rasteriser's own step, so
+    // their edges come out as it draws them; the soft glow to 1/8, which it hides.
+    constexpr int barSteps = 256;
+    constexpr int glowSteps = 8;
+
+    // Transparent pixels around the panel's picture, for its soft edge.
+    constexpr int panelMargin = 1;
+
+    // Pictures unused for this many paints are dropped, and all but the last paint's when they
+    // take more memory than this.
+    constexpr juce::uint64 unusedFrames = 120;
+    constexpr size_t memoryBudget = (size_t) 32 * 1024 * 1024;
+    constexpr size_t maxLayerTables = 512;
+
+    juce::int64 quantise (float value, int steps) noexcept
+    {
+        return std::isfinite (value) ? (juce::int64) std::lround ((double) value * steps) : 0;
+    }
+
+    juce::int64 bitsOf (float value) noexcept
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return (juce::int64) bits;
+    }
+
+    /** A pixel of stride bytes (4: ARGB, 3: RGB, blue first) packed as ARGB, and back. The row
+        functions below take the stride as a template argument, so that each has a loop of its own. */
+    template <int stride>
+    inline juce::uint32 loadPixel (const juce::uint8* pixel) noexcept
+    {
+        if constexpr (stride == 4)
+        {
+            juce::uint32 value;
+            std::memcpy (&value, pixel, 4);
+            return value;
+        }
+
+        return (juce::uint32) pixel[0] | ((juce::uint32) pixel[1] << 8) | ((juce::uint32) pixel[2] << 16);
+    }
+
+    template <int stride>
+    inline void storePixel (juce::uint8* pixel, juce::uint32 value) noexcept
+    {
+        if constexpr (stride == 4)
+        {
+            std::memcpy (pixel, &value, 4);
+            return;
+        }
+
+        pixel[0] = (juce::uint8) value;
+        pixel[1] = (juce::uint8) (value >> 8);
+        pixel[2] = (juce::uint8) (value >> 16);
+    }
+
+    /** A premultiplied source over a pixel, both packed as ARGB, with the framework's own
+        arithmetic on the even and odd bytes; premultiplied channels never carry into the next. */
+    inline juce::uint32 blendPacked (juce::uint32 dest, juce::uint32 source) noexcept
+    {
+        const auto inverse = 256u - (source >> 24);
+        return source + ((((dest & 0x00FF00FFu) * inverse) >> 8) & 0x00FF00FFu)
+                      + ((((dest >> 8) & 0x00FF00FFu) * inverse) & 0xFF00FF00u);
+    }
+
+    /** One row of glow cells (whole layers in bits 16..23, the next two layers' coverage in bits
+        8..15 and 0..7) over count pixels of stride bytes; table: the layer table, then the
+        source scaled to each coverage level. A pixel is worked on packed in a register: written
+        through a byte pointer the compiler would read the tables again after every store. */
+    template <int stride>
+    void blendGlowRow (juce::uint32* cells, juce::uint8* pixels, int count, const juce::uint8* table, int layers,
+                       int skipFrom, int skipTo, bool consume) noexcept
+    {
+        const auto* scaled = table + (size_t) (layers + 1) * 1024;
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (i == skipFrom && skipTo > i)
+            {
+                i = skipTo - 1;
+                continue;
+            }
+
+            const auto cell = cells[i];
+
+            if (cell == 0)
+                continue;
+
+            if (consume)
+                cells[i] = 0;
+
+            auto* pixel = pixels + i * stride;
+            auto value = loadPixel<stride> (pixel);
+
+            if (const auto whole = cell >> 16; whole != 0)
+            {
+                const auto* after = table + (size_t) whole * 1024;
+                value = (juce::uint32) after[value & 0xFFu]
+                      | ((juce::uint32) after[256 + ((value >> 8) & 0xFFu)] << 8)
+                      | ((juce::uint32) after[512 + ((value >> 16) & 0xFFu)] << 16)
+                      | ((juce::uint32) after[768 + (value >> 24)] << 24);
+            }
+
+            if (const auto first = (cell >> 8) & 0xFFu; first != 0)
+            {
+                juce::uint32 source;
+                std::memcpy (&source, scaled + first * 4, 4);
+                value = blendPacked (value, source);
+            }
+
+            if (const auto second = cell & 0xFFu; second != 0)
+            {
+                juce::uint32 source;
+                std::memcpy (&source, scaled + second * 4, 4);
+                value = blendPacked (value, source);
+            }
+
+            storePixel<stride> (pixel, value);
+        }
+    }
+
+    /** A packed premultiplied colour scaled to a coverage level below 255. */
+    inline juce::uint32 scaledPacked (juce::uint32 colour, unsigned level) noexcept
+    {
+        const auto multiplier = level + 1u;
+        return ((((colour & 0x00FF00FFu) * multiplier) >> 8) & 0x00FF00FFu) | (((colour >> 8) & 0x00FF00FFu) * multiplier & 0xFF00FF00u);
+    }
+
+    /** One row of a bar over count pixels of stride bytes: its coverage and then its border's,
+        the colours packed premultiplied ARGB. */
+    template <int stride>
+    void blendBarRow (const juce::uint8* covered, const juce::uint8* outlined, juce::uint8* pixels, int count,
+                      juce::uint32 fill, juce::uint32 edge, int solidFrom, int solidTo) noexcept
+    {
+        const auto opaque = (fill >> 24) == 255u;
+
+        // Inside the border an opaque bar only replaces pixels.
+        if (opaque && stride == 4 && solidTo > solidFrom)
+        {
+            blendBarRow<stride> (covered, outlined, pixels, solidFrom, fill, edge, 0, 0);
+            std::fill_n (reinterpret_cast<juce::uint32*> (pixels) + solidFrom, solidTo - solidFrom, fill);
+            blendBarRow<stride> (covered + solidTo, outlined + solidTo, pixels + solidTo * stride, count - solidTo, fill, edge, 0, 0);
+            return;
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto c = covered[i], o = outlined[i];
+
+            if ((c | o) == 0)
+                continue;
+
+            auto* pixel = pixels + i * stride;
+            auto value = loadPixel<stride> (pixel);
+
+            if (c == 255)
+                value = opaque ? fill : blendPacked (value, fill);
+            else if (c != 0)
+                value = blendPacked (value, scaledPacked (fill, c));
+
+            if (o == 255)
+                value = blendPacked (value, edge);
+            else if (o != 0)
+                value = blendPacked (value, scaledPacked (edge, o));
+
+            storePixel<stride> (pixel, value);
+        }
+    }
+
+    /** A premultiplied colour scaled to every coverage level, as the framework scales a fill's
+        colour at a shape's soft edge: four bytes a level. */
+    void scaleToLevels (juce::PixelARGB colour, juce::uint8* out) noexcept
+    {
+        const auto packed = colour.getInARGBMaskOrder();
+
+        for (unsigned level = 0; level < 256; ++level)
+        {
+            const auto scaled = level == 255 ? packed : scaledPacked (packed, level);
+            std::memcpy (out + level * 4, &scaled, 4);
+        }
+    }
+
+    std::array<juce::uint8, 4> bytesOf (juce::PixelARGB p) noexcept
+    {
+        return { p.getBlue(), p.getGreen(), p.getRed(), p.getAlpha() };
+    }
+
+    /** How many whole pixels a shape starting step/steps into a pixel and size long covers. */
+    int spanPixels (int step, int steps, juce::int64 quantisedSize, int sizeSteps) noexcept
+    {
+        return (int) std::ceil ((double) step / steps + (double) quantisedSize / sizeSteps);
+    }
+}
+
+size_t PianoRollTiles::KeyHash::operator() (const Key& key) const noexcept
+{
+    auto h = (juce::uint64) 0xCBF29CE484222325ull;
+
+    for (const auto value : key)
+        h = (h ^ (juce::uint64) value) * 0x100000001B3ull;
+
+    return (size_t) h;
+}
+
+PianoRollTiles::PianoRollTiles() = default;
+PianoRollTiles::~PianoRollTiles() = default;
+
+PianoRollTiles::Placement PianoRollTiles::place (juce::Point<float> physical, int steps) noexcept
+{
+    Placement p;
+    const auto fx = std::floor (physical.x), fy = std::floor (physical.y);
+    p.x = (int) fx;
+    p.y = (int) fy;
+    p.stepX = (int) std::lround ((physical.x - fx) * (float) steps);
+    p.stepY = (int) std::lround ((physical.y - fy) * (float) steps);
+
+    if (p.stepX >= steps)
+    {
+        ++p.x;
+        p.stepX -= steps;
+    }
+
+    if (p.stepY >= steps)
+    {
+        ++p.y;
+        p.stepY -= steps;
+    }
+
+    return p;
+}
+
+PianoRollTiles::Tile& PianoRollTiles::use (TileMap& map, const Key& key, bool& made)
+{
+    auto [it, inserted] = map.try_emplace (key);
+    it->second.lastUsed = frame;
+    made = inserted;
+
+    if (inserted)
+        ++renderCount;
+
+    return it->second;
+}
+
+void PianoRollTiles::copyFrom (Tile& tile, const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    tile.width = data.width;
+    tile.height = data.height;
+    tile.stride = data.width * data.pixelStride;
+    tile.pixels.resize ((size_t) tile.stride * (size_t) tile.height);
+
+    for (int y = 0; y < tile.height; ++y)
+        std::memcpy (tile.pixels.data() + (size_t) y * (size_t) tile.stride, data.getLinePointer (y), (size_t) tile.stride);
+}
+
+void PianoRollTiles::renderCoverage (juce::Image& image, const juce::Path& path, const juce::AffineTransform& transform)
+{
+    image.clear (image.getBounds());
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    g.fillPath (path, transform);
+}
+
+namespace
+{
+    void copyPlane (const juce::Image& image, juce::uint8* plane)
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < data.height; ++y)
+            for (int x = 0; x < data.width; ++x)
+                plane[y * data.width + x] = *data.getPixelPointer (x, y);
+    }
+}
+
+const std::vector<juce::uint8>& PianoRollTiles::layerTable (juce::PixelARGB colour, int layers)
+{
+    const auto key = (juce::uint64) colour.getNativeARGB() | ((juce::uint64) layers << 32);
+    auto [it, inserted] = layerTables.try_emplace (key);
+    auto& table = it->second;
+
+    if (inserted)
+    {
+        const auto source = bytesOf (colour);
+        const auto inverse = 256u - source[3];
+        table.resize ((size_t) (layers + 1) * 1024 + 1024);
+        scaleToLevels (colour, table.data() + (size_t) (layers + 1) * 1024);
+
+        for (int c = 0; c < 4; ++c)
+        {
+            for (unsigned v = 0; v < 256; ++v)
+            {
+                auto value = v;
+                table[(size_t) c * 256 + v] = (juce::uint8) value;
+
+                for (int k = 1; k <= layers; ++k)
+                {
+                    value = std::min (255u, (unsigned) source[(size_t) c] + ((value * inverse) >> 8));
+                    table[((size_t) k * 4 + (size_t) c) * 256 + v] = (juce::uint8) value;
+                }
+            }
+        }
+    }
+
+    return table;
+}
+
+//==============================================================================
+void PianoRollTiles::drawPanel (const DirectPixelTarget& target, juce::Rectangle<float> area, float cornerSize, juce::Colour colour)
+{
+    const auto scale = target.getScale();
+    const auto physical = target.toPhysical (area);
+    const auto p = place (physical.getPosition(), barSteps);
+    const Key key { quantise (physical.getWidth(), barSteps), quantise (physical.getHeight(), barSteps), bitsOf (cornerSize),
+                    p.stepX, p.stepY, (juce::int64) colour.getARGB(), bitsOf (scale), 0, 0, 0 };
+
+    const auto width = spanPixels (p.stepX, barSteps, key[0], barSteps) + 2 * panelMargin;
+    const auto height = spanPixels (p.stepY, barSteps, key[1], barSteps) + 2 * panelMargin;
+
+    // Rows below the corners are all alike: the picture keeps the top rows, one row of the
+    // middle and the bottom rows, however tall the panel is.
+    const auto ends = std::min ((int) std::ceil (cornerSize * scale) + 2 * panelMargin, height / 2);
+
+    if (panel.pixels.empty() || key != panelKey)
+    {
+        panelKey = key;
+        const auto kept = std::min (height, 2 * ends + 1);
+        juce::Image image (juce::Image::ARGB, width, kept, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            g.setColour (colour);
+            const auto placeAt = [&] (int firstRow)
+            {
+                juce::Graphics::ScopedSaveState saved (g);
+                g.reduceClipRegion (0, firstRow == 0 ? 0 : ends + 1, width, firstRow == 0 ? ends + 1 : kept);
+                g.addTransform (juce::AffineTransform::scale (scale).translated ((float) panelMargin + (float) p.stepX / barSteps,
+                                                                                  (float) (panelMargin - firstRow) + (float) p.stepY / barSteps));
+                g.fillRoundedRectangle (0.0f, 0.0f, area.getWidth(), area.getHeight(), cornerSize);
+            };
+
+            if (kept == height)
+            {
+                placeAt (0);
+            }
+            else
+            {
+                placeAt (0);
+                placeAt (height - kept);
+            }
+        }
+        copyFrom (panel, image);
+        ++renderCount;
+    }
+
+    const auto x = p.x - panelMargin, y = p.y - panelMargin;
+    const auto& clip = target.getClip();
+
+    if (panel.height == height)
+    {
+        target.blendPremultiplied (panel.pixels.data(), panel.stride, { x, y, width, height }, clip);
+        return;
+    }
+
+    const auto* rows = panel.pixels.data();
+    const auto stride = (size_t) panel.stride;
+    target.blendPremultiplied (rows, panel.stride, { x, y, width, ends }, clip);
+    target.blendPremultiplied (rows + (size_t) ends * stride, 0, { x, y + ends, width, height - 2 * ends }, clip);
+    target.blendPremultiplied (rows + (size_t) (ends + 1) * stride, panel.stride, { x, y + height - ends, width, ends }, clip);
+}
+
+void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& bar, bool nowAtTop, bool border)
+{
+    const auto scale = target.getScale();
+    const auto physical = target.toPhysical ({ bar.x, bar.y, bar.width, bar.length });
+
+    if (! physical.isFinite())
+        return;
+
+    const auto p = place (physical.getPosition(), barSteps);
+    const auto flags = (bar.active ? 1 : 0) | (nowAtTop ? 2 : 0) | (border ? 4 : 0);
+    const Key key { quantise (physical.getWidth(), barSteps), quantise (physical.getHeight(), barSteps),
+                    quantise (bar.corner * scale, barSteps), p.stepX, p.stepY, flags, bitsOf (scale), 0, 0, 0 };
+    auto made = false;
+    auto& tile = use (bars, key, made);
+
+    if (made)
+    {
+        // The border reaches half a logical pixel out.
+        tile.margin = (int) std::ceil (scale) + 1;
+        const auto unit = 1.0f / ((float) barSteps * scale);
+        auto local = bar;
+        local.x = 0.0f;
+        local.y = 0.0f;
+        local.width = (float) key[0] * unit;
+        local.length = (float) key[1] * unit;
+        local.corner = (float) key[2] * unit;
+
+        tile.width = spanPixels (p.stepX, barSteps, key[0], barSteps) + 2 * tile.margin;
+        tile.height = spanPixels (p.stepY, barSteps, key[1], barSteps) + 2 * tile.margin;
+        tile.stride = tile.width;
+        tile.pixels.assign ((size_t) tile.width * (size_t) tile.height * 2, 0);
+
+        const auto transform = juce::AffineTransform::scale (scale).translated ((float) tile.margin + (float) p.stepX / barSteps,
+                                                                                (float) tile.margin + (float) p.stepY / barSteps);
+        juce::Image image (juce::Image::SingleChannel, tile.width, tile.height, false, juce::SoftwareImageType());
+        renderCoverage (image, PianoRollWidget::barPath (local, nowAtTop), transform);
+        copyPlane (image, tile.pixels.data());
+
+        if (border)
+        {
+            renderCoverage (image, PianoRollWidget::borderPath (local, nowAtTop), transform);
+            copyPlane (image, tile.pixels.data() + (size_t) tile.width * (size_t) tile.height);
+        }
+
+        // Each row's longest run of pixels wholly inside the bar and clear of its border.
+        tile.solidRuns.assign ((size_t) tile.height, { 0, 0 });
+
+        for (int y = 0; y < tile.height; ++y)
+        {
+            const auto* covered = tile.pixels.data() + (size_t) y * (size_t) tile.width;
+            const auto* outlined = covered + (size_t) tile.width * (size_t) tile.height;
+            auto& best = tile.solidRuns[(size_t) y];
+
+            for (int x = 0; x < tile.width;)
+            {
+                auto end = x;
+
+                while (end < tile.width && covered[end] == 255 && outlined[end] == 0)
+                    ++end;
+
+                if (end - x > best.second - best.first)
+                    best = { x, end };
+
+                x = end + 1;
+            }
+        }
+
+        bytes += tile.pixels.size();
+    }
+
+    // The bar and then its border, each as the framework fills a shape of that coverage.
+    const auto fill = juce::Colour (bar.colour).getPixelARGB().getInARGBMaskOrder();
+    const auto edge = PianoRollWidget::borderColourFor (bar).getPixelARGB().getInARGBMaskOrder();
+    const juce::Rectangle<int> area (p.x - tile.margin, p.y - tile.margin, tile.width, tile.height);
+    const auto plane = (size_t) tile.width * (size_t) tile.height;
+
+    target.visitRows (area, target.getClip(), [&] (juce::uint8* pixels, int x, int y, int count, int pixelStride)
+    {
+        const auto* covered = tile.pixels.data() + (size_t) (y - area.getY()) * (size_t) tile.width + (size_t) (x - area.getX());
+
+        const auto& solid = tile.solidRuns[(size_t) (y - area.getY())];
+        const auto solidFrom = juce::jlimit (0, count, solid.first - (x - area.getX()));
+        const auto solidTo = juce::jlimit (solidFrom, count, solid.second - (x - area.getX()));
+
+        if (pixelStride == 4)
+            blendBarRow<4> (covered, covered + plane, pixels, count, fill, edge, solidFrom, solidTo);
+        else
+            blendBarRow<3> (covered, covered + plane, pixels, count, fill, edge, solidFrom, solidTo);
+    });
+}
+
+void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::vector<NoteBar>& barList,
+                                    const std::vector<size_t>& group, float radius, int layers, juce::Colour colour,
+                                    const std::vector<juce::Rectangle<int>>& excluded)
+{
+    if (group.empty() || layers <= 0 || colour.getAlpha() == 0)
+        return;
+
+    const auto scale = target.getScale();
+
+    struct Placed
+    {
+        const Tile* tile = nullptr;
+        juce::Rectangle<int> area;
+        juce::Rectangle<int> hidden;    // covered by the bar's own opaque fill
+        size_t cluster = 0;
+    };
+
+    std::vector<Placed> placed;
+    placed.reserve (group.size());
+
+    for (const auto index : group)
+    {
+        const auto& bar = barList[index];
+        const auto physical = target.toPhysical ({ bar.x, bar.y, bar.width, bar.length });
+
+        if (! physical.isFinite())
+            continue;
+
+        const auto p = place (physical.getPosition(), glowSteps);
+        const Key key { quantise (physical.getWidth(), barSteps), quantise (physical.getHeight(), barSteps),
+                        quantise (bar.corner * scale, barSteps), p.stepX, p.stepY, bitsOf (radius * scale), layers,
+                        bitsOf (scale), 1, 0 };
+        auto made = false;
+        auto& tile = use (glows, key, made);
+
+        if (made)
+        {
+            tile.margin = (int) std::ceil (radius * scale) + 2;
+            const auto unit = 1.0f / ((float) barSteps * scale);
+            const auto w = (float) key[0] * unit, l = (float) key[1] * unit, corner = (float) key[2] * unit;
+
+            tile.width = spanPixels (p.stepX, glowSteps, key[0], barSteps) + 2 * tile.margin;
+            tile.height = spanPixels (p.stepY, glowSteps, key[1], barSteps) + 2 * tile.margin;
+            tile.stride = tile.width * 4;
+            const auto plane = (size_t) tile.width * (size_t) tile.height;
+            tile.pixels.assign (plane * 4, 0);
+            auto* cells = reinterpret_cast<juce::uint32*> (tile.pixels.data());
+
+            const auto transform = juce::AffineTransform::scale (scale).translated ((float) tile.margin + (float) p.stepX / glowSteps,
+                                                                                    (float) tile.margin + (float) p.stepY / glowSteps);
+            juce::Image image (juce::Image::SingleChannel, tile.width, tile.height, false, juce::SoftwareImageType());
+            std::vector<juce::uint8> coverage (plane);
+
+            // Widest layer first, as they are painted: a pixel lies wholly inside the wider
+            // layers, partly inside the next one or two and outside the rest.
+            for (auto layer = layers; layer >= 1; --layer)
+            {
+                const auto t = (float) layer * radius / (float) layers;
+                juce::Path path;
+                path.addRoundedRectangle (-t, -t, std::max (w + 2.0f * t, 0.0f), std::max (l + 2.0f * t, 0.0f), corner + t);
+                renderCoverage (image, path, transform);
+                copyPlane (image, coverage.data());
+
+                for (size_t i = 0; i < plane; ++i)
+                {
+                    const auto c = (juce::uint32) coverage[i];
+                    auto& cell = cells[i];
+
+                    if (c == 255 && (cell & 0xFF00u) == 0)
+                        cell += 0x10000u;
+                    else if (c != 0 && (cell & 0xFF00u) == 0)
+                        cell |= c << 8;
+                    else if (c != 0 && (cell & 0xFFu) == 0)
+                        cell |= c;
+                }
+            }
+
+            tile.sameAsAbove.assign ((size_t) tile.height, false);
+
+            for (int y = 1; y < tile.height; ++y)
+                tile.sameAsAbove[(size_t) y] = std::memcmp (cells + (size_t) y * (size_t) tile.width,
+                                                            cells + (size_t) (y - 1) * (size_t) tile.width,
+                                                            (size_t) tile.width * 4) == 0;
+
+            bytes += tile.pixels.size();
+        }
+
+        juce::Rectangle<int> hidden;
+
+        if (juce::Colour (bar.colour).getAlpha() == 255)
+        {
+            const auto inset = bar.corner * scale;
+            const auto left = (int) std::ceil (physical.getX()), top = (int) std::ceil (physical.getY() + inset);
+            hidden = { left, top, (int) std::floor (physical.getRight()) - left, (int) std::floor (physical.getBottom() - inset) - top };
+        }
+
+        placed.push_back ({ &tile, { p.x - tile.margin, p.y - tile.margin, tile.width, tile.height }, hidden, placed.size() });
+    }
+
+    // The layers of bars whose glows meet form one outline each: they merge (the stronger
+    // coverage wins) instead of adding up.
+    const auto root = [&placed] (size_t i)
+    {
+        while (placed[i].cluster != i)
+            i = placed[i].cluster = placed[placed[i].cluster].cluster;
+
+        return i;
+    };
+
+    for (size_t i = 0; i < placed.size(); ++i)
+        for (size_t j = i + 1; j < placed.size(); ++j)
+            if (placed[i].area.intersects (placed[j].area))
+                placed[root (j)].cluster = root (i);
+
+    // The whole pixels inside each part, as the renderer excludes a rectangle from its clip.
+    auto clip = target.getClip();
+
+    for (const auto& r : excluded)
+    {
+        const auto physical = target.toPhysical (r.toFloat());
+        const auto left = (int) std::ceil (physical.getX()), top = (int) std::ceil (physical.getY());
+        clip.subtract ({ left, top, (int) std::floor (physical.getRight()) - left, (int) std::floor (physical.getBottom()) - top });
+    }
+
+    const auto& table = layerTable (colour.getPixelARGB(), layers);
+
+    // cells cover origin's area; consume: each cell is blended once, then cleared. Beside a bar
+    // the cells of a row are those of the row above, and so, as a rule, are the pixels under
+    // them (the panel, the guides): such a row is the row above's result, copied.
+    const auto blendLayers = [&] (juce::uint32* cells, int stride, juce::Point<int> origin, juce::Rectangle<int> area,
+                                  juce::Rectangle<int> hidden, bool consume, const std::vector<bool>* sameAsAbove)
+    {
+        auto previousY = std::numeric_limits<int>::min(), previousX = 0, previousCount = 0;
+        auto previousHidden = false;
+        const juce::uint8* previousResult = nullptr;
+
+        target.visitRows (area, clip, [&] (juce::uint8* pixels, int x, int y, int count, int pixelStride)
+        {
+            auto* row = cells + (size_t) (y - origin.y) * (size_t) stride + (size_t) (x - origin.x);
+            const auto inHidden = y >= hidden.getY() && y < hidden.getBottom();
+            const auto rowBytes = (size_t) count * (size_t) pixelStride;
+            const auto repeated = sameAsAbove != nullptr && y == previousY + 1 && x == previousX && count == previousCount
+                                  && inHidden == previousHidden && (*sameAsAbove)[(size_t) (y - origin.y)]
+                                  && std::memcmp (pixels, rowInput.data(), rowBytes) == 0;
+
+            previousY = y;
+            previousX = x;
+            previousCount = count;
+            previousHidden = inHidden;
+
+            if (repeated)
+            {
+                std::memcpy (pixels, previousResult, rowBytes);
+                previousResult = pixels;
+                return;
+            }
+
+            previousResult = pixels;
+
+            if (sameAsAbove != nullptr)
+                rowInput.assign (pixels, pixels + rowBytes);
+
+            const auto skipFrom = inHidden ? std::max (hidden.getX() - x, 0) : count;
+            const auto skipTo = inHidden ? std::min (hidden.getRight() - x, count) : count;
+
+            if (pixelStride == 4)
+                blendGlowRow<4> (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
+            else
+                blendGlowRow<3> (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
+        });
+    };
+
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        if (root (i) != i)
+            continue;
+
+        // The members of a cluster may have lower indices than its root.
+        auto bounds = placed[i].area;
+        auto members = 0;
+
+        for (size_t j = 0; j < placed.size(); ++j)
+        {
+            if (root (j) == i)
+            {
+                bounds = bounds.getUnion (placed[j].area);
+                ++members;
+            }
+        }
+
+        if (members == 1)
+        {
+            const auto& tile = *placed[i].tile;
+            blendLayers (reinterpret_cast<juce::uint32*> (const_cast<juce::uint8*> (tile.pixels.data())), tile.width,
+                         placed[i].area.getPosition(), placed[i].area, placed[i].hidden, false, &tile.sameAsAbove);
+            continue;
+        }
+
+        scratch.assign ((size_t) bounds.getWidth() * (size_t) bounds.getHeight(), 0);
+
+        for (size_t j = 0; j < placed.size(); ++j)
+        {
+            if (root (j) != i)
+                continue;
+
+            const auto& tile = *placed[j].tile;
+            const auto& area = placed[j].area;
+            const auto* cells = reinterpret_cast<const juce::uint32*> (tile.pixels.data());
+
+            // Cells order as (whole layers, first, second): the one further in wins.
+            for (int y = 0; y < tile.height; ++y)
+            {
+                const auto* in = cells + (size_t) y * (size_t) tile.width;
+                auto* out = scratch.data() + (size_t) (area.getY() - bounds.getY() + y) * (size_t) bounds.getWidth()
+                                           + (size_t) (area.getX() - bounds.getX());
+
+                for (int x = 0; x < tile.width; ++x)
+                    out[x] = std::max (out[x], in[x]);
+            }
+        }
+
+        // Only the members' own areas, which in a chain of bars are much less than their bounds.
+        for (size_t j = 0; j < placed.size(); ++j)
+            if (root (j) == i)
+                blendLayers (scratch.data(), bounds.getWidth(), bounds.getPosition(), placed[j].area, placed[j].hidden, true, nullptr);
+    }
+}
+
+void PianoRollTiles::endFrame()
+{
+    ++frame;
+
+    if (frame % 32 != 0 && bytes <= memoryBudget)
+        return;
+
+    // The layer tables are made again cheaply; many colours (fading bars) only need bounding.
+    if (layerTables.size() > maxLayerTables)
+        layerTables.clear();
+
+    const auto keepFrom = bytes > memoryBudget ? frame - 1 : (frame > unusedFrames ? frame - unusedFrames : 0);
+
+    for (auto* map : { &bars, &glows })
+    {
+        for (auto it = map->begin(); it != map->end();)
+        {
+            if (it->second.lastUsed < keepFrom)
+            {
+                bytes -= it->second.pixels.size();
+                it = map->erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+}
