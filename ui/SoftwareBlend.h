@@ -1,0 +1,14 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** Composites premultiplied images straight into a software-rendered target, where drawing
+    through the framework costs about 2 ns a pixel even where the image is transparent. */
+namespace SoftwareBlend
+{
+    /** Draws the part of the ARGB image at the given transform with the framework's own
+        arithmetic (each byte: source + destination x (256 - source alpha) / 256, at most 255),
+        when that comes down to whole-pixel placement in a software image clipped to rectangles
+        and the graphics' opacity is 1; returns false, having drawn nothing, otherwise. */
+    bool drawImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> part, const juce::AffineTransform& placement);
+}
