@@ -1,5 +1,7 @@
 #include "ui/SoftwareBlend.h"
 
+#include <array>
+
 #if defined (__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -17,6 +19,13 @@ namespace
             return *(renderer.*(&RendererAccess::stack));
         }
     };
+
+    /** The renderer's state when it draws into a software image clipped to rectangles. */
+    SoftwareState* softwareStateOf (juce::Graphics& g)
+    {
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+        return renderer != nullptr ? &RendererAccess::stateOf (*renderer) : nullptr;
+    }
 
     /** One row of premultiplied source pixels over the destination's; the destination is ARGB
         or RGB (destStride bytes a pixel, blue first). */
@@ -117,4 +126,81 @@ bool SoftwareBlend::drawImage (juce::Graphics& g, const juce::Image& image, juce
     }
 
     return true;
+}
+
+namespace
+{
+    /** Blends the colour over the whole-pixel rectangle; scaled by 255/256 first when partial,
+        as the renderer does for the last pixel of a run that ends on a pixel's far edge. */
+    bool blendColour (juce::Graphics& g, juce::Rectangle<int> area, bool partial)
+    {
+        auto* state = softwareStateOf (g);
+
+        if (state == nullptr)
+            return false;
+
+        if (state->clip == nullptr)
+            return true;
+
+        const auto* clip = dynamic_cast<const RectangleClip*> (state->clip.get());
+        const auto targetFormat = state->image.getFormat();
+
+        if (clip == nullptr || ! state->fillType.isColour() || ! state->transform.isOnlyTranslated
+            || (targetFormat != juce::Image::ARGB && targetFormat != juce::Image::RGB))
+            return false;
+
+        // The renderer blends the colour premultiplied, as here.
+        auto colour = state->fillType.colour.getPixelARGB();
+
+        if (partial)
+            colour.setARGB ((juce::uint8) ((255u * colour.getAlpha()) >> 8), (juce::uint8) ((255u * colour.getRed()) >> 8),
+                            (juce::uint8) ((255u * colour.getGreen()) >> 8), (juce::uint8) ((255u * colour.getBlue()) >> 8));
+
+        constexpr int chunk = 64;
+        std::array<juce::PixelARGB, chunk> row;
+        row.fill (colour);
+
+        const auto placed = area + state->transform.offset;
+        juce::Image::BitmapData target (state->image, juce::Image::BitmapData::readWrite);
+
+        for (const auto& rectangle : clip->clip)
+        {
+            const auto part = rectangle.getIntersection (placed).getIntersection ({ target.width, target.height });
+
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+                for (int x = part.getX(); x < part.getRight(); x += chunk)
+                    blendRow (reinterpret_cast<const juce::uint8*> (row.data()), target.getPixelPointer (x, y),
+                              juce::jmin (chunk, part.getRight() - x), target.pixelStride);
+        }
+
+        return true;
+    }
+}
+
+bool SoftwareBlend::fillRectangle (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    return blendColour (g, area, false);
+}
+
+void SoftwareBlend::fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<int> area, int cornerSize)
+{
+    const auto r = juce::jmax (0, cornerSize);
+    const auto fullRows = area.reduced (0, r);
+
+    if (fullRows.getWidth() < 2 || fullRows.isEmpty() || ! fillRectangle (g, fullRows.withTrimmedRight (1)))
+    {
+        g.fillRoundedRectangle (area.toFloat(), (float) r);
+        return;
+    }
+
+    // Between the corners' rows the renderer covers every pixel whole but the last of each row.
+    blendColour (g, fullRows.withLeft (fullRows.getRight() - 1), true);
+
+    for (const auto& band : { area.withHeight (r), area.withTop (area.getBottom() - r) })
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+
+        if (g.reduceClipRegion (band))
+            g.fillRoundedRectangle (area.toFloat(), (float) r);
+    }
 }

@@ -5,6 +5,7 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
+#include "ui/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 
 #include <array>
@@ -92,7 +93,7 @@ void OscilloscopeWidget::paint (juce::Graphics& g)
     if (showBg)
     {
         g.setColour (withAlpha (ThemePalette::controlBackground, 0x59));
-        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+        SoftwareBlend::fillRoundedRectangle (g, getLocalBounds(), 4);
     }
 
     if (showGuides && w > 0.0f)

@@ -4,6 +4,7 @@
 #include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
+#include "ui/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -95,7 +96,7 @@ void WaveformWidget::paint (juce::Graphics& g)
     if (showBg)
     {
         g.setColour (withAlpha (ThemePalette::controlBackground, 0x59));
-        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+        SoftwareBlend::fillRoundedRectangle (g, getLocalBounds(), 4);
     }
 
     if (columns < 1 || (int) lane1.lows.size() != columns || (int) lane2.lows.size() != columns)
