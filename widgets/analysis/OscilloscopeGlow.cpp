@@ -2,7 +2,7 @@
 
 #include "ui/AlphaByte.h"
 #include "ui/BoxBlur.h"
-#include "ui/SoftwareBlend.h"
+#include "ui/SourceColouredGlow.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>
@@ -81,11 +81,11 @@ void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, cons
     if (trace.isEmpty() || ! (radius > 0.0f) || area.getWidth() < 1 || area.getHeight() < 1 || colours == nullptr)
         return;
 
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const auto width = juce::roundToInt ((float) area.getWidth() * scale);
-    const auto height = juce::roundToInt ((float) area.getHeight() * scale);
+    const auto scale = SourceColouredGlow::scaleOf (g);
+    const auto size = SourceColouredGlow::imageBounds (area, scale);
+    const auto width = size.getWidth(), height = size.getHeight();
 
-    if (width < 1 || height < 1)
+    if (size.isEmpty())
         return;
 
     auto geometry = fold (0x2545F4914F6CDD1Dull, (juce::uint64) (juce::uint32) area.getX() << 32 | (juce::uint32) area.getY());
@@ -106,28 +106,10 @@ void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, cons
     {
         coverage = shown.coverage;
         lastSerial = shown.serial;
-        colouredValid = false;
+        colouring.coverageChanged();
     }
 
-    if (! colouredValid || coloursHash != lastColours)
-    {
-        if (! sizeMatches (coloured, width, height))
-            coloured = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-
-        GlowPainter::colourFromSource (coverage, coloured, colours, area.getPosition(), scale);
-        lastColours = coloursHash;
-        colouredValid = true;
-    }
-
-    if (g.isClipEmpty())
-        return;
-
-    const juce::Graphics::ScopedSaveState state (g);
-    g.setOpacity (1.0f);
-    const auto placement = juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY());
-
-    if (! SoftwareBlend::drawImage (g, coloured, coloured.getBounds(), placement))
-        g.drawImageTransformed (coloured, placement);
+    colouring.draw (g, coverage, area, scale, colours, coloursHash);
 }
 
 OscilloscopeGlow::Kept& OscilloscopeGlow::findOrBlur (juce::uint64 key, const juce::Path& trace, const juce::PathStrokeType& stroke,

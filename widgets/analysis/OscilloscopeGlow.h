@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/GlowPainter.h"
+#include "ui/SourceColouredGlow.h"
 
 #include <JuceHeader.h>
 
@@ -45,13 +46,11 @@ private:
     juce::Image fill;           // the stroked trace at the widest layer's margin
     juce::Image layerMask;
     juce::Image coverage;       // the layers composited and faded, image pixels
-    juce::Image coloured;
+    SourceColouredGlow colouring;
     juce::Path scaled, stroked;
     std::vector<Kept> kept;
     juce::uint32 uses = 0, serials = 0;
     juce::uint32 lastSerial = 0;    // of the coverage coloured last; 0: none
-    juce::uint64 lastColours = 0;
-    bool colouredValid = false;
     int blurs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscilloscopeGlow)

@@ -1,7 +1,7 @@
 #include "widgets/analysis/WaveformGlow.h"
 
 #include "ui/AlphaByte.h"
-#include "ui/SoftwareBlend.h"
+#include "ui/SourceColouredGlow.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <cmath>
@@ -79,11 +79,11 @@ void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int colu
     if (columns < 1 || area.getWidth() < 1 || area.getHeight() < 1 || envelopes == nullptr || colours == nullptr)
         return;
 
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const auto width = juce::roundToInt ((float) area.getWidth() * scale);
-    const auto height = juce::roundToInt ((float) area.getHeight() * scale);
+    const auto scale = SourceColouredGlow::scaleOf (g);
+    const auto size = SourceColouredGlow::imageBounds (area, scale);
+    const auto width = size.getWidth(), height = size.getHeight();
 
-    if (width < 1 || height < 1)
+    if (size.isEmpty())
         return;
 
     setLayers();
@@ -116,28 +116,10 @@ void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int colu
         }
 
         GlowPainter::fadeEdges (coverage, juce::roundToInt ((float) fadeRadius * scale));
-        colouredValid = false;
+        colouring.coverageChanged();
     }
 
-    if (! colouredValid || coloursHash != lastColours)
-    {
-        if (! sizeMatches (coloured, width, height))
-            coloured = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-
-        GlowPainter::colourFromSource (coverage, coloured, colours, area.getPosition(), scale);
-        lastColours = coloursHash;
-        colouredValid = true;
-    }
-
-    if (g.isClipEmpty())
-        return;
-
-    const juce::Graphics::ScopedSaveState state (g);
-    g.setOpacity (1.0f);
-    const auto placement = juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY());
-
-    if (! SoftwareBlend::drawImage (g, coloured, coloured.getBounds(), placement))
-        g.drawImageTransformed (coloured, placement);
+    colouring.draw (g, coverage, area, scale, colours, coloursHash);
 }
 
 void WaveformGlow::blurWhole (const EnvelopeBuilder& envelopes, int columns, int width, int height, juce::Point<int> imageOrigin,

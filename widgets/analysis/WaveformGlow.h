@@ -2,6 +2,7 @@
 
 #include "ui/CachedShadow.h"
 #include "ui/GlowPainter.h"
+#include "ui/SourceColouredGlow.h"
 
 #include <JuceHeader.h>
 
@@ -49,13 +50,11 @@ private:
     CachedShadow shadow;
     juce::Image unfaded;        // the layers' coverage before the fade, image pixels
     juce::Image coverage;       // faded
-    juce::Image coloured;
+    SourceColouredGlow colouring;
     juce::Image scratch;
     juce::Path path;
     juce::uint64 lastGeometry = 0;  // 0: nothing blurred yet
     juce::int64 lastStep = 0;
-    juce::uint64 lastColours = 0;
-    bool colouredValid = false;
     int wholeBlurs = 0, endBlurs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformGlow)

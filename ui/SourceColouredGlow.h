@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/GlowPainter.h"
+
+#include <JuceHeader.h>
+
+/** The last steps of a glow coloured by a shape source, for an owner that makes the glow's faded
+    coverage itself: the coverage coloured into an image, made again only when the coverage or
+    the colours changed, and composited into the target. Message thread only. */
+class SourceColouredGlow final
+{
+public:
+    SourceColouredGlow();
+    ~SourceColouredGlow();
+
+    /** The display's pixel scale (at least 1) and the area's size at it, in image pixels; the
+        size is empty when the area is. */
+    static float scaleOf (juce::Graphics& g);
+    static juce::Rectangle<int> imageBounds (juce::Rectangle<int> area, float scale);
+
+    /** The coverage given to the next draw differs from the last one. */
+    void coverageChanged() noexcept     { colouredValid = false; }
+
+    /** Colours the coverage (single channel, the area at scale) when needed and draws it over
+        the area; the hash identifies what the source describes. */
+    void draw (juce::Graphics& g, const juce::Image& coverage, juce::Rectangle<int> area, float scale,
+               const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash);
+
+private:
+    juce::Image coloured;
+    juce::uint64 lastColours = 0;
+    bool colouredValid = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SourceColouredGlow)
+};
