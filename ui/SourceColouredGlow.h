@@ -18,6 +18,17 @@ public:
     static float scaleOf (juce::Graphics& g);
     static juce::Rectangle<int> imageBounds (juce::Rectangle<int> area, float scale);
 
+    /** Boost's hash_combine step on 64 bits, for the owners' cache keys. */
+    static juce::uint64 fold (juce::uint64 h, juce::uint64 value) noexcept
+    {
+        return h ^ (value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    }
+
+    static bool sizeMatches (const juce::Image& image, int width, int height)
+    {
+        return image.isValid() && image.getWidth() == width && image.getHeight() == height;
+    }
+
     /** The coverage given to the next draw differs from the last one. */
     void coverageChanged() noexcept     { colouredValid = false; }
 

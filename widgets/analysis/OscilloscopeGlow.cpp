@@ -17,15 +17,6 @@ namespace
     // The audio meters' glow style, whose layers the oscilloscope shares.
     constexpr int glowStyle = 5;
 
-    juce::uint64 fold (juce::uint64 h, juce::uint64 value) noexcept
-    {
-        return h ^ (value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
-    }
-
-    bool sizeMatches (const juce::Image& image, int width, int height)
-    {
-        return image.isValid() && image.getWidth() == width && image.getHeight() == height;
-    }
 
     /** Composites one layer's blurred mask, at the layer's alpha, over the single-channel
         target: each pixel a + d x (255 - a) / 255, rounded, a being the alpha times the level. */
@@ -88,15 +79,15 @@ void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, cons
     if (size.isEmpty())
         return;
 
-    auto geometry = fold (0x2545F4914F6CDD1Dull, (juce::uint64) (juce::uint32) area.getX() << 32 | (juce::uint32) area.getY());
-    geometry = fold (geometry, (juce::uint64) (juce::uint32) width << 32 | (juce::uint32) height);
-    geometry = fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) scale * 1000.0));
-    geometry = fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) WidgetPaintStyle::glowAmount() * 1000.0));
-    geometry = fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) radius * 1000.0));
-    geometry = fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) stroke.getStrokeThickness() * 1000.0));
+    auto geometry = SourceColouredGlow::fold (0x2545F4914F6CDD1Dull, (juce::uint64) (juce::uint32) area.getX() << 32 | (juce::uint32) area.getY());
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) (juce::uint32) width << 32 | (juce::uint32) height);
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) scale * 1000.0));
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) WidgetPaintStyle::glowAmount() * 1000.0));
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) radius * 1000.0));
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) stroke.getStrokeThickness() * 1000.0));
 
     for (juce::Path::Iterator it (trace); it.next();)
-        geometry = fold (geometry, (juce::uint64) GlowPainter::hashPoint (it.x1, it.y1) ^ (juce::uint64) it.elementType);
+        geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashPoint (it.x1, it.y1) ^ (juce::uint64) it.elementType);
 
     geometry = geometry == 0 ? 1 : geometry;
 
@@ -119,7 +110,7 @@ OscilloscopeGlow::Kept& OscilloscopeGlow::findOrBlur (juce::uint64 key, const ju
 
     for (auto& entry : kept)
     {
-        if (entry.key == key && entry.trace == trace && sizeMatches (entry.coverage, width, height))
+        if (entry.key == key && entry.trace == trace && SourceColouredGlow::sizeMatches (entry.coverage, width, height))
         {
             entry.lastUse = uses;
             return entry;

@@ -12,19 +12,10 @@ namespace
     // The audio meters' glow style, whose layers the waveform shares.
     constexpr int glowStyle = 5;
 
-    juce::uint64 fold (juce::uint64 h, juce::uint64 value) noexcept
-    {
-        return h ^ (value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
-    }
-
-    bool sizeMatches (const juce::Image& image, int width, int height)
-    {
-        return image.isValid() && image.getWidth() == width && image.getHeight() == height;
-    }
 
     void makeOrClear (juce::Image& image, juce::Image::PixelFormat format, int width, int height)
     {
-        if (sizeMatches (image, width, height))
+        if (SourceColouredGlow::sizeMatches (image, width, height))
             image.clear (image.getBounds());
         else
             image = juce::Image (format, width, height, true, juce::SoftwareImageType());
@@ -62,13 +53,13 @@ void WaveformGlow::setLayers()
 
 juce::uint64 WaveformGlow::geometryKey (juce::Rectangle<int> area, int columns, int historyKey, float scale) const
 {
-    auto h = fold (0x2545F4914F6CDD1Dull, (juce::uint64) (juce::uint32) area.getX() << 32 | (juce::uint32) area.getY());
-    h = fold (h, (juce::uint64) (juce::uint32) area.getWidth() << 32 | (juce::uint32) area.getHeight());
-    h = fold (h, (juce::uint64) (juce::uint32) columns << 32 | (juce::uint32) historyKey);
-    h = fold (h, (juce::uint64) GlowPainter::hashRound ((double) scale * 1000.0));
+    auto h = SourceColouredGlow::fold (0x2545F4914F6CDD1Dull, (juce::uint64) (juce::uint32) area.getX() << 32 | (juce::uint32) area.getY());
+    h = SourceColouredGlow::fold (h, (juce::uint64) (juce::uint32) area.getWidth() << 32 | (juce::uint32) area.getHeight());
+    h = SourceColouredGlow::fold (h, (juce::uint64) (juce::uint32) columns << 32 | (juce::uint32) historyKey);
+    h = SourceColouredGlow::fold (h, (juce::uint64) GlowPainter::hashRound ((double) scale * 1000.0));
 
     for (int k = 0; k < shadow.getNumLayers(); ++k)
-        h = fold (h, (juce::uint64) shadow.getLayer (k).colour.getAlpha() << 32 | (juce::uint32) shadow.getLayer (k).radius);
+        h = SourceColouredGlow::fold (h, (juce::uint64) shadow.getLayer (k).colour.getAlpha() << 32 | (juce::uint32) shadow.getLayer (k).radius);
 
     return h == 0 ? 1 : h;
 }
@@ -89,7 +80,7 @@ void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int colu
     setLayers();
     const auto geometry = geometryKey (area, columns, historyKey, scale);
     const auto scrolled = historyStep - lastStep;
-    const auto kept = geometry == lastGeometry && sizeMatches (unfaded, width, height);
+    const auto kept = geometry == lastGeometry && SourceColouredGlow::sizeMatches (unfaded, width, height);
 
     if (! kept || scrolled != 0)
     {
@@ -104,7 +95,7 @@ void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int colu
         lastGeometry = geometry;
         lastStep = historyStep;
 
-        if (! sizeMatches (coverage, width, height))
+        if (! SourceColouredGlow::sizeMatches (coverage, width, height))
             coverage = juce::Image (juce::Image::SingleChannel, width, height, false, juce::SoftwareImageType());
 
         {
