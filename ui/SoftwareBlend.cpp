@@ -1,6 +1,7 @@
 #include "ui/SoftwareBlend.h"
 
 #include <array>
+#include <limits>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -130,9 +131,11 @@ bool SoftwareBlend::drawImage (juce::Graphics& g, const juce::Image& image, juce
 
 namespace
 {
-    /** Blends the colour over the whole-pixel rectangle; scaled by 255/256 first when partial,
-        as the renderer does for the last pixel of a run that ends on a pixel's far edge. */
-    bool blendColour (juce::Graphics& g, juce::Rectangle<int> area, bool partial)
+    /** Blends the colour over the whole-pixel rectangle. The renderer fills a shape through an
+        edge table made over the clip's bounds, which moves an edge at or beyond the bounds'
+        right side just inside it: with asShape the last pixel there takes the level 254, as
+        the renderer's does. */
+    bool blendColour (juce::Graphics& g, juce::Rectangle<int> area, bool asShape)
     {
         auto* state = softwareStateOf (g);
 
@@ -150,27 +153,37 @@ namespace
             return false;
 
         // The renderer blends the colour premultiplied, as here.
-        auto colour = state->fillType.colour.getPixelARGB();
-
-        if (partial)
-            colour.setARGB ((juce::uint8) ((255u * colour.getAlpha()) >> 8), (juce::uint8) ((255u * colour.getRed()) >> 8),
-                            (juce::uint8) ((255u * colour.getGreen()) >> 8), (juce::uint8) ((255u * colour.getBlue()) >> 8));
+        const auto colour = state->fillType.colour.getPixelARGB();
+        auto atEdge = colour;
+        constexpr juce::uint32 edgeLevel = 254;
+        atEdge.setARGB ((juce::uint8) ((edgeLevel * colour.getAlpha()) >> 8), (juce::uint8) ((edgeLevel * colour.getRed()) >> 8),
+                        (juce::uint8) ((edgeLevel * colour.getGreen()) >> 8), (juce::uint8) ((edgeLevel * colour.getBlue()) >> 8));
 
         constexpr int chunk = 64;
-        std::array<juce::PixelARGB, chunk> row;
+        std::array<juce::PixelARGB, chunk> row, edgeRow;
         row.fill (colour);
+        edgeRow.fill (atEdge);
 
         const auto placed = area + state->transform.offset;
+        const auto boundsRight = clip->getClipBounds().getRight();
+        const auto edgeColumn = asShape && placed.getRight() >= boundsRight ? boundsRight - 1 : std::numeric_limits<int>::max();
         juce::Image::BitmapData target (state->image, juce::Image::BitmapData::readWrite);
 
         for (const auto& rectangle : clip->clip)
         {
             const auto part = rectangle.getIntersection (placed).getIntersection ({ target.width, target.height });
+            const auto fullRight = juce::jmin (part.getRight(), edgeColumn);
 
             for (int y = part.getY(); y < part.getBottom(); ++y)
-                for (int x = part.getX(); x < part.getRight(); x += chunk)
+            {
+                for (int x = part.getX(); x < fullRight; x += chunk)
                     blendRow (reinterpret_cast<const juce::uint8*> (row.data()), target.getPixelPointer (x, y),
-                              juce::jmin (chunk, part.getRight() - x), target.pixelStride);
+                              juce::jmin (chunk, fullRight - x), target.pixelStride);
+
+                if (part.getX() <= edgeColumn && edgeColumn < part.getRight())
+                    blendRow (reinterpret_cast<const juce::uint8*> (edgeRow.data()), target.getPixelPointer (edgeColumn, y), 1,
+                              target.pixelStride);
+            }
         }
 
         return true;
@@ -187,15 +200,14 @@ void SoftwareBlend::fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<int
     const auto r = juce::jmax (0, cornerSize);
     const auto fullRows = area.reduced (0, r);
 
-    if (fullRows.getWidth() < 2 || fullRows.isEmpty() || ! fillRectangle (g, fullRows.withTrimmedRight (1)))
+    if (fullRows.isEmpty() || ! blendColour (g, fullRows, true))
     {
         g.fillRoundedRectangle (area.toFloat(), (float) r);
         return;
     }
 
-    // Between the corners' rows the renderer covers every pixel whole but the last of each row.
-    blendColour (g, fullRows.withLeft (fullRows.getRight() - 1), true);
-
+    // Between the corners' rows every pixel is covered whole; the corners' rows go through the
+    // framework, clipped to them.
     for (const auto& band : { area.withHeight (r), area.withTop (area.getBottom() - r) })
     {
         const juce::Graphics::ScopedSaveState state (g);
