@@ -5,13 +5,9 @@
 SourceColouredGlow::SourceColouredGlow() = default;
 SourceColouredGlow::~SourceColouredGlow() = default;
 
-float SourceColouredGlow::scaleOf (juce::Graphics& g)
+juce::Rectangle<int> SourceColouredGlow::imageBounds (juce::Graphics& g, juce::Rectangle<int> area, float& scale)
 {
-    return juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-}
-
-juce::Rectangle<int> SourceColouredGlow::imageBounds (juce::Rectangle<int> area, float scale)
-{
+    scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     return { juce::roundToInt ((float) area.getWidth() * scale), juce::roundToInt ((float) area.getHeight() * scale) };
 }
 

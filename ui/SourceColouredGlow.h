@@ -13,10 +13,9 @@ public:
     SourceColouredGlow();
     ~SourceColouredGlow();
 
-    /** The display's pixel scale (at least 1) and the area's size at it, in image pixels; the
-        size is empty when the area is. */
-    static float scaleOf (juce::Graphics& g);
-    static juce::Rectangle<int> imageBounds (juce::Rectangle<int> area, float scale);
+    /** The area's size at the display's pixel scale, in image pixels (empty when the area is),
+        and that scale (at least 1). */
+    static juce::Rectangle<int> imageBounds (juce::Graphics& g, juce::Rectangle<int> area, float& scale);
 
     /** Boost's hash_combine step on 64 bits, for the owners' cache keys. */
     static juce::uint64 fold (juce::uint64 h, juce::uint64 value) noexcept

@@ -69,15 +69,16 @@ OscilloscopeGlow::~OscilloscopeGlow() = default;
 void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, const juce::Path& trace, const juce::PathStrokeType& stroke,
                               float radius, const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash)
 {
-    if (trace.isEmpty() || ! (radius > 0.0f) || area.getWidth() < 1 || area.getHeight() < 1 || colours == nullptr)
+    if (trace.isEmpty() || ! (radius > 0.0f) || colours == nullptr)
         return;
 
-    const auto scale = SourceColouredGlow::scaleOf (g);
-    const auto size = SourceColouredGlow::imageBounds (area, scale);
-    const auto width = size.getWidth(), height = size.getHeight();
+    auto scale = 1.0f;
+    const auto size = SourceColouredGlow::imageBounds (g, area, scale);
 
     if (size.isEmpty())
         return;
+
+    const auto width = size.getWidth(), height = size.getHeight();
 
     auto geometry = SourceColouredGlow::fold (0x2545F4914F6CDD1Dull, (juce::uint64) (juce::uint32) area.getX() << 32 | (juce::uint32) area.getY());
     geometry = SourceColouredGlow::fold (geometry, (juce::uint64) (juce::uint32) width << 32 | (juce::uint32) height);

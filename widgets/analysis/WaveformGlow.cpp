@@ -67,15 +67,16 @@ juce::uint64 WaveformGlow::geometryKey (juce::Rectangle<int> area, int columns, 
 void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int columns, juce::int64 historyStep, int historyKey,
                           const EnvelopeBuilder& envelopes, const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash)
 {
-    if (columns < 1 || area.getWidth() < 1 || area.getHeight() < 1 || envelopes == nullptr || colours == nullptr)
+    if (columns < 1 || envelopes == nullptr || colours == nullptr)
         return;
 
-    const auto scale = SourceColouredGlow::scaleOf (g);
-    const auto size = SourceColouredGlow::imageBounds (area, scale);
-    const auto width = size.getWidth(), height = size.getHeight();
+    auto scale = 1.0f;
+    const auto size = SourceColouredGlow::imageBounds (g, area, scale);
 
     if (size.isEmpty())
         return;
+
+    const auto width = size.getWidth(), height = size.getHeight();
 
     setLayers();
     const auto geometry = geometryKey (area, columns, historyKey, scale);
