@@ -5,7 +5,9 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
+#include "ui/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
+#include "ui/WidgetPaintStyle.h"
 
 #include <array>
 
@@ -92,7 +94,7 @@ void OscilloscopeWidget::paint (juce::Graphics& g)
     if (showBg)
     {
         g.setColour (withAlpha (ThemePalette::controlBackground, 0x59));
-        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+        SoftwareBlend::fillRoundedRectangle (g, getLocalBounds(), 4);
     }
 
     if (showGuides && w > 0.0f)
@@ -134,30 +136,27 @@ void OscilloscopeWidget::paint (juce::Graphics& g)
         trace.lineTo (xOf (k), yOf (k));
 
     const auto hasSegment = length > step;
-    glow.setArea (getLocalBounds(), 12);
 
-    if (colorMode >= 2)
+    if (hasSegment && WidgetPaintStyle::glowEnabled())
     {
         const auto map = colorMode - 1;
         const auto span = juce::jmax (amplitude, 1.0f);
-        const auto hash = ((juce::uint64) (juce::uint32) map << 48)
-                          ^ ((juce::uint64) GlowPainter::hashRound (8.0 * centre) << 24)
-                          ^ (juce::uint64) GlowPainter::hashRound (8.0 * amplitude);
+        const auto accent = ThemePalette::accent;
+        const auto hash = colorMode >= 2 ? ((juce::uint64) (juce::uint32) map << 48)
+                                               ^ ((juce::uint64) GlowPainter::hashRound (8.0 * centre) << 24)
+                                               ^ (juce::uint64) GlowPainter::hashRound (8.0 * amplitude)
+                                         : (juce::uint64) accent.getARGB() | (1ull << 40);
 
-        glow.setShapeSource ([map, centre, span] (juce::Point<float> p)
-                             {
-                                 return colourMapColour (map, juce::jlimit (0.0f, 1.0f, std::abs (p.y - centre) / span) * 0.5f + 0.5f);
-                             },
-                             hash);
-    }
-    else
-    {
-        glow.setShapeSource ({}, 0);
-    }
+        glow.paint (g, getLocalBounds(), trace, juce::PathStrokeType (1.5f), 30.0f,
+                    [map, centre, span, accent] (juce::Point<float> p)
+                    {
+                        if (map < 1)
+                            return accent;
 
-    if (hasSegment)
-        glow.glowPathUnit (g, trace, colorMode < 2 ? ThemePalette::accent : colourMapColour (colorMode - 1, 0.75f), 30.0f,
-                           juce::PathStrokeType (1.5f));
+                        return colourMapColour (map, juce::jlimit (0.0f, 1.0f, std::abs (p.y - centre) / span) * 0.5f + 0.5f);
+                    },
+                    hash);
+    }
 
     if (colorMode < 2)
     {

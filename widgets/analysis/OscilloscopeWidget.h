@@ -2,7 +2,7 @@
 
 #include "analysis/BandSplitFilters.h"
 #include "canvas/VizWidget.h"
-#include "ui/GlowPainter.h"
+#include "widgets/analysis/OscilloscopeGlow.h"
 
 #include <JuceHeader.h>
 
@@ -46,7 +46,7 @@ public:
     double splitRate = 0.0;
     std::vector<juce::Colour> sampleColours;
     std::vector<float> left, right, mid;
-    GlowPainter glow { 5 };
+    OscilloscopeGlow glow;
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];

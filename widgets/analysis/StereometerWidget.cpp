@@ -5,6 +5,7 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
+#include "ui/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 
 #include <array>
@@ -181,7 +182,7 @@ void StereometerWidget::paint (juce::Graphics& g)
     if (showBg)
     {
         g.setColour (withAlpha (ThemePalette::controlBackground, 0x59));
-        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+        SoftwareBlend::fillRoundedRectangle (g, getLocalBounds(), 4);
     }
 
     const auto pw = juce::jmax (w - 12.0f, 0.0f);

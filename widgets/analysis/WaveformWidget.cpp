@@ -4,6 +4,7 @@
 #include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
+#include "ui/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -25,6 +26,8 @@ void WaveformWidget::clearHistory()
     lane1.clear (columns);
     lane2.clear (columns);
     writePos = 0;
+    columnsWritten = 0;
+    ++historyGeneration;
 }
 
 void WaveformWidget::resized()
@@ -71,6 +74,7 @@ void WaveformWidget::tick()
                 lane2.fillColumn (writePos, left.data(), right.data(), begin, end, source2, colorMode);
 
             writePos = (writePos + 1) % columns;
+            ++columnsWritten;
         }
     }
 
@@ -92,7 +96,7 @@ void WaveformWidget::paint (juce::Graphics& g)
     if (showBg)
     {
         g.setColour (withAlpha (ThemePalette::controlBackground, 0x59));
-        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+        SoftwareBlend::fillRoundedRectangle (g, getLocalBounds(), 4);
     }
 
     if (columns < 1 || (int) lane1.lows.size() != columns || (int) lane2.lows.size() != columns)
@@ -107,48 +111,27 @@ void WaveformWidget::paint (juce::Graphics& g)
 
     if (WidgetPaintStyle::glowEnabled())
     {
-        envelopes.clear();
+        const auto hash = ((juce::uint64) (juce::uint32) colorMode << 48) ^ ((juce::uint64) (juce::uint32) writePos << 16)
+                          ^ (juce::uint64) (juce::uint32) columns ^ ((juce::uint64) ThemePalette::accent.getARGB() << 20);
 
-        for (int j = 0; j < lanes; ++j)
-        {
-            const auto& lane = *laneList[j];
-            const auto cy = centreOf (j);
-            envelopes.startNewSubPath (0.0f, cy);
+        // The lanes' layout changes the envelopes without a clear when the second source is set
+        // directly.
+        glow.paint (g, getLocalBounds(), columns, columnsWritten, historyGeneration * 2 + lanes - 1,
+                    [this] (juce::Path& path, int first, int last) { addEnvelopes (path, first, last); },
+                    [this, lanes, h] (juce::Point<float> p)
+                    {
+                        if (colorMode == 0)
+                            return ThemePalette::accent;
 
-            for (int x = 0; x < columns; ++x)
-                envelopes.lineTo ((float) x, yOf (cy, lane.highs[(size_t) entryAt (x)]));
+                        const auto& lane = lanes == 2 && p.y >= h / 2.0f ? lane2 : lane1;
 
-            for (int x = columns - 1; x >= 0; --x)
-                envelopes.lineTo ((float) x, yOf (cy, lane.lows[(size_t) entryAt (x)]));
+                        if (lane.colours.empty() || columns < 1)
+                            return ThemePalette::accent;
 
-            envelopes.closeSubPath();
-        }
-
-        glow.setArea (getLocalBounds(), 12);
-
-        if (colorMode != 0)
-        {
-            const auto hash = ((juce::uint64) (juce::uint32) colorMode << 48) ^ ((juce::uint64) (juce::uint32) writePos << 16)
-                              ^ (juce::uint64) (juce::uint32) columns;
-
-            glow.setShapeSource ([this, lanes, h] (juce::Point<float> p)
-                                 {
-                                     const auto& lane = lanes == 2 && p.y >= h / 2.0f ? lane2 : lane1;
-
-                                     if (lane.colours.empty() || columns < 1)
-                                         return ThemePalette::accent;
-
-                                     const auto column = juce::jlimit (0, columns - 1, (int) p.x);
-                                     return lane.colours[(size_t) entryAt (column)];
-                                 },
-                                 hash);
-        }
-        else
-        {
-            glow.setShapeSource ({}, 0);
-        }
-
-        glow.glowPathUnit (g, envelopes, colorMode == 0 ? ThemePalette::accent : colourMapColour (colorMode - 1, 0.7f), 28.0f);
+                        const auto column = juce::jlimit (0, columns - 1, (int) p.x);
+                        return lane.colours[(size_t) entryAt (column)];
+                    },
+                    hash);
     }
 
     for (int j = 0; j < lanes; ++j)
@@ -176,6 +159,31 @@ void WaveformWidget::paint (juce::Graphics& g)
             const auto top = juce::jmin (yLow, yHigh);
             g.fillRect (juce::Rectangle<float> ((float) x, top, 1.0f, juce::jmax (yLow, yHigh) + 1.0f - top));
         }
+    }
+}
+
+void WaveformWidget::addEnvelopes (juce::Path& path, int first, int last) const
+{
+    const auto h = (float) getHeight();
+    const auto lanes = source2 != 0 ? 2 : 1;
+    const auto half = h / (2.0f * (float) lanes);
+    const auto amplitude = 0.95f * half;
+    const WaveformLane* laneList[2] { &lane1, &lane2 };
+
+    for (int j = 0; j < lanes; ++j)
+    {
+        const auto& lane = *laneList[j];
+        const auto cy = half + (float) j * h / (float) lanes;
+        const auto yOf = [cy, amplitude] (float sample) { return cy - juce::jlimit (-1.0f, 1.0f, sample) * amplitude; };
+        path.startNewSubPath ((float) first, cy);
+
+        for (int x = first; x <= last; ++x)
+            path.lineTo ((float) x, yOf (lane.highs[(size_t) entryAt (x)]));
+
+        for (int x = last; x >= first; --x)
+            path.lineTo ((float) x, yOf (lane.lows[(size_t) entryAt (x)]));
+
+        path.closeSubPath();
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "canvas/VizWidget.h"
 #include "engine/AnalysisTap.h"
-#include "ui/GlowPainter.h"
+#include "widgets/analysis/WaveformGlow.h"
 #include "widgets/analysis/WaveformLane.h"
 
 #include <JuceHeader.h>
@@ -51,13 +51,16 @@ public:
     double splitRate = 0.0;
     std::vector<float> left, right;
     AnalysisTap::Cursor cursor;
-    GlowPainter glow { 5 };
+    juce::int64 columnsWritten = 0;     // since the history was last cleared
+    int historyGeneration = 0;          // counts the clears
+    WaveformGlow glow;
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];
 
 private:
-    juce::Path envelopes;
+    /** Adds the lanes' envelopes over the columns first..last (x = column) as closed subpaths. */
+    void addEnvelopes (juce::Path& path, int first, int last) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformWidget)
 };

@@ -157,3 +157,73 @@ TEST_F (OscilloscopeWidgetTest, ColourMapAndSettings)
     auto again = widget.createSettingsPanel ({});
     EXPECT_EQ (choiceOf (asStack (again), "Window")->getText(), "50 ms");
 }
+
+namespace
+{
+    /** A second oscilloscope showing the same samples with the same settings, painted for the
+        first time, so that its glow is blurred afresh. */
+    juce::Image renderAfresh (const OscilloscopeWidget& shown)
+    {
+        OscilloscopeWidget fresh { nullptr };
+        fresh.setSize (shown.getWidth(), shown.getHeight());
+        fresh.colorMode = shown.colorMode;
+        fresh.trigger = shown.trigger;
+        fresh.showBg = shown.showBg;
+        fresh.showGuides = shown.showGuides;
+        fresh.window = shown.window;
+        fresh.mid = shown.mid;
+        return renderComponent (fresh);
+    }
+}
+
+TEST_F (OscilloscopeWidgetTest, ATraceShownAgainKeepsItsGlow)
+{
+    tap.setSampleRate (48000.0);
+    widget.setSize (200, 120);
+    widget.colorMode = 3;
+    feedTap (tap, sineSignal (100.0, 0.6f), 4800);
+    widget.tick();
+    const auto first = widget.mid;
+    const auto firstImage = renderComponent (widget);
+
+    feedTap (tap, sineSignal (370.0, 0.3f), 4800);
+    widget.tick();
+    const auto secondImage = renderComponent (widget);
+    EXPECT_FALSE (samePixels (firstImage, secondImage));
+    EXPECT_EQ (widget.glow.getBlurs(), 2);
+
+    // The first trace again: its glow is not blurred again, and it looks as it did.
+    widget.mid = first;
+    EXPECT_TRUE (samePixels (renderComponent (widget), firstImage));
+    EXPECT_EQ (widget.glow.getBlurs(), 2);
+    EXPECT_TRUE (samePixels (firstImage, renderAfresh (widget)));
+}
+
+TEST_F (OscilloscopeWidgetTest, ChangesBetweenPaintsShowInTheNextGlow)
+{
+    struct Case { const char* name; std::function<void (OscilloscopeWidget&)> change; };
+
+    const Case cases[] {
+        { "resize", [] (OscilloscopeWidget& w) { w.setSize (150, 90); } },
+        { "colour map", [] (OscilloscopeWidget& w) { w.setColourMap (4); } },
+        { "glow amount", [] (OscilloscopeWidget&) { appGlowAmount = 0.5f; } },
+        { "accent", [] (OscilloscopeWidget&) { applyThemeSolid (0, juce::Colour (0xFF20C0FFu)); } },
+        { "new samples", [] (OscilloscopeWidget& w) { w.mid[w.mid.size() - 10] = 0.9f; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AnalysisWidgetTest::reset();
+        AnalysisTap feed;
+        feed.setSampleRate (48000.0);
+        OscilloscopeWidget shown { &feed };
+        shown.setSize (200, 120);
+        feedTap (feed, chordWithNoise (0.3f), 4800);
+        shown.tick();
+        renderComponent (shown);
+
+        c.change (shown);
+        EXPECT_TRUE (samePixels (renderComponent (shown), renderAfresh (shown)));
+    }
+}

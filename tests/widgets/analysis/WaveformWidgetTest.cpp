@@ -228,3 +228,101 @@ TEST_F (WaveformWidgetTest, SettingsRoundTripClearTheHistory)
     widget.setColourMap (2);
     EXPECT_EQ (widget.colorMode, 3);
 }
+
+namespace
+{
+    /** A second waveform showing the same history and settings, painted for the first time, so
+        that its glow is blurred whole. */
+    juce::Image renderAfresh (const WaveformWidget& shown)
+    {
+        WaveformWidget fresh { nullptr };
+        fresh.setSize (shown.getWidth(), shown.getHeight());
+        fresh.colorMode = shown.colorMode;
+        fresh.source1 = shown.source1;
+        fresh.source2 = shown.source2;
+        fresh.showBg = shown.showBg;
+        fresh.showGuides = shown.showGuides;
+        fresh.columns = shown.columns;
+        fresh.writePos = shown.writePos;
+        fresh.lane1 = shown.lane1;
+        fresh.lane2 = shown.lane2;
+        return renderComponent (fresh);
+    }
+
+    /** A chord whose loudness swells, so the envelopes differ from column to column. */
+    StereoSignal swellingChord()
+    {
+        auto chord = chordWithNoise (0.3f);
+
+        return [chord] (int n, double rate)
+        {
+            const auto swell = 0.6f + 0.4f * (float) std::sin ((double) n * 0.0004);
+            const auto c = chord (n, rate).first * swell;
+            return std::pair<float, float> { c, -0.7f * c };
+        };
+    }
+}
+
+TEST_F (WaveformWidgetTest, AGlowKeptWhileScrollingMatchesOneBlurredWhole)
+{
+    struct Case { float speed; int source2; int colorMode; };
+
+    for (const auto& c : { Case { 1.0f, 0, 1 }, Case { 4.0f, 2, 4 }, Case { 2.0f, 3, 0 } })
+    {
+        SCOPED_TRACE (c.colorMode);
+        AnalysisTap feed;
+        feed.setSampleRate (48000.0);
+        WaveformWidget shown { &feed };
+        shown.setSize (160, 90);
+        shown.speed = c.speed;
+        shown.source2 = c.source2;
+        shown.colorMode = c.colorMode;
+        shown.clearHistory();
+
+        for (int i = 0; i < 60; ++i)
+        {
+            feedTap (feed, swellingChord(), 800);
+            shown.tick();
+            renderComponent (shown);
+        }
+
+        EXPECT_GT (shown.glow.getEndBlurs(), 50);
+        EXPECT_TRUE (samePixels (renderComponent (shown), renderAfresh (shown)));
+    }
+}
+
+TEST_F (WaveformWidgetTest, ChangesBetweenPaintsShowInTheNextGlow)
+{
+    struct Case { const char* name; std::function<void (WaveformWidget&)> change; };
+
+    const Case cases[] {
+        { "resize", [] (WaveformWidget& w) { w.setSize (120, 100); } },
+        { "second lane set directly", [] (WaveformWidget& w) { w.source2 = 4; } },
+        { "colour map", [] (WaveformWidget& w) { w.setColourMap (3); } },
+        { "glow amount", [] (WaveformWidget&) { appGlowAmount = 0.5f; } },
+        { "accent", [] (WaveformWidget& w) { applyThemeSolid (0, juce::Colour (0xFF20C0FFu)); w.setColourMap (0); } },
+        { "settings loaded", [] (WaveformWidget& w) { juce::XmlElement e ("Widget"); e.setAttribute ("wfSource1", 3); w.loadSettings (e); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AnalysisWidgetTest::reset();
+        AnalysisTap feed;
+        feed.setSampleRate (48000.0);
+        WaveformWidget shown { &feed };
+        shown.setSize (160, 90);
+
+        for (int i = 0; i < 20; ++i)
+        {
+            feedTap (feed, swellingChord(), 800);
+            shown.tick();
+            renderComponent (shown);
+        }
+
+        c.change (shown);
+        feedTap (feed, swellingChord(), 800);
+        shown.tick();
+        EXPECT_TRUE (samePixels (renderComponent (shown), renderAfresh (shown)));
+    }
+}

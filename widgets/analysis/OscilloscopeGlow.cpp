@@ -1,0 +1,201 @@
+#include "widgets/analysis/OscilloscopeGlow.h"
+
+#include "ui/AlphaByte.h"
+#include "ui/BoxBlur.h"
+#include "ui/SourceColouredGlow.h"
+#include "ui/WidgetPaintStyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace
+{
+    // The audio meters' glow style, whose layers the oscilloscope shares.
+    constexpr int glowStyle = 5;
+
+
+    /** Composites one layer's blurred mask, at the layer's alpha, over the single-channel
+        target: each pixel a + d x (255 - a) / 255, rounded, a being the alpha times the level. */
+    void compositeLayer (const juce::Image::BitmapData& mask, juce::Point<int> maskOrigin, juce::Image::BitmapData& out,
+                         juce::uint32 layerAlpha)
+    {
+        const auto area = juce::Rectangle<int> (maskOrigin.x, maskOrigin.y, mask.width, mask.height).getIntersection ({ out.width, out.height });
+        std::array<juce::uint8, 256> atLevel;
+
+        for (juce::uint32 level = 0; level < 256; ++level)
+            atLevel[level] = (juce::uint8) ((layerAlpha * level + 127) / 255);
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto* m = mask.getPixelPointer (area.getX() - maskOrigin.x, y - maskOrigin.y);
+            auto* d = out.getPixelPointer (area.getX(), y);
+            int x = 0;
+
+           #if defined (__SSE2__)
+            // Every product plus 127 stays below 65535, where (v + 1 + (v >> 8)) >> 8 is v / 255.
+            const auto zero = _mm_setzero_si128();
+            const auto all = _mm_set1_epi16 (255);
+            const auto rounding = _mm_set1_epi16 (127);
+            const auto one = _mm_set1_epi16 (1);
+            const auto alpha = _mm_set1_epi16 ((short) layerAlpha);
+            const auto divide = [&one] (__m128i v) { return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8); };
+
+            for (; x + 8 <= area.getWidth(); x += 8)
+            {
+                const auto levels = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (m + x)), zero);
+                const auto a = divide (_mm_add_epi16 (_mm_mullo_epi16 (levels, alpha), rounding));
+                const auto below = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (d + x)), zero);
+                const auto kept = divide (_mm_add_epi16 (_mm_mullo_epi16 (below, _mm_sub_epi16 (all, a)), rounding));
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (d + x), _mm_packus_epi16 (_mm_add_epi16 (a, kept), zero));
+            }
+           #endif
+
+            for (; x < area.getWidth(); ++x)
+            {
+                const juce::uint32 a = atLevel[m[x]];
+                d[x] = (juce::uint8) (a + ((juce::uint32) d[x] * (255 - a) + 127) / 255);
+            }
+        }
+    }
+}
+
+OscilloscopeGlow::OscilloscopeGlow() = default;
+OscilloscopeGlow::~OscilloscopeGlow() = default;
+
+void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, const juce::Path& trace, const juce::PathStrokeType& stroke,
+                              float radius, const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash)
+{
+    if (trace.isEmpty() || ! (radius > 0.0f) || colours == nullptr)
+        return;
+
+    auto scale = 1.0f;
+    const auto size = SourceColouredGlow::imageBounds (g, area, scale);
+
+    if (size.isEmpty())
+        return;
+
+    const auto width = size.getWidth(), height = size.getHeight();
+
+    auto geometry = SourceColouredGlow::fold (0x2545F4914F6CDD1Dull, (juce::uint64) (juce::uint32) area.getX() << 32 | (juce::uint32) area.getY());
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) (juce::uint32) width << 32 | (juce::uint32) height);
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) scale * 1000.0));
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) WidgetPaintStyle::glowAmount() * 1000.0));
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) radius * 1000.0));
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) stroke.getStrokeThickness() * 1000.0));
+
+    for (juce::Path::Iterator it (trace); it.next();)
+        geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashPoint (it.x1, it.y1) ^ (juce::uint64) it.elementType);
+
+    geometry = geometry == 0 ? 1 : geometry;
+
+    const auto& shown = findOrBlur (geometry, trace, stroke, radius, scale, area, width, height);
+
+    if (shown.serial != lastSerial)
+    {
+        coverage = shown.coverage;
+        lastSerial = shown.serial;
+        colouring.coverageChanged();
+    }
+
+    colouring.draw (g, coverage, area, scale, colours, coloursHash);
+}
+
+OscilloscopeGlow::Kept& OscilloscopeGlow::findOrBlur (juce::uint64 key, const juce::Path& trace, const juce::PathStrokeType& stroke,
+                                                      float radius, float scale, juce::Rectangle<int> area, int width, int height)
+{
+    ++uses;
+
+    for (auto& entry : kept)
+    {
+        if (entry.key == key && entry.trace == trace && SourceColouredGlow::sizeMatches (entry.coverage, width, height))
+        {
+            entry.lastUse = uses;
+            return entry;
+        }
+    }
+
+    // A few traces' worth, within a memory budget; the least recently shown makes room.
+    constexpr size_t budgetBytes = (size_t) 4 << 20;
+    const auto most = juce::jmax ((size_t) 2, budgetBytes / ((size_t) width * (size_t) height));
+
+    if (kept.size() >= most)
+    {
+        auto oldest = std::min_element (kept.begin(), kept.end(), [] (const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
+        kept.erase (oldest);
+    }
+
+    Kept entry;
+    entry.serial = ++serials;
+    entry.key = key;
+    entry.trace = trace;
+    entry.lastUse = uses;
+    entry.coverage = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+    coverage = entry.coverage;
+    blurTrace (trace, stroke, radius, scale, { -juce::roundToInt ((float) area.getX() * scale), -juce::roundToInt ((float) area.getY() * scale) });
+    GlowPainter::fadeEdges (entry.coverage, juce::roundToInt (12.0f * scale));
+    kept.push_back (std::move (entry));
+    return kept.back();
+}
+
+void OscilloscopeGlow::blurTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, float scale,
+                                  juce::Point<int> imageOrigin)
+{
+    ++blurs;
+    const auto amount = (double) WidgetPaintStyle::glowAmount();
+    const auto factors = glowFactors (glowStyle);
+    std::array<float, 3> radii {};
+    std::array<juce::uint32, 3> alphas {};
+    auto widest = 0.0f;
+
+    for (size_t k = 0; k < 3; ++k)
+    {
+        alphas[k] = alphaByte ((double) factors[k].alpha * amount);
+        radii[k] = (float) juce::jmax (0, glowLayerRadius (factors[k].radius, radius)) * scale;
+        widest = juce::jmax (widest, radii[k]);
+    }
+
+    scaled = trace;
+    scaled.applyTransform (juce::AffineTransform::scale (scale));
+    juce::PathStrokeType scaledStroke (stroke);
+    scaledStroke.setStrokeThickness (stroke.getStrokeThickness() * scale);
+    stroked.clear();
+    scaledStroke.createStrokedPath (stroked, scaled);
+
+    // Room on every side for the widest layer's blur to fade out; the others take a part of it.
+    const auto marginOf = [] (float r) { return (int) std::ceil (r * 1.5f) + 2; };
+    const auto shape = stroked.getBounds().getSmallestIntegerContainer();
+    const auto bounds = shape.expanded (marginOf (widest));
+
+    if (bounds.isEmpty() || bounds.getWidth() > 16384 || bounds.getHeight() > 16384)
+        return;
+
+    if (fill.isValid() && fill.getBounds() == bounds.withZeroOrigin())
+        fill.clear (fill.getBounds());
+    else
+        fill = juce::Image (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+
+    {
+        juce::Graphics mg (fill);
+        mg.setOrigin (-bounds.getPosition());
+        mg.setColour (juce::Colours::white);
+        mg.fillPath (stroked);
+    }
+
+    juce::Image::BitmapData out (coverage, juce::Image::BitmapData::readWrite);
+
+    for (size_t k = 0; k < 3; ++k)
+    {
+        if (alphas[k] == 0)
+            continue;
+
+        const auto part = shape.expanded (marginOf (radii[k]));
+        layerMask = fill.getClippedImage (part - bounds.getPosition()).createCopy();
+        BoxBlur::gaussian (layerMask, radii[k]);
+        const juce::Image::BitmapData mask (layerMask, juce::Image::BitmapData::readOnly);
+        compositeLayer (mask, part.getPosition() + imageOrigin, out, alphas[k]);
+    }
+}

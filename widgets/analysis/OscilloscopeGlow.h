@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/GlowPainter.h"
+#include "ui/SourceColouredGlow.h"
+
+#include <JuceHeader.h>
+
+#include <array>
+#include <vector>
+
+/** The oscilloscope's glow: the stroked trace blurred in the three layers of the audio meters'
+    glow style, faded out towards the edges and coloured by a shape source, as GlowPainter draws
+    it. The trace is stroked and filled once for all three layers, which only blur it apart, and
+    the faded coverage of the last few traces is kept: a steady tone under the trigger shows the
+    same trace again and again. Message thread only. */
+class OscilloscopeGlow final
+{
+public:
+    OscilloscopeGlow();
+    ~OscilloscopeGlow();
+
+    /** Draws the glow of the stroked trace over area (the owner's bounds); the owner calls it
+        from paint with the glow enabled. The colours hash identifies what the source describes. */
+    void paint (juce::Graphics& g, juce::Rectangle<int> area, const juce::Path& trace, const juce::PathStrokeType& stroke,
+                float radius, const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash);
+
+    /** How many times the trace has been blurred. */
+    int getBlurs() const noexcept   { return blurs; }
+
+private:
+    void blurTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, float scale, juce::Point<int> imageOrigin);
+
+    /** The faded coverage of one trace. */
+    struct Kept
+    {
+        juce::uint64 key = 0;       // of the trace and everything else the coverage depends on
+        juce::Path trace;
+        juce::Image coverage;
+        juce::uint32 lastUse = 0;
+        juce::uint32 serial = 0;    // tells the entries apart, never reused
+    };
+
+    Kept& findOrBlur (juce::uint64 key, const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, float scale,
+                      juce::Rectangle<int> area, int width, int height);
+
+    juce::Image fill;           // the stroked trace at the widest layer's margin
+    juce::Image layerMask;
+    juce::Image coverage;       // the layers composited and faded, image pixels
+    SourceColouredGlow colouring;
+    juce::Path scaled, stroked;
+    std::vector<Kept> kept;
+    juce::uint32 uses = 0, serials = 0;
+    juce::uint32 lastSerial = 0;    // of the coverage coloured last; 0: none
+    int blurs = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscilloscopeGlow)
+};

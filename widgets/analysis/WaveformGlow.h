@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/CachedShadow.h"
+#include "ui/GlowPainter.h"
+#include "ui/SourceColouredGlow.h"
+
+#include <JuceHeader.h>
+
+#include <functional>
+
+/** The waveform's glow: the lanes' envelopes blurred in the three layers of the audio meters'
+    glow style, faded out towards the edges and coloured by a shape source, as GlowPainter draws
+    them. A scrolling history changes only at its two ends, so while the history just moves on
+    by a few columns the blurred coverage moves with it and only the columns near its ends, as
+    far as the blur reaches, are blurred again. Message thread only. */
+class WaveformGlow final
+{
+public:
+    /** Adds the envelopes of the columns first..last (x = column, logical pixels) to a path. */
+    using EnvelopeBuilder = std::function<void (juce::Path&, int first, int last)>;
+
+    WaveformGlow();
+    ~WaveformGlow();
+
+    /** Draws the glow over area (the owner's bounds), for a history of columns columns. The
+        history's step counts the columns written since it was last cleared; its key changes
+        whenever the envelopes may change other than by scrolling (a clear, another layout). The
+        owner calls it from paint with the glow enabled. */
+    void paint (juce::Graphics& g, juce::Rectangle<int> area, int columns, juce::int64 historyStep, int historyKey,
+                const EnvelopeBuilder& envelopes, const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash);
+
+    /** The blur radius of the glow, logical pixels. */
+    static constexpr float radius = 28.0f;
+    /** The band along the edges over which the glow fades out, logical pixels. */
+    static constexpr int fadeRadius = 12;
+
+    /** How many times the whole history has been blurred, and how many times only its ends. */
+    int getWholeBlurs() const noexcept      { return wholeBlurs; }
+    int getEndBlurs() const noexcept        { return endBlurs; }
+
+private:
+    void setLayers();
+    juce::uint64 geometryKey (juce::Rectangle<int> area, int columns, int historyKey, float scale) const;
+    void blurWhole (const EnvelopeBuilder&, int columns, int width, int height, juce::Point<int> imageOrigin, float scale);
+    /** Moves the coverage left by scrolled columns and blurs its two ends again; false, having
+        changed nothing, when the ends are too close for that to pay. */
+    bool blurEnds (const EnvelopeBuilder&, int columns, int scrolled);
+    void blurColumns (const EnvelopeBuilder&, int firstColumn, int lastColumn, int firstPixel, int endPixel);
+
+    CachedShadow shadow;
+    juce::Image unfaded;        // the layers' coverage before the fade, image pixels
+    juce::Image coverage;       // faded
+    SourceColouredGlow colouring;
+    juce::Image scratch;
+    juce::Path path;
+    juce::uint64 lastGeometry = 0;  // 0: nothing blurred yet
+    juce::int64 lastStep = 0;
+    int wholeBlurs = 0, endBlurs = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformGlow)
+};
