@@ -4,9 +4,11 @@
 #include "engine/AnalysisTap.h"
 #include "ui/ColourMaps.h"
 #include "ui/GlowHalo.h"
+#include "ui/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -96,18 +98,11 @@ void SpectrumWidget::paint (juce::Graphics& g)
     const auto height = (float) getHeight();
     const auto sampleRate = tap != nullptr ? tap->getSampleRate() : 48000.0;
 
-    if (showBg)
-    {
-        g.setColour (ThemePalette::controlBackground.withAlpha (0.35f));
-        g.fillRoundedRectangle (0.0f, 0.0f, width, height, 4.0f);
-    }
-
     const auto plotWidth = juce::jmax (width - 6.0f, 0.0f);
     const auto plotHeight = juce::jmax (height - 6.0f, 0.0f);
     const auto bottom = plotHeight + plotInset;
 
-    if (showGuides)
-        paintGuides (g, plotWidth, bottom, sampleRate);
+    paintBackdrop (g, plotWidth, bottom, sampleRate);
 
     const auto n = analyser.fftSize;
     const auto count = n / 2;
@@ -209,6 +204,57 @@ void SpectrumWidget::paint (juce::Graphics& g)
 
     if (showNote)
         paintNote (g, plotWidth, plotHeight, sampleRate);
+}
+
+bool SpectrumWidget::BackdropKey::operator== (const BackdropKey& other) const noexcept
+{
+    return width == other.width && height == other.height && ! differsFloat (pixelScale, other.pixelScale)
+        && ! differsFloat (sampleRate, other.sampleRate) && axisScale == other.axisScale
+        && background == other.background && guides == other.guides && colours == other.colours && font == other.font;
+}
+
+void SpectrumWidget::paintBackdrop (juce::Graphics& g, float plotWidth, float bottom, double sampleRate)
+{
+    if (! showBg && ! showGuides)
+        return;
+
+    // The plate, the guides and their labels change only with the size, the settings and the
+    // look, so they are drawn once into a picture at the display's pixel scale; blending it
+    // costs a fraction of filling the plate each frame.
+    auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! (pixelScale > 0.0f) || ! std::isfinite (pixelScale))
+        pixelScale = 1.0f;
+
+    const BackdropKey key { getWidth(), getHeight(), pixelScale, sampleRate, scale, showBg, showGuides,
+                            { ThemePalette::controlBackground.getARGB(), ThemePalette::outline.getARGB(),
+                              ThemePalette::scrollbarThumb.getARGB() },
+                            getFont (10.0f, 400) };
+
+    if (! (backdrop.isValid() && key == backdropKey))
+    {
+        backdropKey = key;
+        backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale)),
+                                juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale)), true, juce::SoftwareImageType());
+        juce::Graphics picture (backdrop);
+        picture.addTransform (juce::AffineTransform::scale (pixelScale));
+
+        if (showBg)
+        {
+            picture.setColour (ThemePalette::controlBackground.withAlpha (0.35f));
+            picture.fillRoundedRectangle (0.0f, 0.0f, (float) getWidth(), (float) getHeight(), 4.0f);
+        }
+
+        if (showGuides)
+            paintGuides (picture, plotWidth, bottom, sampleRate);
+    }
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    const auto placement = juce::AffineTransform::scale (1.0f / pixelScale);
+
+    if (! blendIntoSoftwareTarget (g, backdrop, backdrop.getBounds(), placement))
+        g.drawImageTransformed (backdrop, placement);
 }
 
 void SpectrumWidget::paintGuides (juce::Graphics& g, float plotWidth, float bottom, double sampleRate)
@@ -313,17 +359,19 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
     }
 
     if (mapped)
-        strokeGlowHaloGradient (g, curvePath, gradient, 1.5f, glowStrength);
+        curveHalo.drawGradient (g, curvePath, gradient, 1.5f, glowStrength);
     else
-        strokeGlowHalo (g, curvePath, accent, 1.5f, glowStrength);
+        curveHalo.draw (g, curvePath, accent, 1.5f, glowStrength);
 
     if (shape != 2)
     {
         if (! fillImage.isValid() || fillImage.getWidth() != columnCount)
             fillImage = juce::Image (juce::Image::ARGB, columnCount, 1, true);
 
+        auto rowChanged = false;
+
         {
-            juce::Image::BitmapData pixels (fillImage, juce::Image::BitmapData::writeOnly);
+            juce::Image::BitmapData pixels (fillImage, juce::Image::BitmapData::readWrite);
             size_t j = 0;
 
             for (int c = 0; c < columnCount; ++c)
@@ -342,7 +390,14 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
                     k = highlightGain (amount, pointHighlights[j] + t * (pointHighlights[j + 1] - pointHighlights[j]));
 
                 const auto base = colorMap == 0 ? accent : barColours[(size_t) c];
-                pixels.setPixelColour (c, 0, brightenColour (base, k, k * fillAlpha));
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, 0));
+                const auto wanted = brightenColour (base, k, k * fillAlpha).getPixelARGB();
+
+                if (pixel->getNativeARGB() != wanted.getNativeARGB())
+                {
+                    *pixel = wanted;
+                    rowChanged = true;
+                }
             }
         }
 
@@ -351,8 +406,51 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
         fillPath.lineTo (curvePoints.front().x, bottom);
         fillPath.closeSubPath();
 
-        g.setTiledImageFill (fillImage, (int) plotInset, (int) plotInset, 1.0f);
-        g.fillPath (fillPath);
+        // The fill repeats its one row of colours down the plot. Drawn as a picture of the plot's
+        // height inside the fill's outline, each pixel is a plain blend, where a repeated image
+        // fill would wrap every pixel's column; the picture's rows follow the row lazily, from the
+        // bottom up to the highest row the curve has needed since the row last changed.
+        const auto pictureHeight = juce::jmax (1, (int) std::ceil (bottom - plotInset));
+
+        if (rowChanged || fillPicture.getWidth() != columnCount || fillPicture.getHeight() != pictureHeight)
+        {
+            if (fillPicture.getWidth() != columnCount || fillPicture.getHeight() != pictureHeight)
+                fillPicture = juce::Image (juce::Image::ARGB, columnCount, pictureHeight, false, juce::SoftwareImageType());
+
+            fillPictureRowsFrom = pictureHeight;
+        }
+
+        auto highest = bottom;
+
+        for (const auto& p : curvePoints)
+            highest = juce::jmin (highest, p.y);
+
+        const auto neededFrom = juce::jlimit (0, pictureHeight, (int) std::floor (highest - plotInset) - 1);
+
+        if (neededFrom < fillPictureRowsFrom)
+        {
+            const juce::Image::BitmapData row (fillImage, juce::Image::BitmapData::readOnly);
+            juce::Image::BitmapData picture (fillPicture, juce::Image::BitmapData::writeOnly);
+
+            for (int y = neededFrom; y < fillPictureRowsFrom; ++y)
+                std::memcpy (picture.getLinePointer (y), row.getLinePointer (0), (size_t) columnCount * sizeof (juce::PixelARGB));
+
+            fillPictureRowsFrom = neededFrom;
+        }
+
+        if (juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (fillPath);
+            g.setOpacity (1.0f);
+            g.drawImageAt (fillPicture, (int) plotInset, (int) plotInset);
+        }
+        else
+        {
+            // Scaled, the row is resampled across its wrap-around as the repeated fill does it.
+            g.setTiledImageFill (fillImage, (int) plotInset, (int) plotInset, 1.0f);
+            g.fillPath (fillPath);
+        }
     }
 
     if (mapped)
