@@ -93,8 +93,8 @@ public:
     int cachedColourCount = 0;
     int cachedColourMap = -1;
     juce::Image fillImage;          // one row of the fill's colours, one pixel per plot column
-    juce::Image fillPicture;        // that row repeated down the plot
-    int fillPictureRowsFrom = 0;    // rows of fillPicture above this one may be stale
+    juce::Image fillLayer;          // the fill under the curve, one pixel per plot column
+    std::vector<int> fillLayerTops; // per column, the first row of fillLayer written
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];
@@ -123,6 +123,11 @@ private:
     juce::Image backdrop;       // the plate, the guides and their labels
     BackdropKey backdropKey;
 
+    std::vector<juce::Point<float>> fillOutline;   // the flattened curve
+
+    /** Draws the fill at the display's own scale; false, having drawn nothing, when there is
+        no curve to fill. */
+    bool paintFillLayer (juce::Graphics&, float bottom, int columnCount);
     void paintBackdrop (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintGuides (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintBars (juce::Graphics&, float plotWidth, float plotHeight, float bottom, int columnCount);

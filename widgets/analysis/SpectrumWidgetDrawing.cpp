@@ -368,10 +368,8 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
         if (! fillImage.isValid() || fillImage.getWidth() != columnCount)
             fillImage = juce::Image (juce::Image::ARGB, columnCount, 1, true);
 
-        auto rowChanged = false;
-
         {
-            juce::Image::BitmapData pixels (fillImage, juce::Image::BitmapData::readWrite);
+            juce::Image::BitmapData pixels (fillImage, juce::Image::BitmapData::writeOnly);
             size_t j = 0;
 
             for (int c = 0; c < columnCount; ++c)
@@ -391,63 +389,20 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
 
                 const auto base = colorMap == 0 ? accent : barColours[(size_t) c];
                 auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, 0));
-                const auto wanted = brightenColour (base, k, k * fillAlpha).getPixelARGB();
-
-                if (pixel->getNativeARGB() != wanted.getNativeARGB())
-                {
-                    *pixel = wanted;
-                    rowChanged = true;
-                }
+                *pixel = brightenColour (base, k, k * fillAlpha).getPixelARGB();
             }
         }
 
-        buildSmoothPath (curvePoints, fillPath);
-        fillPath.lineTo (curvePoints.back().x, bottom);
-        fillPath.lineTo (curvePoints.front().x, bottom);
-        fillPath.closeSubPath();
+        const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-        // The fill repeats its one row of colours down the plot. Drawn as a picture of the plot's
-        // height inside the fill's outline, each pixel is a plain blend, where a repeated image
-        // fill would wrap every pixel's column; the picture's rows follow the row lazily, from the
-        // bottom up to the highest row the curve has needed since the row last changed.
-        const auto pictureHeight = juce::jmax (1, (int) std::ceil (bottom - plotInset));
-
-        if (rowChanged || fillPicture.getWidth() != columnCount || fillPicture.getHeight() != pictureHeight)
-        {
-            if (fillPicture.getWidth() != columnCount || fillPicture.getHeight() != pictureHeight)
-                fillPicture = juce::Image (juce::Image::ARGB, columnCount, pictureHeight, false, juce::SoftwareImageType());
-
-            fillPictureRowsFrom = pictureHeight;
-        }
-
-        auto highest = bottom;
-
-        for (const auto& p : curvePoints)
-            highest = juce::jmin (highest, p.y);
-
-        const auto neededFrom = juce::jlimit (0, pictureHeight, (int) std::floor (highest - plotInset) - 1);
-
-        if (neededFrom < fillPictureRowsFrom)
-        {
-            const juce::Image::BitmapData row (fillImage, juce::Image::BitmapData::readOnly);
-            juce::Image::BitmapData picture (fillPicture, juce::Image::BitmapData::writeOnly);
-
-            for (int y = neededFrom; y < fillPictureRowsFrom; ++y)
-                std::memcpy (picture.getLinePointer (y), row.getLinePointer (0), (size_t) columnCount * sizeof (juce::PixelARGB));
-
-            fillPictureRowsFrom = neededFrom;
-        }
-
-        if (juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
-        {
-            const juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (fillPath);
-            g.setOpacity (1.0f);
-            g.drawImageAt (fillPicture, (int) plotInset, (int) plotInset);
-        }
-        else
+        if (! (juce::approximatelyEqual (pixelScale, 1.0f) && paintFillLayer (g, bottom, columnCount)))
         {
             // Scaled, the row is resampled across its wrap-around as the repeated fill does it.
+            buildSmoothPath (curvePoints, fillPath);
+            fillPath.lineTo (curvePoints.back().x, bottom);
+            fillPath.lineTo (curvePoints.front().x, bottom);
+            fillPath.closeSubPath();
+
             g.setTiledImageFill (fillImage, (int) plotInset, (int) plotInset, 1.0f);
             g.fillPath (fillPath);
         }
@@ -488,4 +443,114 @@ void SpectrumWidget::paintNote (juce::Graphics& g, float plotWidth, float plotHe
                 juce::Rectangle<float> (9.0f, 9.0f, juce::jmax (plotWidth - 12.0f, 0.0f),
                                         juce::jmin (juce::jmax (plotHeight - 12.0f, 0.0f), 16.0f)),
                 juce::Justification::topRight, true);
+}
+
+bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int columnCount)
+{
+    // The area under the curve, one plot column at a time: whole pixels below the curve take the
+    // column's colour, the pixels the curve crosses take it in proportion to the part of them
+    // below it (measured at sixteen points across the column), as the framework's path fill
+    // would; the layer is then blended four pixels at a time.
+    constexpr int samples = 16;
+    const auto layerHeight = juce::jmax (1, (int) std::ceil (bottom - plotInset));
+
+    if (fillLayer.getWidth() != columnCount || fillLayer.getHeight() != layerHeight)
+    {
+        fillLayer = juce::Image (juce::Image::ARGB, columnCount, layerHeight, true, juce::SoftwareImageType());
+        fillLayerTops.assign ((size_t) columnCount, layerHeight);
+    }
+
+    fillOutline.clear();
+
+    for (juce::PathFlatteningIterator it (curvePath, {}, juce::Path::defaultToleranceForMeasurement); it.next();)
+    {
+        if (fillOutline.empty())
+            fillOutline.push_back ({ it.x1, it.y1 });
+
+        fillOutline.push_back ({ it.x2, it.y2 });
+    }
+
+    if (fillOutline.size() < 2)
+        return false;
+
+    const auto first = fillOutline.front().x;
+    const auto last = fillOutline.back().x;
+    const juce::Image::BitmapData colours (fillImage, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData layer (fillLayer, juce::Image::BitmapData::readWrite);
+    std::array<float, samples> heights {};
+    size_t segment = 0;
+
+    for (int c = 0; c < columnCount; ++c)
+    {
+        auto top = (float) layerHeight;
+        auto lowest = 0.0f;
+        auto inside = 0;
+
+        for (int k = 0; k < samples; ++k)
+        {
+            const auto x = plotInset + (float) c + ((float) k + 0.5f) / (float) samples;
+
+            if (x < first || x > last)
+            {
+                heights[(size_t) k] = (float) layerHeight;
+                continue;
+            }
+
+            while (segment + 2 < fillOutline.size() && fillOutline[segment + 1].x < x)
+                ++segment;
+
+            const auto a = fillOutline[segment];
+            const auto b = fillOutline[segment + 1];
+            const auto t = b.x > a.x ? juce::jlimit (0.0f, 1.0f, (x - a.x) / (b.x - a.x)) : 1.0f;
+            const auto y = juce::jlimit (0.0f, (float) layerHeight, a.y + t * (b.y - a.y) - plotInset);
+            heights[(size_t) k] = y;
+            top = juce::jmin (top, y);
+            lowest = juce::jmax (lowest, y);
+            ++inside;
+        }
+
+        const auto colour = *reinterpret_cast<const juce::PixelARGB*> (colours.getPixelPointer (c, 0));
+        const auto firstRow = juce::jlimit (0, layerHeight, (int) std::floor (top));
+        const auto wholeFrom = juce::jlimit (firstRow, layerHeight, (int) std::ceil (lowest));
+        auto& previousTop = fillLayerTops[(size_t) c];
+
+        for (int r = previousTop; r < firstRow; ++r)
+            reinterpret_cast<juce::PixelARGB*> (layer.getPixelPointer (c, r))->setARGB (0, 0, 0, 0);
+
+        for (int r = firstRow; r < layerHeight; ++r)
+        {
+            auto covered = 0.0f;
+
+            if (r < wholeFrom || inside < samples)
+            {
+                for (const auto y : heights)
+                    covered += juce::jlimit (0.0f, 1.0f, (float) r + 1.0f - y);
+
+                covered /= (float) samples;
+            }
+            else
+            {
+                covered = 1.0f;
+            }
+
+            auto pixel = colour;
+            const auto level = juce::roundToInt (covered * 255.0f);
+
+            if (level < 255)
+                pixel.multiplyAlpha (level);
+
+            *reinterpret_cast<juce::PixelARGB*> (layer.getPixelPointer (c, r)) = pixel;
+        }
+
+        previousTop = firstRow;
+    }
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    const auto placement = juce::AffineTransform::translation (plotInset, plotInset);
+
+    if (! blendIntoSoftwareTarget (g, fillLayer, fillLayer.getBounds(), placement))
+        g.drawImageTransformed (fillLayer, placement);
+
+    return true;
 }
