@@ -479,6 +479,7 @@ bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int column
     juce::Image::BitmapData layer (fillLayer, juce::Image::BitmapData::readWrite);
     std::array<float, samples> heights {};
     size_t segment = 0;
+    auto highestRow = layerHeight;
 
     for (int c = 0; c < columnCount; ++c)
     {
@@ -543,14 +544,21 @@ bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int column
         }
 
         previousTop = firstRow;
+        highestRow = juce::jmin (highestRow, firstRow);
     }
+
+    // Only the rows the fill reaches are blended.
+    const auto part = fillLayer.getBounds().withTop (highestRow);
+
+    if (part.isEmpty())
+        return true;
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
-    const auto placement = juce::AffineTransform::translation (plotInset, plotInset);
+    const auto placement = juce::AffineTransform::translation (plotInset, plotInset + (float) highestRow);
 
-    if (! blendIntoSoftwareTarget (g, fillLayer, fillLayer.getBounds(), placement))
-        g.drawImageTransformed (fillLayer, placement);
+    if (! blendIntoSoftwareTarget (g, fillLayer, part, placement))
+        g.drawImageTransformed (fillLayer.getClippedImage (part), placement);
 
     return true;
 }
