@@ -1,8 +1,14 @@
 #include "ui/GlowHalo.h"
 
+#include "ui/SoftwareBlend.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <array>
+#include <cmath>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -16,6 +22,17 @@ namespace
     constexpr std::array<HaloPass, 5> haloPasses { { { 6.0f, 0.04f }, { 4.6f, 0.06f }, { 3.4f, 0.085f },
                                                      { 2.4f, 0.115f }, { 1.7f, 0.15f } } };
 
+    // Opacity is looked up by squared distance in steps of a sixteenth of a square pixel: from
+    // the narrowest stroke's edge outwards that is under 0.03 pixel of distance a step, well
+    // below what 8-bit opacity shows, and no square root is taken per pixel.
+    constexpr float stepsPerSquarePixel = 16.0f;
+
+    // Columns of the image composited together: narrow enough that a strip's rows hug the curve,
+    // wide enough that each strip's own cost stays small.
+    constexpr int stripWidth = 24;
+
+    constexpr float farAway = 1.0e30f;
+
     bool haloWanted (const juce::Path& path, float alpha)
     {
         return WidgetPaintStyle::glowEnabled() && ! path.isEmpty() && alpha > 0.0f;
@@ -27,41 +44,369 @@ namespace
     }
 }
 
-void strokeGlowHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float strokeWidth, float alpha)
+GlowHalo::GlowHalo() = default;
+GlowHalo::~GlowHalo() = default;
+
+void GlowHalo::draw (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float strokeWidth, float alpha)
 {
-    if (! haloWanted (path, alpha))
+    render (g, path, colour, nullptr, strokeWidth, alpha);
+}
+
+void GlowHalo::drawGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
+                             float strokeWidth, float alpha)
+{
+    render (g, path, {}, &gradient, strokeWidth, alpha);
+}
+
+void GlowHalo::render (juce::Graphics& g, const juce::Path& path, juce::Colour colour, const juce::ColourGradient* gradient,
+                       float strokeWidth, float alpha)
+{
+    if (! haloWanted (path, alpha) || ! (strokeWidth > 0.0f) || g.isClipEmpty())
         return;
 
-    for (const auto& pass : haloPasses)
+    auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! (scale > 0.0f) || ! std::isfinite (scale))
+        scale = 1.0f;
+
+    makeOpacityTable (strokeWidth, alpha, scale);
+
+    // Everything the widest stroke can reach, within what the clip lets through.
+    const auto logicalReach = reach / scale + 1.0f;
+    const auto area = path.getBounds().expanded (logicalReach).getSmallestIntegerContainer()
+                          .getIntersection (g.getClipBounds().expanded (1));
+
+    if (area.isEmpty())
+        return;
+
+    origin = area.getPosition();
+    width = juce::jmax (1, (int) std::ceil ((float) area.getWidth() * scale));
+    height = juce::jmax (1, (int) std::ceil ((float) area.getHeight() * scale));
+
+    if (! image.isValid() || image.getWidth() < width || image.getHeight() < height)
+        image = juce::Image (juce::Image::ARGB, juce::jmax (width, image.isValid() ? image.getWidth() : 0),
+                             juce::jmax (height, image.isValid() ? image.getHeight() : 0), true, juce::SoftwareImageType());
+
+    // The buffers hold "far" and "no rows" between draws, so only what a draw touches is reset.
+    const auto cells = (size_t) width * (size_t) height;
+
+    if (squaredDistances.size() < cells)
+        squaredDistances.resize (cells, farAway);
+
+    if ((int) columnTop.size() < width)
     {
-        if (g.isClipEmpty())
+        columnTop.resize ((size_t) width, std::numeric_limits<int>::max());
+        columnBottom.resize ((size_t) width, -1);
+    }
+
+    measure (path, scale);
+    composite (g, colour, gradient, scale);
+}
+
+void GlowHalo::makeOpacityTable (float strokeWidth, float alpha, float scale)
+{
+    std::array<float, haloPasses.size()> halfWidths {}, opacities {};
+    auto widest = 0.0f;
+
+    for (size_t i = 0; i < haloPasses.size(); ++i)
+    {
+        halfWidths[i] = 0.5f * strokeWidth * haloPasses[i].widthFactor * scale;
+        // Each stroke's colour carries its opacity as a byte.
+        opacities[i] = (float) juce::Colours::white.withAlpha (passAlpha (alpha, haloPasses[i])).getAlpha() / 255.0f;
+        widest = juce::jmax (widest, halfWidths[i]);
+    }
+
+    // A stroke's edge covers a pixel by how far the pixel's centre lies inside it, give or take
+    // half a pixel; the strokes stack as layers of one colour do.
+    reach = widest + 0.5f;
+    const auto steps = (size_t) std::ceil (reach * reach * stepsPerSquarePixel) + 1;
+    opacityByDistance.resize (steps);
+
+    for (size_t k = 0; k < steps; ++k)
+    {
+        const auto distance = std::sqrt ((float) k / stepsPerSquarePixel);
+        auto clear = 1.0f;
+
+        for (size_t i = 0; i < haloPasses.size(); ++i)
+            clear *= 1.0f - opacities[i] * juce::jlimit (0.0f, 1.0f, halfWidths[i] + 0.5f - distance);
+
+        opacityByDistance[k] = (juce::uint8) juce::roundToInt (255.0f * (1.0f - clear));
+    }
+}
+
+void GlowHalo::measure (const juce::Path& path, float scale)
+{
+    // The strokes flatten their path at this tolerance in device pixels too.
+    const auto toImage = juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y).scaled (scale);
+    juce::PathFlatteningIterator it (path, toImage, juce::Path::defaultToleranceForMeasurement);
+    polyline.clear();
+
+    while (it.next())
+    {
+        const juce::Point<float> start (it.x1, it.y1), end (it.x2, it.y2);
+
+        if (polyline.empty())
+            polyline.push_back (start);
+
+        if (end != polyline.back())
+            polyline.push_back (end);
+
+        if (it.isLastInSubpath())
+        {
+            addPolyline (it.closesSubPath);
+            polyline.clear();
+        }
+    }
+
+    addPolyline (false);
+}
+
+void GlowHalo::addPolyline (bool closed)
+{
+    const auto n = polyline.size();
+
+    if (n < 2)
+        return;
+
+    for (size_t k = 0; k + 1 < n; ++k)
+    {
+        const auto a = polyline[k];
+        const auto v = polyline[k + 1] - a;
+        const auto lengthSquared = v.x * v.x + v.y * v.y;
+
+        if (! (lengthSquared > 1.0e-12f))
             continue;
 
-        g.setColour (colour.withAlpha (passAlpha (alpha, pass)));
-        g.strokePath (path, juce::PathStrokeType (strokeWidth * pass.widthFactor));
+        // Beyond its own ends a segment reaches only into the outer wedge of the joint with its
+        // neighbour, where the strokes' mitred joint lies within both lines' widths; an open
+        // path's two ends are cut square: with no neighbour there, the wedge is empty.
+        const auto wraps = closed && n > 2;
+        const auto previous = k > 0 ? a - polyline[k - 1] : (wraps ? polyline[n - 1] - polyline[n - 2] : juce::Point<float>());
+        const auto next = k + 2 < n ? polyline[k + 2] - polyline[k + 1] : (wraps ? polyline[1] - polyline[0] : juce::Point<float>());
+        const auto inverseLength = 1.0f / lengthSquared;
+        const auto previousSquared = previous.x * previous.x + previous.y * previous.y;
+        const auto nextSquared = next.x * next.x + next.y * next.y;
+        const auto inversePrevious = previousSquared > 1.0e-12f ? 1.0f / previousSquared : 0.0f;
+        const auto inverseNext = nextSquared > 1.0e-12f ? 1.0f / nextSquared : 0.0f;
+
+        const auto left = juce::jmax (0, (int) std::ceil (juce::jmin (a.x, a.x + v.x) - reach - 0.5f));
+        const auto right = juce::jmin (width - 1, (int) std::floor (juce::jmax (a.x, a.x + v.x) + reach - 0.5f));
+        const auto top = juce::jmax (0, (int) std::ceil (juce::jmin (a.y, a.y + v.y) - reach - 0.5f));
+        const auto bottom = juce::jmin (height - 1, (int) std::floor (juce::jmax (a.y, a.y + v.y) + reach - 0.5f));
+
+        if (left > right || top > bottom)
+            continue;
+
+        for (int c = left; c <= right; ++c)
+        {
+            columnTop[(size_t) c] = juce::jmin (columnTop[(size_t) c], top);
+            columnBottom[(size_t) c] = juce::jmax (columnBottom[(size_t) c], bottom);
+
+            auto* column = squaredDistances.data() + (size_t) c * (size_t) height;
+            const auto wx = (float) c + 0.5f - a.x;
+            auto r = top;
+
+           #if defined (__SSE2__)
+            {
+                const auto zero = _mm_setzero_ps();
+                const auto one = _mm_set1_ps (1.0f);
+                const auto vx = _mm_set1_ps (v.x);
+                const auto vy = _mm_set1_ps (v.y);
+                const auto across = _mm_set1_ps (wx);
+                const auto acrossDot = _mm_mul_ps (across, vx);
+                const auto acrossCross = _mm_mul_ps (across, vy);
+                const auto inverse = _mm_set1_ps (inverseLength);
+                const auto previousX = _mm_set1_ps (previous.x);
+                const auto previousY = _mm_set1_ps (previous.y);
+                const auto nextX = _mm_set1_ps (next.x);
+                const auto nextY = _mm_set1_ps (next.y);
+                const auto inverseBefore = _mm_set1_ps (inversePrevious);
+                const auto inverseAfter = _mm_set1_ps (inverseNext);
+                const auto beforeAcross = _mm_mul_ps (across, previousX);
+                const auto beforeCross = _mm_mul_ps (across, previousY);
+                const auto afterAcross = _mm_set1_ps ((wx - v.x) * next.x);
+                const auto afterCross = _mm_set1_ps ((wx - v.x) * next.y);
+                const auto far = _mm_set1_ps (farAway);
+                const auto rowOffsets = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
+
+                for (; r + 3 <= bottom; r += 4)
+                {
+                    const auto wy = _mm_add_ps (_mm_set1_ps ((float) r + 0.5f - a.y), rowOffsets);
+                    const auto wyAfter = _mm_sub_ps (wy, vy);
+                    const auto t = _mm_mul_ps (_mm_add_ps (acrossDot, _mm_mul_ps (wy, vy)), inverse);
+                    const auto before = _mm_cmplt_ps (t, zero);
+                    const auto after = _mm_cmpgt_ps (t, one);
+                    const auto own = _mm_sub_ps (acrossCross, _mm_mul_ps (wy, vx));
+                    const auto beforeLine = _mm_sub_ps (beforeCross, _mm_mul_ps (wy, previousX));
+                    const auto afterLine = _mm_sub_ps (afterCross, _mm_mul_ps (wyAfter, nextX));
+                    auto d = _mm_mul_ps (_mm_mul_ps (own, own), inverse);
+                    d = _mm_max_ps (d, _mm_and_ps (before, _mm_mul_ps (_mm_mul_ps (beforeLine, beforeLine), inverseBefore)));
+                    d = _mm_max_ps (d, _mm_and_ps (after, _mm_mul_ps (_mm_mul_ps (afterLine, afterLine), inverseAfter)));
+                    const auto beforeDot = _mm_add_ps (beforeAcross, _mm_mul_ps (wy, previousY));
+                    const auto afterDot = _mm_add_ps (afterAcross, _mm_mul_ps (wyAfter, nextY));
+                    const auto cut = _mm_or_ps (_mm_and_ps (before, _mm_cmple_ps (beforeDot, zero)),
+                                                _mm_and_ps (after, _mm_cmpge_ps (afterDot, zero)));
+                    d = _mm_or_ps (_mm_andnot_ps (cut, d), _mm_and_ps (cut, far));
+                    _mm_storeu_ps (column + r, _mm_min_ps (_mm_loadu_ps (column + r), d));
+                }
+            }
+           #endif
+
+            for (; r <= bottom; ++r)
+            {
+                const auto wy = (float) r + 0.5f - a.y;
+                const auto t = (wx * v.x + wy * v.y) * inverseLength;
+                const auto own = wx * v.y - wy * v.x;
+                auto d = own * own * inverseLength;
+
+                if (t < 0.0f)
+                {
+                    const auto line = wx * previous.y - wy * previous.x;
+                    d = wx * previous.x + wy * previous.y <= 0.0f ? farAway : juce::jmax (d, line * line * inversePrevious);
+                }
+                else if (t > 1.0f)
+                {
+                    const auto line = (wx - v.x) * next.y - (wy - v.y) * next.x;
+                    d = (wx - v.x) * next.x + (wy - v.y) * next.y >= 0.0f ? farAway : juce::jmax (d, line * line * inverseNext);
+                }
+
+                column[r] = juce::jmin (column[r], d);
+            }
+        }
     }
+}
+
+void GlowHalo::composite (juce::Graphics& g, juce::Colour colour, const juce::ColourGradient* gradient, float scale)
+{
+    // A gradient's colour at an image pixel: its position along the gradient, looked up in a ramp
+    // about one entry per pixel of the gradient's length.
+    juce::Point<float> gradientStart, gradientAxis;
+    auto axisScale = 0.0f;
+
+    if (gradient != nullptr)
+    {
+        gradientStart = gradient->point1;
+        gradientAxis = gradient->point2 - gradient->point1;
+        const auto length = gradientAxis.getDistanceFromOrigin();
+        const auto entries = juce::jlimit (2, 4096, juce::roundToInt (length * scale) + 1);
+
+        if (! (rampGradient == *gradient) || (int) rampColours.size() != entries)
+        {
+            rampGradient = *gradient;
+            rampColours.resize ((size_t) entries);
+
+            for (int i = 0; i < entries; ++i)
+                rampColours[(size_t) i] = gradient->getColourAtPosition ((double) i / (double) (entries - 1))
+                                              .withAlpha ((juce::uint8) 255).getPixelARGB();
+        }
+
+        axisScale = length > 0.0f ? 1.0f / (length * length) : 0.0f;
+    }
+
+    const auto solid = colour.withAlpha ((juce::uint8) 255).getPixelARGB();
+    const auto lastStep = (int) opacityByDistance.size() - 1;
+    const auto lastEntry = (float) rampColours.size() - 1.0f;
+
+    // Along a linear gradient, the position moves by a fixed amount per image pixel down.
+    const auto positionPerRow = gradientAxis.y * axisScale / scale;
+    const auto linearRamp = gradient != nullptr && ! gradient->isRadial;
+
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+        for (int c = 0; c < width; ++c)
+        {
+            auto* column = squaredDistances.data() + (size_t) c * (size_t) height;
+            const auto top = columnTop[(size_t) c];
+            const auto x = (float) origin.x + ((float) c + 0.5f) / scale;
+            const auto y = (float) origin.y + ((float) top + 0.5f) / scale;
+            auto position = (x - gradientStart.x) * gradientAxis.x * axisScale + (y - gradientStart.y) * gradientAxis.y * axisScale;
+            auto pixel = solid;
+
+            for (int r = top; r <= columnBottom[(size_t) c]; ++r, position += positionPerRow)
+            {
+                const auto d = column[r];
+
+                if (d >= farAway)
+                    continue;
+
+                column[r] = farAway;
+                // Beyond the reach the table's last step is transparent.
+                const auto opacity = opacityByDistance[(size_t) juce::jmin (lastStep, (int) (d * stepsPerSquarePixel))];
+
+                if (opacity == 0)
+                    continue;
+
+                if (linearRamp)
+                {
+                    pixel = rampColours[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, position) * lastEntry)];
+                }
+                else if (gradient != nullptr)
+                {
+                    const auto dx = x - gradientStart.x;
+                    const auto dy = (float) origin.y + ((float) r + 0.5f) / scale - gradientStart.y;
+                    const auto radius = std::sqrt ((dx * dx + dy * dy) * axisScale);
+                    pixel = rampColours[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, radius) * lastEntry)];
+                }
+
+                auto premultiplied = pixel;
+                premultiplied.setAlpha (opacity);
+                premultiplied.premultiply();
+                *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, r)) = premultiplied;
+            }
+        }
+    }
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setOpacity (1.0f);
+
+        for (int x = 0; x < width; x += stripWidth)
+        {
+            const auto end = juce::jmin (width, x + stripWidth);
+            auto top = std::numeric_limits<int>::max(), bottom = -1;
+
+            for (int c = x; c < end; ++c)
+            {
+                top = juce::jmin (top, columnTop[(size_t) c]);
+                bottom = juce::jmax (bottom, columnBottom[(size_t) c]);
+            }
+
+            if (top > bottom)
+                continue;
+
+            const juce::Rectangle<int> strip (x, top, end - x, bottom - top + 1);
+            const auto placement = juce::AffineTransform::translation ((float) strip.getX(), (float) strip.getY())
+                                       .scaled (1.0f / scale)
+                                       .translated ((float) origin.x, (float) origin.y);
+
+            if (! SoftwareBlend::drawImage (g, image, strip, placement))
+                g.drawImageTransformed (image.getClippedImage (strip), placement);
+        }
+    }
+
+    // Leaves the image transparent and the rows unmeasured for the next draw.
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (int c = 0; c < width; ++c)
+    {
+        for (int r = columnTop[(size_t) c]; r <= columnBottom[(size_t) c]; ++r)
+            *reinterpret_cast<juce::uint32*> (pixels.getPixelPointer (c, r)) = 0;
+
+        columnTop[(size_t) c] = std::numeric_limits<int>::max();
+        columnBottom[(size_t) c] = -1;
+    }
+}
+
+void strokeGlowHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float strokeWidth, float alpha)
+{
+    GlowHalo().draw (g, path, colour, strokeWidth, alpha);
 }
 
 void strokeGlowHaloGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
                              float strokeWidth, float alpha)
 {
-    if (! haloWanted (path, alpha))
-        return;
-
-    for (const auto& pass : haloPasses)
-    {
-        if (g.isClipEmpty())
-            continue;
-
-        auto faded = gradient;
-        const auto passAlphaValue = passAlpha (alpha, pass);
-
-        for (int i = 0; i < faded.getNumColours(); ++i)
-            faded.setColour (i, faded.getColour (i).withAlpha (passAlphaValue));
-
-        g.setGradientFill (faded);
-        g.strokePath (path, juce::PathStrokeType (strokeWidth * pass.widthFactor));
-    }
+    GlowHalo().drawGradient (g, path, gradient, strokeWidth, alpha);
 }
 
 juce::Colour brightenColour (juce::Colour colour, float gain, float alpha)

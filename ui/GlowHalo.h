@@ -2,13 +2,55 @@
 
 #include <JuceHeader.h>
 
-/** A cheap halo without blur: five wider, fainter strokes of the path under a line, in the
-    colour's red, green and blue. Draws nothing while the glow is off, for an empty path or for an
-    alpha at or below 0. strokeWidth is the line's own width in logical pixels. */
+#include <vector>
+
+/** A cheap halo without blur: what five wider, fainter strokes of a path under its line would
+    paint (widest and faintest first), in one colour or a gradient's colours. Instead of stroking
+    five times it measures, once, every pixel's distance to the flattened path and looks the
+    stacked opacity up by distance, then composites one image; the strokes' joints count as
+    round and their ends as cut square. Owners keep one for their lifetime, so the working
+    storage is reused from frame to frame. Message thread only. */
+class GlowHalo final
+{
+public:
+    GlowHalo();
+    ~GlowHalo();
+
+    /** Draws nothing while the glow is off, for an empty path or for an alpha at or below 0.
+        strokeWidth is the line's own width in logical pixels. */
+    void draw (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float strokeWidth, float alpha);
+
+    /** As draw, filled with a linear gradient: each stop keeps its red, green and blue and takes
+        the halo's opacity. */
+    void drawGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
+                       float strokeWidth, float alpha);
+
+private:
+    void render (juce::Graphics& g, const juce::Path& path, juce::Colour colour, const juce::ColourGradient* gradient,
+                 float strokeWidth, float alpha);
+    void measure (const juce::Path& path, float scale);
+    void addPolyline (bool closed);
+    void makeOpacityTable (float strokeWidth, float alpha, float scale);
+    void composite (juce::Graphics& g, juce::Colour colour, const juce::ColourGradient* gradient, float scale);
+
+    juce::Image image;                              // premultiplied, transparent outside the drawn bands
+    juce::Point<int> origin;                        // logical pixel of the image's top left
+    int width = 0, height = 0;                      // the part of the image in use
+    float reach = 0.0f;                             // image pixels from the path where the halo ends
+    std::vector<float> squaredDistances;            // per image pixel, column by column; "far" where untouched
+    std::vector<int> columnTop, columnBottom;       // rows measured per column; top > bottom for none
+    std::vector<juce::Point<float>> polyline;       // one flattened subpath in image pixels
+    std::vector<juce::uint8> opacityByDistance;     // stacked opacity by squared distance in image pixels
+    std::vector<juce::PixelARGB> rampColours;       // a gradient's colours, opaque
+    juce::ColourGradient rampGradient;              // the gradient rampColours were made for
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowHalo)
+};
+
+/** One GlowHalo's draw, for callers that draw a halo now and then. */
 void strokeGlowHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float strokeWidth, float alpha);
 
-/** strokeGlowHalo filled with the gradient: each stop keeps its red, green and blue and takes
-    the pass's alpha. */
+/** One GlowHalo's drawGradient, for callers that draw a halo now and then. */
 void strokeGlowHaloGradient (juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& gradient,
                              float strokeWidth, float alpha);
 

@@ -3,9 +3,11 @@
 #include "analysis/LevelRange.h"
 #include "analysis/SpectrumAnalyser.h"
 #include "canvas/VizWidget.h"
+#include "ui/GlowHalo.h"
 
 #include <JuceHeader.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -90,7 +92,9 @@ public:
     std::vector<juce::Colour> barColours;
     int cachedColourCount = 0;
     int cachedColourMap = -1;
-    juce::Image fillImage;
+    juce::Image fillImage;          // one row of the fill's colours, one pixel per plot column
+    juce::Image fillLayer;          // the fill under the curve, one pixel per plot column
+    std::vector<int> fillLayerTops; // per column, the first row of fillLayer written
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];
@@ -100,7 +104,31 @@ private:
     std::vector<juce::Point<float>> curvePoints, peakPoints;
     std::vector<float> pointHighlights;
     juce::Path curvePath, fillPath, peakPath;
+    GlowHalo curveHalo;
 
+    /** What the backdrop picture was drawn for. */
+    struct BackdropKey
+    {
+        int width = 0, height = 0;
+        float pixelScale = 0.0f;
+        double sampleRate = 0.0;
+        int axisScale = -1;
+        bool background = false, guides = false;
+        std::array<juce::uint32, 3> colours {};
+        juce::Font font;
+
+        bool operator== (const BackdropKey& other) const noexcept;
+    };
+
+    juce::Image backdrop;       // the plate, the guides and their labels
+    BackdropKey backdropKey;
+
+    std::vector<juce::Point<float>> fillOutline;   // the flattened curve
+
+    /** Draws the fill at the display's own scale; false, having drawn nothing, when there is
+        no curve to fill. */
+    bool paintFillLayer (juce::Graphics&, float bottom, int columnCount);
+    void paintBackdrop (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintGuides (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintBars (juce::Graphics&, float plotWidth, float plotHeight, float bottom, int columnCount);
     void paintCurve (juce::Graphics&, float plotWidth, float bottom, int columnCount);

@@ -4,9 +4,11 @@
 #include "engine/AnalysisTap.h"
 #include "ui/ColourMaps.h"
 #include "ui/GlowHalo.h"
+#include "ui/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -96,18 +98,11 @@ void SpectrumWidget::paint (juce::Graphics& g)
     const auto height = (float) getHeight();
     const auto sampleRate = tap != nullptr ? tap->getSampleRate() : 48000.0;
 
-    if (showBg)
-    {
-        g.setColour (ThemePalette::controlBackground.withAlpha (0.35f));
-        g.fillRoundedRectangle (0.0f, 0.0f, width, height, 4.0f);
-    }
-
     const auto plotWidth = juce::jmax (width - 6.0f, 0.0f);
     const auto plotHeight = juce::jmax (height - 6.0f, 0.0f);
     const auto bottom = plotHeight + plotInset;
 
-    if (showGuides)
-        paintGuides (g, plotWidth, bottom, sampleRate);
+    paintBackdrop (g, plotWidth, bottom, sampleRate);
 
     const auto n = analyser.fftSize;
     const auto count = n / 2;
@@ -209,6 +204,57 @@ void SpectrumWidget::paint (juce::Graphics& g)
 
     if (showNote)
         paintNote (g, plotWidth, plotHeight, sampleRate);
+}
+
+bool SpectrumWidget::BackdropKey::operator== (const BackdropKey& other) const noexcept
+{
+    return width == other.width && height == other.height && ! differsFloat (pixelScale, other.pixelScale)
+        && ! differsFloat (sampleRate, other.sampleRate) && axisScale == other.axisScale
+        && background == other.background && guides == other.guides && colours == other.colours && font == other.font;
+}
+
+void SpectrumWidget::paintBackdrop (juce::Graphics& g, float plotWidth, float bottom, double sampleRate)
+{
+    if (! showBg && ! showGuides)
+        return;
+
+    // The plate, the guides and their labels change only with the size, the settings and the
+    // look, so they are drawn once into a picture at the display's pixel scale; blending it
+    // costs a fraction of filling the plate each frame.
+    auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! (pixelScale > 0.0f) || ! std::isfinite (pixelScale))
+        pixelScale = 1.0f;
+
+    const BackdropKey key { getWidth(), getHeight(), pixelScale, sampleRate, scale, showBg, showGuides,
+                            { ThemePalette::controlBackground.getARGB(), ThemePalette::outline.getARGB(),
+                              ThemePalette::scrollbarThumb.getARGB() },
+                            getFont (10.0f, 400) };
+
+    if (! (backdrop.isValid() && key == backdropKey))
+    {
+        backdropKey = key;
+        backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale)),
+                                juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale)), true, juce::SoftwareImageType());
+        juce::Graphics picture (backdrop);
+        picture.addTransform (juce::AffineTransform::scale (pixelScale));
+
+        if (showBg)
+        {
+            picture.setColour (ThemePalette::controlBackground.withAlpha (0.35f));
+            picture.fillRoundedRectangle (0.0f, 0.0f, (float) getWidth(), (float) getHeight(), 4.0f);
+        }
+
+        if (showGuides)
+            paintGuides (picture, plotWidth, bottom, sampleRate);
+    }
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    const auto placement = juce::AffineTransform::scale (1.0f / pixelScale);
+
+    if (! SoftwareBlend::drawImage (g, backdrop, backdrop.getBounds(), placement))
+        g.drawImageTransformed (backdrop, placement);
 }
 
 void SpectrumWidget::paintGuides (juce::Graphics& g, float plotWidth, float bottom, double sampleRate)
@@ -313,9 +359,9 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
     }
 
     if (mapped)
-        strokeGlowHaloGradient (g, curvePath, gradient, 1.5f, glowStrength);
+        curveHalo.drawGradient (g, curvePath, gradient, 1.5f, glowStrength);
     else
-        strokeGlowHalo (g, curvePath, accent, 1.5f, glowStrength);
+        curveHalo.draw (g, curvePath, accent, 1.5f, glowStrength);
 
     if (shape != 2)
     {
@@ -342,17 +388,24 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
                     k = highlightGain (amount, pointHighlights[j] + t * (pointHighlights[j + 1] - pointHighlights[j]));
 
                 const auto base = colorMap == 0 ? accent : barColours[(size_t) c];
-                pixels.setPixelColour (c, 0, brightenColour (base, k, k * fillAlpha));
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, 0));
+                *pixel = brightenColour (base, k, k * fillAlpha).getPixelARGB();
             }
         }
 
-        buildSmoothPath (curvePoints, fillPath);
-        fillPath.lineTo (curvePoints.back().x, bottom);
-        fillPath.lineTo (curvePoints.front().x, bottom);
-        fillPath.closeSubPath();
+        const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-        g.setTiledImageFill (fillImage, (int) plotInset, (int) plotInset, 1.0f);
-        g.fillPath (fillPath);
+        if (! (juce::approximatelyEqual (pixelScale, 1.0f) && paintFillLayer (g, bottom, columnCount)))
+        {
+            // Scaled, the row is resampled across its wrap-around as the repeated fill does it.
+            buildSmoothPath (curvePoints, fillPath);
+            fillPath.lineTo (curvePoints.back().x, bottom);
+            fillPath.lineTo (curvePoints.front().x, bottom);
+            fillPath.closeSubPath();
+
+            g.setTiledImageFill (fillImage, (int) plotInset, (int) plotInset, 1.0f);
+            g.fillPath (fillPath);
+        }
     }
 
     if (mapped)
@@ -390,4 +443,122 @@ void SpectrumWidget::paintNote (juce::Graphics& g, float plotWidth, float plotHe
                 juce::Rectangle<float> (9.0f, 9.0f, juce::jmax (plotWidth - 12.0f, 0.0f),
                                         juce::jmin (juce::jmax (plotHeight - 12.0f, 0.0f), 16.0f)),
                 juce::Justification::topRight, true);
+}
+
+bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int columnCount)
+{
+    // The area under the curve, one plot column at a time: whole pixels below the curve take the
+    // column's colour, the pixels the curve crosses take it in proportion to the part of them
+    // below it (measured at sixteen points across the column), as the framework's path fill
+    // would; the layer is then blended four pixels at a time.
+    constexpr int samples = 16;
+    const auto layerHeight = juce::jmax (1, (int) std::ceil (bottom - plotInset));
+
+    if (fillLayer.getWidth() != columnCount || fillLayer.getHeight() != layerHeight)
+    {
+        fillLayer = juce::Image (juce::Image::ARGB, columnCount, layerHeight, true, juce::SoftwareImageType());
+        fillLayerTops.assign ((size_t) columnCount, layerHeight);
+    }
+
+    fillOutline.clear();
+
+    for (juce::PathFlatteningIterator it (curvePath, {}, juce::Path::defaultToleranceForMeasurement); it.next();)
+    {
+        if (fillOutline.empty())
+            fillOutline.push_back ({ it.x1, it.y1 });
+
+        fillOutline.push_back ({ it.x2, it.y2 });
+    }
+
+    if (fillOutline.size() < 2)
+        return false;
+
+    const auto first = fillOutline.front().x;
+    const auto last = fillOutline.back().x;
+    const juce::Image::BitmapData colours (fillImage, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData layer (fillLayer, juce::Image::BitmapData::readWrite);
+    std::array<float, samples> heights {};
+    size_t segment = 0;
+    auto highestRow = layerHeight;
+
+    for (int c = 0; c < columnCount; ++c)
+    {
+        auto top = (float) layerHeight;
+        auto lowest = 0.0f;
+        auto inside = 0;
+
+        for (int k = 0; k < samples; ++k)
+        {
+            const auto x = plotInset + (float) c + ((float) k + 0.5f) / (float) samples;
+
+            if (x < first || x > last)
+            {
+                heights[(size_t) k] = (float) layerHeight;
+                continue;
+            }
+
+            while (segment + 2 < fillOutline.size() && fillOutline[segment + 1].x < x)
+                ++segment;
+
+            const auto a = fillOutline[segment];
+            const auto b = fillOutline[segment + 1];
+            const auto t = b.x > a.x ? juce::jlimit (0.0f, 1.0f, (x - a.x) / (b.x - a.x)) : 1.0f;
+            const auto y = juce::jlimit (0.0f, (float) layerHeight, a.y + t * (b.y - a.y) - plotInset);
+            heights[(size_t) k] = y;
+            top = juce::jmin (top, y);
+            lowest = juce::jmax (lowest, y);
+            ++inside;
+        }
+
+        const auto colour = *reinterpret_cast<const juce::PixelARGB*> (colours.getPixelPointer (c, 0));
+        const auto firstRow = juce::jlimit (0, layerHeight, (int) std::floor (top));
+        const auto wholeFrom = juce::jlimit (firstRow, layerHeight, (int) std::ceil (lowest));
+        auto& previousTop = fillLayerTops[(size_t) c];
+
+        for (int r = previousTop; r < firstRow; ++r)
+            reinterpret_cast<juce::PixelARGB*> (layer.getPixelPointer (c, r))->setARGB (0, 0, 0, 0);
+
+        for (int r = firstRow; r < layerHeight; ++r)
+        {
+            auto covered = 0.0f;
+
+            if (r < wholeFrom || inside < samples)
+            {
+                for (const auto y : heights)
+                    covered += juce::jlimit (0.0f, 1.0f, (float) r + 1.0f - y);
+
+                covered /= (float) samples;
+            }
+            else
+            {
+                covered = 1.0f;
+            }
+
+            auto pixel = colour;
+            const auto level = juce::roundToInt (covered * 255.0f);
+
+            if (level < 255)
+                pixel.multiplyAlpha (level);
+
+            *reinterpret_cast<juce::PixelARGB*> (layer.getPixelPointer (c, r)) = pixel;
+        }
+
+        previousTop = firstRow;
+        highestRow = juce::jmin (highestRow, firstRow);
+    }
+
+    // Only the rows the fill reaches are blended.
+    const auto part = fillLayer.getBounds().withTop (highestRow);
+
+    if (part.isEmpty())
+        return true;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    const auto placement = juce::AffineTransform::translation (plotInset, plotInset + (float) highestRow);
+
+    if (! SoftwareBlend::drawImage (g, fillLayer, part, placement))
+        g.drawImageTransformed (fillLayer.getClippedImage (part), placement);
+
+    return true;
 }

@@ -324,3 +324,42 @@ TEST_F (SpectrumWidgetTest, ReadoutAndZeroSizePaintSafely)
     EXPECT_GT (withNote, 180);   // the note text at the top right, in the primary text colour
     EXPECT_LT (withoutNote, 180);
 }
+
+TEST_F (SpectrumWidgetTest, PlateAndGuidesFollowTheSizeTheSettingsAndTheLook)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (SpectrumWidget&)> change;
+    };
+
+    const Case cases[] {
+        { "resized", [] (SpectrumWidget& w) { w.setSize (300, 150); } },
+        { "guides off", [] (SpectrumWidget& w) { w.showGuides = false; } },
+        { "plate off", [] (SpectrumWidget& w) { w.showBg = false; } },
+        { "mel axis", [] (SpectrumWidget& w) { w.scale = 1; } },
+        { "lower rate", [this] (SpectrumWidget&) { tap.setSampleRate (16000.0); } },
+        { "light theme", [] (SpectrumWidget&) { applyThemeSolid (1, juce::Colour (0xFF3080FFu)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        reset();
+        tap.setSampleRate (48000.0);
+
+        // Nothing analysed yet: the picture is the plate and the guides alone.
+        auto widget = make();
+        widget->setSize (400, 200);
+        const auto before = renderComponent (*widget);
+        c.change (*widget);
+        const auto after = renderComponent (*widget);
+
+        auto fresh = make();
+        fresh->setSize (400, 200);
+        c.change (*fresh);
+
+        EXPECT_FALSE (samePixels (before, after));
+        EXPECT_TRUE (samePixels (after, renderComponent (*fresh)));
+    }
+}
