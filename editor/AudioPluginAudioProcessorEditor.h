@@ -550,6 +550,7 @@ public:
 
     // Held notes to the widgets' chords, and the chord capture.
     ChordRoad chordRoad;
+    std::vector<int> soundingNotes, pressedNotes;   // the frame's notes for the chord road
 
     bool sizeSettled = false;       // resizes count as the user's (true from construction in the plug-in)
     int desiredWidth = 1100;
