@@ -2,16 +2,69 @@
 
 #include "theory/HoldSettings.h"
 
+#include <array>
+
+namespace
+{
+/** Whether windows are minimised, each asked once per tick: the window system answers the
+    question with a round trip, which the framework's isShowing makes for every component asked. */
+class MinimisedWindows
+{
+public:
+    bool isMinimised (juce::ComponentPeer& peer)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (peers[i] == &peer)
+                return minimised[i];
+
+        const auto answer = peer.isMinimised();
+
+        if (count < peers.size())
+        {
+            peers[count] = &peer;
+            minimised[count++] = answer;
+        }
+
+        return answer;
+    }
+
+private:
+    std::array<const juce::ComponentPeer*, 8> peers {};
+    std::array<bool, 8> minimised {};
+    size_t count = 0;
+};
+
+/** As Component::isShowing: the component and all its parents visible, on a window that is not
+    minimised. */
+bool isShowingOn (const juce::Component& component, MinimisedWindows& windows)
+{
+    auto* top = &component;
+
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (! c->isVisible())
+            return false;
+
+        top = c;
+    }
+
+    auto* peer = top->getPeer();
+    return peer != nullptr && ! windows.isMinimised (*peer);
+}
+} // namespace
+
 //==============================================================================
 void WidgetCanvas::tickWidgets()
 {
+    MinimisedWindows windows;
+
     for (auto& frame : frames)
     {
         auto* widget = frame->getWidget();
 
         // Visible with all its parents on a window that is not minimised; a popped-out widget
         // shows (or not) in its own window.
-        if (! widget->isShowing())
+        if (! isShowingOn (*widget, windows))
             continue;
 
         widget->pollOwnMidi();

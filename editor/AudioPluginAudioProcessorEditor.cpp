@@ -194,7 +194,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     startUpdaterOnce();
 
     // Last, so that no tick sees a half-built editor.
-    startTimer (frameIntervalMs);
+    frameTimer.start (frameIntervalMs);
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include "editor/ChordRoad.h"
 #include "editor/WindowContentConstrainer.h"
 #include "editor/EditorClocks.h"
+#include "editor/EditorFrameTimer.h"
 #include "editor/HostedPluginWindow.h"
 #include "editor/OptionsWindow.h"
 #include "editor/SourceMenus.h"
@@ -48,8 +49,7 @@
     editor built apart, and the tests, reach them. Message thread only. */
 class AudioPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                               public juce::FileDragAndDropTarget,
-                                              private LayoutLookTarget,
-                                              private juce::Timer
+                                              private LayoutLookTarget
 {
 public:
     using ContentAspectConstrainer = ::ContentAspectConstrainer;
@@ -421,10 +421,11 @@ public:
     // The frame timer (AudioPluginAudioProcessorEditorTimer.cpp).
 
     /** One frame, every 16 ms on the message thread: housekeeping of windows, devices, takes and
-        notices, the widget ticks, then the chord road. Never waits on another thread. */
-    void timerCallback() override;
+        notices, the widget ticks, then the chord road; the frame timer has the window paint what
+        it changed right after it. Never waits on another thread. */
+    void timerCallback();
 
-    using juce::Timer::getTimerInterval;
+    int getTimerInterval() const noexcept    { return frameTimer.getInterval(); }
 
     /** The frame timer's interval in ms. */
     static constexpr int frameIntervalMs = 16;
@@ -451,6 +452,9 @@ private:
     };
 
     AppSettingsApplied appSettingsApplied;
+
+    // Started last in the constructor, stopped first in the teardown.
+    EditorFrameTimer frameTimer { *this, [this] { timerCallback(); } };
 
 public:
     TonelyLookAndFeel lookAndFeel;
@@ -546,6 +550,7 @@ public:
 
     // Held notes to the widgets' chords, and the chord capture.
     ChordRoad chordRoad;
+    std::vector<int> soundingNotes, pressedNotes;   // the frame's notes for the chord road
 
     bool sizeSettled = false;       // resizes count as the user's (true from construction in the plug-in)
     int desiredWidth = 1100;

@@ -26,7 +26,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
             ShutdownScreen::show (window->getScreenBounds());
 
     // No tick may run on a half-destroyed editor.
-    stopTimer();
+    frameTimer.stop();
 
     // A change made shortly before closing is not lost.
     if (pendingLayoutSaveAt != 0 && canvas != nullptr)

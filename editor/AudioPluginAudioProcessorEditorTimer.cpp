@@ -181,7 +181,9 @@ void AudioPluginAudioProcessorEditor::keepLiveOutput()
     const auto wanted = processor.syphonEnabled && processor.isLiveOutputAvailable()
                         && liveOutputFailures < maxLiveOutputFailures && now >= liveOutputRetryAtMs;
     const auto running = processor.isLiveOutputRunning();
-    const juce::String backend (LiveOutput::backendName);
+
+    // Made only when a message needs it, not on every frame.
+    const auto backend = [] { return juce::String (LiveOutput::backendName); };
 
     if (wanted && running)
     {
@@ -199,7 +201,7 @@ void AudioPluginAudioProcessorEditor::keepLiveOutput()
         // A new alpha mode needs new senders: stopped now, started again next tick.
         processor.stopLiveOutput();
         liveOutputAlphaMode = -1;
-        logLine (backend + ": restarting for an alpha-mode change.");
+        logLine (backend() + ": restarting for an alpha-mode change.");
         updateLiveOutputStatus();
         return;
     }
@@ -224,8 +226,8 @@ void AudioPluginAudioProcessorEditor::keepLiveOutput()
 
         ++liveOutputFailures;
         liveOutputRetryAtMs = now + liveOutputRetryStepMs * (juce::uint32) liveOutputFailures;
-        liveOutputError = error.isNotEmpty() ? error : "Could not start " + backend + ".";
-        logLine (backend + ": " + liveOutputError);
+        liveOutputError = error.isNotEmpty() ? error : "Could not start " + backend() + ".";
+        logLine (backend() + ": " + liveOutputError);
         updateLiveOutputStatus();
         return;
     }
@@ -414,11 +416,12 @@ void AudioPluginAudioProcessorEditor::followMidiFile()
 {
     if (canvas != nullptr)
     {
-        // Falling notes need time to reach the keys before the first one sounds.
+        // Falling notes need time to reach the keys before the first one sounds. The frames are
+        // walked in place: a list of them would be made on every frame.
         double lead = 0.0;
 
-        for (const auto& record : canvas->listFramesOfType ("pianoRoll"))
-            if (auto* roll = dynamic_cast<PianoRollWidget*> (record.widget))
+        for (int i = 0; i < canvas->getNumFrames(); ++i)
+            if (auto* roll = dynamic_cast<PianoRollWidget*> (canvas->getFrame (i)->getWidget()))
                 if (roll->getRollMode() == 1)
                     lead = juce::jmax (lead, (double) roll->getRollSpeed());
 
@@ -502,8 +505,10 @@ void AudioPluginAudioProcessorEditor::runChordRoad()
 {
     const auto captureArmed = chordRoad.chordCaptureArmed;
 
-    chordRoad.run (processor.getSoundingNotes(), processor.getPressedNotes(),
-                   processor.player.jumpCount.load(), clocks.nowHighResolutionMs());
+    // The lists keep their storage from frame to frame.
+    processor.getSoundingNotes (soundingNotes);
+    processor.getPressedNotes (pressedNotes);
+    chordRoad.run (soundingNotes, pressedNotes, processor.player.jumpCount.load(), clocks.nowHighResolutionMs());
 
     // The capture card's listening dots move every frame while a capture waits.
     if (captureArmed && optionsWindow != nullptr)

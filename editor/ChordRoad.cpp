@@ -10,9 +10,11 @@ ChordRoad::ChordRoad()
     captureLatch.holdMode = ChordLatch::HoldMode::alwaysHold;
 }
 
-bool ChordRoad::run (std::vector<int> sounding, const std::vector<int>& pressed, int jumpCount, double nowMs)
+bool ChordRoad::run (const std::vector<int>& soundingNotes, const std::vector<int>& pressed, int jumpCount, double nowMs)
 {
     // The keeper may insert the kept bass note into this frame's notes.
+    frameNotes = soundingNotes;
+    auto& sounding = frameNotes;
     const auto kept = bassKeeper.update (sounding, pressed, nowMs);
     const auto prevKept = bassKeptSeen;
 

@@ -33,7 +33,7 @@ public:
     /** One frame. sounding: pressed or sustained notes, pressed: keys down, both ascending;
         jumpCount: the MIDI file player's jump counter; nowMs: a monotonic high-resolution time.
         Returns true when it broadcast. */
-    bool run (std::vector<int> sounding, const std::vector<int>& pressed, int jumpCount, double nowMs);
+    bool run (const std::vector<int>& sounding, const std::vector<int>& pressed, int jumpCount, double nowMs);
 
     /** Waits for the next released chord and hands it to target. */
     void armCapture (int target);
@@ -59,6 +59,7 @@ public:
     bool bassKeptSeen = false;
 
     std::vector<int> lastSoundingNotes, lastPressedNotes; // notes of the last broadcast
+    std::vector<int> frameNotes;    // this frame's sounding notes, kept so that a frame allocates none
     int lastJumpCount = 0;
     int lastDefinitionsGeneration = 0;
 

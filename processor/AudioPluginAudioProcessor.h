@@ -76,6 +76,10 @@ public:
     /** Keys held or held by the sustain pedal, ascending. */
     std::vector<int> getSoundingNotes() const;
 
+    /** The same two lists written into the caller's vectors, which keep their storage. */
+    void getPressedNotes (std::vector<int>& notes) const;
+    void getSoundingNotes (std::vector<int>& notes) const;
+
     /** Velocity of the latest note-on of a note; 100 for a note outside 0..127. */
     int getNoteVelocity (int note) const;
 

@@ -7,9 +7,9 @@
 
 namespace
 {
-std::vector<int> notesOf (const std::array<std::atomic<juce::uint64>, 2>& mask)
+void notesOf (const std::array<std::atomic<juce::uint64>, 2>& mask, std::vector<int>& notes)
 {
-    std::vector<int> notes;
+    notes.clear();
 
     for (size_t w = 0; w < mask.size(); ++w)
     {
@@ -19,19 +19,31 @@ std::vector<int> notesOf (const std::array<std::atomic<juce::uint64>, 2>& mask)
             if ((word >> bit) & 1u)
                 notes.push_back ((int) w * 64 + bit);
     }
-
-    return notes;
 }
 } // namespace
 
 std::vector<int> AudioPluginAudioProcessor::getPressedNotes() const
 {
-    return notesOf (pressedMask);
+    std::vector<int> notes;
+    notesOf (pressedMask, notes);
+    return notes;
 }
 
 std::vector<int> AudioPluginAudioProcessor::getSoundingNotes() const
 {
-    return notesOf (soundingMask);
+    std::vector<int> notes;
+    notesOf (soundingMask, notes);
+    return notes;
+}
+
+void AudioPluginAudioProcessor::getPressedNotes (std::vector<int>& notes) const
+{
+    notesOf (pressedMask, notes);
+}
+
+void AudioPluginAudioProcessor::getSoundingNotes (std::vector<int>& notes) const
+{
+    notesOf (soundingMask, notes);
 }
 
 int AudioPluginAudioProcessor::getNoteVelocity (int note) const

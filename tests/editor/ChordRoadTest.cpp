@@ -2,6 +2,7 @@
 #include "theory/ActiveChordDefinitions.h"
 #include "theory/HoldSettings.h"
 
+#include "support/AllocationCounter.h"
 #include "support/ScopedHoldSettings.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,27 @@ TEST_F (ChordRoadTest, ItBroadcastsOnlyOnFramesWhereTheNotesChanged)
         { none, none, true, none, none },
         { none, none, false },
     });
+}
+
+TEST_F (ChordRoadTest, AFrameWhoseNotesDidNotChangeAllocatesNothing)
+{
+    if (! tonefold::test::AllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+
+    frame (CEG, CEG);
+    frame (CEG, CEG);
+
+    size_t allocations = 0;
+    {
+        tonefold::test::AllocationCounter counter;
+
+        for (int i = 0; i < 10; ++i)
+            frame (CEG, CEG);
+
+        allocations = counter.getAllocationCount();
+    }
+
+    EXPECT_EQ (allocations, 0u);
 }
 
 TEST_F (ChordRoadTest, ASeekWithTheSameNotesBroadcastsThemAgain)

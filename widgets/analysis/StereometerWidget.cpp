@@ -5,6 +5,7 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
+#include "ui/GlowArea.h"
 #include "ui/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 
@@ -337,7 +338,10 @@ void StereometerWidget::paintCorrelationBar (juce::Graphics& g, juce::Rectangle<
     const auto span = juce::Rectangle<float> (juce::jmin (centreX, valueX), track.getY(), std::abs (valueX - centreX),
                                               track.getHeight());
 
-    glow.setArea (getLocalBounds(), juce::jmax (0, juce::roundToInt (0.35f * track.getHeight())));
+    // The glow's image covers the track and as far round it as the glow reaches, not the whole
+    // widget: the same picture, with a much smaller image to clear, fade and composite.
+    const auto fade = juce::jmax (0, juce::roundToInt (0.35f * track.getHeight()));
+    glow.setArea (glowAreaAround (track, glow.getStyle(), track.getHeight(), fade, getLocalBounds()), fade);
     glow.setShapeSource ({}, 0);
 
     if (track.getHeight() > 0.0f && span.getWidth() > 0.0f)

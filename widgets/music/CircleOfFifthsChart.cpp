@@ -211,32 +211,80 @@ void CircleOfFifthsChart::paint (juce::Graphics& g)
     {
         const auto s = radiusOf (slot);
         const auto c = centreOf (slot);
-        const juce::Rectangle<float> box (c.x - s, c.y - s, 2.0f * s, 2.0f * s);
         const auto active = isActive (slot);
         const auto lit = active && (! highlightRoot || slot == rootSlot);
         const auto colour = colourOf (slot);
-
-        g.setColour (ThemePalette::wellBackground);
-        g.fillEllipse (box.reduced (juce::jmin (1.0f, s)));
-
-        if (! active)
-            g.setColour (ThemePalette::controlBackground);
-        else
-            g.setColour (lit ? colour : colour.withAlpha ((juce::uint8) 97));
-
-        g.fillEllipse (box);
-
-        g.setColour (active ? colour : ThemePalette::scrollbarThumb);
-        g.drawEllipse (box, active ? 2.0f : 1.0f);
-
         const auto pitchClass = slotOf (slot);
-        const auto name = useSharps ? NoteNames::sharpName (pitchClass, namingStyle)
-                                    : NoteNames::flatName (pitchClass, namingStyle);
-        const auto size = juce::jlimit (9.0f, 40.0f, 0.95f * s);
 
-        g.setColour (lit ? litLabelColour (ThemePalette::wellBackground.overlaidWith (colour))
-                         : (active ? ThemePalette::textPrimary : ThemePalette::textSecondary));
-        g.setFont (widgetFontFor (fontName, size, 600));
-        g.drawFittedText (name, box.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+        DiscPicture wanted;
+        wanted.box = { c.x - s, c.y - s, 2.0f * s, 2.0f * s };
+        wanted.well = ThemePalette::wellBackground.getARGB();
+        wanted.fill = (! active ? ThemePalette::controlBackground : (lit ? colour : colour.withAlpha ((juce::uint8) 97))).getARGB();
+        wanted.ring = (active ? colour : ThemePalette::scrollbarThumb).getARGB();
+        wanted.ringWidth = active ? 2.0f : 1.0f;
+        wanted.text = (lit ? litLabelColour (ThemePalette::wellBackground.overlaidWith (colour))
+                           : (active ? ThemePalette::textPrimary : ThemePalette::textSecondary)).getARGB();
+        wanted.name = useSharps ? NoteNames::sharpName (pitchClass, namingStyle) : NoteNames::flatName (pitchClass, namingStyle);
+        wanted.font = fontName;
+
+        const auto variant = (lit ? 2 : (active ? 1 : 0)) + (juce::approximatelyEqual (s, r) ? 0 : 3);
+        paintDisc (g, slot, variant, wanted);
     }
+}
+
+void CircleOfFifthsChart::drawDisc (juce::Graphics& g, const DiscPicture& disc)
+{
+    const auto& box = disc.box;
+    const auto s = 0.5f * box.getWidth();
+
+    g.setColour (juce::Colour (disc.well));
+    g.fillEllipse (box.reduced (juce::jmin (1.0f, s)));
+
+    g.setColour (juce::Colour (disc.fill));
+    g.fillEllipse (box);
+
+    g.setColour (juce::Colour (disc.ring));
+    g.drawEllipse (box, disc.ringWidth);
+
+    g.setColour (juce::Colour (disc.text));
+    g.setFont (widgetFontFor (disc.font, juce::jlimit (9.0f, 40.0f, 0.95f * s), 600));
+    g.drawFittedText (disc.name, box.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+}
+
+void CircleOfFifthsChart::paintDisc (juce::Graphics& g, int slot, int variant, const DiscPicture& wanted)
+{
+    // A picture is copied pixel for pixel, so only onto a target of the same scale.
+    auto& context = g.getInternalContext();
+
+    if (! juce::approximatelyEqual (context.getPhysicalPixelScaleFactor(), 1.0f))
+    {
+        drawDisc (g, wanted);
+        return;
+    }
+
+    auto& picture = discPictures[(size_t) slot][(size_t) variant];
+
+    // The disc's place within its pixels stays as it is on the chart, so its edges are the same.
+    const auto sameAs = [&wanted] (const DiscPicture& p)
+    {
+        return p.image.isValid() && p.fill == wanted.fill && p.well == wanted.well && p.ring == wanted.ring
+               && p.text == wanted.text && juce::approximatelyEqual (p.ringWidth, wanted.ringWidth)
+               && p.box == wanted.box && p.name == wanted.name && p.font == wanted.font;
+    };
+
+    if (! sameAs (picture))
+    {
+        picture = wanted;
+        const auto area = wanted.box.getSmallestIntegerContainer().expanded (2);
+        picture.origin = area.getPosition();
+        picture.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+
+        juce::Graphics pg (picture.image);
+        pg.setOrigin (-area.getPosition());
+        drawDisc (pg, wanted);
+    }
+
+    // An image is drawn at the context's opacity, which the last colour set.
+    g.setOpacity (1.0f);
+    g.drawImageAt (picture.image, picture.origin.x, picture.origin.y);
 }

@@ -4,6 +4,7 @@
 
 #include <JuceHeader.h>
 
+#include <array>
 #include <vector>
 
 /** The twelve pitch classes as discs on a ring in fifths order (C at the top, clockwise), the
@@ -44,6 +45,22 @@ public:
     static constexpr int minimumSize = 60; // px; smaller charts draw nothing
 
 private:
+    /** A disc with its ring and name, drawn once into an image and copied while everything it
+        is drawn from stays the same. */
+    struct DiscPicture
+    {
+        juce::Rectangle<float> box;
+        juce::uint32 fill = 0, well = 0, ring = 0, text = 0;
+        float ringWidth = 0.0f;
+        juce::String name, font;
+        juce::Image image;
+        juce::Point<int> origin;
+    };
+
+    /** Draws a disc, from its picture when one at the display's own scale can be used. */
+    void paintDisc (juce::Graphics&, int slot, int variant, const DiscPicture& wanted);
+    static void drawDisc (juce::Graphics&, const DiscPicture&);
+
     std::vector<int> pitchClasses;
     int root = -1;
     bool highlightRoot = false;
@@ -52,6 +69,9 @@ private:
     bool useSharps = false;
     GlowPainter dotGlow { 1 };
     GlowPainter lineGlow { 1 };
+
+    // Per slot: inactive, active and lit discs, at the ordinary and at the root's size.
+    std::array<std::array<DiscPicture, 6>, 12> discPictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CircleOfFifthsChart)
 };

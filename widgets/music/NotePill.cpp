@@ -1,5 +1,6 @@
 #include "widgets/music/NotePill.h"
 
+#include "ui/ApproxEqual.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -14,6 +15,15 @@ void NotePill::setText (const juce::String& newText)
         return;
 
     text = newText;
+    repaint();
+}
+
+void NotePill::setPosition (float placeAlongRow)
+{
+    if (approxEqual (placeAlongRow, position))
+        return;
+
+    position = placeAlongRow;
     repaint();
 }
 

@@ -11,6 +11,9 @@ public:
     void setText (const juce::String& newText);
     void setFontName (const juce::String& newFontName);
 
+    /** Where along the accent paint the pill takes its colour, 0..1. */
+    void setPosition (float placeAlongRow);
+
     const juce::String& getText() const noexcept       { return text; }
     const juce::String& getFontName() const noexcept   { return fontName; }
     float getPosition() const noexcept                 { return position; }

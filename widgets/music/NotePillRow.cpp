@@ -12,15 +12,27 @@ void NotePillRow::setPills (const std::vector<juce::String>& newTexts)
         return;
 
     texts = newTexts;
-    pills.clear();
 
+    // The pills are kept and given their new texts: a chord change every frame then neither makes
+    // nor deletes components, and a pill that keeps its text and place is not painted again.
     const auto n = (int) texts.size();
+
+    while (pills.size() > n)
+        pills.removeLast();
 
     for (int i = 0; i < n; ++i)
     {
         const auto position = n > 1 ? (float) i / (float) (n - 1) : 0.5f;
-        auto* pill = pills.add (std::make_unique<NotePill> (texts[(size_t) i], fontName, position));
-        addAndMakeVisible (pill);
+
+        if (i < pills.size())
+        {
+            pills[i]->setText (texts[(size_t) i]);
+            pills[i]->setPosition (position);
+        }
+        else
+        {
+            addAndMakeVisible (pills.add (std::make_unique<NotePill> (texts[(size_t) i], fontName, position)));
+        }
     }
 
     resized();

@@ -14,7 +14,8 @@ public:
     NotePillRow();
     ~NotePillRow() override;
 
-    /** Recreates the pills only when the texts differ from the current ones. */
+    /** Gives the pills new texts (adding or removing pills as their number changes) only when the
+        texts differ from the current ones. */
     void setPills (const std::vector<juce::String>& newTexts);
 
     /** 0 left, 1 centre, 2 right (clamped); lays out again after a change. */

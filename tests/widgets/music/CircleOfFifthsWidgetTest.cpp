@@ -262,3 +262,46 @@ TEST (CircleOfFifthsWidgetTest, LitNamesReadOnTheirDiscWhateverTheAccent)
         EXPECT_EQ (c.darkName ? lighter : darker, 0);
     }
 }
+
+TEST (CircleOfFifthsWidgetTest, AChangedSettingShowsInTheNextPaintAsOnANewChart)
+{
+    loadEmbeddedFonts();
+    applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
+
+    const auto configure = [] (CircleOfFifthsChart& chart, int step)
+    {
+        chart.setSize (step >= 6 ? 260 : 300, 300);
+        chart.setChord ({ 0, 4, 7 }, 0);
+
+        if (step >= 1) chart.setNamingStyle (1);
+        if (step >= 2) chart.setUseSharps (true);
+        if (step >= 3) chart.setFontName (monoFamilyName());
+        if (step >= 4) chart.setHighlightRoot (true);
+        if (step >= 5) chart.setChord ({ 2, 6, 9 }, 2);
+        if (step >= 7) applyThemeSolid (1, juce::Colour (0xFFFF5B5Bu));
+    };
+
+    // One chart painted after each change, against a chart that never painted before.
+    CircleOfFifthsChart kept;
+
+    for (int step = 0; step <= 7; ++step)
+    {
+        SCOPED_TRACE (step);
+        configure (kept, step);
+        const auto keptImage = paintChart (kept, true);
+
+        CircleOfFifthsChart fresh;
+        configure (fresh, step);
+        const auto freshImage = paintChart (fresh, true);
+
+        int different = 0;
+
+        for (int y = 0; y < freshImage.getHeight(); ++y)
+            for (int x = 0; x < freshImage.getWidth(); ++x)
+                different += keptImage.getPixelAt (x, y) != freshImage.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (different, 0);
+    }
+
+    applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
+}
