@@ -1,6 +1,7 @@
 #include "ui/GlowPainter.h"
 
 #include "ui/AlphaByte.h"
+#include "ui/SoftwareImageBlend.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>
@@ -10,6 +11,10 @@
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
+#endif
+
+#if defined (__GNUC__) && defined (__x86_64__)
+ #include <immintrin.h>
 #endif
 
 namespace
@@ -61,6 +66,15 @@ void GlowPainter::setArea (juce::Rectangle<int> bounds, int newFadeRadius)
     fadeRadius = juce::jmax (0, newFadeRadius);
 }
 
+void GlowPainter::setComposited (bool shouldComposite)
+{
+    if (composited == shouldComposite)
+        return;
+
+    composited = shouldComposite;
+    lastKey = 0;
+}
+
 void GlowPainter::setGlow (juce::Colour colour, float radius, float newIntensity)
 {
     const auto amount = (double) WidgetPaintStyle::glowAmount();
@@ -102,7 +116,7 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
 {
     const auto withSource = shapeSource != nullptr;
 
-    if ((fadeRadius <= 0 && ! withSource) || area.getWidth() < 1 || area.getHeight() < 1)
+    if ((fadeRadius <= 0 && ! withSource && ! composited) || area.getWidth() < 1 || area.getHeight() < 1)
     {
         drawShadow (g, path, stroke);
         return;
@@ -117,7 +131,7 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
 
     juce::uint64 key = 0, geometry = 0;
 
-    if (withSource)
+    if (withSource || composited)
     {
         geometry = coverageKey (path, stroke, width, height, scale);
         key = cacheKey (geometry);
@@ -167,7 +181,8 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
     }
     else
     {
-        // Made again every time; the shadow's own cache keeps the blur.
+        // Made again whenever the key changed (every time unless composited is on); the
+        // shadow's own cache keeps the blur.
         if (sizeMatches (cachedImage))
             cachedImage.clear (cachedImage.getBounds());
         else
@@ -177,130 +192,10 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
         coverageGeometry = 0;
         drawnBounds = shadow.renderInto (cachedImage, path, stroke, scale, imageOrigin);
         fadeEdges (cachedImage, fadePixels);
+        lastKey = key;
     }
 
     drawCached (g, scale);
-}
-
-namespace
-{
-    using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
-    using RectangleClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::RectangleListRegion;
-
-    /** The renderer's current state, which its own interface keeps to itself. */
-    struct RendererAccess final : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static SoftwareState& stateOf (juce::LowLevelGraphicsSoftwareRenderer& renderer)
-        {
-            return *(renderer.*(&RendererAccess::stack));
-        }
-    };
-
-    /** One row of premultiplied source pixels over the destination's, with the framework's own
-        arithmetic (each byte: source + destination x (256 - source alpha) / 256, at most 255), so
-        that the result is the same as its untransformed image fill. The destination is ARGB or
-        RGB (destStride bytes a pixel, blue first). */
-    void blendRow (const juce::uint8* src, juce::uint8* dest, int width, int destStride)
-    {
-        int i = 0;
-
-       #if defined (__SSE2__)
-        if (destStride == 4)
-        {
-            const auto zero = _mm_setzero_si128();
-            const auto full = _mm_set1_epi16 (256);
-
-            for (; i + 4 <= width; i += 4)
-            {
-                const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i * 4));
-
-                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, zero)) == 0xFFFF)
-                    continue;
-
-                auto* out = reinterpret_cast<__m128i*> (dest + i * 4);
-                const auto d = _mm_loadu_si128 (out);
-                const auto a = _mm_srli_epi32 (s, 24);
-                const auto inverse = _mm_sub_epi16 (full, _mm_or_si128 (a, _mm_slli_epi32 (a, 16)));
-                const auto low = _mm_adds_epu16 (_mm_unpacklo_epi8 (s, zero),
-                                                 _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), _mm_unpacklo_epi32 (inverse, inverse)), 8));
-                const auto high = _mm_adds_epu16 (_mm_unpackhi_epi8 (s, zero),
-                                                  _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), _mm_unpackhi_epi32 (inverse, inverse)), 8));
-                _mm_storeu_si128 (out, _mm_packus_epi16 (low, high));
-            }
-        }
-       #endif
-
-        const auto channels = juce::jmin (4, destStride);
-
-        for (; i < width; ++i)
-        {
-            const auto* s = src + i * 4;
-            const auto sa = (unsigned) s[3];
-
-            if (sa == 0 && (s[0] | s[1] | s[2]) == 0)
-                continue;
-
-            auto* d = dest + i * destStride;
-
-            for (int c = 0; c < channels; ++c)
-                d[c] = (juce::uint8) juce::jmin (255u, (unsigned) s[c] + (((unsigned) d[c] * (256u - sa)) >> 8));
-        }
-    }
-
-    /** Composites the part of the image into the renderer's target at the given transform
-        itself, when that comes down to whole-pixel placement in a software image clipped to
-        rectangles; returns false, having drawn nothing, otherwise. */
-    bool blendIntoSoftwareTarget (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> part,
-                                  const juce::AffineTransform& placement)
-    {
-        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-
-        if (renderer == nullptr)
-            return false;
-
-        auto& state = RendererAccess::stateOf (*renderer);
-
-        if (state.clip == nullptr)
-            return true;
-
-        const auto* clip = dynamic_cast<const RectangleClip*> (state.clip.get());
-        const auto targetFormat = state.image.getFormat();
-
-        if (clip == nullptr || state.fillType.colour.getAlpha() != 255 || image.getFormat() != juce::Image::ARGB
-            || (targetFormat != juce::Image::ARGB && targetFormat != juce::Image::RGB))
-            return false;
-
-        // The framework blits without resampling under the same conditions.
-        const auto t = state.transform.getTransformWith (placement);
-
-        if (! (std::abs (t.mat01) < 0.002f && std::abs (t.mat10) < 0.002f
-               && std::abs (t.mat00 - 1.0f) < 0.002f && std::abs (t.mat11 - 1.0f) < 0.002f))
-            return false;
-
-        auto tx = (int) (t.getTranslationX() * 256.0f);
-        auto ty = (int) (t.getTranslationY() * 256.0f);
-
-        if (state.interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
-            return false;
-
-        const juce::Rectangle<int> placed ((tx + 128) >> 8, (ty + 128) >> 8, part.getWidth(), part.getHeight());
-        const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData target (state.image, juce::Image::BitmapData::readWrite);
-
-        if (source.pixelStride != 4)
-            return false;
-
-        for (const auto& rectangle : clip->clip)
-        {
-            const auto area = rectangle.getIntersection (placed).getIntersection ({ target.width, target.height });
-
-            for (int y = area.getY(); y < area.getBottom(); ++y)
-                blendRow (source.getPixelPointer (part.getX() + area.getX() - placed.getX(), part.getY() + y - placed.getY()),
-                          target.getPixelPointer (area.getX(), y), area.getWidth(), target.pixelStride);
-        }
-
-        return true;
-    }
 }
 
 void GlowPainter::drawCached (juce::Graphics& g, float scale)
@@ -317,7 +212,7 @@ void GlowPainter::drawCached (juce::Graphics& g, float scale)
                                            0.0f, 1.0f / scale, (float) area.getY() + (float) part.getY() / scale);
 
     // Drawing through the framework costs about 2 ns a pixel even where the glow is transparent.
-    if (blendIntoSoftwareTarget (g, cachedImage, part, placement))
+    if (SoftwareImageBlend::blend (g, cachedImage, part, placement))
         return;
 
     // The clipped image shares the cached pixels; it starts part's offset further in.
@@ -389,7 +284,21 @@ juce::uint64 GlowPainter::coverageKey (const juce::Path& path, const std::option
 
 juce::uint64 GlowPainter::cacheKey (juce::uint64 coverageKeyValue) const
 {
-    const auto h = fold (coverageKeyValue, shapeHash);
+    auto h = coverageKeyValue;
+
+    if (shapeSource != nullptr)
+    {
+        h = fold (h, shapeHash);
+    }
+    else
+    {
+        // Without a source the image holds the layers' own colours.
+        h = fold (h, 0x6A09E667F3BCC908ull);
+
+        for (int k = 0; k < shadow.getNumLayers(); ++k)
+            h = fold (h, shadow.getLayer (k).colour.getARGB());
+    }
+
     return h == 0 ? 1 : h;
 }
 
@@ -521,6 +430,67 @@ namespace
         }
     }
 
+   #if defined (__GNUC__) && defined (__x86_64__)
+    #define TONEFOLD_COLOUR_AVX2 1
+
+    /** Two blocks' samples blended across their pixels: block b's four in the lower half, block
+        b + 1's in the upper, as colourFourAtATime does one block. */
+    __attribute__ ((target ("avx2"))) inline __m256 acrossTwoBlocks (const float* samples, __m256 steps)
+    {
+        const auto base = _mm256_setr_m128 (_mm_set1_ps (samples[0]), _mm_set1_ps (samples[1]));
+        const auto step = _mm256_setr_m128 (_mm_set1_ps (samples[1] - samples[0]), _mm_set1_ps (samples[2] - samples[1]));
+        return _mm256_add_ps (base, _mm256_mul_ps (step, steps));
+    }
+
+    /** colourFourAtATime's arithmetic two blocks at a time, for processors with AVX2; returns how
+        many pixels it wrote. */
+    __attribute__ ((target ("avx2"))) int colourEightAtATime (const juce::uint8* alphas, const float* reds, const float* greens,
+                                                              const float* blues, juce::PixelARGB* out, int width)
+    {
+        const auto inverse = _mm256_set1_ps (1.0f / 255.0f);
+        const auto half = _mm256_set1_ps (0.5f);
+        const auto steps = _mm256_setr_ps (0.0f, 0.25f, 0.5f, 0.75f, 0.0f, 0.25f, 0.5f, 0.75f);
+        int i = 0;
+
+        for (; i + 8 <= width; i += 8)
+        {
+            auto* target = reinterpret_cast<__m256i*> (out + i);
+            const auto eight = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alphas + i));
+
+            // Transparent pixels come out as 0 from the arithmetic too.
+            if (_mm_cvtsi128_si64 (eight) == 0)
+            {
+                _mm256_storeu_si256 (target, _mm256_setzero_si256());
+                continue;
+            }
+
+            const auto block = (size_t) (i >> 2);
+            const auto alpha = _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (eight));
+            const auto k = _mm256_mul_ps (alpha, inverse);
+            const auto r = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (reds + block, steps), k), half));
+            const auto g = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (greens + block, steps), k), half));
+            const auto b = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (blues + block, steps), k), half));
+            const auto a = _mm256_cvttps_epi32 (alpha);
+            const auto packed = _mm256_or_si256 (_mm256_or_si256 (_mm256_slli_epi32 (a, 24), _mm256_slli_epi32 (r, 16)),
+                                                 _mm256_or_si256 (_mm256_slli_epi32 (g, 8), b));
+            _mm256_storeu_si256 (target, packed);
+        }
+
+        return i;
+    }
+
+    bool hasAvx2()
+    {
+        static const bool supported = []
+        {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx2") != 0;
+        }();
+
+        return supported;
+    }
+   #endif
+
     /** The alpha-weighted colours of the row's pixels, a block of four (between two samples)
         at a time as far as they go, with the same float arithmetic as one at a time; returns how
         many pixels it wrote. */
@@ -538,6 +508,11 @@ namespace
         };
 
         int i = 0;
+
+       #if TONEFOLD_COLOUR_AVX2
+        if (hasAvx2())
+            i = colourEightAtATime (alphas, reds, greens, blues, out, width);
+       #endif
 
         for (; i + 4 <= width; i += 4)
         {
