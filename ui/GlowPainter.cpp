@@ -478,17 +478,6 @@ namespace
 
         return i;
     }
-
-    bool hasAvx2()
-    {
-        static const bool supported = []
-        {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx2") != 0;
-        }();
-
-        return supported;
-    }
    #endif
 
     /** The alpha-weighted colours of the row's pixels, a block of four (between two samples)
@@ -510,7 +499,7 @@ namespace
         int i = 0;
 
        #if TONEFOLD_COLOUR_AVX2
-        if (hasAvx2())
+        if (SoftwareImageBlend::processorHasAvx2())
             i = colourEightAtATime (alphas, reds, greens, blues, out, width);
        #endif
 

@@ -63,17 +63,6 @@ namespace
 
         return i;
     }
-
-    bool hasAvx2()
-    {
-        static const bool supported = []
-        {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx2") != 0;
-        }();
-
-        return supported;
-    }
    #endif
 
     /** One row of premultiplied source pixels over the destination's, with the framework's own
@@ -85,7 +74,7 @@ namespace
         int i = 0;
 
        #if TONEFOLD_BLEND_AVX2
-        if (destStride == 4 && hasAvx2())
+        if (destStride == 4 && SoftwareImageBlend::processorHasAvx2())
             i = blendRowAvx2 (src, dest, width);
        #endif
 
@@ -192,6 +181,21 @@ bool SoftwareImageBlend::blend (juce::Graphics& g, const juce::Image& image, juc
     }
 
     return true;
+}
+
+bool SoftwareImageBlend::processorHasAvx2()
+{
+   #if TONEFOLD_BLEND_AVX2
+    static const bool supported = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+
+    return supported;
+   #else
+    return false;
+   #endif
 }
 
 void SoftwareImageBlend::draw (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement)

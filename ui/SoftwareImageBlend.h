@@ -15,6 +15,9 @@ namespace SoftwareImageBlend
         otherwise (the caller then draws through the framework). */
     bool blend (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> part, const juce::AffineTransform& placement);
 
+    /** Whether the processor runs AVX2 code, for the pixel loops that have such a version. */
+    bool processorHasAvx2();
+
     /** As blend, or through the framework where blend cannot: the whole image at placement. */
     void draw (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement);
 }
