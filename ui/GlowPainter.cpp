@@ -160,8 +160,22 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
         shadow.prepare (path, stroke, scale);
         geometry = shadow.getBlurCount() == blursBefore ? geometry : 0;
 
-        if (geometry == 0 || geometry != coverageGeometry || ! sizeMatches (coverage))
+        // The one before is kept too: chords played in turn go back and forth between shapes.
+        if (geometry != 0 && geometry != coverageGeometry && geometry == previousGeometry && sizeMatches (previousCoverage))
         {
+            std::swap (coverage, previousCoverage);
+            std::swap (coverageGeometry, previousGeometry);
+            std::swap (coverageBounds, previousBounds);
+        }
+        else if (geometry == 0 || geometry != coverageGeometry || ! sizeMatches (coverage))
+        {
+            if (coverageGeometry != 0)
+            {
+                std::swap (coverage, previousCoverage);
+                previousGeometry = coverageGeometry;
+                previousBounds = coverageBounds;
+            }
+
             if (sizeMatches (coverage))
                 coverage.clear (coverage.getBounds());
             else
@@ -190,6 +204,8 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
 
         coverage = {};
         coverageGeometry = 0;
+        previousCoverage = {};
+        previousGeometry = 0;
         drawnBounds = shadow.renderInto (cachedImage, path, stroke, scale, imageOrigin);
         fadeEdges (cachedImage, fadePixels);
         lastKey = key;

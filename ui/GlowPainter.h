@@ -116,6 +116,9 @@ private:
     juce::Rectangle<int> drawnBounds; // the part of cachedImage the glow reaches, image pixels
     juce::uint64 coverageGeometry = 0; // the coverage key coverage was made for; 0: none
     juce::Rectangle<int> coverageBounds; // the part of coverage the glow reaches
+    juce::Image previousCoverage;        // the coverage made before, with its key and part
+    juce::uint64 previousGeometry = 0;
+    juce::Rectangle<int> previousBounds;
     ShapeSource shapeSource;
     juce::uint64 shapeHash = 0;
     juce::uint64 lastKey = 0;   // 0: nothing rendered with a source, or composited, yet
