@@ -1,5 +1,7 @@
 #include "ui/CachedShadow.h"
 
+#include "ui/SoftwareImageBlend.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -241,11 +243,12 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
         // A tinted image is drawn as a plain image; filling through the mask as a clip would
         // turn it into an edge table on every draw, which costs far more.
         const juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
         g.setOpacity (1.0f);
-        g.drawImageAt (tintedMask (cached),
-                       cached.origin.x + juce::roundToInt ((float) cached.layer.offset.x * scale),
-                       cached.origin.y + juce::roundToInt ((float) cached.layer.offset.y * scale));
+        const auto& tinted = tintedMask (cached);
+        const auto placement = juce::AffineTransform::translation ((float) (cached.origin.x + juce::roundToInt ((float) cached.layer.offset.x * scale)),
+                                                                   (float) (cached.origin.y + juce::roundToInt ((float) cached.layer.offset.y * scale)))
+                                   .scaled (1.0f / scale);
+        SoftwareImageBlend::draw (g, tinted, placement);
     }
 }
 

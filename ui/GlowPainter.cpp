@@ -1,7 +1,7 @@
 #include "ui/GlowPainter.h"
 
 #include "ui/AlphaByte.h"
-#include "ui/SoftwareBlend.h"
+#include "ui/SoftwareImageBlend.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>
@@ -11,6 +11,10 @@
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
+#endif
+
+#if defined (__GNUC__) && defined (__x86_64__)
+ #include <immintrin.h>
 #endif
 
 namespace
@@ -62,6 +66,15 @@ void GlowPainter::setArea (juce::Rectangle<int> bounds, int newFadeRadius)
     fadeRadius = juce::jmax (0, newFadeRadius);
 }
 
+void GlowPainter::setComposited (bool shouldComposite)
+{
+    if (composited == shouldComposite)
+        return;
+
+    composited = shouldComposite;
+    lastKey = 0;
+}
+
 void GlowPainter::setGlow (juce::Colour colour, float radius, float newIntensity)
 {
     const auto amount = (double) WidgetPaintStyle::glowAmount();
@@ -103,7 +116,7 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
 {
     const auto withSource = shapeSource != nullptr;
 
-    if ((fadeRadius <= 0 && ! withSource) || area.getWidth() < 1 || area.getHeight() < 1)
+    if ((fadeRadius <= 0 && ! withSource && ! composited) || area.getWidth() < 1 || area.getHeight() < 1)
     {
         drawShadow (g, path, stroke);
         return;
@@ -118,7 +131,7 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
 
     juce::uint64 key = 0, geometry = 0;
 
-    if (withSource)
+    if (withSource || composited)
     {
         geometry = coverageKey (path, stroke, width, height, scale);
         key = cacheKey (geometry);
@@ -147,8 +160,22 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
         shadow.prepare (path, stroke, scale);
         geometry = shadow.getBlurCount() == blursBefore ? geometry : 0;
 
-        if (geometry == 0 || geometry != coverageGeometry || ! sizeMatches (coverage))
+        // The one before is kept too: chords played in turn go back and forth between shapes.
+        if (geometry != 0 && geometry != coverageGeometry && geometry == previousGeometry && sizeMatches (previousCoverage))
         {
+            std::swap (coverage, previousCoverage);
+            std::swap (coverageGeometry, previousGeometry);
+            std::swap (coverageBounds, previousBounds);
+        }
+        else if (geometry == 0 || geometry != coverageGeometry || ! sizeMatches (coverage))
+        {
+            if (coverageGeometry != 0)
+            {
+                std::swap (coverage, previousCoverage);
+                previousGeometry = coverageGeometry;
+                previousBounds = coverageBounds;
+            }
+
             if (sizeMatches (coverage))
                 coverage.clear (coverage.getBounds());
             else
@@ -168,7 +195,8 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
     }
     else
     {
-        // Made again every time; the shadow's own cache keeps the blur.
+        // Made again whenever the key changed (every time unless composited is on); the
+        // shadow's own cache keeps the blur.
         if (sizeMatches (cachedImage))
             cachedImage.clear (cachedImage.getBounds());
         else
@@ -176,8 +204,11 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
 
         coverage = {};
         coverageGeometry = 0;
+        previousCoverage = {};
+        previousGeometry = 0;
         drawnBounds = shadow.renderInto (cachedImage, path, stroke, scale, imageOrigin);
         fadeEdges (cachedImage, fadePixels);
+        lastKey = key;
     }
 
     drawCached (g, scale);
@@ -197,7 +228,7 @@ void GlowPainter::drawCached (juce::Graphics& g, float scale)
                                            0.0f, 1.0f / scale, (float) area.getY() + (float) part.getY() / scale);
 
     // Drawing through the framework costs about 2 ns a pixel even where the glow is transparent.
-    if (SoftwareBlend::drawImage (g, cachedImage, part, placement))
+    if (SoftwareImageBlend::blend (g, cachedImage, part, placement))
         return;
 
     // The clipped image shares the cached pixels; it starts part's offset further in.
@@ -269,7 +300,21 @@ juce::uint64 GlowPainter::coverageKey (const juce::Path& path, const std::option
 
 juce::uint64 GlowPainter::cacheKey (juce::uint64 coverageKeyValue) const
 {
-    const auto h = fold (coverageKeyValue, shapeHash);
+    auto h = coverageKeyValue;
+
+    if (shapeSource != nullptr)
+    {
+        h = fold (h, shapeHash);
+    }
+    else
+    {
+        // Without a source the image holds the layers' own colours.
+        h = fold (h, 0x6A09E667F3BCC908ull);
+
+        for (int k = 0; k < shadow.getNumLayers(); ++k)
+            h = fold (h, shadow.getLayer (k).colour.getARGB());
+    }
+
     return h == 0 ? 1 : h;
 }
 
@@ -401,6 +446,56 @@ namespace
         }
     }
 
+   #if defined (__GNUC__) && defined (__x86_64__)
+    #define TONEFOLD_COLOUR_AVX2 1
+
+    /** Two blocks' samples blended across their pixels: block b's four in the lower half, block
+        b + 1's in the upper, as colourFourAtATime does one block. */
+    __attribute__ ((target ("avx2"))) inline __m256 acrossTwoBlocks (const float* samples, __m256 steps)
+    {
+        const auto base = _mm256_setr_m128 (_mm_set1_ps (samples[0]), _mm_set1_ps (samples[1]));
+        const auto step = _mm256_setr_m128 (_mm_set1_ps (samples[1] - samples[0]), _mm_set1_ps (samples[2] - samples[1]));
+        return _mm256_add_ps (base, _mm256_mul_ps (step, steps));
+    }
+
+    /** colourFourAtATime's arithmetic two blocks at a time, for processors with AVX2; returns how
+        many pixels it wrote. */
+    __attribute__ ((target ("avx2"))) int colourEightAtATime (const juce::uint8* alphas, const float* reds, const float* greens,
+                                                              const float* blues, juce::PixelARGB* out, int width)
+    {
+        const auto inverse = _mm256_set1_ps (1.0f / 255.0f);
+        const auto half = _mm256_set1_ps (0.5f);
+        const auto steps = _mm256_setr_ps (0.0f, 0.25f, 0.5f, 0.75f, 0.0f, 0.25f, 0.5f, 0.75f);
+        int i = 0;
+
+        for (; i + 8 <= width; i += 8)
+        {
+            auto* target = reinterpret_cast<__m256i*> (out + i);
+            const auto eight = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alphas + i));
+
+            // Transparent pixels come out as 0 from the arithmetic too.
+            if (_mm_cvtsi128_si64 (eight) == 0)
+            {
+                _mm256_storeu_si256 (target, _mm256_setzero_si256());
+                continue;
+            }
+
+            const auto block = (size_t) (i >> 2);
+            const auto alpha = _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (eight));
+            const auto k = _mm256_mul_ps (alpha, inverse);
+            const auto r = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (reds + block, steps), k), half));
+            const auto g = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (greens + block, steps), k), half));
+            const auto b = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (blues + block, steps), k), half));
+            const auto a = _mm256_cvttps_epi32 (alpha);
+            const auto packed = _mm256_or_si256 (_mm256_or_si256 (_mm256_slli_epi32 (a, 24), _mm256_slli_epi32 (r, 16)),
+                                                 _mm256_or_si256 (_mm256_slli_epi32 (g, 8), b));
+            _mm256_storeu_si256 (target, packed);
+        }
+
+        return i;
+    }
+   #endif
+
     /** The alpha-weighted colours of the row's pixels, a block of four (between two samples)
         at a time as far as they go, with the same float arithmetic as one at a time; returns how
         many pixels it wrote. */
@@ -418,6 +513,11 @@ namespace
         };
 
         int i = 0;
+
+       #if TONEFOLD_COLOUR_AVX2
+        if (SoftwareImageBlend::processorHasAvx2())
+            i = colourEightAtATime (alphas, reds, greens, blues, out, width);
+       #endif
 
         for (; i + 4 <= width; i += 4)
         {

@@ -37,6 +37,12 @@ public:
         every paint, as a rule with their own local bounds. */
     void setArea (juce::Rectangle<int> bounds, int fadeRadius);
 
+    /** With an area set, a glow without a source or an edge fade is also composited into the
+        cached image, which is drawn again unchanged while nothing that went into it changed: one
+        blend a paint instead of one per layer. Off (the default), such a glow is drawn layer by
+        layer straight into the target each time. */
+    void setComposited (bool shouldComposite);
+
     /** Sets the three layers from the colour's red, green and blue, the glow radius (logical
         pixels) and an intensity factor, with the effective glow amount. Only a layer whose colour
         or radius changes is touched, so the shadow's blur cache stays valid. */
@@ -88,6 +94,8 @@ public:
     int getFadeRadius() const noexcept                  { return fadeRadius; }
     float getIntensity() const noexcept                 { return intensity; }
     bool hasShapeSource() const noexcept                { return shapeSource != nullptr; }
+    const ShapeSource& getShapeSource() const noexcept  { return shapeSource; }
+    bool isComposited() const noexcept                  { return composited; }
     juce::uint64 getShapeHash() const noexcept          { return shapeHash; }
     juce::uint64 getLastKey() const noexcept            { return lastKey; }
     const juce::Image& getCachedImage() const noexcept  { return cachedImage; }
@@ -108,10 +116,14 @@ private:
     juce::Rectangle<int> drawnBounds; // the part of cachedImage the glow reaches, image pixels
     juce::uint64 coverageGeometry = 0; // the coverage key coverage was made for; 0: none
     juce::Rectangle<int> coverageBounds; // the part of coverage the glow reaches
+    juce::Image previousCoverage;        // the coverage made before, with its key and part
+    juce::uint64 previousGeometry = 0;
+    juce::Rectangle<int> previousBounds;
     ShapeSource shapeSource;
     juce::uint64 shapeHash = 0;
-    juce::uint64 lastKey = 0;   // 0: nothing rendered with a source yet
+    juce::uint64 lastKey = 0;   // 0: nothing rendered with a source, or composited, yet
     float intensity = 1.0f;
+    bool composited = false;
     CachedShadow shadow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowPainter)

@@ -2,8 +2,11 @@
 
 #include "ui/ThemePalette.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 
 namespace
 {
@@ -100,7 +103,8 @@ std::vector<GlowShapeList::PreparedShape> GlowShapeList::prepare (const std::vec
     return prepared;
 }
 
-juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, float radius, juce::Point<float> point)
+juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, float radius, juce::Point<float> point,
+                                   juce::uint64 candidates)
 {
     if (shapes.empty())
         return juce::Colour (0xFF000000u);
@@ -115,6 +119,9 @@ juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, flo
 
     for (size_t i = 0; i < count; ++i)
     {
+        if (((candidates >> i) & 1u) == 0)
+            continue;
+
         const auto& s = shapes[i];
         squared[i] = s.isRect;
 
@@ -150,6 +157,9 @@ juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, flo
 
     for (size_t i = 0; i < count; ++i)
     {
+        if (((candidates >> i) & 1u) == 0)
+            continue;
+
         if (squared[i])
         {
             if (! (distances[i] <= farthestSquared))
@@ -190,6 +200,105 @@ juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, flo
     return juce::Colour::fromFloatRGBA (r / total, g / total, b / total, 1.0f);
 }
 
+class GlowShapeList::TiledLookUp final
+{
+public:
+    TiledLookUp (std::vector<PreparedShape> preparedShapes, float radiusToUse)
+        : shapes (std::move (preparedShapes)), radius (radiusToUse)
+    {
+    }
+
+    juce::Colour colourAt (juce::Point<float> point)
+    {
+        // Far out or not a number: every shape is weighed.
+        if (! (std::abs (point.x) < 1.0e6f && std::abs (point.y) < 1.0e6f))
+            return blend (shapes, radius, point);
+
+        const auto tx = (int) std::floor (point.x / tileSize);
+        const auto ty = (int) std::floor (point.y / tileSize);
+        const auto key = ((juce::uint64) (juce::uint32) tx << 32) | (juce::uint64) (juce::uint32) ty;
+
+        // The painter asks row by row, so the tile is most often the last one.
+        if (! hasLast || key != lastKey)
+        {
+            auto found = tiles.find (key);
+
+            if (found == tiles.end())
+                found = tiles.emplace (key, candidatesFor (tx, ty)).first;
+
+            lastKey = key;
+            lastCandidates = found->second;
+            hasLast = true;
+        }
+
+        return blend (shapes, radius, point, lastCandidates);
+    }
+
+private:
+    static constexpr float tileSize = 16.0f;   // logical pixels
+
+    /** The shape's distance from a point as blend measures it. */
+    static float distanceTo (const PreparedShape& s, juce::Point<float> point)
+    {
+        if (s.isRect)
+        {
+            const auto dx = std::max ({ s.rect.getX() - point.x, 0.0f, point.x - s.rect.getRight() });
+            const auto dy = std::max ({ s.rect.getY() - point.y, 0.0f, point.y - s.rect.getBottom() });
+            return std::sqrt (dx * dx + dy * dy);
+        }
+
+        const auto rel = point - s.from;
+        const auto t = juce::jlimit (0.0f, 1.0f, (rel.x * s.along.x + rel.y * s.along.y) * s.inverseLengthSquared);
+        const auto off = rel - s.along * t;
+        return std::max (0.0f, std::sqrt (off.x * off.x + off.y * off.y) - s.halfWidth);
+    }
+
+    /** No point of the tile is nearer to the shape than this. */
+    static float leastDistance (const PreparedShape& s, juce::Rectangle<float> tile)
+    {
+        const auto box = s.isRect ? s.rect : juce::Rectangle<float> (s.from, s.from + s.along);
+        const auto dx = std::max ({ box.getX() - tile.getRight(), 0.0f, tile.getX() - box.getRight() });
+        const auto dy = std::max ({ box.getY() - tile.getBottom(), 0.0f, tile.getY() - box.getBottom() });
+        return std::max (0.0f, std::sqrt (dx * dx + dy * dy) - (s.isRect ? 0.0f : s.halfWidth));
+    }
+
+    /** The shapes that can count somewhere in the tile. A distance is convex over the plane, so
+        its largest value in the tile is at a corner, and the nearest shape of any point in the
+        tile is no farther than the least of those largest values; a shape farther than that and
+        blend's reach (with a pixel to spare for rounding) never counts there. */
+    juce::uint64 candidatesFor (int tx, int ty) const
+    {
+        const juce::Rectangle<float> tile ((float) tx * tileSize, (float) ty * tileSize, tileSize, tileSize);
+        const auto count = shapes.size();
+        auto nearestFarthest = std::numeric_limits<float>::max();
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            auto farthest = 0.0f;
+
+            for (const auto corner : { tile.getTopLeft(), tile.getTopRight(), tile.getBottomLeft(), tile.getBottomRight() })
+                farthest = std::max (farthest, distanceTo (shapes[i], corner));
+
+            nearestFarthest = std::min (nearestFarthest, farthest);
+        }
+
+        const auto limit = nearestFarthest + 20.0f * 0.15f * std::max (radius, 1.0f) + 1.0f;
+        juce::uint64 candidates = 0;
+
+        for (size_t i = 0; i < count; ++i)
+            if (leastDistance (shapes[i], tile) <= limit)
+                candidates |= juce::uint64 (1) << i;
+
+        return candidates;
+    }
+
+    const std::vector<PreparedShape> shapes;
+    const float radius;
+    std::unordered_map<juce::uint64, juce::uint64> tiles;
+    juce::uint64 lastKey = 0, lastCandidates = 0;
+    bool hasLast = false;
+};
+
 void GlowShapeList::applyTo (GlowPainter& painter) const
 {
     if (! multiColour)
@@ -198,8 +307,9 @@ void GlowShapeList::applyTo (GlowPainter& painter) const
         return;
     }
 
-    painter.setShapeSource ([prepared = prepare (shapes), r = radius] (juce::Point<float> p) { return blend (prepared, r, p); },
-                            hash);
+    // Shared, so that copies of the source share what the tiles learnt.
+    auto lookUp = std::make_shared<TiledLookUp> (prepare (shapes), radius);
+    painter.setShapeSource ([lookUp] (juce::Point<float> p) { return lookUp->colourAt (p); }, hash);
 }
 
 juce::Colour GlowShapeList::glowColour() const

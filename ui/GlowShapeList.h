@@ -68,8 +68,16 @@ private:
         bool blends = false;                // a line whose two colours differ
     };
 
+    /** The source's look-ups: the shapes with, per square tile of the plane, which of them can
+        count anywhere in it, so that a point weighs only those. */
+    class TiledLookUp;
+
     static std::vector<PreparedShape> prepare (const std::vector<GlowShape>& shapes);
-    static juce::Colour blend (const std::vector<PreparedShape>& shapes, float radius, juce::Point<float> point);
+
+    /** The blended colour at the point of the shapes whose bit is set in candidates; the others
+        must be too far from it to count. */
+    static juce::Colour blend (const std::vector<PreparedShape>& shapes, float radius, juce::Point<float> point,
+                               juce::uint64 candidates = ~juce::uint64 (0));
     void mix (juce::uint64 value) noexcept;
 
     std::vector<GlowShape> shapes;

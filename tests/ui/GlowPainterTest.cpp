@@ -276,6 +276,44 @@ TEST_F (GlowPainterTest, AnUnchangedKeyRendersNothingNew)
     EXPECT_FALSE (painter.hasShapeSource());
 }
 
+TEST_F (GlowPainterTest, ShapesInTurnGiveTheGlowOfEachShapeDrawnAlone)
+{
+    // Back and forth between two shapes in changing colours, with a third now and then.
+    const juce::Path shapes[] { box(), box (46.0f), box(), box (46.0f), box (10.0f, 5.0f), box(), box (46.0f) };
+    GlowPainter painter (3);
+    painter.setArea ({ 0, 0, 120, 60 }, 6);
+    auto image = blank();
+    juce::Graphics g (image);
+    int turn = 0;
+
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (turn);
+        TwoColourSource source;
+        const auto hash = (juce::uint64) (100 + turn++);
+        painter.setShapeSource (source.make(), hash);
+        painter.glowPath (g, shape, juce::Colours::green, 10.0f, 1.0f);
+
+        GlowPainter alone (3);
+        alone.setArea ({ 0, 0, 120, 60 }, 6);
+        alone.setShapeSource (source.make(), hash);
+        auto other = blank();
+        juce::Graphics og (other);
+        alone.glowPath (og, shape, juce::Colours::green, 10.0f, 1.0f);
+
+        const auto& a = painter.getCachedImage();
+        const auto& b = alone.getCachedImage();
+        ASSERT_EQ (a.getBounds(), b.getBounds());
+        int differing = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST_F (GlowPainterTest, WithASourceTheGlowIsRenderedWhiteAndRecoloured)
 {
     GlowPainter painter (3);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace
 {
     const juce::Colour red (0xFFFF0000u), blue (0xFF0000FFu), green (0xFF00FF00u);
@@ -156,6 +159,66 @@ TEST (GlowShapeListTest, OnlyTheFirstSixtyFourShapesCount)
     image.clear (image.getBounds(), juce::Colours::white);
     GlowPainter::recolourFromSource (image, [&] (juce::Point<float> p) { return build (64).colourAt (p); }, {}, 1.0f);
     EXPECT_EQ (image.getPixelAt (0, 0), red);
+}
+
+TEST (GlowShapeListTest, TheInstalledSourceGivesTheColoursOfTheDirectLookUpEverywhere)
+{
+    struct Case
+    {
+        const char* what;
+        float radius;
+        std::function<void (GlowShapeList&)> fill;
+    };
+
+    const Case cases[] {
+        { "a row of cells", 14.0f, [] (GlowShapeList& l)
+          {
+              for (int i = 0; i < 16; ++i)
+                  l.add ({ 10.0f + (float) (i % 8) * 73.0f, 30.0f + (float) (i / 8) * 75.0f, 60.0f, 60.0f },
+                         juce::Colour::fromHSV ((float) i / 16.0f, 0.85f, 1.0f, 1.0f));
+          } },
+        { "keys side by side", 20.0f, [] (GlowShapeList& l)
+          {
+              for (int i = 0; i < 7; ++i)
+                  l.add ({ (float) i * 23.0f, 0.0f, 23.0f, 160.0f }, i % 2 == 0 ? red : blue);
+          } },
+        { "lines, discs and a rectangle", 6.0f, [] (GlowShapeList& l)
+          {
+              l.addLine ({ 0.0f, 0.0f }, { 120.0f, 40.0f }, red, blue, 3.0f);
+              l.addLine ({ 60.0f, 60.0f }, { 60.0f, 60.0f }, green, green, 8.0f);
+              l.addLine ({ -30.0f, 90.0f }, { 10.0f, -20.0f }, blue, green, 0.0f);
+              l.add ({ 90.0f, 70.0f, 0.5f, 30.0f }, red);
+          } },
+        { "a tiny radius", 0.5f, [] (GlowShapeList& l)
+          {
+              l.add ({ 0.0f, 0.0f, 10.0f, 10.0f }, red);
+              l.add ({ 13.0f, 0.0f, 10.0f, 10.0f }, blue);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        GlowShapeList list (c.radius);
+        c.fill (list);
+        GlowPainter painter (3);
+        list.applyTo (painter);
+        ASSERT_TRUE (painter.hasShapeSource());
+        const auto& source = painter.getShapeSource();
+        int differing = 0;
+
+        // Twice over, so that the second pass meets every tile already known.
+        for (int pass = 0; pass < 2; ++pass)
+            for (auto y = -100.0f; y < 260.0f; y += 1.7f)
+                for (auto x = -100.0f; x < 700.0f; x += 1.3f)
+                    differing += source ({ x, y }) != list.colourAt ({ x, y }) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+
+        for (const auto far : { juce::Point<float> (3.0e7f, 5.0f), juce::Point<float> (std::numeric_limits<float>::quiet_NaN(), 1.0f),
+                                juce::Point<float> (-1.0e5f, -1.0e5f) })
+            EXPECT_EQ (source (far), list.colourAt (far));
+    }
 }
 
 TEST (GlowShapeListTest, EmptyListAndDegenerateInput)

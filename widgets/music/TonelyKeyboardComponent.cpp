@@ -3,6 +3,7 @@
 #include "canvas/VizWidget.h"
 #include "theory/NoteNames.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/SoftwareImageBlend.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -615,7 +616,7 @@ void TonelyKeyboardComponent::paintWhiteKeys (juce::Graphics& g)
         return;
     }
 
-    g.drawImageTransformed (whiteKeysPicture, juce::AffineTransform::scale (1.0f / scale));
+    SoftwareImageBlend::draw (g, whiteKeysPicture, juce::AffineTransform::scale (1.0f / scale));
 
     // The framework's white-key step, with the bodies taken from the picture.
     whiteBodiesDrawn = true;
@@ -729,7 +730,7 @@ void TonelyKeyboardComponent::drawBlackKeyPass (juce::Graphics& g)
         if (! isLitOnly() && ! down && ! hovered && picture != blackKeyPictures.end())
         {
             const auto scale = keyPictureKey.scale;
-            g.drawImageTransformed (picture->second, juce::AffineTransform::scale (1.0f / scale).translated (key.getX(), key.getY()));
+            SoftwareImageBlend::draw (g, picture->second, juce::AffineTransform::scale (1.0f / scale).translated (key.getX(), key.getY()));
             continue;
         }
 

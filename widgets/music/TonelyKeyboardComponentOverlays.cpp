@@ -82,17 +82,33 @@ void TonelyKeyboardComponent::drawGlowLayer (juce::Graphics& g, const LitSet& li
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (clip);
 
+    // A blur reaches one and a half radii and two pixels beyond its shape; a glow of one colour
+    // keeps an image of that much around its keys, drawn again as it is while they stay lit.
+    auto widest = 0.0f;
+
+    for (const auto& f : glowFactors (0))
+        widest = juce::jmax (widest, f.radius);
+
+    const auto reach = (int) std::ceil (1.5f * (float) glowLayerRadius (widest, kw)) + 2;
+
     for (const auto& [key, path] : groups)
     {
         auto& painter = cache[key];
 
         if (painter == nullptr)
+        {
             painter = std::make_unique<GlowPainter> (0);
+            painter->setComposited (true);
+        }
 
         if (mixed)
         {
             painter->setArea (getLocalBounds(), 0);
             shapes.applyTo (*painter);
+        }
+        else
+        {
+            painter->setArea (path.getBounds().getSmallestIntegerContainer().expanded (reach).getIntersection (getLocalBounds()), 0);
         }
 
         const auto faded = (key & fadedGroupBit) != 0;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -309,6 +310,81 @@ TEST_F (TonelyKeyboardComponentTest, GlowGroupsByColourAndFade)
     keyboard.clearGlowCaches();
     render();
     EXPECT_EQ (keyboard.getWhiteGlowCacheSize(), 0u);
+}
+
+TEST_F (TonelyKeyboardComponentTest, AKeptGlowFollowsEveryChangeOfColourAmountSizeAndChord)
+{
+    struct Change
+    {
+        const char* what;
+        std::function<void (TonelyKeyboardComponent&)> apply;
+    };
+
+    const Change changes[] {
+        { "another accent", [] (TonelyKeyboardComponent&) { applyThemeSolid (0, juce::Colour (0xFF30C060u)); } },
+        { "less glow", [] (TonelyKeyboardComponent&) { appGlowAmount = 0.5f; } },
+        { "narrower keys", [] (TonelyKeyboardComponent& k) { k.setKeyWidth (17.0f); } },
+        { "another key lit", [this] (TonelyKeyboardComponent&) { state.noteOn (1, 69, 0.8f); } },
+        { "a key lit in between", [this] (TonelyKeyboardComponent&) { state.noteOn (1, 62, 0.8f); } },
+        { "rainbow colours", [] (TonelyKeyboardComponent& k) { k.setKeyColourMode (0); } },
+    };
+
+    const auto setUp = [] (TonelyKeyboardComponent& k)
+    {
+        k.setAvailableRange (48, 72);
+        k.setScrollButtonsVisible (false);
+        k.setOctaveForMiddleC (4);
+        k.setBounds (0, 0, 301, 100);
+        k.setKeyWidth (20.0f);
+        k.setKeyColourMode (1);
+    };
+
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0, worst = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+        {
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
+                const auto d = juce::jmax (std::abs ((int) p.getRed() - (int) q.getRed()), std::abs ((int) p.getGreen() - (int) q.getGreen()),
+                                           std::abs ((int) p.getBlue() - (int) q.getBlue()));
+                count += d > 2 ? 1 : 0;
+                worst = juce::jmax (worst, d);
+            }
+        }
+
+        return std::pair { count, worst };
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
+        appGlowAmount = 1.0f;
+        state.allNotesOff (0);
+        state.noteOn (1, 60, 0.8f);
+        state.noteOn (1, 64, 0.8f);
+        setUp (keyboard);
+        const auto before = render();
+        render();   // the glow from its kept image
+
+        change.apply (keyboard);
+        const auto kept = render();
+
+        // A keyboard that never drew before, under the same settings.
+        TonelyKeyboardComponent fresh (state);
+        setUp (fresh);
+        change.apply (fresh);
+        const auto drawnAnew = fresh.createComponentSnapshot (fresh.getLocalBounds(), true, 1.0f);
+
+        EXPECT_GT (differing (before, kept).first, 200);
+        EXPECT_LE (differing (kept, drawnAnew).second, 2);
+    }
+
+    applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
+    appGlowAmount = 1.0f;
 }
 
 TEST_F (TonelyKeyboardComponentTest, GlideAndShiftOverlays)

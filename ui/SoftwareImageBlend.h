@@ -1,0 +1,23 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** Compositing of cached premultiplied ARGB images straight into the software renderer's target,
+    with the framework's own arithmetic, so that the pixels are those of its untransformed image
+    fill. Drawing an image through the framework costs about 2 ns a pixel even where the image is
+    transparent, and a clip of several rectangles turns every draw into an edge table first;
+    this costs a fraction of that. Message thread only. */
+namespace SoftwareImageBlend
+{
+    /** Composites the part of the image into g's target, placed by placement (image pixels of the
+        part to g's user coordinates), when that comes down to whole-pixel placement in a software
+        image clipped to rectangles at full opacity; returns false, having drawn nothing,
+        otherwise (the caller then draws through the framework). */
+    bool blend (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> part, const juce::AffineTransform& placement);
+
+    /** Whether the processor runs AVX2 code, for the pixel loops that have such a version. */
+    bool processorHasAvx2();
+
+    /** As blend, or through the framework where blend cannot: the whole image at placement. */
+    void draw (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement);
+}
