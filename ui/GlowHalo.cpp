@@ -1,6 +1,6 @@
 #include "ui/GlowHalo.h"
 
-#include "ui/SoftwareBlend.h"
+#include "ui/SoftwareImageBlend.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <array>
@@ -380,7 +380,7 @@ void GlowHalo::composite (juce::Graphics& g, juce::Colour colour, const juce::Co
                                        .scaled (1.0f / scale)
                                        .translated ((float) origin.x, (float) origin.y);
 
-            if (! SoftwareBlend::drawImage (g, image, strip, placement))
+            if (! SoftwareImageBlend::blend (g, image, strip, placement))
                 g.drawImageTransformed (image.getClippedImage (strip), placement);
         }
     }

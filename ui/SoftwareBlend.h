@@ -2,16 +2,10 @@
 
 #include <JuceHeader.h>
 
-/** Composites premultiplied images straight into a software-rendered target, where drawing
-    through the framework costs about 2 ns a pixel even where the image is transparent. */
+/** Fills with a colour straight into a software-rendered target, with the framework's own
+    arithmetic, where filling through the framework costs about 2 ns a pixel. */
 namespace SoftwareBlend
 {
-    /** Draws the part of the ARGB image at the given transform with the framework's own
-        arithmetic (each byte: source + destination x (256 - source alpha) / 256, at most 255),
-        when that comes down to whole-pixel placement in a software image clipped to rectangles
-        and the graphics' opacity is 1; returns false, having drawn nothing, otherwise. */
-    bool drawImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> part, const juce::AffineTransform& placement);
-
     /** Fills the whole-pixel rectangle (logical pixels) in the graphics' current colour with the
         same arithmetic, when the target is a software image clipped to rectangles and only moved
         by whole pixels; returns false, having drawn nothing, otherwise. */

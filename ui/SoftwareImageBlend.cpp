@@ -64,82 +64,84 @@ namespace
         return i;
     }
    #endif
+}
 
-    /** One row of premultiplied source pixels over the destination's, with the framework's own
-        arithmetic (each byte: source + destination x (256 - source alpha) / 256, at most 255), so
-        that the result is the same as its untransformed image fill. The destination is ARGB or
-        RGB (destStride bytes a pixel, blue first). */
-    void blendRow (const juce::uint8* src, juce::uint8* dest, int width, int destStride)
+void SoftwareImageBlend::blendRow (const juce::uint8* src, juce::uint8* dest, int width, int destStride)
+{
+    int i = 0;
+
+   #if TONEFOLD_BLEND_AVX2
+    if (destStride == 4 && processorHasAvx2())
+        i = blendRowAvx2 (src, dest, width);
+   #endif
+
+   #if defined (__SSE2__)
+    if (destStride == 4)
     {
-        int i = 0;
+        const auto zero = _mm_setzero_si128();
+        const auto full = _mm_set1_epi16 (256);
+        const auto alphaBytes = _mm_set1_epi32 ((int) 0xFF000000u);
 
-       #if TONEFOLD_BLEND_AVX2
-        if (destStride == 4 && SoftwareImageBlend::processorHasAvx2())
-            i = blendRowAvx2 (src, dest, width);
-       #endif
-
-       #if defined (__SSE2__)
-        if (destStride == 4)
+        for (; i + 4 <= width; i += 4)
         {
-            const auto zero = _mm_setzero_si128();
-            const auto full = _mm_set1_epi16 (256);
-            const auto alphaBytes = _mm_set1_epi32 ((int) 0xFF000000u);
+            const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i * 4));
 
-            for (; i + 4 <= width; i += 4)
-            {
-                const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i * 4));
-
-                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, zero)) == 0xFFFF)
-                    continue;
-
-                auto* out = reinterpret_cast<__m128i*> (dest + i * 4);
-
-                // Opaque source pixels replace the destination's: d x (256 - 255) / 256 is 0.
-                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (s, alphaBytes), alphaBytes)) == 0xFFFF)
-                {
-                    _mm_storeu_si128 (out, s);
-                    continue;
-                }
-
-                const auto d = _mm_loadu_si128 (out);
-                const auto a = _mm_srli_epi32 (s, 24);
-                const auto inverse = _mm_sub_epi16 (full, _mm_or_si128 (a, _mm_slli_epi32 (a, 16)));
-                const auto low = _mm_adds_epu16 (_mm_unpacklo_epi8 (s, zero),
-                                                 _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), _mm_unpacklo_epi32 (inverse, inverse)), 8));
-                const auto high = _mm_adds_epu16 (_mm_unpackhi_epi8 (s, zero),
-                                                  _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), _mm_unpackhi_epi32 (inverse, inverse)), 8));
-                _mm_storeu_si128 (out, _mm_packus_epi16 (low, high));
-            }
-        }
-       #endif
-
-        const auto channels = juce::jmin (4, destStride);
-
-        for (; i < width; ++i)
-        {
-            const auto* s = src + i * 4;
-            const auto sa = (unsigned) s[3];
-
-            if (sa == 0 && (s[0] | s[1] | s[2]) == 0)
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, zero)) == 0xFFFF)
                 continue;
 
-            auto* d = dest + i * destStride;
+            auto* out = reinterpret_cast<__m128i*> (dest + i * 4);
 
-            for (int c = 0; c < channels; ++c)
-                d[c] = (juce::uint8) juce::jmin (255u, (unsigned) s[c] + (((unsigned) d[c] * (256u - sa)) >> 8));
+            // Opaque source pixels replace the destination's: d x (256 - 255) / 256 is 0.
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (s, alphaBytes), alphaBytes)) == 0xFFFF)
+            {
+                _mm_storeu_si128 (out, s);
+                continue;
+            }
+
+            const auto d = _mm_loadu_si128 (out);
+            const auto a = _mm_srli_epi32 (s, 24);
+            const auto inverse = _mm_sub_epi16 (full, _mm_or_si128 (a, _mm_slli_epi32 (a, 16)));
+            const auto low = _mm_adds_epu16 (_mm_unpacklo_epi8 (s, zero),
+                                             _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), _mm_unpacklo_epi32 (inverse, inverse)), 8));
+            const auto high = _mm_adds_epu16 (_mm_unpackhi_epi8 (s, zero),
+                                              _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), _mm_unpackhi_epi32 (inverse, inverse)), 8));
+            _mm_storeu_si128 (out, _mm_packus_epi16 (low, high));
         }
     }
+   #endif
+
+    const auto channels = juce::jmin (4, destStride);
+
+    for (; i < width; ++i)
+    {
+        const auto* s = src + i * 4;
+        const auto sa = (unsigned) s[3];
+
+        if (sa == 0 && (s[0] | s[1] | s[2]) == 0)
+            continue;
+
+        auto* d = dest + i * destStride;
+
+        for (int c = 0; c < channels; ++c)
+            d[c] = (juce::uint8) juce::jmin (255u, (unsigned) s[c] + (((unsigned) d[c] * (256u - sa)) >> 8));
+    }
+}
+
+juce::RenderingHelpers::SoftwareRendererSavedState* SoftwareImageBlend::rendererStateOf (juce::Graphics& g)
+{
+    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    return renderer != nullptr ? &RendererAccess::stateOf (*renderer) : nullptr;
 }
 
 bool SoftwareImageBlend::blend (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> part,
                                 const juce::AffineTransform& placement)
 {
-    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    auto* renderer = rendererStateOf (g);
 
     if (renderer == nullptr)
         return false;
 
-    auto& state = RendererAccess::stateOf (*renderer);
+    auto& state = *renderer;
 
     if (state.clip == nullptr)
         return true;

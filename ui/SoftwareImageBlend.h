@@ -15,6 +15,15 @@ namespace SoftwareImageBlend
         otherwise (the caller then draws through the framework). */
     bool blend (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> part, const juce::AffineTransform& placement);
 
+    /** The software renderer's current state when g draws through it; nullptr otherwise. Valid
+        until g's state changes. */
+    juce::RenderingHelpers::SoftwareRendererSavedState* rendererStateOf (juce::Graphics& g);
+
+    /** One row of premultiplied ARGB source pixels over the destination's with the framework's
+        arithmetic (each byte: source + destination x (256 - source alpha) / 256, at most 255).
+        The destination is ARGB or RGB: destStride bytes a pixel, blue first. */
+    void blendRow (const juce::uint8* source, juce::uint8* destination, int width, int destStride);
+
     /** Whether the processor runs AVX2 code, for the pixel loops that have such a version. */
     bool processorHasAvx2();
 

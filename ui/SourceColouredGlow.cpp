@@ -1,6 +1,6 @@
 #include "ui/SourceColouredGlow.h"
 
-#include "ui/SoftwareBlend.h"
+#include "ui/SoftwareImageBlend.h"
 
 SourceColouredGlow::SourceColouredGlow() = default;
 SourceColouredGlow::~SourceColouredGlow() = default;
@@ -34,6 +34,6 @@ void SourceColouredGlow::draw (juce::Graphics& g, const juce::Image& coverage, j
     g.setOpacity (1.0f);
     const auto placement = juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY());
 
-    if (! SoftwareBlend::drawImage (g, coloured, coloured.getBounds(), placement))
+    if (! SoftwareImageBlend::blend (g, coloured, coloured.getBounds(), placement))
         g.drawImageTransformed (coloured, placement);
 }

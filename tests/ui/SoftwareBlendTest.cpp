@@ -1,4 +1,5 @@
 #include "ui/SoftwareBlend.h"
+#include "ui/SoftwareImageBlend.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST (SoftwareBlendTest, ImageMatchesTheFrameworkToTheBit)
 
         juce::Graphics g (actual);
         setup.apply (g);
-        ASSERT_TRUE (SoftwareBlend::drawImage (g, glow, glow.getBounds(), placement));
+        ASSERT_TRUE (SoftwareImageBlend::blend (g, glow, glow.getBounds(), placement));
         EXPECT_TRUE (samePixels (expected, actual));
     }
 }

@@ -4,7 +4,7 @@
 #include "engine/AnalysisTap.h"
 #include "ui/ColourMaps.h"
 #include "ui/GlowHalo.h"
-#include "ui/SoftwareBlend.h"
+#include "ui/SoftwareImageBlend.h"
 #include "ui/ThemePalette.h"
 
 #include <cmath>
@@ -253,7 +253,7 @@ void SpectrumWidget::paintBackdrop (juce::Graphics& g, float plotWidth, float bo
     g.setOpacity (1.0f);
     const auto placement = juce::AffineTransform::scale (1.0f / pixelScale);
 
-    if (! SoftwareBlend::drawImage (g, backdrop, backdrop.getBounds(), placement))
+    if (! SoftwareImageBlend::blend (g, backdrop, backdrop.getBounds(), placement))
         g.drawImageTransformed (backdrop, placement);
 }
 
@@ -557,7 +557,7 @@ bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int column
     g.setOpacity (1.0f);
     const auto placement = juce::AffineTransform::translation (plotInset, plotInset + (float) highestRow);
 
-    if (! SoftwareBlend::drawImage (g, fillLayer, part, placement))
+    if (! SoftwareImageBlend::blend (g, fillLayer, part, placement))
         g.drawImageTransformed (fillLayer.getClippedImage (part), placement);
 
     return true;
