@@ -1,5 +1,7 @@
 #include "ui/CachedShadow.h"
 
+#include "ui/BoxBlur.h"
+#include "ui/MaskLayer.h"
 #include "ui/SoftwareImageBlend.h"
 
 #include <algorithm>
@@ -11,126 +13,6 @@
 #if defined (__SSE2__)
  #include <emmintrin.h>
 #endif
-
-namespace
-{
-    /** Divides a window's sum by the window size in 16-bit fixed point, rounding to nearest. The
-        reciprocal is rounded down, so a full window of 255 stays 255 and never wraps. */
-    struct WindowAverage
-    {
-        explicit WindowAverage (int window) : inverse ((juce::uint32) (65536 / window)) {}
-
-        juce::uint8 operator() (juce::uint32 sum) const noexcept
-        {
-            return (juce::uint8) ((sum * inverse + 32768) >> 16);
-        }
-
-        juce::uint32 inverse;
-    };
-
-    /** One box-blur pass along the rows of a single-channel image; pixels beyond the edges count
-        as empty. The row is copied between zero margins so the running sum needs no edge tests. */
-    void boxBlurRows (juce::Image::BitmapData& data, int boxRadius, std::vector<juce::uint8>& padded)
-    {
-        const auto width = data.width;
-        const WindowAverage average (2 * boxRadius + 1);
-        padded.assign ((size_t) (width + 2 * boxRadius + 1), 0);
-
-        for (int y = 0; y < data.height; ++y)
-        {
-            auto* row = data.getLinePointer (y);
-            std::copy (row, row + width, padded.begin() + boxRadius);
-
-            // padded[x + boxRadius] is pixel x: the window of x spans padded[x .. x + 2r].
-            juce::uint32 sum = 0;
-
-            for (int i = 0; i < 2 * boxRadius; ++i)
-                sum += padded[(size_t) i];
-
-            for (int x = 0; x < width; ++x)
-            {
-                sum += padded[(size_t) (x + 2 * boxRadius)];
-                row[x] = average (sum);
-                sum -= padded[(size_t) x];
-            }
-        }
-    }
-
-    /** One box-blur pass down the columns, row by row with a running sum per column, so memory
-        is read in order instead of a column at a time. */
-    void boxBlurColumns (juce::Image::BitmapData& data, int boxRadius, std::vector<juce::uint8>& source,
-                         std::vector<juce::uint32>& sums)
-    {
-        const auto width = data.width;
-        const auto height = data.height;
-        const WindowAverage average (2 * boxRadius + 1);
-
-        source.resize ((size_t) (width * height));
-
-        for (int y = 0; y < height; ++y)
-            std::copy (data.getLinePointer (y), data.getLinePointer (y) + width, source.begin() + (ptrdiff_t) y * width);
-
-        auto sourceRow = [&] (int y) { return source.data() + (ptrdiff_t) y * width; };
-
-        sums.assign ((size_t) width, 0);
-
-        for (int y = 0; y <= juce::jmin (boxRadius, height - 1); ++y)
-        {
-            const auto* in = sourceRow (y);
-
-            for (int x = 0; x < width; ++x)
-                sums[(size_t) x] += in[x];
-        }
-
-        for (int y = 0; y < height; ++y)
-        {
-            auto* out = data.getLinePointer (y);
-
-            for (int x = 0; x < width; ++x)
-                out[x] = average (sums[(size_t) x]);
-
-            if (y + boxRadius + 1 < height)
-            {
-                const auto* entering = sourceRow (y + boxRadius + 1);
-
-                for (int x = 0; x < width; ++x)
-                    sums[(size_t) x] += entering[x];
-            }
-
-            if (y - boxRadius >= 0)
-            {
-                const auto* leaving = sourceRow (y - boxRadius);
-
-                for (int x = 0; x < width; ++x)
-                    sums[(size_t) x] -= leaving[x];
-            }
-        }
-    }
-
-    /** Three box passes per direction approximate a Gaussian whose sigma is half the radius. */
-    void gaussianBlur (juce::Image& image, float radius)
-    {
-        if (radius < 0.5f)
-            return;
-
-        const auto sigma = radius / 2.0;
-        constexpr int passes = 3;
-        const auto ideal = std::sqrt (12.0 * sigma * sigma / passes + 1.0);
-        const auto boxRadius = juce::jmax (1, (int) std::lround ((ideal - 1.0) / 2.0));
-
-        juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-        jassert (data.pixelStride == 1);
-
-        std::vector<juce::uint8> line, copy;
-        std::vector<juce::uint32> sums;
-
-        for (int pass = 0; pass < passes; ++pass)
-        {
-            boxBlurRows (data, boxRadius, line);
-            boxBlurColumns (data, boxRadius, copy, sums);
-        }
-    }
-}
 
 CachedShadow::CachedShadow (std::initializer_list<Layer> newLayers)
 {
@@ -371,50 +253,8 @@ juce::Rectangle<int> CachedShadow::renderAlphaInto (juce::Image& target, const j
 
         touched = touched.isEmpty() ? area : touched.getUnion (area);
 
-        // The layer's alpha at every mask level.
-        const juce::uint32 layerAlpha = cached.layer.colour.getAlpha();
-        std::array<juce::uint8, 256> atLevel;
-
-        for (juce::uint32 level = 0; level < 256; ++level)
-            atLevel[level] = (juce::uint8) ((layerAlpha * level + 127) / 255);
-
         const juce::Image::BitmapData mask (cached.mask, juce::Image::BitmapData::readOnly);
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            const auto* m = mask.getPixelPointer (area.getX() - placed.getX(), y - placed.getY());
-            auto* d = out.getPixelPointer (area.getX(), y);
-            int x = 0;
-
-           #if defined (__SSE2__)
-            // The same sums eight pixels at a time in 16-bit lanes: every product plus 127 stays
-            // below 65535, where (v + 1 + (v >> 8)) >> 8 is exactly v / 255.
-            const auto zero = _mm_setzero_si128();
-            const auto all = _mm_set1_epi16 (255);
-            const auto rounding = _mm_set1_epi16 (127);
-            const auto one = _mm_set1_epi16 (1);
-            const auto alpha = _mm_set1_epi16 ((short) layerAlpha);
-            const auto divide = [&one] (__m128i v) { return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8); };
-
-            if (mask.pixelStride == 1 && out.pixelStride == 1)
-            {
-                for (; x + 8 <= area.getWidth(); x += 8)
-                {
-                    const auto levels = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (m + x)), zero);
-                    const auto a = divide (_mm_add_epi16 (_mm_mullo_epi16 (levels, alpha), rounding));
-                    const auto below = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (d + x)), zero);
-                    const auto kept = divide (_mm_add_epi16 (_mm_mullo_epi16 (below, _mm_sub_epi16 (all, a)), rounding));
-                    _mm_storel_epi64 (reinterpret_cast<__m128i*> (d + x), _mm_packus_epi16 (_mm_add_epi16 (a, kept), zero));
-                }
-            }
-           #endif
-
-            for (; x < area.getWidth(); ++x)
-            {
-                const juce::uint32 a = atLevel[m[x]];
-                d[x] = (juce::uint8) (a + ((juce::uint32) d[x] * (255 - a) + 127) / 255);
-            }
-        }
+        MaskLayer::composite (mask, placed.getPosition(), out, area, cached.layer.colour.getAlpha());
     }
 
     return touched;
@@ -582,7 +422,7 @@ juce::Image CachedShadow::blurShape (const juce::Path& shape, float radius, floa
             mg.strokePath (shape, juce::PathStrokeType (2.0f * spread, juce::PathStrokeType::curved));
     }
 
-    gaussianBlur (mask, radius);
+    BoxBlur::gaussian (mask, radius);
     maskOrigin = bounds.getPosition();
     return mask;
 }

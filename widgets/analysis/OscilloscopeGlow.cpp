@@ -2,21 +2,17 @@
 
 #include "ui/AlphaByte.h"
 #include "ui/BoxBlur.h"
+#include "ui/MaskLayer.h"
 #include "ui/SourceColouredGlow.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>
 #include <cmath>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace
 {
     // The audio meters' glow style, whose layers the oscilloscope shares.
     constexpr int glowStyle = 5;
-
 
     /** Composites one layer's blurred mask, at the layer's alpha, over the single-channel
         target: each pixel a + d x (255 - a) / 255, rounded, a being the alpha times the level. */
@@ -24,42 +20,7 @@ namespace
                          juce::uint32 layerAlpha)
     {
         const auto area = juce::Rectangle<int> (maskOrigin.x, maskOrigin.y, mask.width, mask.height).getIntersection ({ out.width, out.height });
-        std::array<juce::uint8, 256> atLevel;
-
-        for (juce::uint32 level = 0; level < 256; ++level)
-            atLevel[level] = (juce::uint8) ((layerAlpha * level + 127) / 255);
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            const auto* m = mask.getPixelPointer (area.getX() - maskOrigin.x, y - maskOrigin.y);
-            auto* d = out.getPixelPointer (area.getX(), y);
-            int x = 0;
-
-           #if defined (__SSE2__)
-            // Every product plus 127 stays below 65535, where (v + 1 + (v >> 8)) >> 8 is v / 255.
-            const auto zero = _mm_setzero_si128();
-            const auto all = _mm_set1_epi16 (255);
-            const auto rounding = _mm_set1_epi16 (127);
-            const auto one = _mm_set1_epi16 (1);
-            const auto alpha = _mm_set1_epi16 ((short) layerAlpha);
-            const auto divide = [&one] (__m128i v) { return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8); };
-
-            for (; x + 8 <= area.getWidth(); x += 8)
-            {
-                const auto levels = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (m + x)), zero);
-                const auto a = divide (_mm_add_epi16 (_mm_mullo_epi16 (levels, alpha), rounding));
-                const auto below = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (d + x)), zero);
-                const auto kept = divide (_mm_add_epi16 (_mm_mullo_epi16 (below, _mm_sub_epi16 (all, a)), rounding));
-                _mm_storel_epi64 (reinterpret_cast<__m128i*> (d + x), _mm_packus_epi16 (_mm_add_epi16 (a, kept), zero));
-            }
-           #endif
-
-            for (; x < area.getWidth(); ++x)
-            {
-                const juce::uint32 a = atLevel[m[x]];
-                d[x] = (juce::uint8) (a + ((juce::uint32) d[x] * (255 - a) + 127) / 255);
-            }
-        }
+        MaskLayer::composite (mask, maskOrigin, out, area, layerAlpha);
     }
 }
 
