@@ -1,5 +1,5 @@
 #include "canvas/WidgetCanvas.h"
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include "EditorWindowBench.h"
@@ -73,7 +73,7 @@ void runFrames (benchmark::State& state, const juce::String& presetName, FramePa
         clocks.highResolutionMs = [&] { return highResMs; };
 
         {
-            AudioPluginAudioProcessorEditor editor (processor, clocks);
+            TonefoldEditor editor (processor, clocks);
 
             if (presetName.isNotEmpty() && ! editor.canvas->loadPreset (presetName))
             {

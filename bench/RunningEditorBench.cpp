@@ -1,5 +1,5 @@
 #include "canvas/WidgetCanvas.h"
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include "EditorWindowBench.h"
@@ -122,7 +122,7 @@ void frameOfTheRunningAppWithTheMeterLayout (benchmark::State& state)
         };
 
         {
-            AudioPluginAudioProcessorEditor editor (processor, clocks);
+            TonefoldEditor editor (processor, clocks);
 
             if (! editor.canvas->loadPreset ("Meter Layout"))
             {

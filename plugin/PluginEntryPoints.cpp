@@ -2,12 +2,12 @@
 // the plug-in run, and its editor. They live here, above every other folder, so the processor never
 // depends on the window that shows it.
 
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 {
-    return new AudioPluginAudioProcessorEditor (*this);
+    return new TonefoldEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

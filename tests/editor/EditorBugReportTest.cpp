@@ -71,7 +71,7 @@ struct ReportRig
     BugReportDialog& dialog()   { return editor->bugReportDialog; }
 
     EditorHarness harness;
-    AudioPluginAudioProcessorEditor* editor = nullptr;
+    TonefoldEditor* editor = nullptr;
 };
 } // namespace
 

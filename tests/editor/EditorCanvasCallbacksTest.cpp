@@ -29,7 +29,7 @@ struct CallbacksRig
         editor().pendingLayoutSaveAt = 0;
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
     WidgetCanvas& canvas()                      { return *harness.editor->canvas; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
 
@@ -462,7 +462,7 @@ TEST (EditorCanvasCallbacksTest, AWidgetAddedFromThePaletteIsSavedAndSurvivesARe
         auto& e = rig.editor();
 
         if (fromNewLayout)
-            e.handleLayoutsMenuResult (AudioPluginAudioProcessorEditor::newLayoutItem, {}, {});
+            e.handleLayoutsMenuResult (TonefoldEditor::newLayoutItem, {}, {});
 
         const auto before = countFramesOfType (rig.canvas(), "keyBadge");
         rig.enterEditMode();

@@ -81,7 +81,7 @@ protected:
     EditorHarness harness;
     EditorClocks clocks = EditorClocks::system();
     double nowMs = 100000.0;
-    AudioPluginAudioProcessorEditor* editor = nullptr;
+    TonefoldEditor* editor = nullptr;
 };
 } // namespace
 

@@ -432,7 +432,7 @@ TEST (EditorConstructionTest, ResolveExistingFileFallsBackStepByStep)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.path);
-        EXPECT_EQ (AudioPluginAudioProcessorEditor::resolveExistingFile (c.path, juce::File::userMusicDirectory), c.expected);
+        EXPECT_EQ (TonefoldEditor::resolveExistingFile (c.path, juce::File::userMusicDirectory), c.expected);
     }
 }
 
@@ -444,10 +444,10 @@ TEST (EditorConstructionTest, FindParentWindowAndTheSafePointerLookUp)
     EXPECT_EQ (editor.findParentWindow(), nullptr);
 
     juce::Component::SafePointer<juce::Component> pointer (&editor);
-    EXPECT_EQ (AudioPluginAudioProcessorEditor::getEditorFromSafePointer (pointer), &editor);
+    EXPECT_EQ (TonefoldEditor::getEditorFromSafePointer (pointer), &editor);
 
     juce::Component::SafePointer<juce::Component> other (&editor.statusBar);
-    EXPECT_EQ (AudioPluginAudioProcessorEditor::getEditorFromSafePointer (other), nullptr);
+    EXPECT_EQ (TonefoldEditor::getEditorFromSafePointer (other), nullptr);
 
     {
         juce::DocumentWindow window ("Tonefold", juce::Colours::black, 0);
@@ -457,7 +457,7 @@ TEST (EditorConstructionTest, FindParentWindowAndTheSafePointerLookUp)
     }
 
     harness.closeEditor();
-    EXPECT_EQ (AudioPluginAudioProcessorEditor::getEditorFromSafePointer (pointer), nullptr);
+    EXPECT_EQ (TonefoldEditor::getEditorFromSafePointer (pointer), nullptr);
 }
 
 TEST (EditorConstructionTest, AnyTakeRecordingFollowsTheThreeRecorders)

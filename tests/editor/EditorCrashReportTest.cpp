@@ -51,7 +51,7 @@ struct RestartAfterACrash
     }
 
     /** An editor in the application's window, once the window has its final size. */
-    AudioPluginAudioProcessorEditor& showEditor()
+    TonefoldEditor& showEditor()
     {
         window.reset();
         auto& editor = harness.openEditor();

@@ -54,7 +54,7 @@ struct FrameRig
         harness.openEditor (time.clocks());
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
 
     void tick (int afterMs = 16)

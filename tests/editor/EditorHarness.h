@@ -2,7 +2,7 @@
 
 #include "canvas/AppSettingsGlobals.h"
 #include "canvas/WidgetCanvas.h"
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include "support/FakeCapture.h"
@@ -35,9 +35,9 @@ public:
         processor.reset();
     }
 
-    AudioPluginAudioProcessorEditor& openEditor (EditorClocks clocks = EditorClocks::system())
+    TonefoldEditor& openEditor (EditorClocks clocks = EditorClocks::system())
     {
-        editor = std::make_unique<AudioPluginAudioProcessorEditor> (*processor, std::move (clocks));
+        editor = std::make_unique<TonefoldEditor> (*processor, std::move (clocks));
         return *editor;
     }
 
@@ -138,7 +138,7 @@ public:
     TempFolder folder;
     ScopedLayoutFolder layoutFolder { folder.get() };
     std::unique_ptr<AudioPluginAudioProcessor> processor;
-    std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
+    std::unique_ptr<TonefoldEditor> editor;
 };
 
 /** An editor on a layout folder without presets, in a theme (0 dark, 1 light). */
@@ -152,7 +152,7 @@ struct ThemedEditor
         harness.applyTheme (theme);
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
 
     EditorHarness harness;
 };

@@ -47,7 +47,7 @@ protected:
     }
 
     EditorHarness harness;
-    AudioPluginAudioProcessorEditor* editor = nullptr;
+    TonefoldEditor* editor = nullptr;
 };
 } // namespace
 

@@ -16,7 +16,7 @@ protected:
         harness.skipFactoryLayouts();
     }
 
-    AudioPluginAudioProcessorEditor& open (juce::AudioProcessor::WrapperType wrapper)
+    TonefoldEditor& open (juce::AudioProcessor::WrapperType wrapper)
     {
         harness2 = std::make_unique<EditorHarness> (wrapper);
         harness2->skipFactoryLayouts();

@@ -54,7 +54,7 @@ struct ModesRig
         window.reset();
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
 
     std::unique_ptr<TranslucentWindowsSwitch> translucent;   // before the editor, which decides its notices' window

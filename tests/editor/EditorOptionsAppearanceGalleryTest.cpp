@@ -13,7 +13,7 @@ using namespace tonefold::test;
 
 namespace
 {
-void save (AudioPluginAudioProcessorEditor& editor, const juce::String& name)
+void save (TonefoldEditor& editor, const juce::String& name)
 {
     saveGalleryPng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), name);
 }

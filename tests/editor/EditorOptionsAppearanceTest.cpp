@@ -21,7 +21,7 @@ using settingforms::numberText;
 
 namespace
 {
-using Editor = AudioPluginAudioProcessorEditor;
+using Editor = TonefoldEditor;
 using Processor = AudioPluginAudioProcessor;
 
 /** An editor in a fresh folder with its working layout written and nothing pending: no

@@ -27,7 +27,7 @@ struct AudioOptionsRig
         prefsBefore = prefsText();
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
     OptionsPanel& panel()                       { return harness.editor->optionsPanel; }
 

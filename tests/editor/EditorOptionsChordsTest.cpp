@@ -13,7 +13,7 @@ using namespace tonefold::test;
 
 namespace
 {
-using Editor = AudioPluginAudioProcessorEditor;
+using Editor = TonefoldEditor;
 using Processor = AudioPluginAudioProcessor;
 
 /** Puts the process-wide chord rules back as they were. */

@@ -29,7 +29,7 @@ struct RecordingOptionsRig
         layoutBefore = harness.file ("layout.xml").loadFileAsString();
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
     OptionsPanel& panel()                       { return harness.editor->optionsPanel; }
     juce::File recordings() const               { return harness.recordings(); }

@@ -18,7 +18,7 @@ struct UpdatesRig final : ThemedEditor
     ~UpdatesRig()   { harness.applyTheme (0); }
 };
 
-void save (AudioPluginAudioProcessorEditor& editor, const juce::String& name)
+void save (TonefoldEditor& editor, const juce::String& name)
 {
     // The toast fades in over a few frames.
     runMessagesUntil ([] { return false; }, 400);

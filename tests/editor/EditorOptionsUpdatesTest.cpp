@@ -48,7 +48,7 @@ struct UpdatesRig
         harness.file ("backend.xml").replaceWithText ("<Backend " + attributes + "/>");
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
 
     /** The panel's "Check for updates", as a click does it. */
     void clickCheckForUpdates()

@@ -14,7 +14,7 @@ namespace
 {
 /** The editor with the options window open over it, as a user sees the two on screen: the
     window's content centred over the editor with a shadow around it. */
-juce::Image optionsOverEditor (AudioPluginAudioProcessorEditor& editor)
+juce::Image optionsOverEditor (TonefoldEditor& editor)
 {
     auto& window = *editor.optionsWindow;
     auto& panel = editor.optionsPanel;

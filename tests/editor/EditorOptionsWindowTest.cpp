@@ -59,7 +59,7 @@ struct OptionsRig
         e.midiInputSelection.setOutputDevices (std::make_unique<FakeMidiOutputDevices> (midiOutputs));
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
     OptionsPanel& panel()                        { return harness.editor->optionsPanel; }
 

@@ -43,7 +43,7 @@ struct PromptRig
         harness.openEditor().settingsPageLauncher = &launcher;
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
     PromptDialog& card()                        { return harness.editor->promptDialog; }
 
     EditorHarness harness { juce::AudioProcessor::wrapperType_Standalone };

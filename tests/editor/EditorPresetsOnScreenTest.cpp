@@ -26,7 +26,7 @@ struct OnScreenRig
         harness.closeEditor();
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
 
     EditorHarness harness;
     TestDocumentWindow window { false };

@@ -10,7 +10,7 @@ using namespace tonefold::test;
 
 namespace
 {
-using Editor = AudioPluginAudioProcessorEditor;
+using Editor = TonefoldEditor;
 
 const juce::String refusedMessage ("A layout name can't contain a slash, a backslash or \"..\".");
 

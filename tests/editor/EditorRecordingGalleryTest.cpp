@@ -30,7 +30,7 @@ struct GalleryRig
         editor.setSize (1000, 620);
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
 
     void save (const juce::String& name)

@@ -65,7 +65,7 @@ struct RecordRig
         e.recordingClipboard = &clipboard;
     }
 
-    AudioPluginAudioProcessorEditor& editor()   { return *harness.editor; }
+    TonefoldEditor& editor()   { return *harness.editor; }
     AudioPluginAudioProcessor& processor()      { return *harness.processor; }
     juce::File recordings() const               { return harness.recordings(); }
 

@@ -55,7 +55,7 @@ protected:
     juce::String toastText()   { return editor->recordOverlay.getToast().getText(); }
 
     EditorHarness harness;
-    AudioPluginAudioProcessorEditor* editor = nullptr;
+    TonefoldEditor* editor = nullptr;
 };
 } // namespace
 
@@ -270,7 +270,7 @@ TEST_F (EditorSourcesTest, APluginChosenFromAMenuThatAScanReplacedIsTheOneTheUse
 
 TEST_F (EditorSourcesTest, MainMenuResultsOutOfRangeDoNothingAndTheKindItemsSwitch)
 {
-    AudioPluginAudioProcessorEditor::MainMenuLists lists;
+    TonefoldEditor::MainMenuLists lists;
 
     for (int id : { 100, 150, 200, 250, 300, 350, 407, 999 })
     {

@@ -20,7 +20,7 @@ protected:
     }
 
     /** The editor put into the window, the window shown; no message has run yet. */
-    AudioPluginAudioProcessorEditor& attach()
+    TonefoldEditor& attach()
     {
         auto& editor = harness.openEditor();
         window = std::make_unique<TestDocumentWindow> (true);

@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "capture/LiveOutput.h"
 #include "editor/SharedLookAndFeel.h"
@@ -73,13 +73,13 @@ juce::String liveOutputStatus (bool available, const juce::String& error, const 
 } // namespace
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::attachOptionsWindowCallbacks()
+void TonefoldEditor::attachOptionsWindowCallbacks()
 {
     // "Done" and "Cancel": the window goes, the panel stays as it was for the next opening.
     optionsPanel.onClose = [this] { closeOptionsWindow(); };
 }
 
-void AudioPluginAudioProcessorEditor::openOptionsWindow()
+void TonefoldEditor::openOptionsWindow()
 {
     syncAppearanceOptions();
     syncDeviceAndChordOptions();
@@ -88,14 +88,14 @@ void AudioPluginAudioProcessorEditor::openOptionsWindow()
     showOptionsWindow();
 }
 
-void AudioPluginAudioProcessorEditor::closeOptionsWindow()
+void TonefoldEditor::closeOptionsWindow()
 {
     // The pointer is cleared before the window goes, so nothing reaches a half-destroyed window.
     std::unique_ptr<OptionsWindow> (optionsWindow.release()).reset();
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::syncAppearanceOptions()
+void TonefoldEditor::syncAppearanceOptions()
 {
     auto& panel = optionsPanel;
 
@@ -128,7 +128,7 @@ void AudioPluginAudioProcessorEditor::syncAppearanceOptions()
     panel.setInterfaceFont (processor.globalFont.isNotEmpty() ? processor.globalFont : sansFamilyName());
 }
 
-void AudioPluginAudioProcessorEditor::syncDeviceAndChordOptions()
+void TonefoldEditor::syncDeviceAndChordOptions()
 {
     auto& panel = optionsPanel;
 
@@ -170,7 +170,7 @@ void AudioPluginAudioProcessorEditor::syncDeviceAndChordOptions()
     panel.rebuildMidiInputList();
 }
 
-void AudioPluginAudioProcessorEditor::syncRecordingOptions()
+void TonefoldEditor::syncRecordingOptions()
 {
     auto& panel = optionsPanel;
 
@@ -220,7 +220,7 @@ void AudioPluginAudioProcessorEditor::syncRecordingOptions()
     panel.setStatusBarState (processor.statusBarVisible, processor.statusBarItem);
 }
 
-void AudioPluginAudioProcessorEditor::showOptionsWindow()
+void TonefoldEditor::showOptionsWindow()
 {
     if (optionsWindow != nullptr)
     {
@@ -253,7 +253,7 @@ void AudioPluginAudioProcessorEditor::showOptionsWindow()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::updateLiveOutputStatus()
+void TonefoldEditor::updateLiveOutputStatus()
 {
     const auto available = processor.isLiveOutputAvailable();
     const auto mode = juce::jlimit (0, 2, processor.syphonAlphaMode);
@@ -263,7 +263,7 @@ void AudioPluginAudioProcessorEditor::updateLiveOutputStatus()
     optionsPanel.setLiveOutput (processor.syphonEnabled, available, mode, status);
 }
 
-void AudioPluginAudioProcessorEditor::updateAudioSourceLabels()
+void TonefoldEditor::updateAudioSourceLabels()
 {
     // Routing cannot change while a take writes the tracks.
     const auto locked = processor.recorder.isTakeRunning() || processor.isVideoTakeActive();

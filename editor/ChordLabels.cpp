@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "theory/ActiveChordDefinitions.h"
 #include "theory/NoteNames.h"
@@ -13,7 +13,7 @@ constexpr double recentChordMs = 6000.0;
 //==============================================================================
 // The chord-label dialog and the chord capture that feeds it.
 
-void AudioPluginAudioProcessorEditor::attachChordLabelDialog()
+void TonefoldEditor::attachChordLabelDialog()
 {
     // The dialog has hidden itself before Save and Cancel are reported.
     labelDialog.onSave = [this] (const ChordDefinition& definition, bool sessionOnly)
@@ -45,7 +45,7 @@ void AudioPluginAudioProcessorEditor::attachChordLabelDialog()
     };
 }
 
-void AudioPluginAudioProcessorEditor::deliverCapturedChord (const std::vector<int>& notes, int target)
+void TonefoldEditor::deliverCapturedChord (const std::vector<int>& notes, int target)
 {
     if (labelDialog.isVisible() || target == ChordRoad::chordLabelDialog)
         openChordLabelDialog (notes);
@@ -53,8 +53,8 @@ void AudioPluginAudioProcessorEditor::deliverCapturedChord (const std::vector<in
         optionsPanel.setCapturedChord (notes);
 }
 
-void AudioPluginAudioProcessorEditor::openChordLabelDialog (const std::vector<int>& notes,
-                                                            const std::optional<ChordDefinition>& existing)
+void TonefoldEditor::openChordLabelDialog (const std::vector<int>& notes,
+                                           const std::optional<ChordDefinition>& existing)
 {
     if (pitchClassMaskFromNotes (notes) == 0)
         return;
@@ -68,7 +68,7 @@ void AudioPluginAudioProcessorEditor::openChordLabelDialog (const std::vector<in
     labelDialog.toFront (false);
 }
 
-bool AudioPluginAudioProcessorEditor::labelCurrentChord()
+bool TonefoldEditor::labelCurrentChord()
 {
     const auto sounding = processor.getSoundingNotes();
     const auto recent = clocks.nowHighResolutionMs() - chordRoad.lastChordTimeMs < recentChordMs;

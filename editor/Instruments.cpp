@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "log/Log.h"
 
@@ -12,7 +12,7 @@ constexpr int noticeDurationMs = 3000;
 // The instrument and plug-in menus, the scan status, the hosted plug-in window and the callbacks of
 // the processor's instruments.
 
-void AudioPluginAudioProcessorEditor::assignProcessorCallbacks()
+void TonefoldEditor::assignProcessorCallbacks()
 {
     // Each captures only this editor; the destructor clears them before the editor goes.
     processor.sampledInstrument.onLoadFinished = [this] (const juce::String&, bool) { updateInstrumentButton(); };
@@ -37,7 +37,7 @@ void AudioPluginAudioProcessorEditor::assignProcessorCallbacks()
     external.onScanProgress = [this] (int done, int total, const juce::String& inFlight) { handleScanProgress (done, total, inFlight); };
 }
 
-void AudioPluginAudioProcessorEditor::startFirstPluginScan()
+void TonefoldEditor::startFirstPluginScan()
 {
     auto& external = processor.externalInstrument;
 
@@ -46,7 +46,7 @@ void AudioPluginAudioProcessorEditor::startFirstPluginScan()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::showInternalInstrumentMenu()
+void TonefoldEditor::showInternalInstrumentMenu()
 {
     const auto entries = listInternalInstruments (processor.instrumentSearchFolders());
     juce::StringArray names, ids;
@@ -59,7 +59,7 @@ void AudioPluginAudioProcessorEditor::showInternalInstrumentMenu()
 
     const auto menu = sourcemenus::buildInternalInstrumentMenu (instrumentKindSwitch.isVisible(), pluginMode, names, ids,
                                                                 processor.internalInstrument.get());
-    SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+    SafePointer<TonefoldEditor> safeThis (this);
 
     showMenuAsync (menu, instrumentButton, [safeThis, entries] (int id)
     {
@@ -68,7 +68,7 @@ void AudioPluginAudioProcessorEditor::showInternalInstrumentMenu()
     });
 }
 
-void AudioPluginAudioProcessorEditor::handleInternalInstrumentMenuResult (int id, const juce::Array<InternalInstrumentInfo>& entries)
+void TonefoldEditor::handleInternalInstrumentMenuResult (int id, const juce::Array<InternalInstrumentInfo>& entries)
 {
     using namespace sourcemenus;
 
@@ -90,7 +90,7 @@ void AudioPluginAudioProcessorEditor::handleInternalInstrumentMenuResult (int id
     markLayoutChanged();
 }
 
-void AudioPluginAudioProcessorEditor::showInstrumentMenu()
+void TonefoldEditor::showInstrumentMenu()
 {
     // The result acts on this copy, so a scan that replaces the list meanwhile cannot change which
     // plug-in the chosen item names.
@@ -102,7 +102,7 @@ void AudioPluginAudioProcessorEditor::showInstrumentMenu()
 
     auto& external = processor.externalInstrument;
     const auto menu = sourcemenus::buildPluginMenu (pluginMode, names, external.getPluginName(), external.hasPlugin(), scanStatus);
-    SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+    SafePointer<TonefoldEditor> safeThis (this);
 
     showMenuAsync (menu, pluginButton, [safeThis, choices] (int id)
     {
@@ -111,7 +111,7 @@ void AudioPluginAudioProcessorEditor::showInstrumentMenu()
     });
 }
 
-void AudioPluginAudioProcessorEditor::handlePluginMenuResult (int id, const juce::Array<juce::PluginDescription>& choices)
+void TonefoldEditor::handlePluginMenuResult (int id, const juce::Array<juce::PluginDescription>& choices)
 {
     using namespace sourcemenus;
 
@@ -136,7 +136,7 @@ void AudioPluginAudioProcessorEditor::handlePluginMenuResult (int id, const juce
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::openHostedPluginWindow()
+void TonefoldEditor::openHostedPluginWindow()
 {
     auto* instance = processor.externalInstrument.getHostedInstance();
 
@@ -168,7 +168,7 @@ void AudioPluginAudioProcessorEditor::openHostedPluginWindow()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::handleScanProgress (int done, int total, const juce::String& inFlight)
+void TonefoldEditor::handleScanProgress (int done, int total, const juce::String& inFlight)
 {
     scanStatus.done = done;
     scanStatus.total = total;
@@ -205,7 +205,7 @@ void AudioPluginAudioProcessorEditor::handleScanProgress (int done, int total, c
     resized();
 }
 
-void AudioPluginAudioProcessorEditor::handleInstrumentNotice (const juce::String& message)
+void TonefoldEditor::handleInstrumentNotice (const juce::String& message)
 {
     logLine ("External instrument: " + message);
     recordOverlay.showWarning (message, noticeDurationMs);

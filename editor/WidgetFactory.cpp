@@ -1,8 +1,8 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "widgets/WidgetFactory.h"
 
-WidgetCanvas::WidgetFactory AudioPluginAudioProcessorEditor::makeWidgetFactory()
+WidgetCanvas::WidgetFactory TonefoldEditor::makeWidgetFactory()
 {
     // Widgets live inside this editor's canvas, which goes before the editor and long before the
     // processor, so the editor pointer and every processor object handed out outlive them.

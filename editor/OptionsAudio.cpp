@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 //==============================================================================
 // The Devices and Metronome pages: MIDI inputs and output, the audio sources, the audio devices
@@ -6,7 +6,7 @@
 // layout save; the MIDI output, the input device and the sustain travel in the processor state;
 // the input choices, the output pin and the driver are written to the preferences by the
 // selection and the pin themselves.
-void AudioPluginAudioProcessorEditor::attachAudioOptionCallbacks()
+void TonefoldEditor::attachAudioOptionCallbacks()
 {
     optionsPanel.onMidiInputEnabledChanged = [this] (const juce::String& identifier, bool enabled)
     {

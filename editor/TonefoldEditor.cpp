@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "canvas/AppSettingsGlobals.h"
 #include "canvas/LayoutLook.h"
@@ -17,13 +17,13 @@ constexpr juce::uint32 liveDotColour = 0xff3ddc8a;
 constexpr juce::uint32 layoutSaveDelayMs = 500;
 } // namespace
 
-AudioPluginAudioProcessorEditor::AppSettingsApplied::AppSettingsApplied (const AudioPluginAudioProcessor& p)
+TonefoldEditor::AppSettingsApplied::AppSettingsApplied (const AudioPluginAudioProcessor& p)
 {
     applyAppSettingsToGlobals (p);
 }
 
 //==============================================================================
-AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& p, EditorClocks editorClocks)
+TonefoldEditor::TonefoldEditor (AudioPluginAudioProcessor& p, EditorClocks editorClocks)
     : juce::AudioProcessorEditor (p),
       appSettingsApplied (p),
       processor (p),
@@ -198,7 +198,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::configureToolbarButtons()
+void TonefoldEditor::configureToolbarButtons()
 {
     // Every toolbar button is laid out and styled now; a button whose command comes with a later
     // part of the editor stays disabled until that part assigns its click.
@@ -284,7 +284,7 @@ void AudioPluginAudioProcessorEditor::configureToolbarButtons()
     addAndMakeVisible (settingsButton);
 }
 
-void AudioPluginAudioProcessorEditor::configureStatusBar()
+void TonefoldEditor::configureStatusBar()
 {
     statusBar.onSustainToggled = [this] (bool on)
     {
@@ -320,7 +320,7 @@ void AudioPluginAudioProcessorEditor::configureStatusBar()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::scheduleLayoutSave()
+void TonefoldEditor::scheduleLayoutSave()
 {
     pendingLayoutSaveAt = clocks.nowMillisecondCounter() + layoutSaveDelayMs;
 
@@ -329,13 +329,13 @@ void AudioPluginAudioProcessorEditor::scheduleLayoutSave()
         pendingLayoutSaveAt = 1;
 }
 
-void AudioPluginAudioProcessorEditor::markLayoutChanged()
+void TonefoldEditor::markLayoutChanged()
 {
     scheduleLayoutSave();
     markLayoutDirty (true);
 }
 
-void AudioPluginAudioProcessorEditor::markLayoutDirty (bool dirty)
+void TonefoldEditor::markLayoutDirty (bool dirty)
 {
     if (dirty == activePresetDirty)
         return;
@@ -349,7 +349,7 @@ void AudioPluginAudioProcessorEditor::markLayoutDirty (bool dirty)
     repaint();
 }
 
-void AudioPluginAudioProcessorEditor::updateLayoutButton()
+void TonefoldEditor::updateLayoutButton()
 {
     const auto caption = (activePresetName.isNotEmpty() ? activePresetName : juce::String ("Layout")).toUpperCase();
 
@@ -360,7 +360,7 @@ void AudioPluginAudioProcessorEditor::updateLayoutButton()
     resized();
 }
 
-void AudioPluginAudioProcessorEditor::setGlobalKey (int key)
+void TonefoldEditor::setGlobalKey (int key)
 {
     processor.globalKeyIndex = key;
 
@@ -375,7 +375,7 @@ void AudioPluginAudioProcessorEditor::setGlobalKey (int key)
     }
 }
 
-void AudioPluginAudioProcessorEditor::updateInstrumentButton()
+void TonefoldEditor::updateInstrumentButton()
 {
     juce::String caption ("Synth");
     const auto id = processor.internalInstrument.get();
@@ -400,7 +400,7 @@ void AudioPluginAudioProcessorEditor::updateInstrumentButton()
     }
 }
 
-void AudioPluginAudioProcessorEditor::updateSelectPluginButton()
+void TonefoldEditor::updateSelectPluginButton()
 {
     pluginChoices = processor.externalInstrument.getInstrumentTypes();
 
@@ -415,7 +415,7 @@ void AudioPluginAudioProcessorEditor::updateSelectPluginButton()
     }
 }
 
-void AudioPluginAudioProcessorEditor::updateSourceStatus()
+void TonefoldEditor::updateSourceStatus()
 {
     const auto showIndex = [] (SegmentedControl& control, int index)
     {
@@ -434,7 +434,7 @@ void AudioPluginAudioProcessorEditor::updateSourceStatus()
     resized();
 }
 
-void AudioPluginAudioProcessorEditor::refreshLookAndFeel()
+void TonefoldEditor::refreshLookAndFeel()
 {
     lookAndFeel.refreshColours();
     getSharedLookAndFeel().refreshColours();
@@ -475,41 +475,41 @@ void AudioPluginAudioProcessorEditor::refreshLookAndFeel()
     }
 }
 
-void AudioPluginAudioProcessorEditor::refreshLookAndFeelColours()
+void TonefoldEditor::refreshLookAndFeelColours()
 {
     lookAndFeel.refreshColours();
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::setUiSize (int size, float interfaceScale)
+void TonefoldEditor::setUiSize (int size, float interfaceScale)
 {
     uiSize = size;
     uiScale = interfaceScale;
 }
 
-void AudioPluginAudioProcessorEditor::setSourceMode (int mode)
+void TonefoldEditor::setSourceMode (int mode)
 {
     sourceMode = mode;
     lastSourceMode = mode;
 }
 
-void AudioPluginAudioProcessorEditor::setWantedSize (int width, int height)
+void TonefoldEditor::setWantedSize (int width, int height)
 {
     desiredWidth = width;
     desiredHeight = height;
 }
 
-juce::DocumentWindow* AudioPluginAudioProcessorEditor::findParentWindow() const
+juce::DocumentWindow* TonefoldEditor::findParentWindow() const
 {
     return findParentComponentOfClass<juce::DocumentWindow>();
 }
 
-AudioPluginAudioProcessorEditor* AudioPluginAudioProcessorEditor::getEditorFromSafePointer (const juce::Component::SafePointer<juce::Component>& pointer)
+TonefoldEditor* TonefoldEditor::getEditorFromSafePointer (const juce::Component::SafePointer<juce::Component>& pointer)
 {
-    return dynamic_cast<AudioPluginAudioProcessorEditor*> (pointer.getComponent());
+    return dynamic_cast<TonefoldEditor*> (pointer.getComponent());
 }
 
-juce::File AudioPluginAudioProcessorEditor::resolveExistingFile (const juce::String& path, juce::File::SpecialLocationType fallback)
+juce::File TonefoldEditor::resolveExistingFile (const juce::String& path, juce::File::SpecialLocationType fallback)
 {
     if (juce::File::isAbsolutePath (path))
     {

@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "editor/SharedLookAndFeel.h"
 #include "log/Log.h"
@@ -18,7 +18,7 @@ juce::String boundsText (juce::Rectangle<int> r)
 } // namespace
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::setFocusMode (bool on)
+void TonefoldEditor::setFocusMode (bool on)
 {
     // Focus mode hides the edit bar: the edit ends, and what was edited is saved now rather than
     // half a second later.
@@ -34,7 +34,7 @@ void AudioPluginAudioProcessorEditor::setFocusMode (bool on)
     takeKeyboardFocus();
 }
 
-void AudioPluginAudioProcessorEditor::applyFocusMode()
+void TonefoldEditor::applyFocusMode()
 {
     const auto kiosk = isKioskFullScreen (getTopLevelComponent());
 
@@ -51,7 +51,7 @@ void AudioPluginAudioProcessorEditor::applyFocusMode()
     resized();
 }
 
-void AudioPluginAudioProcessorEditor::setControlsVisible (bool show)
+void TonefoldEditor::setControlsVisible (bool show)
 {
     for (auto* control : std::initializer_list<juce::Component*> { &sourceSwitch, &layoutButton, &editButton, &settingsButton })
         control->setVisible (show);
@@ -76,19 +76,19 @@ void AudioPluginAudioProcessorEditor::setControlsVisible (bool show)
         canvas->setEditMode (false);
 }
 
-void AudioPluginAudioProcessorEditor::toggleFullScreen()
+void TonefoldEditor::toggleFullScreen()
 {
     // The next frame tick's applyFocusMode sees the new kiosk state and lays the controls out.
     toggleKioskFullScreen (getTopLevelComponent());
     takeKeyboardFocus();
 }
 
-bool AudioPluginAudioProcessorEditor::isFullScreenSize() const
+bool TonefoldEditor::isFullScreenSize() const
 {
     return isStandaloneEditor() && isKioskFullScreen (getTopLevelComponent());
 }
 
-juce::Point<int> AudioPluginAudioProcessorEditor::recordedWindowSize() const
+juce::Point<int> TonefoldEditor::recordedWindowSize() const
 {
     // The sizes full screen passes through are the screen's, never the user's: trackUserResize
     // leaves the tracked size at the window's own.
@@ -99,7 +99,7 @@ juce::Point<int> AudioPluginAudioProcessorEditor::recordedWindowSize() const
 }
 
 //==============================================================================
-bool AudioPluginAudioProcessorEditor::setTransparentBackground (bool on)
+bool TonefoldEditor::setTransparentBackground (bool on)
 {
     if (! isStandaloneEditor())
         return false;
@@ -176,12 +176,12 @@ bool AudioPluginAudioProcessorEditor::setTransparentBackground (bool on)
     return true;
 }
 
-bool AudioPluginAudioProcessorEditor::transparentBackgroundAvailable() const
+bool TonefoldEditor::transparentBackgroundAvailable() const
 {
     return isStandaloneEditor() && DesktopWindowStacking::canShowTranslucentWindows();
 }
 
-void AudioPluginAudioProcessorEditor::applyWindowTransparency (juce::DocumentWindow& window, bool on)
+void TonefoldEditor::applyWindowTransparency (juce::DocumentWindow& window, bool on)
 {
     transparentBackground = on;
     const auto boundsBefore = window.getBounds();
@@ -211,21 +211,21 @@ void AudioPluginAudioProcessorEditor::applyWindowTransparency (juce::DocumentWin
     }
 }
 
-void AudioPluginAudioProcessorEditor::refuseTransparentBackground (const juce::String& reason)
+void TonefoldEditor::refuseTransparentBackground (const juce::String& reason)
 {
     logLine ("Transparent background refused: " + reason + ".");
     recordOverlay.showWarning ("Transparent background is off: " + reason, transparencyRefusedToastMs);
 }
 
 //==============================================================================
-AccentPaint AudioPluginAudioProcessorEditor::currentAccentPaint() const
+AccentPaint TonefoldEditor::currentAccentPaint() const
 {
     AccentPaint fallback;
     fallback.colour = processor.accentColour;
     return parseAccentPaint (processor.accentPaint, fallback);
 }
 
-juce::uint32 AudioPluginAudioProcessorEditor::currentBackdropColour() const
+juce::uint32 TonefoldEditor::currentBackdropColour() const
 {
     if (processor.canvasBgColour != 0)
         return processor.canvasBgColour;

@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "log/Log.h"
 #include "ui/KioskFullScreen.h"
@@ -13,7 +13,7 @@ constexpr int panicNoticeMs = 3000;
 //==============================================================================
 // The "More" menu and the stuck-note panic.
 
-sourcemenus::MainMenuState AudioPluginAudioProcessorEditor::captureMainMenuState (juce::Array<juce::MidiDeviceInfo>& inputs)
+sourcemenus::MainMenuState TonefoldEditor::captureMainMenuState (juce::Array<juce::MidiDeviceInfo>& inputs)
 {
     sourcemenus::MainMenuState state;
     state.standalone = isStandaloneEditor();
@@ -65,7 +65,7 @@ sourcemenus::MainMenuState AudioPluginAudioProcessorEditor::captureMainMenuState
     return state;
 }
 
-void AudioPluginAudioProcessorEditor::showMainMenu()
+void TonefoldEditor::showMainMenu()
 {
     MainMenuLists lists;
     const auto state = captureMainMenuState (lists.midiInputs);
@@ -74,7 +74,7 @@ void AudioPluginAudioProcessorEditor::showMainMenu()
     lists.pluginChoices = pluginChoices;
     lists.outputNames = state.outputNames;
 
-    SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+    SafePointer<TonefoldEditor> safeThis (this);
 
     showMenuAsync (sourcemenus::buildMainMenu (state), moreButton, [safeThis, lists] (int id)
     {
@@ -83,7 +83,7 @@ void AudioPluginAudioProcessorEditor::showMainMenu()
     });
 }
 
-void AudioPluginAudioProcessorEditor::handleMainMenuResult (int id, const MainMenuLists& lists)
+void TonefoldEditor::handleMainMenuResult (int id, const MainMenuLists& lists)
 {
     using namespace sourcemenus;
     auto& player = processor.player;
@@ -141,7 +141,7 @@ void AudioPluginAudioProcessorEditor::handleMainMenuResult (int id, const MainMe
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::resetStuckNotes()
+void TonefoldEditor::resetStuckNotes()
 {
     const auto before = processor.releasedNoteCount.load();
 
@@ -154,7 +154,7 @@ void AudioPluginAudioProcessorEditor::resetStuckNotes()
     chordRoad.captureHoldingSeen = false;
     chordRoad.bassKeeper.reset();
 
-    SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+    SafePointer<TonefoldEditor> safeThis (this);
 
     juce::Timer::callAfterDelay (panicResultDelayMs, [safeThis, before]
     {
@@ -163,7 +163,7 @@ void AudioPluginAudioProcessorEditor::resetStuckNotes()
     });
 }
 
-void AudioPluginAudioProcessorEditor::showPanicResult (int releasedBefore)
+void TonefoldEditor::showPanicResult (int releasedBefore)
 {
     const auto released = processor.releasedNoteCount.load() - releasedBefore;
 

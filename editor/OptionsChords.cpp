@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "theory/HoldSettings.h"
 
@@ -7,7 +7,7 @@
 // and stuck-note buttons. The hold rules and the chord definitions are app-wide: the process-wide
 // copy the chord road reads, the preferences and their file. The status bar's settings travel with
 // the processor state.
-void AudioPluginAudioProcessorEditor::attachChordOptionCallbacks()
+void TonefoldEditor::attachChordOptionCallbacks()
 {
     optionsPanel.onHoldLastChordChanged = [this] (bool on)
     {

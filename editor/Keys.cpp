@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "ui/KioskFullScreen.h"
 
@@ -17,12 +17,12 @@ bool isBracket (const juce::KeyPress& key, juce::juce_wchar plain, juce::juce_wc
 }
 } // namespace
 
-bool AudioPluginAudioProcessorEditor::isModalCardShowing() const
+bool TonefoldEditor::isModalCardShowing() const
 {
     return promptDialog.isVisible() || labelDialog.isVisible();
 }
 
-bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+bool TonefoldEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
     const auto shift = mods.isShiftDown(), ctrl = mods.isCommandDown(), alt = mods.isAltDown();
@@ -109,7 +109,7 @@ bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-bool AudioPluginAudioProcessorEditor::handleEscape()
+bool TonefoldEditor::handleEscape()
 {
     // Full screen is left first, focus mode with a second press.
     if (isKioskFullScreen (getTopLevelComponent()))

@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "log/Log.h"
 
@@ -32,7 +32,7 @@ juce::String kindWord (int kind)
 } // namespace
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::configureRecordCallbacks()
+void TonefoldEditor::configureRecordCallbacks()
 {
     statusBar.onToggleRecording = [this] { toggleRecording(); };
 
@@ -71,7 +71,7 @@ void AudioPluginAudioProcessorEditor::configureRecordCallbacks()
     statusBar.getGrabButton().setEnabled (true);
 }
 
-juce::Array<int> AudioPluginAudioProcessorEditor::appliedRecordTracks() const
+juce::Array<int> TonefoldEditor::appliedRecordTracks() const
 {
     juce::Array<int> tracks;
 
@@ -81,7 +81,7 @@ juce::Array<int> AudioPluginAudioProcessorEditor::appliedRecordTracks() const
     return tracks;
 }
 
-bool AudioPluginAudioProcessorEditor::handleRecordKey()
+bool TonefoldEditor::handleRecordKey()
 {
     const auto now = clocks.nowMillisecondCounter();
 
@@ -98,7 +98,7 @@ bool AudioPluginAudioProcessorEditor::handleRecordKey()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::toggleRecording()
+void TonefoldEditor::toggleRecording()
 {
     const auto startMs = clocks.nowHighResolutionMs();
     const auto format = processor.recordFormat;
@@ -164,7 +164,7 @@ void AudioPluginAudioProcessorEditor::toggleRecording()
                  + juce::String (format) + ")");
 }
 
-void AudioPluginAudioProcessorEditor::startMidiTake()
+void TonefoldEditor::startMidiTake()
 {
     // Events of the take are stamped from this clock, which the block callback advances.
     processor.midiTakeSamplePosition = 0;
@@ -175,7 +175,7 @@ void AudioPluginAudioProcessorEditor::startMidiTake()
                                   metronome.numerator.load(), metronome.denominator.load());
 }
 
-void AudioPluginAudioProcessorEditor::stopMidiTake()
+void TonefoldEditor::stopMidiTake()
 {
     const auto file = processor.stopMidiTake();
 
@@ -211,7 +211,7 @@ void AudioPluginAudioProcessorEditor::stopMidiTake()
 }
 
 //==============================================================================
-bool AudioPluginAudioProcessorEditor::startVideoTake()
+bool TonefoldEditor::startVideoTake()
 {
     auto* peer = getTopLevelComponent() != nullptr ? getTopLevelComponent()->getPeer() : nullptr;
 
@@ -229,12 +229,12 @@ bool AudioPluginAudioProcessorEditor::startVideoTake()
     return true;
 }
 
-void AudioPluginAudioProcessorEditor::announceSavedFile (const juce::String& path, int kind)
+void TonefoldEditor::announceSavedFile (const juce::String& path, int kind)
 {
     announceSavedFiles (juce::StringArray (path), kind);
 }
 
-void AudioPluginAudioProcessorEditor::announceSavedFiles (const juce::StringArray& paths, int kind)
+void TonefoldEditor::announceSavedFiles (const juce::StringArray& paths, int kind)
 {
     juce::StringArray kept;
 
@@ -270,7 +270,7 @@ void AudioPluginAudioProcessorEditor::announceSavedFiles (const juce::StringArra
     }
 }
 
-void AudioPluginAudioProcessorEditor::checkDiskSpaceForRecording()
+void TonefoldEditor::checkDiskSpaceForRecording()
 {
     const auto folder = processor.recorder.getOutputFolder();
     const auto free = juce::jmax ((juce::int64) 0, processor.freeDiskSpace != nullptr ? processor.freeDiskSpace (folder) : 0);

@@ -1,7 +1,7 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::attachOptionsPanelCallbacks()
+void TonefoldEditor::attachOptionsPanelCallbacks()
 {
     attachOptionsWindowCallbacks();
     attachSupportOptionCallbacks();

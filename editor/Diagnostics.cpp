@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "diagnostics/DiagnosticsSnapshot.h"
 #include "log/CrashHistory.h"
@@ -8,20 +8,20 @@
 //==============================================================================
 // The bug-report panel and the diagnostics it sends.
 
-void AudioPluginAudioProcessorEditor::attachBugReportDialog()
+void TonefoldEditor::attachBugReportDialog()
 {
     // Asked on the message thread when Send is pressed, after the fields have passed their checks.
     bugReportDialog.systemInfoProvider = [this] { return buildDiagnosticsSnapshot(); };
     addChildComponent (bugReportDialog);
 }
 
-void AudioPluginAudioProcessorEditor::openBugReport (const juce::String& descriptionPreFill)
+void TonefoldEditor::openBugReport (const juce::String& descriptionPreFill)
 {
     bugReportDialog.setBounds (getLocalBounds());
     bugReportDialog.show ({}, descriptionPreFill);
 }
 
-void AudioPluginAudioProcessorEditor::offerCrashReport()
+void TonefoldEditor::offerCrashReport()
 {
     promptDialog.onConfirm = [this] { openBugReport ("Tonefold closed unexpectedly. What I was doing just before: "); };
     promptDialog.onDismiss = nullptr;
@@ -32,7 +32,7 @@ void AudioPluginAudioProcessorEditor::offerCrashReport()
     promptDialog.toFront (false);
 }
 
-void AudioPluginAudioProcessorEditor::takeCrashReportOffer()
+void TonefoldEditor::takeCrashReportOffer()
 {
     // The card waits for the window's final size, and for any card already showing.
     if (! isStandaloneEditor() || ! sizeSettled || promptDialog.isVisible() || bugReportDialog.isVisible())
@@ -45,7 +45,7 @@ void AudioPluginAudioProcessorEditor::takeCrashReportOffer()
     }
 }
 
-juce::DynamicObject::Ptr AudioPluginAudioProcessorEditor::buildDiagnosticsSnapshot()
+juce::DynamicObject::Ptr TonefoldEditor::buildDiagnosticsSnapshot()
 {
     DiagnosticsSources sources;
     sources.processor = &processor;

@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "canvas/WidgetCatalogue.h"
 #include "log/Log.h"
@@ -17,7 +17,7 @@ juce::String quoted (const juce::String& name)
 } // namespace
 
 //==============================================================================
-juce::String AudioPluginAudioProcessorEditor::storablePresetName (const juce::String& name)
+juce::String TonefoldEditor::storablePresetName (const juce::String& name)
 {
     const auto trimmed = name.trim();
 
@@ -29,7 +29,7 @@ juce::String AudioPluginAudioProcessorEditor::storablePresetName (const juce::St
     return juce::File::createLegalFileName (trimmed).trim();
 }
 
-void AudioPluginAudioProcessorEditor::attachLayoutControls()
+void TonefoldEditor::attachLayoutControls()
 {
     layoutButton.setEnabled (true);
     layoutButton.onClick = [this] { showLayoutsMenu(); };
@@ -39,8 +39,8 @@ void AudioPluginAudioProcessorEditor::attachLayoutControls()
 }
 
 //==============================================================================
-MenuModel AudioPluginAudioProcessorEditor::buildLayoutsMenu (const juce::StringArray& presetNames,
-                                                             const juce::String& defaultName) const
+MenuModel TonefoldEditor::buildLayoutsMenu (const juce::StringArray& presetNames,
+                                            const juce::String& defaultName) const
 {
     const auto hasActive = activePresetName.isNotEmpty();
     MenuModel menu;
@@ -67,13 +67,13 @@ MenuModel AudioPluginAudioProcessorEditor::buildLayoutsMenu (const juce::StringA
     return menu;
 }
 
-void AudioPluginAudioProcessorEditor::showLayoutsMenu()
+void TonefoldEditor::showLayoutsMenu()
 {
     const auto names = WidgetCanvas::listPresets();
     const auto defaultName = storablePresetName (WidgetCanvas::readDefaultPresetName());
 
     // The handler keeps the names the menu showed: the folder may change while it is open.
-    juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+    juce::Component::SafePointer<TonefoldEditor> safeThis (this);
 
     showMenuAsync (buildLayoutsMenu (names, defaultName), layoutButton, [safeThis, names, defaultName] (int result)
     {
@@ -82,8 +82,8 @@ void AudioPluginAudioProcessorEditor::showLayoutsMenu()
     });
 }
 
-void AudioPluginAudioProcessorEditor::handleLayoutsMenuResult (int result, const juce::StringArray& presetNames,
-                                                              const juce::String& defaultName)
+void TonefoldEditor::handleLayoutsMenuResult (int result, const juce::StringArray& presetNames,
+                                             const juce::String& defaultName)
 {
     if (result <= 0)
         return;
@@ -149,14 +149,14 @@ void AudioPluginAudioProcessorEditor::handleLayoutsMenuResult (int result, const
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::openPreset (const juce::String& name)
+void TonefoldEditor::openPreset (const juce::String& name)
 {
     // A preset that went missing or no longer reads leaves the canvas and the active name alone.
     if (canvas != nullptr)
         adoptPreset (canvas->loadPreset (name), name, "open");
 }
 
-void AudioPluginAudioProcessorEditor::saveActivePresetOrAsk()
+void TonefoldEditor::saveActivePresetOrAsk()
 {
     if (activePresetName.isEmpty())
     {
@@ -176,7 +176,7 @@ void AudioPluginAudioProcessorEditor::saveActivePresetOrAsk()
     markLayoutDirty (false);
 }
 
-void AudioPluginAudioProcessorEditor::showSaveLayoutAsPrompt (const juce::String& suggestion)
+void TonefoldEditor::showSaveLayoutAsPrompt (const juce::String& suggestion)
 {
     promptDialog.onAccept = [this] (const juce::String& text) { saveLayoutAs (text); };
     promptDialog.onCancel = nullptr;
@@ -185,7 +185,7 @@ void AudioPluginAudioProcessorEditor::showSaveLayoutAsPrompt (const juce::String
     showPromptCard();
 }
 
-void AudioPluginAudioProcessorEditor::showRenameLayoutPrompt()
+void TonefoldEditor::showRenameLayoutPrompt()
 {
     const auto oldName = activePresetName;
     promptDialog.onAccept = [this, oldName] (const juce::String& text) { renameLayout (text, oldName); };
@@ -194,7 +194,7 @@ void AudioPluginAudioProcessorEditor::showRenameLayoutPrompt()
     showPromptCard();
 }
 
-void AudioPluginAudioProcessorEditor::saveLayoutAs (const juce::String& typedName)
+void TonefoldEditor::saveLayoutAs (const juce::String& typedName)
 {
     if (typedName.trim().isEmpty())
         return;
@@ -218,7 +218,7 @@ void AudioPluginAudioProcessorEditor::saveLayoutAs (const juce::String& typedNam
     writeNamedPreset (name);
 }
 
-void AudioPluginAudioProcessorEditor::renameLayout (const juce::String& typedName, const juce::String& oldName)
+void TonefoldEditor::renameLayout (const juce::String& typedName, const juce::String& oldName)
 {
     if (typedName.trim().isEmpty() || typedName.trim() == oldName)
         return;
@@ -245,7 +245,7 @@ void AudioPluginAudioProcessorEditor::renameLayout (const juce::String& typedNam
     writeNamedPreset (name);
 }
 
-void AudioPluginAudioProcessorEditor::confirmReplace (const juce::String& storedName, std::function<void()> replace)
+void TonefoldEditor::confirmReplace (const juce::String& storedName, std::function<void()> replace)
 {
     promptDialog.onConfirm = std::move (replace);
     promptDialog.onDismiss = nullptr;
@@ -254,7 +254,7 @@ void AudioPluginAudioProcessorEditor::confirmReplace (const juce::String& stored
     showPromptCard();
 }
 
-void AudioPluginAudioProcessorEditor::writeNamedPreset (const juce::String& storedName)
+void TonefoldEditor::writeNamedPreset (const juce::String& storedName)
 {
     // A failed write keeps the active name and its unsaved changes.
     if (canvas != nullptr)
@@ -263,8 +263,8 @@ void AudioPluginAudioProcessorEditor::writeNamedPreset (const juce::String& stor
 
 /** After the canvas read or wrote a named preset: on success it becomes the active preset with
     nothing unsaved; a failure is reported and changes nothing. */
-void AudioPluginAudioProcessorEditor::adoptPreset (bool canvasStepSucceeded, const juce::String& name,
-                                                   const juce::String& failedAction)
+void TonefoldEditor::adoptPreset (bool canvasStepSucceeded, const juce::String& name,
+                                  const juce::String& failedAction)
 {
     if (! canvasStepSucceeded)
     {
@@ -276,7 +276,7 @@ void AudioPluginAudioProcessorEditor::adoptPreset (bool canvasStepSucceeded, con
     setActivePresetName (name);
 }
 
-void AudioPluginAudioProcessorEditor::deleteActivePreset()
+void TonefoldEditor::deleteActivePreset()
 {
     if (canvas == nullptr || activePresetName.isEmpty())
         return;
@@ -299,7 +299,7 @@ void AudioPluginAudioProcessorEditor::deleteActivePreset()
     canvas->saveWorkingLayout();
 }
 
-void AudioPluginAudioProcessorEditor::startNewLayout()
+void TonefoldEditor::startNewLayout()
 {
     if (canvas == nullptr)
         return;
@@ -316,21 +316,21 @@ void AudioPluginAudioProcessorEditor::startNewLayout()
     setActivePresetName ({});
 }
 
-void AudioPluginAudioProcessorEditor::reportLayoutFailure (const juce::String& text)
+void TonefoldEditor::reportLayoutFailure (const juce::String& text)
 {
     logLine ("Layouts: " + text);
     recordOverlay.showWarning (text, failureToastMs);
 }
 
 /** Lays the prompt card over the whole editor, in front, with the keyboard focus. */
-void AudioPluginAudioProcessorEditor::showPromptCard()
+void TonefoldEditor::showPromptCard()
 {
     promptDialog.setBounds (getLocalBounds());
     promptDialog.toFront (true);
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::setActivePresetName (const juce::String& name)
+void TonefoldEditor::setActivePresetName (const juce::String& name)
 {
     activePresetName = name;
 
@@ -340,7 +340,7 @@ void AudioPluginAudioProcessorEditor::setActivePresetName (const juce::String& n
     updateLayoutButton();
 }
 
-void AudioPluginAudioProcessorEditor::setEditMode (bool on)
+void TonefoldEditor::setEditMode (bool on)
 {
     const auto shown = on && canvas != nullptr && canvas->isInEditMode();
 
@@ -354,15 +354,15 @@ void AudioPluginAudioProcessorEditor::setEditMode (bool on)
     resized();
 }
 
-void AudioPluginAudioProcessorEditor::showWidgetInspector (VizWidget* widget, const juce::String& typeId,
-                                                          const juce::String& fontName)
+void TonefoldEditor::showWidgetInspector (VizWidget* widget, const juce::String& typeId,
+                                         const juce::String& fontName)
 {
     const auto* entry = findWidgetCatalogueEntry (typeId);
     std::unique_ptr<juce::Component> page;
 
     if (widget != nullptr)
     {
-        juce::Component::SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+        juce::Component::SafePointer<TonefoldEditor> safeThis (this);
 
         // The page outlives nothing of ours: it is owned by the inspector, a member.
         page = widget->createSettingsPanel ([safeThis]

@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "editor/SharedLookAndFeel.h"
 #include "editor/WindowSizing.h"
@@ -42,7 +42,7 @@ juce::Rectangle<int> userAreaFor (juce::Rectangle<int> area, bool useArea)
 } // namespace
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
+void TonefoldEditor::parentHierarchyChanged()
 {
     juce::AudioProcessorEditor::parentHierarchyChanged();
 
@@ -53,7 +53,7 @@ void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
         attachToWindow (*window);
 }
 
-void AudioPluginAudioProcessorEditor::attachToWindow (juce::DocumentWindow& window)
+void TonefoldEditor::attachToWindow (juce::DocumentWindow& window)
 {
     windowAttached = true;
 
@@ -114,7 +114,7 @@ void AudioPluginAudioProcessorEditor::attachToWindow (juce::DocumentWindow& wind
     });
 }
 
-bool AudioPluginAudioProcessorEditor::clampWantedSizeToDisplay (juce::Rectangle<int> userArea, juce::BorderSize<int> chrome)
+bool TonefoldEditor::clampWantedSizeToDisplay (juce::Rectangle<int> userArea, juce::BorderSize<int> chrome)
 {
     if (userArea.isEmpty())
         return false;
@@ -139,7 +139,7 @@ bool AudioPluginAudioProcessorEditor::clampWantedSizeToDisplay (juce::Rectangle<
     return true;
 }
 
-void AudioPluginAudioProcessorEditor::configureWindow()
+void TonefoldEditor::configureWindow()
 {
     if (windowConfigured)
         return;
@@ -168,7 +168,7 @@ void AudioPluginAudioProcessorEditor::configureWindow()
              + juce::String (desiredWidth) + "x" + juce::String (desiredHeight) + ".");
 }
 
-void AudioPluginAudioProcessorEditor::armResizeTracker()
+void TonefoldEditor::armResizeTracker()
 {
     if (sizeSettled)
         return;
@@ -179,7 +179,7 @@ void AudioPluginAudioProcessorEditor::armResizeTracker()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::resizeHostWindow (int width, int height, bool centre)
+void TonefoldEditor::resizeHostWindow (int width, int height, bool centre)
 {
     auto* window = isStandaloneEditor() ? findParentWindow() : nullptr;
 
@@ -203,13 +203,13 @@ void AudioPluginAudioProcessorEditor::resizeHostWindow (int width, int height, b
     clampWindowToDisplay();
 }
 
-void AudioPluginAudioProcessorEditor::resizeHostWindowWithinLimits (int width, int height)
+void TonefoldEditor::resizeHostWindowWithinLimits (int width, int height)
 {
     const auto size = windowsizing::clampSizeIntoLimits (width, height, currentDisplayArea());
     resizeHostWindow (size.x, size.y, false);
 }
 
-void AudioPluginAudioProcessorEditor::clampWindowToDisplay()
+void TonefoldEditor::clampWindowToDisplay()
 {
     if (! isStandaloneEditor())
         return;
@@ -231,12 +231,12 @@ void AudioPluginAudioProcessorEditor::clampWindowToDisplay()
         top->setTopLeftPosition (top->getX() + position.x - bounds.getX(), top->getY() + position.y - bounds.getY());
 }
 
-windowsize::Limits AudioPluginAudioProcessorEditor::currentDisplayArea() const
+windowsize::Limits TonefoldEditor::currentDisplayArea() const
 {
     return windowsizing::editorSizeLimits (userAreaFor (getScreenBounds(), isShowing()));
 }
 
-int AudioPluginAudioProcessorEditor::windowChromeWidth() const
+int TonefoldEditor::windowChromeWidth() const
 {
     if (auto* window = findParentWindow())
         return juce::jmax (0, window->getWidth() - getWidth());
@@ -245,7 +245,7 @@ int AudioPluginAudioProcessorEditor::windowChromeWidth() const
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::applyAspectLock (double ratio, bool resizeNow)
+void TonefoldEditor::applyAspectLock (double ratio, bool resizeNow)
 {
     aspectRatio = ratio;
 
@@ -306,7 +306,7 @@ void AudioPluginAudioProcessorEditor::applyAspectLock (double ratio, bool resize
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::trackUserResize()
+void TonefoldEditor::trackUserResize()
 {
     if (! constructed || (getWidth() == trackedWidth && getHeight() == trackedHeight))
         return;

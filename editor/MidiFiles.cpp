@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "ui/ThemePalette.h"
 
@@ -14,7 +14,7 @@ constexpr int fileNoticeMs = 3000;
 //==============================================================================
 // MIDI files: the button's menu, the chooser, drag and drop, loading and ejecting.
 
-void AudioPluginAudioProcessorEditor::showMidiFileMenu()
+void TonefoldEditor::showMidiFileMenu()
 {
     const auto& player = processor.player;
     sourcemenus::MidiFileState file;
@@ -24,7 +24,7 @@ void AudioPluginAudioProcessorEditor::showMidiFileMenu()
     file.drumsMuted = player.muteChannel10.load();
     file.path = processor.playerFile.get();
 
-    SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+    SafePointer<TonefoldEditor> safeThis (this);
 
     showMenuAsync (sourcemenus::buildMidiFileMenu (file), midiFileButton, [safeThis] (int id)
     {
@@ -33,7 +33,7 @@ void AudioPluginAudioProcessorEditor::showMidiFileMenu()
     });
 }
 
-void AudioPluginAudioProcessorEditor::handleMidiFileMenuResult (int id)
+void TonefoldEditor::handleMidiFileMenuResult (int id)
 {
     using namespace sourcemenus;
     auto& player = processor.player;
@@ -62,12 +62,12 @@ void AudioPluginAudioProcessorEditor::handleMidiFileMenuResult (int id)
     }
 }
 
-void AudioPluginAudioProcessorEditor::chooseMidiFile()
+void TonefoldEditor::chooseMidiFile()
 {
     const auto start = resolveExistingFile (processor.prefs.midiBrowsePath, juce::File::userMusicDirectory);
     midiFileChooser = std::make_unique<juce::FileChooser> ("Import a MIDI file", start, "*.mid;*.midi", true);
 
-    SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+    SafePointer<TonefoldEditor> safeThis (this);
 
     midiFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                   [safeThis] (const juce::FileChooser& chooser)
@@ -77,14 +77,14 @@ void AudioPluginAudioProcessorEditor::chooseMidiFile()
                                   });
 }
 
-void AudioPluginAudioProcessorEditor::chooseMidiFileResult (const juce::File& chosen)
+void TonefoldEditor::chooseMidiFileResult (const juce::File& chosen)
 {
     // A cancelled dialog gives no file; a folder or a file deleted meanwhile is ignored too.
     if (chosen.getFullPathName().isNotEmpty() && chosen.existsAsFile())
         loadMidiFile (chosen);
 }
 
-void AudioPluginAudioProcessorEditor::loadMidiFile (const juce::File& file)
+void TonefoldEditor::loadMidiFile (const juce::File& file)
 {
     juce::String error;
 
@@ -112,7 +112,7 @@ void AudioPluginAudioProcessorEditor::loadMidiFile (const juce::File& file)
     recordOverlay.showMessage ("Loaded " + file.getFileName(), fileNoticeMs);
 }
 
-void AudioPluginAudioProcessorEditor::ejectMidiFile()
+void TonefoldEditor::ejectMidiFile()
 {
     // The browse path stays, so the chooser opens at the ejected file next time.
     processor.ejectMidiFile();
@@ -127,14 +127,14 @@ void AudioPluginAudioProcessorEditor::ejectMidiFile()
     }
 }
 
-void AudioPluginAudioProcessorEditor::updateWindowTitle()
+void TonefoldEditor::updateWindowTitle()
 {
     // Only the application has a window of its own; a host names its own windows.
     if (auto* window = findParentWindow())
         window->setName (sourcemenus::windowTitleFor (processor.playerFile.get()));
 }
 
-void AudioPluginAudioProcessorEditor::updateMidiFileButton()
+void TonefoldEditor::updateMidiFileButton()
 {
     const auto path = processor.playerFile.get();
     const auto caption = path.isNotEmpty() ? sourcemenus::fileNameOf (path) : juce::String ("No file");
@@ -150,7 +150,7 @@ void AudioPluginAudioProcessorEditor::updateMidiFileButton()
 }
 
 //==============================================================================
-bool AudioPluginAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+bool TonefoldEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
         if (sourcemenus::isMidiFilePath (path))
@@ -159,7 +159,7 @@ bool AudioPluginAudioProcessorEditor::isInterestedInFileDrag (const juce::String
     return false;
 }
 
-void AudioPluginAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, int, int)
+void TonefoldEditor::fileDragEnter (const juce::StringArray& files, int, int)
 {
     if (isInterestedInFileDrag (files) && ! dragHintVisible)
     {
@@ -168,7 +168,7 @@ void AudioPluginAudioProcessorEditor::fileDragEnter (const juce::StringArray& fi
     }
 }
 
-void AudioPluginAudioProcessorEditor::fileDragExit (const juce::StringArray&)
+void TonefoldEditor::fileDragExit (const juce::StringArray&)
 {
     if (dragHintVisible)
     {
@@ -177,7 +177,7 @@ void AudioPluginAudioProcessorEditor::fileDragExit (const juce::StringArray&)
     }
 }
 
-void AudioPluginAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
+void TonefoldEditor::filesDropped (const juce::StringArray& files, int, int)
 {
     dragHintVisible = false;
     repaint();

@@ -44,19 +44,19 @@
     a reference to it; the processor's createEditor makes one per open window.
 
     Members are declared in construction order (they are destroyed in reverse); the construction
-    sequence lives in AudioPluginAudioProcessorEditor.cpp, the widget factory, the bar layout and
+    sequence lives in TonefoldEditor.cpp, the widget factory, the bar layout and
     painting, and the teardown in files of their own. Children are public so that the parts of the
     editor built apart, and the tests, reach them. Message thread only. */
-class AudioPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
+class TonefoldEditor final : public juce::AudioProcessorEditor,
                                               public juce::FileDragAndDropTarget,
                                               private LayoutLookTarget
 {
 public:
     using ContentAspectConstrainer = ::ContentAspectConstrainer;
 
-    explicit AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& processor,
-                                              EditorClocks clocks = EditorClocks::system());
-    ~AudioPluginAudioProcessorEditor() override;
+    explicit TonefoldEditor (AudioPluginAudioProcessor& processor,
+                             EditorClocks clocks = EditorClocks::system());
+    ~TonefoldEditor() override;
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -130,7 +130,7 @@ public:
     int windowChromeWidth() const;
 
     //==============================================================================
-    // Focus mode, full screen and the see-through window (AudioPluginAudioProcessorEditorModes.cpp).
+    // Focus mode, full screen and the see-through window (Modes.cpp).
 
     /** The focus button's entry: leaves canvas editing (saving the layout at once) when turning
         focus mode on, applies it and takes the keyboard focus. */
@@ -186,7 +186,7 @@ public:
     juce::DocumentWindow* findParentWindow() const;
 
     /** The editor a SafePointer still refers to, or null once it has gone. */
-    static AudioPluginAudioProcessorEditor* getEditorFromSafePointer (const juce::Component::SafePointer<juce::Component>& pointer);
+    static TonefoldEditor* getEditorFromSafePointer (const juce::Component::SafePointer<juce::Component>& pointer);
 
     /** Where a file chooser starts for a remembered path: the file when it exists, else its
         folder when that exists, else the special location (also for a path that is not absolute).
@@ -198,7 +198,7 @@ public:
     WidgetCanvas::WidgetFactory makeWidgetFactory();
 
     //==============================================================================
-    // Sound sources, instruments, plug-ins and MIDI files (AudioPluginAudioProcessorEditorSources.cpp,
+    // Sound sources, instruments, plug-ins and MIDI files (Sources.cpp,
     // ...Instruments.cpp, ...MidiFiles.cpp, ...MainMenu.cpp).
 
     /** The instrument button's menu: the kind items when the kind switch is hidden, then the
@@ -262,7 +262,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //==============================================================================
-    // Layout presets and edit mode (AudioPluginAudioProcessorEditorPresets.cpp).
+    // Layout presets and edit mode (Presets.cpp).
 
     /** Result ids of the layouts menu; preset i of the listed names is firstPresetItem + i. */
     enum LayoutsMenuItem
@@ -314,8 +314,8 @@ public:
     bool paletteShown = false;   // the widget palette is showing
 
     //==============================================================================
-    // The canvas's callbacks (AudioPluginAudioProcessorEditorCanvasCallbacks.cpp) and those of the
-    // inspector, edit bar, palette and layout controls (AudioPluginAudioProcessorEditorPanels.cpp).
+    // The canvas's callbacks (CanvasCallbacks.cpp) and those of the
+    // inspector, edit bar, palette and layout controls (Panels.cpp).
 
     /** What the editor does with a widget's chord-label request. */
     void handleChordLabelRequest (const VizWidget::ChordLabelRequest& request);
@@ -325,7 +325,7 @@ public:
     void applyChordDefinitions (ChordDefinitionList list);
 
     //==============================================================================
-    // The options window (AudioPluginAudioProcessorEditorOptionsWindow.cpp).
+    // The options window (OptionsWindowSync.cpp).
 
     /** Pushes the current settings of the processor, the editor and the system into the options
         panel, then shows it in its window: a new one when there is none, else the open one comes
@@ -352,8 +352,8 @@ public:
     };
 
     //==============================================================================
-    // Chord labels (AudioPluginAudioProcessorEditorChordLabels.cpp) and bug reports
-    // (AudioPluginAudioProcessorEditorDiagnostics.cpp).
+    // Chord labels (ChordLabels.cpp) and bug reports
+    // (Diagnostics.cpp).
 
     /** Opens the chord-label dialog over the editor for these notes, as a new label or for an
         existing definition; nothing for fewer than two pitch classes. Answers an armed capture. */
@@ -384,7 +384,7 @@ public:
     void takeCrashReportOffer();
 
     //==============================================================================
-    // Recording commands (AudioPluginAudioProcessorEditorRecording.cpp).
+    // Recording commands (Recording.cpp).
 
     /** Starts a take in the record format when none of that format runs, else stops it: a window
         video in the application, a MIDI take, or else a WAV take. */
@@ -403,7 +403,7 @@ public:
     void checkDiskSpaceForRecording();
 
     //==============================================================================
-    // The options' recording and video folders (AudioPluginAudioProcessorEditorOptionsRecording.cpp).
+    // The options' recording and video folders (OptionsRecording.cpp).
 
     /** Where a folder chooser's answer goes: a chosen folder becomes the recordings (or video)
         folder and the options show it; the empty file of a cancelled chooser changes nothing. */
@@ -411,14 +411,14 @@ public:
     void chooseVideoFolderResult (const juce::File& chosen);
 
     //==============================================================================
-    // Capture permission prompts (AudioPluginAudioProcessorEditorPermissionPrompts.cpp).
+    // Capture permission prompts (PermissionPrompts.cpp).
 
     /** Shows the prompt card for a refused capture permission: 1 microphone, 2 desktop audio,
         3 screen recording; any other code shows nothing. */
     void showPermissionPrompt (int code);
 
     //==============================================================================
-    // The frame timer (AudioPluginAudioProcessorEditorTimer.cpp).
+    // The frame timer (FrameTimer.cpp).
 
     /** One frame, every 16 ms on the message thread: housekeeping of windows, devices, takes and
         notices, the widget ticks, then the chord road; the frame timer has the window paint what
@@ -576,7 +576,7 @@ public:
     sourcemenus::ScanStatus scanStatus;
     int knownPluginCount = -1;              // known plug-in types when the choices were last refreshed
     std::unique_ptr<HostedPluginWindow> hostedPluginWindow;
-    std::unique_ptr<OptionsWindow> optionsWindow;   // AudioPluginAudioProcessorEditorOptionsWindow.cpp
+    std::unique_ptr<OptionsWindow> optionsWindow;   // OptionsWindowSync.cpp
     std::unique_ptr<juce::FileChooser> midiFileChooser;
     BackdropImageCache backdropCache { [this] { repaint(); } };
 
@@ -585,12 +585,12 @@ public:
     Clipboard* recordingClipboard = &Clipboard::platform();
     SettingsPageLauncher* settingsPageLauncher = &SettingsPageLauncher::platform();
 
-    // The options' folder chooser (AudioPluginAudioProcessorEditorOptionsRecording.cpp): the one
+    // The options' folder chooser (OptionsRecording.cpp): the one
     // open now, kept until the next replaces it or the editor goes.
     std::unique_ptr<juce::FileChooser> folderChooser;
 
     //==============================================================================
-    // Update checks and the updater's results (AudioPluginAudioProcessorEditorUpdates.cpp).
+    // Update checks and the updater's results (Updates.cpp).
 
     bool updateAvailable = false;   // the updater reported an update since this editor was built
 
@@ -690,7 +690,7 @@ private:
     // Steps of the options' recording callbacks (...EditorOptionsRecording.cpp).
     void toggleAudioRecordingFromOptions();
     void launchFolderChooser (const juce::String& title, const juce::File& start,
-                              void (AudioPluginAudioProcessorEditor::*result) (const juce::File&));
+                              void (TonefoldEditor::*result) (const juce::File&));
 
     // Recording.
     void configureRecordCallbacks();
@@ -700,7 +700,7 @@ private:
     void stopMidiTake();
     void takePermissionRequest();
 
-    // Steps of openOptionsWindow (AudioPluginAudioProcessorEditorOptionsWindow.cpp).
+    // Steps of openOptionsWindow (OptionsWindowSync.cpp).
     void syncAppearanceOptions();
     void syncDeviceAndChordOptions();
     void syncRecordingOptions();
@@ -725,5 +725,5 @@ private:
     void runChordRoad();
     void resetDeviceWatch();
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonefoldEditor)
 };

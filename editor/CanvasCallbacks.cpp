@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "canvas/WidgetCatalogue.h"
 #include "theory/ActiveChordDefinitions.h"
@@ -9,7 +9,7 @@ constexpr int confirmationToastMs = 3000;
 } // namespace
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::attachCanvasCallbacks()
+void TonefoldEditor::attachCanvasCallbacks()
 {
     // The three layout callbacks are attached before the first layout is read (attachLayoutLook).
     canvas->onKeyChosen = [this] (int key) { setGlobalKey (key); };
@@ -97,7 +97,7 @@ void AudioPluginAudioProcessorEditor::attachCanvasCallbacks()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::handleChordLabelRequest (const VizWidget::ChordLabelRequest& request)
+void TonefoldEditor::handleChordLabelRequest (const VizWidget::ChordLabelRequest& request)
 {
     switch ((int) request.action)
     {
@@ -142,7 +142,7 @@ void AudioPluginAudioProcessorEditor::handleChordLabelRequest (const VizWidget::
     }
 }
 
-void AudioPluginAudioProcessorEditor::applyChordDefinitions (ChordDefinitionList list)
+void TonefoldEditor::applyChordDefinitions (ChordDefinitionList list)
 {
     processor.prefs.chordDefinitions = list;
     setActiveChordDefinitions (list);

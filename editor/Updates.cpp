@@ -1,11 +1,11 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "diagnostics/BackendSettings.h"
 #include "platform/WebPageOpener.h"
 #include "ui/ThemePalette.h"
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::attachUpdateCallbacks()
+void TonefoldEditor::attachUpdateCallbacks()
 {
     optionsPanel.onCheckForUpdates = [this]
     {
@@ -45,7 +45,7 @@ void AudioPluginAudioProcessorEditor::attachUpdateCallbacks()
     updateDialog.onOpenReleaseNotes = [] (const juce::String& url) { openWebPage (url); };
 }
 
-void AudioPluginAudioProcessorEditor::showUpdateNotice (const UpdateNotice& notice)
+void TonefoldEditor::showUpdateNotice (const UpdateNotice& notice)
 {
     juce::Component& host = optionsPanel.isShowing() ? static_cast<juce::Component&> (optionsPanel) : *this;
 
@@ -56,7 +56,7 @@ void AudioPluginAudioProcessorEditor::showUpdateNotice (const UpdateNotice& noti
     updateDialog.show (notice);
 }
 
-void AudioPluginAudioProcessorEditor::startUpdaterOnce()
+void TonefoldEditor::startUpdaterOnce()
 {
     // The processor outlives its editors; a later editor of the same application finds the
     // updater running and leaves it be.
@@ -67,7 +67,7 @@ void AudioPluginAudioProcessorEditor::startUpdaterOnce()
     processor.updater.start (deployment.updateFeed, deployment.updateKey);
 }
 
-void AudioPluginAudioProcessorEditor::clearUpdaterCallbacks()
+void TonefoldEditor::clearUpdaterCallbacks()
 {
     auto& updater = processor.updater;
     updater.onUpdateFound = nullptr;

@@ -1,11 +1,11 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "log/Log.h"
 #include "processor/StandaloneHooks.h"
 #include "ui/KioskFullScreen.h"
 #include "ui/ShutdownScreen.h"
 
-AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
+TonefoldEditor::~TonefoldEditor()
 {
     logLine ("shutdown: editor teardown begin");
 

@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "platform/DesktopFiles.h"
 
@@ -35,7 +35,7 @@ void revealFolder (const juce::File& folder)
 //==============================================================================
 // The Audio recording and Video & streaming pages. Every setting here is a processor setting that
 // travels in the processor state: nothing writes the preferences or the layout.
-void AudioPluginAudioProcessorEditor::attachRecordingOptionCallbacks()
+void TonefoldEditor::attachRecordingOptionCallbacks()
 {
     optionsPanel.onLiveOutputEnabledChanged = [this] (bool on)
     {
@@ -83,7 +83,7 @@ void AudioPluginAudioProcessorEditor::attachRecordingOptionCallbacks()
     optionsPanel.onChooseRecordingsFolder = [this]
     {
         launchFolderChooser ("Choose recordings folder", processor.recorder.getOutputFolder(),
-                             &AudioPluginAudioProcessorEditor::chooseRecordingsFolderResult);
+                             &TonefoldEditor::chooseRecordingsFolderResult);
     };
 
     optionsPanel.onRevealRecordingsFolder = [this] { revealFolder (processor.recorder.getOutputFolder()); };
@@ -110,7 +110,7 @@ void AudioPluginAudioProcessorEditor::attachRecordingOptionCallbacks()
     optionsPanel.onChooseVideoFolder = [this]
     {
         launchFolderChooser ("Choose video folder", processor.getVideoFolder(),
-                             &AudioPluginAudioProcessorEditor::chooseVideoFolderResult);
+                             &TonefoldEditor::chooseVideoFolderResult);
     };
 
     optionsPanel.onRevealVideoFolder = [this] { revealFolder (processor.getVideoFolder()); };
@@ -119,7 +119,7 @@ void AudioPluginAudioProcessorEditor::attachRecordingOptionCallbacks()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::toggleAudioRecordingFromOptions()
+void TonefoldEditor::toggleAudioRecordingFromOptions()
 {
     auto& recorder = processor.recorder;
     const auto wasRecording = recorder.isTakeRunning();
@@ -147,13 +147,13 @@ void AudioPluginAudioProcessorEditor::toggleAudioRecordingFromOptions()
     }
 }
 
-void AudioPluginAudioProcessorEditor::launchFolderChooser (const juce::String& title, const juce::File& start,
-                                                           void (AudioPluginAudioProcessorEditor::*result) (const juce::File&))
+void TonefoldEditor::launchFolderChooser (const juce::String& title, const juce::File& start,
+                                          void (TonefoldEditor::*result) (const juce::File&))
 {
     // Replacing the chooser closes one still open; only the new one answers.
     folderChooser = std::make_unique<juce::FileChooser> (title, start, juce::String(), true);
 
-    SafePointer<AudioPluginAudioProcessorEditor> safeThis (this);
+    SafePointer<TonefoldEditor> safeThis (this);
 
     folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                 [safeThis, result] (const juce::FileChooser& chooser)
@@ -163,7 +163,7 @@ void AudioPluginAudioProcessorEditor::launchFolderChooser (const juce::String& t
                                 });
 }
 
-void AudioPluginAudioProcessorEditor::chooseRecordingsFolderResult (const juce::File& chosen)
+void TonefoldEditor::chooseRecordingsFolderResult (const juce::File& chosen)
 {
     if (chosen == juce::File())
         return;
@@ -174,7 +174,7 @@ void AudioPluginAudioProcessorEditor::chooseRecordingsFolderResult (const juce::
                                      recorder.getOutputFolder().getFullPathName());
 }
 
-void AudioPluginAudioProcessorEditor::chooseVideoFolderResult (const juce::File& chosen)
+void TonefoldEditor::chooseVideoFolderResult (const juce::File& chosen)
 {
     if (chosen == juce::File())
         return;

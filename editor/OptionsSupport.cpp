@@ -1,7 +1,7 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::attachSupportOptionCallbacks()
+void TonefoldEditor::attachSupportOptionCallbacks()
 {
     // Bug reports: both "Report a bug..." buttons of the panel. The options window goes first, so
     // the report panel that opens over the editor is not hidden behind it.
@@ -11,6 +11,6 @@ void AudioPluginAudioProcessorEditor::attachSupportOptionCallbacks()
         openBugReport ({});
     };
 
-    // "Check for updates" and the updater's results (AudioPluginAudioProcessorEditorUpdates.cpp).
+    // "Check for updates" and the updater's results (Updates.cpp).
     attachUpdateCallbacks();
 }

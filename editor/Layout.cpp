@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -51,7 +51,7 @@ void place (juce::Component& component, int x, int y, int width)
 } // namespace
 
 //==============================================================================
-int AudioPluginAudioProcessorEditor::wordmarkWidth() const
+int TonefoldEditor::wordmarkWidth() const
 {
     if (getWidth() < compactWidth)
         return 8;
@@ -59,7 +59,7 @@ int AudioPluginAudioProcessorEditor::wordmarkWidth() const
     return textWidth (wordmarkFont(), wordmarkText) + 15;
 }
 
-void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
+void TonefoldEditor::paint (juce::Graphics& g)
 {
     const auto colour = juce::Colour (currentBackdropColour());
 
@@ -138,13 +138,13 @@ void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
             g.fillRect (control->getX() - 7, dividerTop, 1, 18);
 }
 
-void AudioPluginAudioProcessorEditor::updateBackdropImageCache (float scale)
+void TonefoldEditor::updateBackdropImageCache (float scale)
 {
     backdropCache.update (processor.canvasBgImage, canvas != nullptr ? canvas->getBounds() : juce::Rectangle<int>(),
                           processor.canvasBgFit, processor.canvasBgDim, scale);
 }
 
-void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+void TonefoldEditor::paintOverChildren (juce::Graphics& g)
 {
     if (! dragHintVisible)
         return;
@@ -159,7 +159,7 @@ void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::resized()
+void TonefoldEditor::resized()
 {
     const auto w = getWidth(), h = getHeight();
     const auto compact = w < compactWidth;
@@ -266,7 +266,7 @@ void AudioPluginAudioProcessorEditor::resized()
     layoutCoveringCards (w, h);
 }
 
-void AudioPluginAudioProcessorEditor::layoutFocusMode (int w, int h)
+void TonefoldEditor::layoutFocusMode (int w, int h)
 {
     topBarArea = {};
     editBarArea = {};
@@ -297,7 +297,7 @@ void AudioPluginAudioProcessorEditor::layoutFocusMode (int w, int h)
     layoutCoveringCards (w, h);
 }
 
-void AudioPluginAudioProcessorEditor::layoutTopBarRight (int w, int y, bool compact, bool narrow, int& x)
+void TonefoldEditor::layoutTopBarRight (int w, int y, bool compact, bool narrow, int& x)
 {
     const auto noRoom = w - 24 <= 0;
 
@@ -342,7 +342,7 @@ void AudioPluginAudioProcessorEditor::layoutTopBarRight (int w, int y, bool comp
     }
 }
 
-void AudioPluginAudioProcessorEditor::refreshButtonStyles (bool narrow)
+void TonefoldEditor::refreshButtonStyles (bool narrow)
 {
     setCompact (pluginButton, narrow);
     pluginButton.setIcon (IconTextButton::none);
@@ -361,7 +361,7 @@ void AudioPluginAudioProcessorEditor::refreshButtonStyles (bool narrow)
                                                                  : ThemePalette::scrollbarThumb.getARGB());
 }
 
-void AudioPluginAudioProcessorEditor::layoutSourceControls (int y, bool narrow, int x)
+void TonefoldEditor::layoutSourceControls (int y, bool narrow, int x)
 {
     const auto wm = wordmarkWidth();
     const auto sx = wm + 173;
@@ -449,7 +449,7 @@ void AudioPluginAudioProcessorEditor::layoutSourceControls (int y, bool narrow, 
     }
 }
 
-void AudioPluginAudioProcessorEditor::layoutEditBar (int w, int top, int workingHeight, bool compact, int& workingTop)
+void TonefoldEditor::layoutEditBar (int w, int top, int workingHeight, bool compact, int& workingTop)
 {
     const auto wide = w >= wideEditBarWidth;
     editBar.setLayoutOptions (wide, ! compact, wide, true);
@@ -477,7 +477,7 @@ void AudioPluginAudioProcessorEditor::layoutEditBar (int w, int top, int working
     workingTop = top + e;
 }
 
-void AudioPluginAudioProcessorEditor::layoutCoveringCards (int w, int h)
+void TonefoldEditor::layoutCoveringCards (int w, int h)
 {
     // Each card that shows covers the whole editor, the later ones above the earlier ones.
     if (labelDialog.isVisible())

@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 namespace
 {
@@ -23,7 +23,7 @@ const PermissionPrompt permissionPrompts[] = {
 };
 } // namespace
 
-void AudioPluginAudioProcessorEditor::showPermissionPrompt (int code)
+void TonefoldEditor::showPermissionPrompt (int code)
 {
     if (code < 1 || code > (int) std::size (permissionPrompts))
         return;
@@ -56,7 +56,7 @@ void AudioPluginAudioProcessorEditor::showPermissionPrompt (int code)
     promptDialog.toFront (false);
 }
 
-void AudioPluginAudioProcessorEditor::takePermissionRequest()
+void TonefoldEditor::takePermissionRequest()
 {
     // One card at a time: a code raised while the card shows waits in the processor.
     if (promptDialog.isVisible())

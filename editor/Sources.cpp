@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "log/Log.h"
 
@@ -10,9 +10,9 @@ namespace
 constexpr int noAudioDeviceToastMs = 6000;
 } // namespace
 
-const juce::String AudioPluginAudioProcessorEditor::noAudioDeviceCaption ("No audio device");
+const juce::String TonefoldEditor::noAudioDeviceCaption ("No audio device");
 
-void AudioPluginAudioProcessorEditor::configureSourceCommands()
+void TonefoldEditor::configureSourceCommands()
 {
     sourceSwitch.onChange = [this] (int index)
     {
@@ -59,7 +59,7 @@ void AudioPluginAudioProcessorEditor::configureSourceCommands()
     openPluginButton.setEnabled (processor.externalInstrument.hasPlugin());
 }
 
-void AudioPluginAudioProcessorEditor::updateDeviceCaptions()
+void TonefoldEditor::updateDeviceCaptions()
 {
     juce::String midiCaption ("MIDI in");
     juce::String audioCaption ("Audio");
@@ -101,7 +101,7 @@ void AudioPluginAudioProcessorEditor::updateDeviceCaptions()
     }
 }
 
-void AudioPluginAudioProcessorEditor::followAudioDeviceState()
+void TonefoldEditor::followAudioDeviceState()
 {
     const auto wasMissing = audioDeviceMissing;
     updateDeviceCaptions();

@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "log/Log.h"
 #include "processor/StandaloneHooks.h"
@@ -51,7 +51,7 @@ juce::String sixSignificantDigits (double value)
 } // namespace
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::timerCallback()
+void TonefoldEditor::timerCallback()
 {
     const auto standalone = isStandaloneEditor();
     const auto now = clocks.nowWallClockMs();
@@ -119,7 +119,7 @@ void AudioPluginAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::followWindowSetUp()
+void TonefoldEditor::followWindowSetUp()
 {
     // Half a second after attaching, the window is set up even when the posted message was lost.
     if (! sizeSettled && windowAttached && ++attachTicks == attachSettleTicks)
@@ -140,7 +140,7 @@ void AudioPluginAudioProcessorEditor::followWindowSetUp()
     }
 }
 
-void AudioPluginAudioProcessorEditor::checkTickGap (juce::int64 now)
+void TonefoldEditor::checkTickGap (juce::int64 now)
 {
     if (lastTickMs == 0)
         return;
@@ -160,7 +160,7 @@ void AudioPluginAudioProcessorEditor::checkTickGap (juce::int64 now)
     }
 }
 
-void AudioPluginAudioProcessorEditor::resetDeviceWatch()
+void TonefoldEditor::resetDeviceWatch()
 {
     outputPinTicks = 0;
     midiReconcileTicks = 0;
@@ -169,7 +169,7 @@ void AudioPluginAudioProcessorEditor::resetDeviceWatch()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::keepLiveOutput()
+void TonefoldEditor::keepLiveOutput()
 {
     auto* top = getTopLevelComponent();
     auto* peer = top != nullptr ? top->getPeer() : nullptr;
@@ -240,7 +240,7 @@ void AudioPluginAudioProcessorEditor::keepLiveOutput()
     }
 }
 
-int AudioPluginAudioProcessorEditor::windowChromeHeight() const
+int TonefoldEditor::windowChromeHeight() const
 {
     if (auto* window = findParentWindow())
         return juce::jmax (0, window->getHeight() - getHeight());
@@ -249,7 +249,7 @@ int AudioPluginAudioProcessorEditor::windowChromeHeight() const
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::checkAudioOutputPin()
+void TonefoldEditor::checkAudioOutputPin()
 {
     const auto first = ! outputPinChecked;
 
@@ -268,7 +268,7 @@ void AudioPluginAudioProcessorEditor::checkAudioOutputPin()
     followAudioDeviceState();
 }
 
-void AudioPluginAudioProcessorEditor::watchAudioCallback()
+void TonefoldEditor::watchAudioCallback()
 {
     // A reopen under way is not a stall.
     if (audioOutputPin.isReopeningAudioDevice())
@@ -306,7 +306,7 @@ void AudioPluginAudioProcessorEditor::watchAudioCallback()
         playerResumePosition = -1.0;
 }
 
-void AudioPluginAudioProcessorEditor::audioDeviceReopened()
+void TonefoldEditor::audioDeviceReopened()
 {
     audioStallTicks = 0;
 
@@ -320,7 +320,7 @@ void AudioPluginAudioProcessorEditor::audioDeviceReopened()
     updateSourceStatus();
 }
 
-void AudioPluginAudioProcessorEditor::logCaptureStatistics()
+void TonefoldEditor::logCaptureStatistics()
 {
     for (int slot = 1; slot < SourceBus::numSlots; ++slot)
     {
@@ -336,7 +336,7 @@ void AudioPluginAudioProcessorEditor::logCaptureStatistics()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::tickWidgetFrame()
+void TonefoldEditor::tickWidgetFrame()
 {
     if (canvas == nullptr)
         return;
@@ -346,7 +346,7 @@ void AudioPluginAudioProcessorEditor::tickWidgetFrame()
     canvas->tickWidgets();
 }
 
-void AudioPluginAudioProcessorEditor::updateTakeAndStatusBar()
+void TonefoldEditor::updateTakeAndStatusBar()
 {
     const auto taking = processor.isAnyTakeRecording();
 
@@ -412,7 +412,7 @@ void AudioPluginAudioProcessorEditor::updateTakeAndStatusBar()
     statusBar.updateProgress();
 }
 
-void AudioPluginAudioProcessorEditor::followMidiFile()
+void TonefoldEditor::followMidiFile()
 {
     if (canvas != nullptr)
     {
@@ -438,7 +438,7 @@ void AudioPluginAudioProcessorEditor::followMidiFile()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::updateVideoTake()
+void TonefoldEditor::updateVideoTake()
 {
     const auto rec = processor.isVideoTakeActive();
 
@@ -486,7 +486,7 @@ void AudioPluginAudioProcessorEditor::updateVideoTake()
     videoTakeSeen = rec;
 }
 
-void AudioPluginAudioProcessorEditor::showPostedNotices()
+void TonefoldEditor::showPostedNotices()
 {
     juce::String text;
 
@@ -501,7 +501,7 @@ void AudioPluginAudioProcessorEditor::showPostedNotices()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::runChordRoad()
+void TonefoldEditor::runChordRoad()
 {
     const auto captureArmed = chordRoad.chordCaptureArmed;
 

@@ -1,7 +1,7 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 //==============================================================================
-void AudioPluginAudioProcessorEditor::attachPanelCallbacks()
+void TonefoldEditor::attachPanelCallbacks()
 {
     // Inspector: style changes apply to the one selected widget (the canvas does nothing unless
     // exactly one frame is selected); one undo step covers a burst of them.

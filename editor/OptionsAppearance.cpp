@@ -1,4 +1,4 @@
-#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "editor/TonefoldEditor.h"
 
 #include "canvas/LayoutLook.h"
 #include "theory/NoteNames.h"
@@ -11,7 +11,7 @@
 // fonts, note names, interface size and gutter. Settings that belong to a layout are written into
 // the working layout at once and mark the active preset changed; the app-wide ones go to the
 // preferences file.
-void AudioPluginAudioProcessorEditor::attachAppearanceOptionCallbacks()
+void TonefoldEditor::attachAppearanceOptionCallbacks()
 {
     // The working layout takes the change now, and the active preset shows unsaved changes.
     const auto saveLayoutAndMarkDirty = [this]
