@@ -1,6 +1,6 @@
 #include "canvas/WidgetCanvas.h"
 #include "editor/TonefoldEditor.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "EditorWindowBench.h"
 
@@ -60,7 +60,7 @@ void runFrames (benchmark::State& state, const juce::String& presetName, FramePa
             folder.getChildFile (".factory-seeded-v2").replaceWithText ("1");
 
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
-        AudioPluginAudioProcessor processor (folder);
+        TonefoldProcessor processor (folder);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor.prepareToPlay (rate, blockSize);
 

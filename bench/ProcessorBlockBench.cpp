@@ -1,4 +1,4 @@
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +14,7 @@ static void processorTwelveVoicesWithMetronome (benchmark::State& state)
     constexpr int blockSize = 256;
 
     tonefold::test::TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     processor.prepareToPlay (rate, blockSize);
     processor.metronome.setRunning (true);
 

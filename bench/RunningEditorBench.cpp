@@ -1,6 +1,6 @@
 #include "canvas/WidgetCanvas.h"
 #include "editor/TonefoldEditor.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "EditorWindowBench.h"
 
@@ -33,7 +33,7 @@ double threadCpuMs()
 class AudioDeviceThread
 {
 public:
-    explicit AudioDeviceThread (AudioPluginAudioProcessor& processorToPlay)
+    explicit AudioDeviceThread (TonefoldProcessor& processorToPlay)
         : processor (processorToPlay),
           thread ([this] { run(); })
     {
@@ -85,7 +85,7 @@ private:
         }
     }
 
-    AudioPluginAudioProcessor& processor;
+    TonefoldProcessor& processor;
     std::atomic<bool> running { true };
     std::thread thread;
 };
@@ -105,7 +105,7 @@ void frameOfTheRunningAppWithTheMeterLayout (benchmark::State& state)
 
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
-        AudioPluginAudioProcessor processor (folder);
+        TonefoldProcessor processor (folder);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor.prepareToPlay (rate, blockSize);
 

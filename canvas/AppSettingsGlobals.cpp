@@ -8,7 +8,7 @@
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
-void applyAppSettingsToGlobals (const AudioPluginAudioProcessor& processor,
+void applyAppSettingsToGlobals (const TonefoldProcessor& processor,
                                 const std::optional<juce::String>& widgetFontName)
 {
     setSavedGradients (processor.prefs.gradients);

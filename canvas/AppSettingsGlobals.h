@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include <optional>
 
@@ -10,5 +10,5 @@
     naming, the chord-hold flags and the user's chord definitions. The editor runs it before it
     builds its look and feel; a layout's look runs it again with the layout's widget font.
     Message thread. */
-void applyAppSettingsToGlobals (const AudioPluginAudioProcessor& processor,
+void applyAppSettingsToGlobals (const TonefoldProcessor& processor,
                                 const std::optional<juce::String>& widgetFontName = std::nullopt);

@@ -30,7 +30,7 @@ const juce::XmlElement* firstChildNamedIgnoringCase (const juce::XmlElement& par
     return nullptr;
 }
 
-void writeAudio (const AudioPluginAudioProcessor& p, juce::XmlElement& root, bool includeInstrumentState)
+void writeAudio (const TonefoldProcessor& p, juce::XmlElement& root, bool includeInstrumentState)
 {
     auto* audio = root.createNewChildElement ("Audio");
     const auto& bus = p.sourceBus;
@@ -52,7 +52,7 @@ void writeAudio (const AudioPluginAudioProcessor& p, juce::XmlElement& root, boo
             audio->addChildElement (instrument.release());
 }
 
-void readAudio (AudioPluginAudioProcessor& p, const juce::XmlElement& audio)
+void readAudio (TonefoldProcessor& p, const juce::XmlElement& audio)
 {
     auto& bus = p.sourceBus;
 
@@ -84,7 +84,7 @@ void readAudio (AudioPluginAudioProcessor& p, const juce::XmlElement& audio)
     p.openAudioInput (readFlag (audio, "inputOn", false));
 }
 
-void readBackdropPicturePath (AudioPluginAudioProcessor& p, const juce::XmlElement& root)
+void readBackdropPicturePath (TonefoldProcessor& p, const juce::XmlElement& root)
 {
     if (! root.hasAttribute ("canvasBgImage"))
         return;
@@ -102,7 +102,7 @@ void readBackdropPicturePath (AudioPluginAudioProcessor& p, const juce::XmlEleme
 } // namespace
 
 //==============================================================================
-void writeLayoutLook (const AudioPluginAudioProcessor& p, LayoutLookTarget& target,
+void writeLayoutLook (const TonefoldProcessor& p, LayoutLookTarget& target,
                       juce::XmlElement& root, bool includeInstrumentState)
 {
     if (p.isStandalone())
@@ -129,7 +129,7 @@ void writeLayoutLook (const AudioPluginAudioProcessor& p, LayoutLookTarget& targ
     root.setAttribute ("aspectRatio", numberText (target.getAspectRatio()));
 }
 
-void readLayoutLook (AudioPluginAudioProcessor& p, LayoutLookTarget& target, const juce::XmlElement& root)
+void readLayoutLook (TonefoldProcessor& p, LayoutLookTarget& target, const juce::XmlElement& root)
 {
     p.themeMode = readInt (root, "themeMode", p.themeMode);
     p.accentColour = readColour (root, "accentColour", p.accentColour);
@@ -249,7 +249,7 @@ double readLayoutAspectRatio (const juce::XmlElement& root)
     return ratio >= minAspectRatio && ratio <= maxAspectRatio ? ratio : 0.0;
 }
 
-void attachLayoutLook (WidgetCanvas& canvas, AudioPluginAudioProcessor& processor, LayoutLookTarget& target)
+void attachLayoutLook (WidgetCanvas& canvas, TonefoldProcessor& processor, LayoutLookTarget& target)
 {
     canvas.onWriteLayoutExtras = [&processor, &target] (juce::XmlElement& root, bool includeInstrumentState)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/LayoutLookTarget.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 class WidgetCanvas;
 
@@ -13,12 +13,12 @@ class WidgetCanvas;
 
 /** Adds the look attributes and, in the standalone application, the "Audio" child to a layout
     being written. The instrument goes in only with includeInstrumentState (never in undo steps). */
-void writeLayoutLook (const AudioPluginAudioProcessor& processor, LayoutLookTarget& target,
+void writeLayoutLook (const TonefoldProcessor& processor, LayoutLookTarget& target,
                       juce::XmlElement& root, bool includeInstrumentState);
 
 /** Applies the look of a layout being read. Absent attributes keep the current value, except the
     gutter and the aspect ratio, which become 0. */
-void readLayoutLook (AudioPluginAudioProcessor& processor, LayoutLookTarget& target, const juce::XmlElement& root);
+void readLayoutLook (TonefoldProcessor& processor, LayoutLookTarget& target, const juce::XmlElement& root);
 
 /** Takes the saved window size of an opened layout: a size on the minimum-size floor (a clamp, not
     a choice) is replaced by a usable one, logged, and the working layout is saved again shortly.
@@ -36,4 +36,4 @@ float interfaceScaleForSize (int uiSize);
 double readLayoutAspectRatio (const juce::XmlElement& root);
 
 /** Assigns the canvas's three layout callbacks to the functions above. */
-void attachLayoutLook (WidgetCanvas& canvas, AudioPluginAudioProcessor& processor, LayoutLookTarget& target);
+void attachLayoutLook (WidgetCanvas& canvas, TonefoldProcessor& processor, LayoutLookTarget& target);

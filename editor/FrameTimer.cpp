@@ -460,7 +460,7 @@ void TonefoldEditor::updateVideoTake()
 
         // The take's own result, taken once: a take that saved nothing names no file, and a result
         // of another take is not this one's.
-        AudioPluginAudioProcessor::VideoTakeResult result;
+        TonefoldProcessor::VideoTakeResult result;
 
         if (processor.takeVideoTakeResult (result) && result.takeId == videoTakeIdSeen)
         {

@@ -17,13 +17,13 @@ constexpr juce::uint32 liveDotColour = 0xff3ddc8a;
 constexpr juce::uint32 layoutSaveDelayMs = 500;
 } // namespace
 
-TonefoldEditor::AppSettingsApplied::AppSettingsApplied (const AudioPluginAudioProcessor& p)
+TonefoldEditor::AppSettingsApplied::AppSettingsApplied (const TonefoldProcessor& p)
 {
     applyAppSettingsToGlobals (p);
 }
 
 //==============================================================================
-TonefoldEditor::TonefoldEditor (AudioPluginAudioProcessor& p, EditorClocks editorClocks)
+TonefoldEditor::TonefoldEditor (TonefoldProcessor& p, EditorClocks editorClocks)
     : juce::AudioProcessorEditor (p),
       appSettingsApplied (p),
       processor (p),

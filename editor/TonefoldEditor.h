@@ -19,7 +19,7 @@
 #include "options/ChordLabelDialog.h"
 #include "options/OptionsPanel.h"
 #include "processor/AudioOutputPin.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "processor/MidiInputSelection.h"
 #include "ui/AccentPaint.h"
 #include "ui/FloatingControls.h"
@@ -54,7 +54,7 @@ class TonefoldEditor final : public juce::AudioProcessorEditor,
 public:
     using ContentAspectConstrainer = ::ContentAspectConstrainer;
 
-    explicit TonefoldEditor (AudioPluginAudioProcessor& processor,
+    explicit TonefoldEditor (TonefoldProcessor& processor,
                              EditorClocks clocks = EditorClocks::system());
     ~TonefoldEditor() override;
 
@@ -448,7 +448,7 @@ private:
         are process-wide before the look and feel reads them. */
     struct AppSettingsApplied
     {
-        explicit AppSettingsApplied (const AudioPluginAudioProcessor& processor);
+        explicit AppSettingsApplied (const TonefoldProcessor& processor);
     };
 
     AppSettingsApplied appSettingsApplied;
@@ -458,7 +458,7 @@ private:
 
 public:
     TonelyLookAndFeel lookAndFeel;
-    AudioPluginAudioProcessor& processor;
+    TonefoldProcessor& processor;
 
     OptionsPanel optionsPanel;                 // shown inside the options window
 

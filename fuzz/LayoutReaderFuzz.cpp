@@ -1,7 +1,7 @@
 #include "canvas/LayoutLook.h"
 #include "canvas/LayoutLookTarget.h"
 #include "canvas/WidgetCanvas.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "widgets/WidgetFactory.h"
 
 #include <cmath>
@@ -63,7 +63,7 @@ struct Program
         folder.createDirectory();
         juce::Logger::setCurrentLogger (&quiet);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-        processor = std::make_unique<AudioPluginAudioProcessor> (folder);
+        processor = std::make_unique<TonefoldProcessor> (folder);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         WidgetCanvas::setLayoutFolder (folder);
     }
@@ -79,7 +79,7 @@ struct Program
     QuietLog quiet;
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                   .getNonexistentChildFile ("tonefold-layout-fuzz", {}, false);
-    std::unique_ptr<AudioPluginAudioProcessor> processor;
+    std::unique_ptr<TonefoldProcessor> processor;
 };
 
 Program& program()
@@ -91,7 +91,7 @@ Program& program()
 /** A canvas as the editor builds it: the factory's real widgets, the look attached. */
 struct OpenedLayout
 {
-    explicit OpenedLayout (AudioPluginAudioProcessor& processor)
+    explicit OpenedLayout (TonefoldProcessor& processor)
         : canvas ([&processor, this] (const juce::String& typeId)
                   {
                       return makeWidget (processor, [this] { canvas.repaint(); }, typeId);
@@ -117,7 +117,7 @@ bool withinGrid (const WidgetFrame& f, int cols, int rows)
 } // namespace
 
 // The program's editor lives above the widgets and is not part of this target.
-juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
+juce::AudioProcessorEditor* TonefoldProcessor::createEditor()
 {
     return nullptr;
 }

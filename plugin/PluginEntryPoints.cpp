@@ -3,14 +3,14 @@
 // depends on the window that shows it.
 
 #include "editor/TonefoldEditor.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
-juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
+juce::AudioProcessorEditor* TonefoldProcessor::createEditor()
 {
     return new TonefoldEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new AudioPluginAudioProcessor();
+    return new TonefoldProcessor();
 }

@@ -1,7 +1,7 @@
 #include "processor/AudioOutputPin.h"
 
 #include "log/Log.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "processor/StandaloneHooks.h"
 
 namespace
@@ -26,7 +26,7 @@ AudioOutputPin::Standalone AudioOutputPin::Standalone::fromHooks()
     return standalone;
 }
 
-AudioOutputPin::AudioOutputPin (AudioPluginAudioProcessor& processorToUse, Standalone standaloneToUse)
+AudioOutputPin::AudioOutputPin (TonefoldProcessor& processorToUse, Standalone standaloneToUse)
     : processor (processorToUse), standalone (std::move (standaloneToUse))
 {
 }

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class AudioPluginAudioProcessor;
+class TonefoldProcessor;
 
 /** The standalone application's audio output: follows the system default, or a device the user
     pinned (by name, with its driver type, sample rate and buffer size, kept in the preferences).
@@ -38,7 +38,7 @@ public:
     /** Driver switches made for the pin before its driver is left alone until it matches. */
     static constexpr int maxDriverSwitches = 3;
 
-    explicit AudioOutputPin (AudioPluginAudioProcessor& processor, Standalone standalone = Standalone::fromHooks());
+    explicit AudioOutputPin (TonefoldProcessor& processor, Standalone standalone = Standalone::fromHooks());
 
     /** Null in the plug-in, and while the audio device is being reopened. */
     juce::AudioDeviceManager* getDeviceManager() const;
@@ -92,7 +92,7 @@ private:
     void sourceStatusChanged();
     void audioOutputDeviceNameChanged (const juce::String& name);
 
-    AudioPluginAudioProcessor& processor;
+    TonefoldProcessor& processor;
     Standalone standalone;
 
     int outputOpenAttempts = 0;

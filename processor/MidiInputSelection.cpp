@@ -2,7 +2,7 @@
 
 #include "log/Log.h"
 #include "processor/AudioOutputPin.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "ui/MenuModel.h"
 
 namespace
@@ -17,12 +17,12 @@ bool containsIdentifier (const juce::Array<juce::MidiDeviceInfo>& devices, const
 }
 } // namespace
 
-MidiInputSelection::MidiInputSelection (AudioPluginAudioProcessor& processorToUse, AudioOutputPin& outputPinToUse)
+MidiInputSelection::MidiInputSelection (TonefoldProcessor& processorToUse, AudioOutputPin& outputPinToUse)
     : MidiInputSelection (processorToUse, outputPinToUse, Devices())
 {
 }
 
-MidiInputSelection::MidiInputSelection (AudioPluginAudioProcessor& processorToUse, AudioOutputPin& outputPinToUse, Devices devices)
+MidiInputSelection::MidiInputSelection (TonefoldProcessor& processorToUse, AudioOutputPin& outputPinToUse, Devices devices)
     : processor (processorToUse),
       outputPin (outputPinToUse),
       inputDevices (devices.inputs != nullptr ? std::move (devices.inputs) : MidiInputDevices::createSystemDevices()),

@@ -11,7 +11,7 @@
 #include <memory>
 
 class AudioOutputPin;
-class AudioPluginAudioProcessor;
+class TonefoldProcessor;
 class MenuModel;   // ui/MenuModel.h; declared only, as that header opens the framework's namespace
 class SilentMidiInputs;
 
@@ -51,8 +51,8 @@ public:
         firstPlaysItemId = 200
     };
 
-    MidiInputSelection (AudioPluginAudioProcessor& processor, AudioOutputPin& outputPin);
-    MidiInputSelection (AudioPluginAudioProcessor& processor, AudioOutputPin& outputPin, Devices devices);
+    MidiInputSelection (TonefoldProcessor& processor, AudioOutputPin& outputPin);
+    MidiInputSelection (TonefoldProcessor& processor, AudioOutputPin& outputPin, Devices devices);
     ~MidiInputSelection();
 
     /** The MIDI outputs ports are named from; replaceable (tests). A null replacement is ignored. */
@@ -154,7 +154,7 @@ private:
     void releaseHeldNotes();
     void sourceStatusChanged();
 
-    AudioPluginAudioProcessor& processor;
+    TonefoldProcessor& processor;
     AudioOutputPin& outputPin;
     std::unique_ptr<MidiInputDevices> inputDevices;
     std::unique_ptr<MidiOutputDevices> outputDevices;

@@ -1,6 +1,6 @@
 #include "widgets/WidgetFactory.h"
 
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "widgets/analysis/LoudnessWidget.h"
 #include "widgets/analysis/OscilloscopeWidget.h"
 #include "widgets/analysis/SpectrogramWidget.h"
@@ -31,19 +31,19 @@ namespace
         WidgetBuilder build;   // empty until the widget of the type exists
     };
 
-    std::unique_ptr<VizWidget> buildMetronomeStrip (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+    std::unique_ptr<VizWidget> buildMetronomeStrip (TonefoldProcessor& processor, const std::function<void()>&)
     {
         return std::make_unique<MetronomeStripWidget> (processor.metronome);
     }
 
-    std::unique_ptr<VizWidget> buildBeatBar (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+    std::unique_ptr<VizWidget> buildBeatBar (TonefoldProcessor& processor, const std::function<void()>&)
     {
         return makeBeatBarWidget (processor.metronome);
     }
 
     /** The widget with an idle capture of the processor's camera back-end and the back-end's two
         calls for its reopens and its device list; without a back-end, no capture. */
-    std::unique_ptr<VizWidget> buildCamera (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+    std::unique_ptr<VizWidget> buildCamera (TonefoldProcessor& processor, const std::function<void()>&)
     {
         const auto& backends = processor.captureBackends;
         auto first = backends.createCameraCapture != nullptr ? backends.createCameraCapture() : nullptr;
@@ -54,7 +54,7 @@ namespace
     template <typename Widget>
     WidgetBuilder plainBuilder()
     {
-        return [] (AudioPluginAudioProcessor&, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+        return [] (TonefoldProcessor&, const std::function<void()>&) -> std::unique_ptr<VizWidget>
         {
             return std::make_unique<Widget>();
         };
@@ -64,14 +64,14 @@ namespace
     std::vector<FactoryRow>& factoryRows()
     {
         static std::vector<FactoryRow> rows {
-            { "keyboard", [] (AudioPluginAudioProcessor& processor, const std::function<void()>& repaintCanvas)
+            { "keyboard", [] (TonefoldProcessor& processor, const std::function<void()>& repaintCanvas)
                           -> std::unique_ptr<VizWidget>
               {
                   return std::make_unique<KeyboardWidget> (processor.keyboardState,
                                                            makeSetSustain (processor, repaintCanvas),
                                                            makeIsSustainOn (processor));
               } },
-            { "pianoRoll", [] (AudioPluginAudioProcessor& processor, const std::function<void()>&)
+            { "pianoRoll", [] (TonefoldProcessor& processor, const std::function<void()>&)
                            -> std::unique_ptr<VizWidget>
               {
                   return std::make_unique<PianoRollWidget> (&processor.player);
@@ -82,7 +82,7 @@ namespace
             { "chromaticStrip", plainBuilder<ChromaticStripWidget>() },
             { "keyBadge", plainBuilder<KeyBadgeWidget>() },
             { "musicStaff", plainBuilder<MusicStaffWidget>() },
-            { "padGrid", [] (AudioPluginAudioProcessor& processor, const std::function<void()>&) -> std::unique_ptr<VizWidget>
+            { "padGrid", [] (TonefoldProcessor& processor, const std::function<void()>&) -> std::unique_ptr<VizWidget>
                          { return std::make_unique<PadGridWidget> (processor.keyboardState, makeVelocityForNote (processor)); } },
             { "metronome", buildMetronomeStrip },
             { "beatBar", buildBeatBar },
@@ -109,7 +109,7 @@ namespace
     }
 }
 
-std::unique_ptr<VizWidget> makeWidget (AudioPluginAudioProcessor& processor,
+std::unique_ptr<VizWidget> makeWidget (TonefoldProcessor& processor,
                                        const std::function<void()>& repaintCanvas,
                                        const juce::String& typeId)
 {
@@ -144,12 +144,12 @@ WidgetBuilder replaceWidgetBuilder (const juce::String& typeId, WidgetBuilder bu
 }
 
 //==============================================================================
-std::function<bool()> makeIsSustainOn (AudioPluginAudioProcessor& processor)
+std::function<bool()> makeIsSustainOn (TonefoldProcessor& processor)
 {
     return [&processor] { return processor.sustainEnabled.load (std::memory_order_relaxed); };
 }
 
-std::function<void (bool)> makeSetSustain (AudioPluginAudioProcessor& processor, std::function<void()> repaintCanvas)
+std::function<void (bool)> makeSetSustain (TonefoldProcessor& processor, std::function<void()> repaintCanvas)
 {
     return [&processor, repaint = std::move (repaintCanvas)] (bool on)
     {
@@ -160,7 +160,7 @@ std::function<void (bool)> makeSetSustain (AudioPluginAudioProcessor& processor,
     };
 }
 
-std::function<int (int)> makeVelocityForNote (AudioPluginAudioProcessor& processor)
+std::function<int (int)> makeVelocityForNote (TonefoldProcessor& processor)
 {
     return [&processor] (int note) { return processor.getNoteVelocity (note); };
 }

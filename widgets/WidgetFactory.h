@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-class AudioPluginAudioProcessor;
+class TonefoldProcessor;
 
 /** The one table that turns a widget type id into a new widget connected to the processor parts
     it shows. The editor wraps makeWidget in the canvas's factory slot; widgets live inside the
@@ -15,13 +15,13 @@ class AudioPluginAudioProcessor;
     outlives it. Message thread only. */
 
 /** Builds the widget of one type id, given the processor and the hook that repaints the canvas. */
-using WidgetBuilder = std::function<std::unique_ptr<VizWidget> (AudioPluginAudioProcessor& processor,
+using WidgetBuilder = std::function<std::unique_ptr<VizWidget> (TonefoldProcessor& processor,
                                                                 const std::function<void()>& repaintCanvas)>;
 
 /** A new widget for the type id, compared exactly (case and blanks count) with the factory's ids
     in their order; an empty pointer for any other id, and for an id whose widget has no builder
     yet. Nothing is cached: every call builds a new widget. */
-std::unique_ptr<VizWidget> makeWidget (AudioPluginAudioProcessor& processor,
+std::unique_ptr<VizWidget> makeWidget (TonefoldProcessor& processor,
                                        const std::function<void()>& repaintCanvas,
                                        const juce::String& typeId);
 
@@ -38,10 +38,10 @@ WidgetBuilder replaceWidgetBuilder (const juce::String& typeId, WidgetBuilder bu
 // (and the repaint hook).
 
 /** Reads the application's "Sustain" switch. */
-std::function<bool()> makeIsSustainOn (AudioPluginAudioProcessor& processor);
+std::function<bool()> makeIsSustainOn (TonefoldProcessor& processor);
 
 /** Stores the switch, then repaints the canvas through the hook (when set); nothing else. */
-std::function<void (bool)> makeSetSustain (AudioPluginAudioProcessor& processor, std::function<void()> repaintCanvas);
+std::function<void (bool)> makeSetSustain (TonefoldProcessor& processor, std::function<void()> repaintCanvas);
 
 /** The velocity of the latest note-on of a note 0..127; 100 for any other number. */
-std::function<int (int)> makeVelocityForNote (AudioPluginAudioProcessor& processor);
+std::function<int (int)> makeVelocityForNote (TonefoldProcessor& processor);

@@ -67,7 +67,7 @@ TEST (StandaloneHooksTest, SavesStateDeviceSetupAndMuteFlagIntoTheSettingsFile)
     TempFolder folder;
     auto settings = settingsFileIn (folder);
 
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     juce::AudioDeviceManager deviceManager;
 
     standaloneHooks::saveStandaloneState (&settings, &processor, &deviceManager, true);

@@ -129,7 +129,7 @@ protected:
     void useStandalone()   { processor = makeProcessor (Wrapper::wrapperType_Standalone, folder.get()); }
 
     TempFolder folder;
-    std::unique_ptr<AudioPluginAudioProcessor> processor = makeProcessor (Wrapper::wrapperType_VST3, folder.get());
+    std::unique_ptr<TonefoldProcessor> processor = makeProcessor (Wrapper::wrapperType_VST3, folder.get());
     FakeLookTarget target;
     LogCapture log;
 };
@@ -671,7 +671,7 @@ TEST (LayoutSizeFloorTest, TheWindowIsResizedOnlyOnceConstructionHasFinished)
 TEST (AppSettingsGlobalsTest, TheApplicationSettingsBecomeTheProcessWideValues)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor p (folder.get());
+    TonefoldProcessor p (folder.get());
     p.themeMode = 1;
     p.accentColour = 0xFF00FF00;
     p.accentPaint = "";

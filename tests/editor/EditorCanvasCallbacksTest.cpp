@@ -31,7 +31,7 @@ struct CallbacksRig
 
     TonefoldEditor& editor()   { return *harness.editor; }
     WidgetCanvas& canvas()                      { return *harness.editor->canvas; }
-    AudioPluginAudioProcessor& processor()      { return *harness.processor; }
+    TonefoldProcessor& processor()      { return *harness.processor; }
 
     WidgetFrame& frame (int i)   { return *canvas().getFrame (i); }
 
@@ -64,7 +64,7 @@ ChordDefinition definition (const char* id, PitchClassMask mask, ChordQuality qu
 constexpr PitchClassMask majorTriad = (1u << 0) | (1u << 4) | (1u << 7);
 constexpr PitchClassMask minorTriad = (1u << 0) | (1u << 3) | (1u << 7);
 
-ChordDefinitionList definitionsInFile (const AudioPluginAudioProcessor& p)
+ChordDefinitionList definitionsInFile (const TonefoldProcessor& p)
 {
     TonefoldPrefs prefs;
     prefs.load (p.prefsFile());

@@ -36,7 +36,7 @@ protected:
         setActiveChordDefinitions ({});
     }
 
-    AudioPluginAudioProcessor& processor()   { return *harness.processor; }
+    TonefoldProcessor& processor()   { return *harness.processor; }
     ChordRoad& road()                        { return editor->chordRoad; }
 
     /** One audio block that presses (on) or releases the notes, then one frame. */

@@ -55,7 +55,7 @@ struct FrameRig
     }
 
     TonefoldEditor& editor()   { return *harness.editor; }
-    AudioPluginAudioProcessor& processor()      { return *harness.processor; }
+    TonefoldProcessor& processor()      { return *harness.processor; }
 
     void tick (int afterMs = 16)
     {

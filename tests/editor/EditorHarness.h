@@ -3,7 +3,7 @@
 #include "canvas/AppSettingsGlobals.h"
 #include "canvas/WidgetCanvas.h"
 #include "editor/TonefoldEditor.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "support/FakeCapture.h"
 #include "support/ScopedLayoutFolder.h"
@@ -25,7 +25,7 @@ public:
     {
         // The wrapper type is taken from a process-wide value when the processor is built.
         juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-        processor = std::make_unique<AudioPluginAudioProcessor> (folder.get());
+        processor = std::make_unique<TonefoldProcessor> (folder.get());
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     }
 
@@ -137,7 +137,7 @@ public:
 
     TempFolder folder;
     ScopedLayoutFolder layoutFolder { folder.get() };
-    std::unique_ptr<AudioPluginAudioProcessor> processor;
+    std::unique_ptr<TonefoldProcessor> processor;
     std::unique_ptr<TonefoldEditor> editor;
 };
 
@@ -160,7 +160,7 @@ struct ThemedEditor
 /** What a processor reads back from this one's saved state (in a folder of its own). */
 struct Reloaded
 {
-    explicit Reloaded (AudioPluginAudioProcessor& source)
+    explicit Reloaded (TonefoldProcessor& source)
     {
         juce::MemoryBlock block;
         source.getStateInformation (block);
@@ -168,7 +168,7 @@ struct Reloaded
     }
 
     TempFolder folder;
-    AudioPluginAudioProcessor processor { folder.get() };
+    TonefoldProcessor processor { folder.get() };
 };
 
 /** The theme's word in picture names. */

@@ -55,7 +55,7 @@ struct ModesRig
     }
 
     TonefoldEditor& editor()   { return *harness.editor; }
-    AudioPluginAudioProcessor& processor()      { return *harness.processor; }
+    TonefoldProcessor& processor()      { return *harness.processor; }
 
     std::unique_ptr<TranslucentWindowsSwitch> translucent;   // before the editor, which decides its notices' window
     ForegroundSwitch foreground { true };

@@ -22,7 +22,7 @@ using settingforms::numberText;
 namespace
 {
 using Editor = TonefoldEditor;
-using Processor = AudioPluginAudioProcessor;
+using Processor = TonefoldProcessor;
 
 /** An editor in a fresh folder with its working layout written and nothing pending: no
     preferences file, the active preset clean, no deferred save. */

@@ -28,7 +28,7 @@ struct AudioOptionsRig
     }
 
     TonefoldEditor& editor()   { return *harness.editor; }
-    AudioPluginAudioProcessor& processor()      { return *harness.processor; }
+    TonefoldProcessor& processor()      { return *harness.processor; }
     OptionsPanel& panel()                       { return harness.editor->optionsPanel; }
 
     juce::String prefsText() const              { return harness.file ("prefs.xml").loadFileAsString(); }
@@ -54,7 +54,7 @@ struct AudioOptionsRig
     juce::String prefsBefore;
 };
 
-TonefoldPrefs prefsOnDisk (const AudioPluginAudioProcessor& p)
+TonefoldPrefs prefsOnDisk (const TonefoldProcessor& p)
 {
     TonefoldPrefs prefs;
     prefs.load (p.prefsFile());
@@ -90,38 +90,38 @@ TEST (EditorOptionsAudioTest, SourceRowsChangeTheBusAndArmOneDeferredLayoutSave)
     {
         const char* name;
         std::function<void (OptionsPanel&)> fire;
-        std::function<bool (const AudioPluginAudioProcessor&)> stored;
+        std::function<bool (const TonefoldProcessor&)> stored;
         const char* attribute;   // in the saved "Audio" element; null: nothing to read there
         const char* value;
     };
 
     const Case cases[] = {
         { "app off", [] (OptionsPanel& o) { o.onSourceEnabledChanged (0, false); },
-          [] (const AudioPluginAudioProcessor& p) { return ! p.sourceBus.isEnabled (SourceBus::appSlot); }, "appOn", "0" },
+          [] (const TonefoldProcessor& p) { return ! p.sourceBus.isEnabled (SourceBus::appSlot); }, "appOn", "0" },
         { "unknown source on", [] (OptionsPanel& o) { o.onSourceEnabledChanged (5, true); },
-          [] (const AudioPluginAudioProcessor& p) { return ! p.sourceBus.isEnabled (5); }, nullptr, nullptr },
+          [] (const TonefoldProcessor& p) { return ! p.sourceBus.isEnabled (5); }, nullptr, nullptr },
         { "desktop off", [] (OptionsPanel& o) { o.onSourceEnabledChanged (1, false); },
-          [] (const AudioPluginAudioProcessor& p) { return ! p.isDesktopCaptureEnabled(); }, "desktopOn", "0" },
+          [] (const TonefoldProcessor& p) { return ! p.isDesktopCaptureEnabled(); }, "desktopOn", "0" },
         { "input off", [] (OptionsPanel& o) { o.onSourceEnabledChanged (2, false); },
-          [] (const AudioPluginAudioProcessor& p) { return ! p.inputTap.isOpen(); }, "inputOn", "0" },
+          [] (const TonefoldProcessor& p) { return ! p.inputTap.isOpen(); }, "inputOn", "0" },
         { "app gain", [] (OptionsPanel& o) { o.onSourceGainChanged (0, 0.5f); },
-          [] (const AudioPluginAudioProcessor& p) { return p.sourceBus.getGain (SourceBus::appSlot) == 0.5f; }, "appGain", "0.5" },
+          [] (const TonefoldProcessor& p) { return p.sourceBus.getGain (SourceBus::appSlot) == 0.5f; }, "appGain", "0.5" },
         { "input gain", [] (OptionsPanel& o) { o.onSourceGainChanged (2, 1.75f); },
-          [] (const AudioPluginAudioProcessor& p) { return p.sourceBus.getGain (SourceBus::inputSlot) == 1.75f; }, "inputGain", "1.75" },
+          [] (const TonefoldProcessor& p) { return p.sourceBus.getGain (SourceBus::inputSlot) == 1.75f; }, "inputGain", "1.75" },
         { "gain of slot 8", [] (OptionsPanel& o) { o.onSourceGainChanged (8, 0.1f); },
-          [] (const AudioPluginAudioProcessor& p) { return p.sourceBus.getGain (SourceBus::appSlot) == 1.0f; }, "appGain", "1" },
+          [] (const TonefoldProcessor& p) { return p.sourceBus.getGain (SourceBus::appSlot) == 1.0f; }, "appGain", "1" },
         { "gain of slot -1", [] (OptionsPanel& o) { o.onSourceGainChanged (-1, 0.1f); },
-          [] (const AudioPluginAudioProcessor& p) { return p.sourceBus.getGain (SourceBus::appSlot) == 1.0f; }, nullptr, nullptr },
+          [] (const TonefoldProcessor& p) { return p.sourceBus.getGain (SourceBus::appSlot) == 1.0f; }, nullptr, nullptr },
         { "desktop tracks 0x1F", [] (OptionsPanel& o) { o.onSourceTracksChanged (1, 0x1F); },
-          [] (const AudioPluginAudioProcessor& p) { return p.sourceBus.getTrackMask (SourceBus::desktopSlot) == 0xF; }, "desktopTracks", "15" },
+          [] (const TonefoldProcessor& p) { return p.sourceBus.getTrackMask (SourceBus::desktopSlot) == 0xF; }, "desktopTracks", "15" },
         { "app tracks 2 and 3", [] (OptionsPanel& o) { o.onSourceTracksChanged (0, 6); },
-          [] (const AudioPluginAudioProcessor& p) { return p.sourceBus.getTrackMask (SourceBus::appSlot) == 6; }, "appTracks", "6" },
+          [] (const TonefoldProcessor& p) { return p.sourceBus.getTrackMask (SourceBus::appSlot) == 6; }, "appTracks", "6" },
         { "tracks of slot 12", [] (OptionsPanel& o) { o.onSourceTracksChanged (12, 3); },
-          [] (const AudioPluginAudioProcessor& p) { return p.sourceBus.getTrackMask (SourceBus::appSlot) == 1; }, "appTracks", "1" },
+          [] (const TonefoldProcessor& p) { return p.sourceBus.getTrackMask (SourceBus::appSlot) == 1; }, "appTracks", "1" },
         { "mono on the app row", [] (OptionsPanel& o) { o.onSourceMonoChanged (0, false); },
-          [] (const AudioPluginAudioProcessor& p) { return p.inputMono && p.inputTap.isMono(); }, "inputMono", "1" },
+          [] (const TonefoldProcessor& p) { return p.inputMono && p.inputTap.isMono(); }, "inputMono", "1" },
         { "input stereo", [] (OptionsPanel& o) { o.onSourceMonoChanged (2, false); },
-          [] (const AudioPluginAudioProcessor& p) { return ! p.inputMono && ! p.inputTap.isMono(); }, "inputMono", "0" },
+          [] (const TonefoldProcessor& p) { return ! p.inputMono && ! p.inputTap.isMono(); }, "inputMono", "0" },
     };
 
     for (const auto& c : cases)
@@ -184,7 +184,7 @@ TEST (EditorOptionsAudioTest, SourceSettingsComeBackWithTheWorkingLayout)
     rig.harness.closeEditor();
     rig.harness.processor.reset();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    rig.harness.processor = std::make_unique<AudioPluginAudioProcessor> (rig.harness.folder.get());
+    rig.harness.processor = std::make_unique<TonefoldProcessor> (rig.harness.folder.get());
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     rig.harness.openEditor();
 
@@ -228,20 +228,20 @@ TEST (EditorOptionsAudioTest, ProcessorStateSettingsTravelInTheStateOnly)
     {
         const char* name;
         std::function<void (OptionsPanel&)> fire;
-        std::function<bool (const AudioPluginAudioProcessor&)> stored;
+        std::function<bool (const TonefoldProcessor&)> stored;
     };
 
     const Case cases[] = {
         { "sustain on", [] (OptionsPanel& o) { o.onSustainPedalChanged (true); },
-          [] (const AudioPluginAudioProcessor& p) { return p.sustainEnabled.load(); } },
+          [] (const TonefoldProcessor& p) { return p.sustainEnabled.load(); } },
         { "follow the MIDI file's tempo off", [] (OptionsPanel& o) { o.onFollowMidiFileTempoChanged (false); },
-          [] (const AudioPluginAudioProcessor& p) { return ! p.playerSyncMetronomeTempo.load(); } },
+          [] (const TonefoldProcessor& p) { return ! p.playerSyncMetronomeTempo.load(); } },
         { "input device", [] (OptionsPanel& o) { o.onInputDeviceChanged ("USB Mic"); },
-          [] (const AudioPluginAudioProcessor& p) { return p.inputDevice.get() == "USB Mic"; } },
+          [] (const TonefoldProcessor& p) { return p.inputDevice.get() == "USB Mic"; } },
         { "no MIDI output", [] (OptionsPanel& o) { o.onMidiOutChanged ({}); },
-          [] (const AudioPluginAudioProcessor& p) { return p.hardwareMidiOutId.get().isEmpty() && p.hardwareMidiOutName.get().isEmpty(); } },
+          [] (const TonefoldProcessor& p) { return p.hardwareMidiOutId.get().isEmpty() && p.hardwareMidiOutName.get().isEmpty(); } },
         { "a MIDI output nobody carries", [] (OptionsPanel& o) { o.onMidiOutChanged ("gone-port"); },
-          [] (const AudioPluginAudioProcessor& p) { return p.hardwareMidiOutId.get() == "gone-port" && p.hardwareMidiOutName.get().isEmpty(); } },
+          [] (const TonefoldProcessor& p) { return p.hardwareMidiOutId.get() == "gone-port" && p.hardwareMidiOutName.get().isEmpty(); } },
     };
 
     for (const auto& c : cases)

@@ -14,7 +14,7 @@ using namespace tonefold::test;
 namespace
 {
 using Editor = TonefoldEditor;
-using Processor = AudioPluginAudioProcessor;
+using Processor = TonefoldProcessor;
 
 /** Puts the process-wide chord rules back as they were. */
 struct ChordGlobalsScope

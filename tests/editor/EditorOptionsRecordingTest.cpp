@@ -30,7 +30,7 @@ struct RecordingOptionsRig
     }
 
     TonefoldEditor& editor()   { return *harness.editor; }
-    AudioPluginAudioProcessor& processor()      { return *harness.processor; }
+    TonefoldProcessor& processor()      { return *harness.processor; }
     OptionsPanel& panel()                       { return harness.editor->optionsPanel; }
     juce::File recordings() const               { return harness.recordings(); }
 
@@ -80,7 +80,7 @@ TEST (EditorOptionsRecordingTest, EveryRecordingCallbackIsAssigned)
 
 TEST (EditorOptionsRecordingTest, SettingsAreStoredClampedAndTravelInTheProcessorState)
 {
-    using P = AudioPluginAudioProcessor;
+    using P = TonefoldProcessor;
 
     struct Case
     {

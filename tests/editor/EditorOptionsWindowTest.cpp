@@ -60,7 +60,7 @@ struct OptionsRig
     }
 
     TonefoldEditor& editor()   { return *harness.editor; }
-    AudioPluginAudioProcessor& processor()      { return *harness.processor; }
+    TonefoldProcessor& processor()      { return *harness.processor; }
     OptionsPanel& panel()                        { return harness.editor->optionsPanel; }
 
     EditorHarness harness;

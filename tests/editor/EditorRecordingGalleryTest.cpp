@@ -31,7 +31,7 @@ struct GalleryRig
     }
 
     TonefoldEditor& editor()   { return *harness.editor; }
-    AudioPluginAudioProcessor& processor()      { return *harness.processor; }
+    TonefoldProcessor& processor()      { return *harness.processor; }
 
     void save (const juce::String& name)
     {

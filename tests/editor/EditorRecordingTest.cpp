@@ -66,7 +66,7 @@ struct RecordRig
     }
 
     TonefoldEditor& editor()   { return *harness.editor; }
-    AudioPluginAudioProcessor& processor()      { return *harness.processor; }
+    TonefoldProcessor& processor()      { return *harness.processor; }
     juce::File recordings() const               { return harness.recordings(); }
 
     /** A file with some content under the temporary folder. */

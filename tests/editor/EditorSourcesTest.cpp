@@ -522,7 +522,7 @@ TEST (EditorPluginOpenButtonTest, OpenIsEnabledOnlyWhileAPluginIsHosted)
     }
 
     // A processor that reads the list the scan wrote, showing the plug-in kind.
-    harness.processor = std::make_unique<AudioPluginAudioProcessor> (harness.folder.get());
+    harness.processor = std::make_unique<TonefoldProcessor> (harness.folder.get());
     harness.processor->soundSource = 1;
     auto& e = harness.openEditor();
     e.setSize (1400, 600);

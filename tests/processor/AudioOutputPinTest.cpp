@@ -1,6 +1,6 @@
 #include "processor/AudioOutputPin.h"
 
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "support/FakeAudioDevices.h"
 #include "support/LogCapture.h"
@@ -72,7 +72,7 @@ namespace
         juce::String savedPrefsText() const   { return (folder / "prefs.xml").loadFileAsString(); }
 
         TempFolder folder;
-        AudioPluginAudioProcessor processor { folder.get() };
+        TonefoldProcessor processor { folder.get() };
         FakeAudioDeviceType* alsa = nullptr;
         FakeAudioDeviceType* jack = nullptr;
         std::unique_ptr<FakeAudioDeviceManager> dm;
@@ -466,7 +466,7 @@ TEST (AudioOutputPinTest, TheStandaloneStateIsSavedOnlyWhenItChanged)
 TEST (AudioOutputPinTest, InThePlugInNothingHappens)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor { folder.get() };
+    TonefoldProcessor processor { folder.get() };
     processor.prefs.adoptAudioOutputPin = true;
     LogCapture logged;
 

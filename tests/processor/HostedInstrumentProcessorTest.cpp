@@ -1,4 +1,4 @@
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "tests/instruments/HostTestSupport.h"
 #include "support/TempFolder.h"
@@ -35,7 +35,7 @@ TEST (HostedInstrumentProcessorTest, HostedPluginPlaysAsTheSoundSourceAndComesBa
     juce::MemoryBlock savedState;
 
     {
-        AudioPluginAudioProcessor processor (data.get());
+        TonefoldProcessor processor (data.get());
         const auto types = processor.externalInstrument.getInstrumentTypes();
         ASSERT_EQ (types.size(), 1);
 
@@ -66,7 +66,7 @@ TEST (HostedInstrumentProcessorTest, HostedPluginPlaysAsTheSoundSourceAndComesBa
     EXPECT_TRUE (child->getStringAttribute ("pluginState").isNotEmpty());
 
     // Restored into a processor that is not prepared yet, the element waits for the sample rate.
-    AudioPluginAudioProcessor fresh (data.get());
+    TonefoldProcessor fresh (data.get());
     fresh.setStateInformation (savedState.getData(), (int) savedState.getSize());
     ASSERT_NE (fresh.pendingExternalInstrument, nullptr);
     EXPECT_FALSE (fresh.externalInstrument.hasPlugin());

@@ -2,7 +2,7 @@
 
 #include "engine/SilentMidiInputs.h"
 #include "processor/AudioOutputPin.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "processor/StandaloneHooks.h"
 #include "ui/MenuModel.h"
 
@@ -52,7 +52,7 @@ namespace
         juce::String savedPrefsText() const   { return (folder / "prefs.xml").loadFileAsString(); }
 
         TempFolder folder;
-        AudioPluginAudioProcessor processor { folder.get() };
+        TonefoldProcessor processor { folder.get() };
         juce::AudioDeviceManager* audio = nullptr;   // the application's device manager; none in the plug-in
         AudioOutputPin pin { processor, { [this] { return audio; }, {} } };
         std::shared_ptr<FakeMidiInputLog> inputs = std::make_shared<FakeMidiInputLog>();

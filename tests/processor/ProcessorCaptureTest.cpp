@@ -2,7 +2,7 @@
 #include "capture/LoopbackDesktopCapture.h"
 #include "capture/TextureSharingOutput.h"
 #include "capture/WindowVideoRecorder.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "processor/TonefoldState.h"
 #include "support/ChildRoutines.h"
 #include "support/FakeAudioDevices.h"
@@ -29,11 +29,11 @@ struct Rig
     explicit Rig (bool standalone)
     {
         // The first processor of a process installs the process log; capture what follows it.
-        std::make_unique<AudioPluginAudioProcessor> (logFolder.get()).reset();
+        std::make_unique<TonefoldProcessor> (logFolder.get()).reset();
 
         juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
                                                                  : juce::AudioProcessor::wrapperType_VST3);
-        processor = std::make_unique<AudioPluginAudioProcessor> (folder.get());
+        processor = std::make_unique<TonefoldProcessor> (folder.get());
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
         processor->prepareToPlay (rate, blockSize);
@@ -83,14 +83,14 @@ struct Rig
     }
 
     TempFolder logFolder, folder;
-    std::unique_ptr<AudioPluginAudioProcessor> processor;
+    std::unique_ptr<TonefoldProcessor> processor;
     std::unique_ptr<LogCapture> log;
     juce::int64 freeBytes = 100'000'000'000;
     FakeCaptureBackends capture;
     FakeDesktopCapture* desktop = nullptr;
 };
 
-void routeTracks (AudioPluginAudioProcessor& p, int app, int desktop, int input)
+void routeTracks (TonefoldProcessor& p, int app, int desktop, int input)
 {
     p.sourceBus.setTrackMask (SourceBus::appSlot, app);
     p.sourceBus.setTrackMask (SourceBus::desktopSlot, desktop);
@@ -377,7 +377,7 @@ TEST (ProcessorCaptureTest, CallbacksOfAnEarlierTakeChangeNothing)
     EXPECT_FALSE (p.videoStoppedAtLimit.load());
     EXPECT_FALSE (p.takeVideoError (error));
 
-    AudioPluginAudioProcessor::VideoTakeResult result;
+    TonefoldProcessor::VideoTakeResult result;
     EXPECT_FALSE (p.takeVideoTakeResult (result)) << "an earlier take publishes no result";
 
     rig.capture.video->onFinished (rig.folder / "new.mp4", true, true);
@@ -533,7 +533,7 @@ const tonefold::test::ChildRoutine noFfmpegChild ("noFfmpegForVideo", [] (const 
     dataFolder.getChildFile ("prefs.xml").replaceWithText ("<TonefoldPrefs ffmpegPath=\"/nonexistent/ffmpeg\"/>");
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    AudioPluginAudioProcessor processor (dataFolder);
+    TonefoldProcessor processor (dataFolder);
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     processor.videoSaveDir = dataFolder.getChildFile ("videos").getFullPathName();
     LogCapture log;
@@ -559,7 +559,7 @@ const tonefold::test::ChildRoutine preferredFfmpegChild ("preferredFfmpeg", [] (
     const juce::File dataFolder (folder);
     dataFolder.getChildFile ("prefs.xml").replaceWithText ("<TonefoldPrefs ffmpegPath=\"/nonexistent/ffmpeg\"/>");
 
-    AudioPluginAudioProcessor processor (dataFolder);
+    TonefoldProcessor processor (dataFolder);
     const auto info = AlphaVideoEncoder::findFfmpeg();
     const auto ok = info.path == juce::File()
                     && info.problem == "ffmpeg was not found at /nonexistent/ffmpeg (ffmpegPath in the preferences)."
@@ -634,7 +634,7 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
     Rig rig (true);
     rig.useFakes();
     auto& p = *rig.processor;
-    AudioPluginAudioProcessor::VideoTakeResult result;
+    TonefoldProcessor::VideoTakeResult result;
 
     EXPECT_FALSE (p.takeVideoTakeResult (result)) << "no take yet";
 
@@ -676,7 +676,7 @@ TEST (ProcessorCaptureTest, EveryVideoTakePublishesItsOwnResultOnce)
 TEST (ProcessorCaptureTest, OnThisPlatformTheLiveOutputIsNotAvailable)
 {
     // The platform's entries are there and ask the texture-sharing kit, which Linux lacks.
-    const auto backends = AudioPluginAudioProcessor::defaultCaptureBackends();
+    const auto backends = TonefoldProcessor::defaultCaptureBackends();
     ASSERT_NE (backends.isLiveOutputSupported, nullptr);
     ASSERT_NE (backends.createLiveOutput, nullptr);
     EXPECT_FALSE (backends.isLiveOutputSupported());
@@ -790,7 +790,7 @@ TEST (ProcessorCaptureTest, RunningDesktopCaptureDelaysTheOwnSoundByAtLeastTwent
         ASSERT_TRUE (p.isDesktopCaptureEnabled());
         rig.runBlocks (2);
         EXPECT_EQ (p.getLastCaptureDelay(), c.expected);
-        EXPECT_EQ (c.expected, AudioPluginAudioProcessor::computeCaptureDelay (c.syncMs, blockSize, rate, 0.02, length));
+        EXPECT_EQ (c.expected, TonefoldProcessor::computeCaptureDelay (c.syncMs, blockSize, rate, 0.02, length));
     }
 
     // A capture source without the desktop capture gets one block and the sync offset only.
@@ -929,7 +929,7 @@ TEST (ProcessorCaptureTest, AMissingInputFallsBackOrAsksForTheMicrophone)
 
 TEST (ProcessorCaptureTest, DesktopAudioComesFromTheLoopbackCapture)
 {
-    const auto backends = AudioPluginAudioProcessor::defaultCaptureBackends();
+    const auto backends = TonefoldProcessor::defaultCaptureBackends();
     ASSERT_NE (backends.createDesktopCapture, nullptr);
 
     const auto capture = backends.createDesktopCapture();

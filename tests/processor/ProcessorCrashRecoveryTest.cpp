@@ -1,6 +1,6 @@
 #include "log/CrashHistory.h"
 #include "log/CrashLog.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "support/ChildRoutines.h"
 #include "support/CrashingCode.h"

@@ -115,7 +115,7 @@ juce::MidiMessage longSysEx()
 }
 
 /** Runs one block with the watch on; fails the test when the block allocated or waited. */
-void runWatchedBlock (AudioPluginAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int block)
+void runWatchedBlock (TonefoldProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int block)
 {
     int allocations = 0, locks = 0;
 
@@ -430,7 +430,7 @@ TEST_F (ProcessorRealTimeSafetyTest, AHostedPluginPlaysWithoutAllocatingOrWaitin
         ASSERT_TRUE (scanAndWait (scanner, ScanMode::fast));
     }
 
-    AudioPluginAudioProcessor processor (data.get());
+    TonefoldProcessor processor (data.get());
     const auto types = processor.externalInstrument.getInstrumentTypes();
     ASSERT_EQ (types.size(), 1);
     processor.externalInstrument.selectPlugin (types[0]);

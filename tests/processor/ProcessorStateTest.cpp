@@ -1,4 +1,4 @@
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "log/CrashLog.h"
 #include "support/HostileFiles.h"
 #include "support/LogCapture.h"
@@ -15,14 +15,14 @@ namespace
 {
 const juce::StringArray appWideKeys { "savedAccents", "glowEnabled", "glowAmount", "globalFont", "noteNames", "recordFormat" };
 
-std::unique_ptr<juce::XmlElement> stateOf (AudioPluginAudioProcessor& p)
+std::unique_ptr<juce::XmlElement> stateOf (TonefoldProcessor& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation (block);
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
-void restore (AudioPluginAudioProcessor& p, const juce::XmlElement& e)
+void restore (TonefoldProcessor& p, const juce::XmlElement& e)
 {
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (e, block);
@@ -30,7 +30,7 @@ void restore (AudioPluginAudioProcessor& p, const juce::XmlElement& e)
 }
 
 /** Changes every setting the state holds away from what a new processor has. */
-void changeEverything (AudioPluginAudioProcessor& p, const juce::File& folder)
+void changeEverything (TonefoldProcessor& p, const juce::File& folder)
 {
     p.soundSource = 1;
     p.synth.masterGain = 0.25f;
@@ -105,7 +105,7 @@ void changeEverything (AudioPluginAudioProcessor& p, const juce::File& folder)
 TEST (ProcessorStateTest, TheFirstStartWritesThePreferencesFileWithEveryAttribute)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
 
     auto prefs = juce::parseXML (folder / "prefs.xml");
     ASSERT_NE (prefs, nullptr);
@@ -120,14 +120,14 @@ TEST (ProcessorStateTest, TheFirstStartWritesThePreferencesFileWithEveryAttribut
 TEST (ProcessorStateTest, EverySettingSurvivesAStateRoundTripAndTheAppWideKeysFollowThePreferences)
 {
     TempFolder source, target;
-    auto original = std::make_unique<AudioPluginAudioProcessor> (source.get());
+    auto original = std::make_unique<TonefoldProcessor> (source.get());
     changeEverything (*original, source.get());
     auto saved = stateOf (*original);
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getNumAttributes(), 76);
 
     // A processor elsewhere, whose preferences file holds its own app-wide choices.
-    AudioPluginAudioProcessor restored (target.get());
+    TonefoldProcessor restored (target.get());
     restored.glowAmount = 1.75f;
     restored.globalFont = "Mono";
     restored.savePrefs();
@@ -161,7 +161,7 @@ TEST (ProcessorStateTest, EverySettingSurvivesAStateRoundTripAndTheAppWideKeysFo
 TEST (ProcessorStateTest, RestoringItsOwnStateChangesNothing)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     changeEverything (processor, folder.get());
     processor.savePrefs();
 
@@ -174,7 +174,7 @@ TEST (ProcessorStateTest, RestoringItsOwnStateChangesNothing)
 TEST (ProcessorStateTest, UnreadableBlocksChangeNothingAndLeaveThePreferencesAlone)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     processor.metronome.bpm = 90.0;
     auto prefsFile = folder / "prefs.xml";
     prefsFile.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0));
@@ -197,7 +197,7 @@ TEST (ProcessorStateTest, UnreadableBlocksChangeNothingAndLeaveThePreferencesAlo
 TEST (ProcessorStateTest, ANewerSchemaIsLoggedOnceAndItsKnownKeysAreRead)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
 
     juce::XmlElement state ("TonefoldState");
     state.setAttribute ("schemaVersion", 2);
@@ -212,7 +212,7 @@ TEST (ProcessorStateTest, ANewerSchemaIsLoggedOnceAndItsKnownKeysAreRead)
 TEST (ProcessorStateTest, ARelativeRecordingsFolderIsRefused)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     processor.recorder.setOutputFolder (folder / "mine");
 
     juce::XmlElement state ("TonefoldState");
@@ -229,7 +229,7 @@ TEST (ProcessorStateTest, ARelativeRecordingsFolderIsRefused)
 TEST (ProcessorStateTest, APlayerFileThatIsAPipeIsRefusedWithoutWaiting)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     tonefold::test::NamedPipe pipe (folder / "pipe.mid");
     ASSERT_TRUE (pipe.wasCreated());
 
@@ -248,7 +248,7 @@ TEST (ProcessorStateTest, APlayerFileThatIsAPipeIsRefusedWithoutWaiting)
 TEST (ProcessorStateTest, TrackMasksRebuildTheRecordTracks)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
 
     juce::XmlElement state ("TonefoldState");
     state.setAttribute ("srcAppTracks", 31);   // low four bits: every track
@@ -264,7 +264,7 @@ TEST (ProcessorStateTest, TrackMasksRebuildTheRecordTracks)
 TEST (ProcessorStateTest, MidiInputListsAreSavedInThePreferences)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
 
     processor.setMidiInputSilent ({ "Keys", "keys-1" }, true);
     processor.setMidiInputDisabled ({ "Pads", "" }, true);
@@ -288,11 +288,11 @@ TEST (ProcessorStateTest, ACorruptPreferencesFileIsKeptAsideAtStart)
     TempFolder first, folder;
 
     // The first processor of a process installs the process log; capture what follows it.
-    std::make_unique<AudioPluginAudioProcessor> (first.get()).reset();
+    std::make_unique<TonefoldProcessor> (first.get()).reset();
     (folder / "prefs.xml").replaceWithText ("<TonefoldPrefs glowAmount=\"0.2");
 
     LogCapture log;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
 
     EXPECT_EQ ((folder / "prefs.xml.bad").loadFileAsString(), "<TonefoldPrefs glowAmount=\"0.2");
     EXPECT_FLOAT_EQ (processor.glowAmount, 1.0f);
@@ -315,14 +315,14 @@ TEST (ProcessorStateTest, WidgetDefaultsTravelThroughThePreferences)
     TempFolder folder;
 
     {
-        AudioPluginAudioProcessor processor (folder.get());
+        TonefoldProcessor processor (folder.get());
         juce::XmlElement settings ("anything");
         settings.setAttribute ("octaves", 3);
         processor.setWidgetDefaults ("keyboard", settings);
         processor.savePrefs();
     }
 
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     ASSERT_NE (processor.widgetDefaults, nullptr);
     EXPECT_EQ (processor.widgetDefaults->getChildByName ("keyboard")->getIntAttribute ("octaves"), 3);
 }
@@ -330,7 +330,7 @@ TEST (ProcessorStateTest, WidgetDefaultsTravelThroughThePreferences)
 TEST (ProcessorStateTest, AHostedInstrumentWaitingToBeRestoredIsSavedAsItWaits)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
 
     juce::PluginDescription description;
     description.name = "Waiting";
@@ -359,7 +359,7 @@ TEST (ProcessorStateTest, AHostedInstrumentWaitingToBeRestoredIsSavedAsItWaits)
 TEST (ProcessorStateTest, HostileStateTextChangesNothingAndReturns)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     processor.metronome.bpm = 90.0;
 
     for (const auto& hostile : tonefold::test::hostileXmlFiles())
@@ -396,7 +396,7 @@ TEST (ProcessorStateTest, APreferencesFileThatCannotBeReadSafelyStoresNothingAnd
         LogCapture log;
         tonefold::test::returnsWithin (tonefold::test::hangTimeoutMs, [&]
         {
-            AudioPluginAudioProcessor processor (folder.get());
+            TonefoldProcessor processor (folder.get());
             EXPECT_EQ (processor.prefs.editGridPx, 24);
         }, tonefold::test::nameOf (standIn));
         EXPECT_EQ (log.countStartingWith ((folder / "prefs.xml").getFullPathName()), 1) << log.lines().joinIntoString ("\n");
@@ -407,7 +407,7 @@ TEST (ProcessorStateTest, APathFromAStateCannotForgeALineOfTheLog)
 {
     TempFolder folder;
     CrashLog::initialise (folder.get());
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
 
     juce::XmlElement state ("TonefoldState");
     state.setAttribute ("playerFile", "/nowhere/a.mid\n2026-01-01 00:00:00.000 | forged line");

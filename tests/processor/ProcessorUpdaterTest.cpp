@@ -1,4 +1,4 @@
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "log/Log.h"
 #include "support/FakeUpdaterBackend.h"
@@ -18,7 +18,7 @@ TEST (ProcessorUpdaterTest, AProcessorHasAnUpdaterThatDoesNotRunUntilTheEditorSt
     FakeUpdaterBackend backend;
 
     {
-        AudioPluginAudioProcessor processor (folder.get());
+        TonefoldProcessor processor (folder.get());
         processor.updater.setBackend (backend);
 
         EXPECT_FALSE (processor.updater.isInitialised());
@@ -39,7 +39,7 @@ TEST (ProcessorUpdaterTest, TheTeardownCleansTheLibraryUpBetweenItsTwoLogLines)
     std::unique_ptr<LogCapture> log;
 
     {
-        AudioPluginAudioProcessor processor (folder.get());
+        TonefoldProcessor processor (folder.get());
         // The first processor of a process installs the process log; capture what follows it.
         log = std::make_unique<LogCapture>();
 

@@ -1,4 +1,4 @@
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "support/LogCapture.h"
 #include "support/MediaProbe.h"
 #include "support/MessagePump.h"
@@ -44,7 +44,7 @@ TEST (ProcessorVideoTakeTest, ATakeThroughTheProcessorEndsWithItsFile)
     TempFolder folder;
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     processor.videoSaveDir = (folder / "videos").getFullPathName();
     processor.videoFps = 30;

@@ -1,4 +1,4 @@
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "platform/XmlText.h"
 #include "ui/AccentPaint.h"
 #include "processor/TonefoldPrefs.h"
@@ -152,7 +152,7 @@ TEST (SettingsFilesFuzz, AProcessingInstructionInsideAnElementIsRefusedInsteadOf
 TEST (SettingsFilesFuzz, ArbitraryStateBlocksLeaveTheProcessorWithinItsLimits)
 {
     tonefold::test::TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     tonefold::test::LogCapture quiet;
 
     juce::MemoryBlock seed;

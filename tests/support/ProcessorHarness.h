@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "support/TempFolder.h"
 
 namespace tonefold::test
@@ -59,7 +59,7 @@ public:
     }
 
     TempFolder folder;
-    AudioPluginAudioProcessor processor { folder.get() };
+    TonefoldProcessor processor { folder.get() };
 };
 
 inline juce::MidiBuffer midiOf (std::initializer_list<juce::MidiMessage> messages)

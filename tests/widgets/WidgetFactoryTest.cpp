@@ -1,7 +1,7 @@
 #include "widgets/WidgetFactory.h"
 
 #include "canvas/WidgetCatalogue.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "widgets/music/ChordNameWidget.h"
 #include "widgets/music/ChromaticStripWidget.h"
 #include "widgets/music/CircleOfFifthsWidget.h"
@@ -31,7 +31,7 @@ namespace
     public:
         explicit ScopedTestBuilder (const juce::String& id) : typeId (id)
         {
-            previous = replaceWidgetBuilder (typeId, [this] (AudioPluginAudioProcessor& processor,
+            previous = replaceWidgetBuilder (typeId, [this] (TonefoldProcessor& processor,
                                                              const std::function<void()>& repaint)
             {
                 processors.push_back (&processor);
@@ -43,7 +43,7 @@ namespace
         ~ScopedTestBuilder()   { replaceWidgetBuilder (typeId, std::move (previous)); }
 
         const juce::String typeId;
-        std::vector<AudioPluginAudioProcessor*> processors;
+        std::vector<TonefoldProcessor*> processors;
 
     private:
         WidgetBuilder previous;
@@ -100,7 +100,7 @@ TEST_F (WidgetFactoryTest, OnlyExactIdsBuildAndEveryCallBuildsANewWidget)
     EXPECT_EQ (dynamic_cast<RecordingTestWidget*> (first.get())->typeId, "keyboard");
 
     // Each build was handed this processor and this canvas's repaint hook.
-    EXPECT_EQ (builder.processors, (std::vector<AudioPluginAudioProcessor*> { &harness.processor, &harness.processor }));
+    EXPECT_EQ (builder.processors, (std::vector<TonefoldProcessor*> { &harness.processor, &harness.processor }));
     EXPECT_EQ (repaints, 2);
 }
 

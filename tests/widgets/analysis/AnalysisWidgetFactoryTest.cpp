@@ -1,6 +1,6 @@
 #include "widgets/WidgetFactory.h"
 
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "widgets/analysis/LoudnessWidget.h"
 #include "widgets/analysis/OscilloscopeWidget.h"
 #include "widgets/analysis/SpectrogramWidget.h"

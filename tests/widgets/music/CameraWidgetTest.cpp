@@ -3,7 +3,7 @@
 #include "canvas/SettingsStack.h"
 #include "capture/CaptureReaper.h"
 #include "platform/NumbersFromText.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "ui/ThemePalette.h"
 #include "ui/ToggleSwitch.h"
 #include "widgets/WidgetFactory.h"

@@ -1,6 +1,6 @@
 #include "widgets/music/KeyboardWidget.h"
 
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "theory/HoldSettings.h"
 #include "theory/NoteNames.h"
 #include "theory/RomanNumerals.h"

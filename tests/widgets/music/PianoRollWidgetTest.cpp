@@ -2,7 +2,7 @@
 
 #include "canvas/WidgetCanvas.h"
 #include "canvas/WidgetFrame.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 #include "widgets/WidgetFactory.h"

@@ -1,7 +1,7 @@
 // The block callback: merges the block's MIDI, keeps the held-note state, plays the active sound
 // source. Runs on the audio thread: no allocation, no blocking lock, no I/O.
 
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "platform/CrashSignals.h"
 
@@ -46,7 +46,7 @@ void setBit (std::array<juce::uint64, 2>& mask, int note, bool on) noexcept
 }
 } // namespace
 
-void AudioPluginAudioProcessor::readBlockSettings() noexcept
+void TonefoldProcessor::readBlockSettings() noexcept
 {
     blockSettings.sustainEnabled = sustainEnabled.load (std::memory_order_relaxed);
     blockSettings.analysisSource = analysisSource.load (std::memory_order_relaxed);
@@ -57,7 +57,7 @@ void AudioPluginAudioProcessor::readBlockSettings() noexcept
     blockSettings.playerInMidiTakes = playerInMidiTakes.load (std::memory_order_relaxed);
 }
 
-void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void TonefoldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
 
@@ -212,7 +212,7 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     }
 }
 
-void AudioPluginAudioProcessor::releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi)
+void TonefoldProcessor::releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi)
 {
     // A note played while the file is idle releases the chord the file left sounding, except the
     // notes the user holds.
@@ -237,7 +237,7 @@ void AudioPluginAudioProcessor::releasePlayerNotesOnUserPlay (const juce::MidiBu
         player.requestReleaseExcept (keep[0], keep[1], inputSustainChannels);
 }
 
-void AudioPluginAudioProcessor::recordMidiTake (const juce::MidiBuffer& midi, int numSamples)
+void TonefoldProcessor::recordMidiTake (const juce::MidiBuffer& midi, int numSamples)
 {
     // The file's own events stay out of the take unless asked for; they are matched in order.
     const auto skipPlayerEvents = ! playerMidi.isEmpty() && ! blockSettings.playerInMidiTakes;
@@ -264,7 +264,7 @@ void AudioPluginAudioProcessor::recordMidiTake (const juce::MidiBuffer& midi, in
     midiTakeSamplePosition += numSamples;
 }
 
-juce::MidiBuffer& AudioPluginAudioProcessor::instrumentMidiOf (juce::MidiBuffer& midi)
+juce::MidiBuffer& TonefoldProcessor::instrumentMidiOf (juce::MidiBuffer& midi)
 {
     // Display-only events (silenced inputs, a silent chase) are shown but never played: the
     // instrument gets the block without them, matched in order.
@@ -294,7 +294,7 @@ juce::MidiBuffer& AudioPluginAudioProcessor::instrumentMidiOf (juce::MidiBuffer&
     return instrumentMidi;
 }
 
-const juce::MidiBuffer& AudioPluginAudioProcessor::synthMidiOf (const juce::MidiBuffer& midi)
+const juce::MidiBuffer& TonefoldProcessor::synthMidiOf (const juce::MidiBuffer& midi)
 {
     // The framework's synthesiser makes a message object of every event, and one of a long SysEx
     // allocates; it plays channel messages only, so it gets the block without the longer ones.
@@ -315,8 +315,8 @@ const juce::MidiBuffer& AudioPluginAudioProcessor::synthMidiOf (const juce::Midi
     return synthMidi;
 }
 
-int AudioPluginAudioProcessor::computeCaptureDelay (int captureSyncMs, int blockSize, double sampleRate,
-                                                    double extraLatencySeconds, int delayLineLength)
+int TonefoldProcessor::computeCaptureDelay (int captureSyncMs, int blockSize, double sampleRate,
+                                            double extraLatencySeconds, int delayLineLength)
 {
     const auto rate = sampleRate > 0.0 ? sampleRate : 48000.0;
     const auto seconds = captureSyncMs * 0.001 + blockSize / rate + extraLatencySeconds;
@@ -326,7 +326,7 @@ int AudioPluginAudioProcessor::computeCaptureDelay (int captureSyncMs, int block
     return (int) juce::jlimit ((juce::int64) 0, (juce::int64) longest, delay);
 }
 
-int AudioPluginAudioProcessor::currentCaptureDelay() const noexcept
+int TonefoldProcessor::currentCaptureDelay() const noexcept
 {
     if (! sourceBus.hasActiveSource())
         return 0;
@@ -344,8 +344,8 @@ int AudioPluginAudioProcessor::currentCaptureDelay() const noexcept
     return computeCaptureDelay (blockSettings.captureSyncMs, preparedBlockSize, preparedSampleRate, extra, delayLine.getNumSamples());
 }
 
-void AudioPluginAudioProcessor::buildSourceMixAndFeedTaps (juce::AudioBuffer<float>& output, int n, int inputs, int outputs,
-                                                           const PlayerPositionInfo& position)
+void TonefoldProcessor::buildSourceMixAndFeedTaps (juce::AudioBuffer<float>& output, int n, int inputs, int outputs,
+                                                   const PlayerPositionInfo& position)
 {
     if (n <= 0)
         return;
@@ -447,7 +447,7 @@ void AudioPluginAudioProcessor::buildSourceMixAndFeedTaps (juce::AudioBuffer<flo
         videoRing.write (trackPointers.data(), 2 * tracks, n);
 }
 
-void AudioPluginAudioProcessor::updateNoteState (const juce::MidiBuffer& midi)
+void TonefoldProcessor::updateNoteState (const juce::MidiBuffer& midi)
 {
     if (! blockSettings.sustainEnabled)
     {
@@ -499,7 +499,7 @@ void AudioPluginAudioProcessor::updateNoteState (const juce::MidiBuffer& midi)
     }
 }
 
-void AudioPluginAudioProcessor::echoSustainedNotesOnKeyboard (int numSamples)
+void TonefoldProcessor::echoSustainedNotesOnKeyboard (int numSamples)
 {
     keyboardSyncMidi.clear();
 
@@ -529,7 +529,7 @@ void AudioPluginAudioProcessor::echoSustainedNotesOnKeyboard (int numSamples)
         keyboardBridge.processNextMidiBuffer (keyboardSyncMidi, 0, numSamples, false);
 }
 
-void AudioPluginAudioProcessor::publishMasks() noexcept
+void TonefoldProcessor::publishMasks() noexcept
 {
     std::array<juce::uint64, 2> pressed {}, sounding {};
 
@@ -552,7 +552,7 @@ void AudioPluginAudioProcessor::publishMasks() noexcept
     pressedMask[1].store (pressed[1], std::memory_order_relaxed);
 }
 
-void AudioPluginAudioProcessor::renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples)
+void TonefoldProcessor::renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples)
 {
     switch (soundSource.load (std::memory_order_relaxed))
     {

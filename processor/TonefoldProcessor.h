@@ -33,12 +33,12 @@
     Settings are members named after the key that persists them; the message thread writes them
     and the block callback reads each once per block. Those the block callback reads are relaxed
     atomics. */
-class AudioPluginAudioProcessor final : public juce::AudioProcessor
+class TonefoldProcessor final : public juce::AudioProcessor
 {
 public:
     /** appDataFolder is where the process log lives; the per-user "Tonefold" folder by default. */
-    explicit AudioPluginAudioProcessor (const juce::File& appDataFolder = defaultAppDataFolder());
-    ~AudioPluginAudioProcessor() override;
+    explicit TonefoldProcessor (const juce::File& appDataFolder = defaultAppDataFolder());
+    ~TonefoldProcessor() override;
 
     static juce::File defaultAppDataFolder();
 
@@ -244,7 +244,7 @@ public:
     const juce::File appDataFolder;
 
     //==============================================================================
-    // Preferences file (AudioPluginAudioProcessorState.cpp). The preference-only settings live in
+    // Preferences file (ProcessorState.cpp). The preference-only settings live in
     // prefs; the six app-wide ones (savedAccents, glowEnabled, glowAmount, globalFont, noteNames,
     // recordFormat) and widgetDefaults are the members above and are copied in and out.
 
@@ -261,7 +261,7 @@ public:
     bool isMidiInputDisabled (const juce::String& identifier, const juce::String& name) const;
 
     //==============================================================================
-    // Record tracks, takes and the capture features (AudioPluginAudioProcessorCapture.cpp).
+    // Record tracks, takes and the capture features (ProcessorCapture.cpp).
 
     /** How capture objects are made; empty entries mean this build has no such back-end. */
     CaptureBackends captureBackends = defaultCaptureBackends();
@@ -423,5 +423,5 @@ private:
     std::unique_ptr<LiveOutput> liveOutput;
     std::unique_ptr<DesktopAudioCapture> desktopCapture;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonefoldProcessor)
 };

@@ -36,7 +36,7 @@ std::vector<int> ascending (std::initializer_list<int> notes) { return notes; }
 TEST (ProcessorLifecycleTest, FixedAnswers)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
 
     EXPECT_EQ (processor.getName(), "Tonefold");
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
@@ -54,14 +54,14 @@ TEST (ProcessorLifecycleTest, FixedAnswers)
 
 TEST (ProcessorLifecycleTest, PluginHasInputAndOutputBusesStandaloneOnlyOutput)
 {
-    const auto plugin = AudioPluginAudioProcessor::createBusesProperties (juce::AudioProcessor::wrapperType_VST3);
+    const auto plugin = TonefoldProcessor::createBusesProperties (juce::AudioProcessor::wrapperType_VST3);
     ASSERT_EQ (plugin.inputLayouts.size(), 1);
     ASSERT_EQ (plugin.outputLayouts.size(), 1);
     EXPECT_EQ (plugin.inputLayouts[0].busName, "Input");
     EXPECT_EQ (plugin.outputLayouts[0].busName, "Output");
     EXPECT_EQ (plugin.outputLayouts[0].defaultLayout, juce::AudioChannelSet::stereo());
 
-    const auto app = AudioPluginAudioProcessor::createBusesProperties (juce::AudioProcessor::wrapperType_Standalone);
+    const auto app = TonefoldProcessor::createBusesProperties (juce::AudioProcessor::wrapperType_Standalone);
     EXPECT_EQ (app.inputLayouts.size(), 0);
     EXPECT_EQ (app.outputLayouts.size(), 1);
 }
@@ -69,7 +69,7 @@ TEST (ProcessorLifecycleTest, PluginHasInputAndOutputBusesStandaloneOnlyOutput)
 TEST (ProcessorLifecycleTest, AcceptsMonoOrStereoOutputAndEmptyMonoOrStereoInput)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     using Set = juce::AudioChannelSet;
 
     struct Case { Set input; Set output; bool supported; };
@@ -309,7 +309,7 @@ TEST_F (ProcessorBlockTest, PrepareRequestsAPanic)
 TEST (ProcessorServicesTest, WidgetDefaultsKeepOneChildPerType)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     EXPECT_EQ (processor.widgetDefaults, nullptr);
 
     juce::XmlElement first ("Settings");
@@ -343,7 +343,7 @@ TEST (ProcessorServicesTest, WidgetDefaultsKeepOneChildPerType)
 TEST (ProcessorServicesTest, InternalInstrumentChoiceIsStored)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     processor.setInternalInstrument ("synth");
     EXPECT_EQ (processor.internalInstrument.get(), "synth");
 }
@@ -353,7 +353,7 @@ TEST (ProcessorServicesTest, DestructionClearsTheAliveFlag)
     TempFolder folder;
     std::shared_ptr<std::atomic<bool>> alive;
     {
-        AudioPluginAudioProcessor processor (folder.get());
+        TonefoldProcessor processor (folder.get());
         alive = processor.aliveFlag;
         EXPECT_TRUE (alive->load());
     }
@@ -363,7 +363,7 @@ TEST (ProcessorServicesTest, DestructionClearsTheAliveFlag)
 TEST (ProcessorServicesTest, CreatesAnEditorForItself)
 {
     TempFolder folder;
-    AudioPluginAudioProcessor processor (folder.get());
+    TonefoldProcessor processor (folder.get());
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getAudioProcessor(), &processor);
@@ -426,7 +426,7 @@ TEST (ProcessorCaptureDelayTest, DelayIsSyncPlusOneBlockPlusLatencyWithinTheLine
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.syncMs) + " ms, block " + juce::String (c.block) + ", " + juce::String (c.rate) + " Hz");
-        EXPECT_EQ (AudioPluginAudioProcessor::computeCaptureDelay (c.syncMs, c.block, c.rate, c.extra, c.length), c.expected);
+        EXPECT_EQ (TonefoldProcessor::computeCaptureDelay (c.syncMs, c.block, c.rate, c.extra, c.length), c.expected);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "capture/AlphaVideoEncoder.h"
 
@@ -7,7 +7,7 @@
 
 namespace
 {
-using Processor = AudioPluginAudioProcessor;
+using Processor = TonefoldProcessor;
 
 std::unique_ptr<juce::XmlElement> copyOf (const std::unique_ptr<juce::XmlElement>& e)
 {
@@ -187,7 +187,7 @@ void copyAppWideInto (TonefoldPrefs& prefs, const Processor& p)
 } // namespace
 
 //==============================================================================
-void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void TonefoldProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Only the plug-in keeps its hosted instrument in the state; the application keeps it with
     // the layout.
@@ -201,7 +201,7 @@ void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     copyXmlToBinary (*element, destData);
 }
 
-void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void TonefoldProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto element = TonefoldState::parseStateBlock (data, sizeInBytes);
 
@@ -236,13 +236,13 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
 }
 
 //==============================================================================
-juce::File AudioPluginAudioProcessor::prefsFile() const
+juce::File TonefoldProcessor::prefsFile() const
 {
     appDataFolder.createDirectory();
     return appDataFolder.getChildFile ("prefs.xml");
 }
 
-void AudioPluginAudioProcessor::loadPrefs()
+void TonefoldProcessor::loadPrefs()
 {
     copyAppWideInto (prefs, *this);
     auto result = prefs.load (prefsFile());
@@ -269,13 +269,13 @@ void AudioPluginAudioProcessor::loadPrefs()
     widgetDefaults = copyOf (prefs.widgetDefaults);
 }
 
-void AudioPluginAudioProcessor::savePrefs()
+void TonefoldProcessor::savePrefs()
 {
     copyAppWideInto (prefs, *this);
     prefs.save (prefsFile());
 }
 
-void AudioPluginAudioProcessor::setMidiInputSilent (const juce::MidiDeviceInfo& input, bool silent)
+void TonefoldProcessor::setMidiInputSilent (const juce::MidiDeviceInfo& input, bool silent)
 {
     if (input.identifier.isEmpty() && input.name.isEmpty())
         return;
@@ -284,7 +284,7 @@ void AudioPluginAudioProcessor::setMidiInputSilent (const juce::MidiDeviceInfo& 
     savePrefs();
 }
 
-void AudioPluginAudioProcessor::setMidiInputDisabled (const juce::MidiDeviceInfo& input, bool disabled)
+void TonefoldProcessor::setMidiInputDisabled (const juce::MidiDeviceInfo& input, bool disabled)
 {
     if (input.identifier.isEmpty() && input.name.isEmpty())
         return;
@@ -293,12 +293,12 @@ void AudioPluginAudioProcessor::setMidiInputDisabled (const juce::MidiDeviceInfo
     savePrefs();
 }
 
-bool AudioPluginAudioProcessor::isMidiInputSilent (const juce::String& identifier, const juce::String& name) const
+bool TonefoldProcessor::isMidiInputSilent (const juce::String& identifier, const juce::String& name) const
 {
     return TonefoldPrefs::isMidiInputListed (prefs.silentMidiInputs, identifier, name);
 }
 
-bool AudioPluginAudioProcessor::isMidiInputDisabled (const juce::String& identifier, const juce::String& name) const
+bool TonefoldProcessor::isMidiInputDisabled (const juce::String& identifier, const juce::String& name) const
 {
     return TonefoldPrefs::isMidiInputListed (prefs.disabledMidiInputs, identifier, name);
 }

@@ -1,4 +1,4 @@
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "log/CrashHistory.h"
 #include "log/CrashLog.h"
@@ -7,7 +7,7 @@
 #include "platform/ModulePinning.h"
 #include "platform/ProcessAndPipes.h"
 
-AudioPluginAudioProcessor::BusesProperties AudioPluginAudioProcessor::createBusesProperties (WrapperType wrapper)
+TonefoldProcessor::BusesProperties TonefoldProcessor::createBusesProperties (WrapperType wrapper)
 {
     auto properties = BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 
@@ -17,12 +17,12 @@ AudioPluginAudioProcessor::BusesProperties AudioPluginAudioProcessor::createBuse
     return properties;
 }
 
-juce::File AudioPluginAudioProcessor::defaultAppDataFolder()
+juce::File TonefoldProcessor::defaultAppDataFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Tonefold");
 }
 
-AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFolder)
+TonefoldProcessor::TonefoldProcessor (const juce::File& dataFolder)
     : juce::AudioProcessor (createBusesProperties (juce::PluginHostType::getPluginLoadedAs())),
       externalInstrument ([&dataFolder]
                           {
@@ -69,7 +69,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor (const juce::File& dataFold
     loadPrefs();
 }
 
-void AudioPluginAudioProcessor::beginApplicationRun()
+void TonefoldProcessor::beginApplicationRun()
 {
     runMarker = std::make_unique<RunMarker> (appDataFolder);
 
@@ -87,7 +87,7 @@ void AudioPluginAudioProcessor::beginApplicationRun()
     }
 }
 
-AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
+TonefoldProcessor::~TonefoldProcessor()
 {
     logLine ("shutdown: processor teardown begin");
     aliveFlag->store (false);
@@ -112,7 +112,7 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessor::finishMidiTakeOnQuit()
+void TonefoldProcessor::finishMidiTakeOnQuit()
 {
     // What was played is the user's performance: a take running at quit is written like any other.
     if (! midiRecorder.isRecording())
@@ -124,7 +124,7 @@ void AudioPluginAudioProcessor::finishMidiTakeOnQuit()
         logLine ("MIDI take empty -- nothing saved");
 }
 
-juce::File AudioPluginAudioProcessor::stopMidiTake()
+juce::File TonefoldProcessor::stopMidiTake()
 {
     const auto file = midiRecorder.stopAndSave();
 
@@ -141,19 +141,19 @@ juce::File AudioPluginAudioProcessor::stopMidiTake()
 }
 
 //==============================================================================
-const juce::String AudioPluginAudioProcessor::getName() const { return "Tonefold"; }
-double AudioPluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool AudioPluginAudioProcessor::acceptsMidi() const { return true; }
-bool AudioPluginAudioProcessor::producesMidi() const { return true; }
-bool AudioPluginAudioProcessor::isMidiEffect() const { return false; }
-bool AudioPluginAudioProcessor::hasEditor() const { return true; }
-int AudioPluginAudioProcessor::getNumPrograms() { return 1; }
-int AudioPluginAudioProcessor::getCurrentProgram() { return 0; }
-void AudioPluginAudioProcessor::setCurrentProgram (int) {}
-const juce::String AudioPluginAudioProcessor::getProgramName (int) { return {}; }
-void AudioPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
+const juce::String TonefoldProcessor::getName() const { return "Tonefold"; }
+double TonefoldProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TonefoldProcessor::acceptsMidi() const { return true; }
+bool TonefoldProcessor::producesMidi() const { return true; }
+bool TonefoldProcessor::isMidiEffect() const { return false; }
+bool TonefoldProcessor::hasEditor() const { return true; }
+int TonefoldProcessor::getNumPrograms() { return 1; }
+int TonefoldProcessor::getCurrentProgram() { return 0; }
+void TonefoldProcessor::setCurrentProgram (int) {}
+const juce::String TonefoldProcessor::getProgramName (int) { return {}; }
+void TonefoldProcessor::changeProgramName (int, const juce::String&) {}
 
-bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool TonefoldProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
 
@@ -166,7 +166,7 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 }
 
 //==============================================================================
-void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+void TonefoldProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     // The first block after a (re)start releases every note that was held.
     releaseAllNotesRequest.store (true);
@@ -301,7 +301,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     }
 }
 
-void AudioPluginAudioProcessor::restoreExternalInstrument()
+void TonefoldProcessor::restoreExternalInstrument()
 {
     if (! prepared || pendingExternalInstrument == nullptr)
         return;
@@ -310,7 +310,7 @@ void AudioPluginAudioProcessor::restoreExternalInstrument()
     pendingExternalInstrument.reset();
 }
 
-std::unique_ptr<juce::XmlElement> AudioPluginAudioProcessor::createInstrumentStateXml() const
+std::unique_ptr<juce::XmlElement> TonefoldProcessor::createInstrumentStateXml() const
 {
     if (pendingExternalInstrument != nullptr)
         return std::make_unique<juce::XmlElement> (*pendingExternalInstrument);
@@ -318,7 +318,7 @@ std::unique_ptr<juce::XmlElement> AudioPluginAudioProcessor::createInstrumentSta
     return externalInstrument.createStateXml();
 }
 
-void AudioPluginAudioProcessor::releaseResources()
+void TonefoldProcessor::releaseResources()
 {
     // The device is stopping: the player forgets its notes without sending note-offs, the
     // hardware port gets its all-notes-off.

@@ -1,4 +1,4 @@
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "capture/AlphaVideoEncoder.h"
 #include "capture/LoopbackDesktopCapture.h"
@@ -25,7 +25,7 @@ juce::String quoted (const juce::String& text)
 }
 } // namespace
 
-CaptureBackends AudioPluginAudioProcessor::defaultCaptureBackends()
+CaptureBackends TonefoldProcessor::defaultCaptureBackends()
 {
     CaptureBackends backends;
     backends.alphaVideoCodecs = [] { return alphaVideoCodecs(); };
@@ -73,7 +73,7 @@ CaptureBackends AudioPluginAudioProcessor::defaultCaptureBackends()
 //==============================================================================
 // Record tracks
 
-juce::Array<int> AudioPluginAudioProcessor::getRecordTracks() const
+juce::Array<int> TonefoldProcessor::getRecordTracks() const
 {
     auto mask = 0;
 
@@ -89,7 +89,7 @@ juce::Array<int> AudioPluginAudioProcessor::getRecordTracks() const
     return ids;
 }
 
-void AudioPluginAudioProcessor::updateRecordTracks()
+void TonefoldProcessor::updateRecordTracks()
 {
     // The routing must not change under a running take; it is applied when the take ends.
     if (recorder.isTakeRunning() || videoTakeActive.load())
@@ -141,7 +141,7 @@ void AudioPluginAudioProcessor::updateRecordTracks()
              + juce::String (clipRing.getNumChannels()) + " ch" + (reallocate ? " (reallocated)" : ""));
 }
 
-bool AudioPluginAudioProcessor::setSourceTracks (int slot, int mask)
+bool TonefoldProcessor::setSourceTracks (int slot, int mask)
 {
     if (recorder.isTakeRunning() || videoTakeActive.load())
         return false;
@@ -153,7 +153,7 @@ bool AudioPluginAudioProcessor::setSourceTracks (int slot, int mask)
     return true;
 }
 
-void AudioPluginAudioProcessor::stopAudioTake()
+void TonefoldProcessor::stopAudioTake()
 {
     recorder.stopTake();
 
@@ -164,12 +164,12 @@ void AudioPluginAudioProcessor::stopAudioTake()
 //==============================================================================
 // Window video
 
-bool AudioPluginAudioProcessor::isAlphaVideoAvailable() const
+bool TonefoldProcessor::isAlphaVideoAvailable() const
 {
     return videoAlpha && ! availableAlphaCodecs (captureBackends).isEmpty();
 }
 
-int AudioPluginAudioProcessor::effectiveAlphaCodec() const
+int TonefoldProcessor::effectiveAlphaCodec() const
 {
     const auto codecs = availableAlphaCodecs (captureBackends);
 
@@ -180,7 +180,7 @@ int AudioPluginAudioProcessor::effectiveAlphaCodec() const
     return codecs.isEmpty() ? videoAlphaCodec : codecs.getReference (0).id;
 }
 
-juce::File AudioPluginAudioProcessor::getVideoFolder() const
+juce::File TonefoldProcessor::getVideoFolder() const
 {
     const auto chosen = videoSaveDir.get();
 
@@ -190,23 +190,23 @@ juce::File AudioPluginAudioProcessor::getVideoFolder() const
     return juce::File::getSpecialLocation (juce::File::userMoviesDirectory).getChildFile ("Tonefold");
 }
 
-juce::File AudioPluginAudioProcessor::videoFileName() const
+juce::File TonefoldProcessor::videoFileName() const
 {
     const auto movH264 = videoRecorder != nullptr && videoRecorder->canWriteH264InMov();
     return videotake::videoFileName (getVideoFolder(), videoFormat, isAlphaVideoAvailable(), movH264);
 }
 
-int AudioPluginAudioProcessor::videoBitrate() const
+int TonefoldProcessor::videoBitrate() const
 {
     return videotake::videoBitrate (videoMaxSizeMB, videoTargetSeconds, recordTrackCount, isAlphaVideoAvailable());
 }
 
-double AudioPluginAudioProcessor::estimateVideoByteRate() const
+double TonefoldProcessor::estimateVideoByteRate() const
 {
     return videotake::estimateVideoByteRate (videoRes, videoFps, isAlphaVideoAvailable(), videoBitrate());
 }
 
-void AudioPluginAudioProcessor::reportVideoFailure (const juce::String& text)
+void TonefoldProcessor::reportVideoFailure (const juce::String& text)
 {
     logLine ("Video capture failed: " + text);
 
@@ -218,7 +218,7 @@ void AudioPluginAudioProcessor::reportVideoFailure (const juce::String& text)
     videoErrorPending = true;
 }
 
-bool AudioPluginAudioProcessor::takeVideoError (juce::String& text)
+bool TonefoldProcessor::takeVideoError (juce::String& text)
 {
     if (! videoErrorPending.exchange (false))
         return false;
@@ -228,13 +228,13 @@ bool AudioPluginAudioProcessor::takeVideoError (juce::String& text)
     return true;
 }
 
-juce::File AudioPluginAudioProcessor::getLastVideoFile() const
+juce::File TonefoldProcessor::getLastVideoFile() const
 {
     const juce::ScopedLock sl (videoLock);
     return lastVideoFile;
 }
 
-bool AudioPluginAudioProcessor::takeVideoTakeResult (VideoTakeResult& result)
+bool TonefoldProcessor::takeVideoTakeResult (VideoTakeResult& result)
 {
     if (! videoTakeResultPending.exchange (false))
         return false;
@@ -244,7 +244,7 @@ bool AudioPluginAudioProcessor::takeVideoTakeResult (VideoTakeResult& result)
     return true;
 }
 
-bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window, int topInset)
+bool TonefoldProcessor::startVideoRecording (juce::ComponentPeer* window, int topInset)
 {
     if (! isStandalone())
         return false;
@@ -366,7 +366,7 @@ bool AudioPluginAudioProcessor::startVideoRecording (juce::ComponentPeer* window
     return started;
 }
 
-void AudioPluginAudioProcessor::stopVideoRecording()
+void TonefoldProcessor::stopVideoRecording()
 {
     if (videoRecorder != nullptr)
     {
@@ -385,7 +385,7 @@ void AudioPluginAudioProcessor::stopVideoRecording()
         updateRecordTracks();
 }
 
-int AudioPluginAudioProcessor::videoPull (float* destination, int frames)
+int TonefoldProcessor::videoPull (float* destination, int frames)
 {
     // The video recorder's audio thread; it is the ring's only cursor reader.
     if (destination == nullptr || frames <= 0)
@@ -426,12 +426,12 @@ int AudioPluginAudioProcessor::videoPull (float* destination, int frames)
 //==============================================================================
 // Live output, desktop audio and the audio input
 
-bool AudioPluginAudioProcessor::isLiveOutputAvailable() const
+bool TonefoldProcessor::isLiveOutputAvailable() const
 {
     return isStandalone() && captureBackends.isLiveOutputSupported != nullptr && captureBackends.isLiveOutputSupported();
 }
 
-bool AudioPluginAudioProcessor::startLiveOutput (juce::ComponentPeer* window, int topInset, juce::String& error)
+bool TonefoldProcessor::startLiveOutput (juce::ComponentPeer* window, int topInset, juce::String& error)
 {
     if (! isLiveOutputAvailable())
     {
@@ -454,29 +454,29 @@ bool AudioPluginAudioProcessor::startLiveOutput (juce::ComponentPeer* window, in
     return liveOutput->start (window, topInset, LiveOutput::senderBaseName, juce::jlimit (0, 2, syphonAlphaMode), error);
 }
 
-bool AudioPluginAudioProcessor::isAnyTakeRecording() const noexcept
+bool TonefoldProcessor::isAnyTakeRecording() const noexcept
 {
     return recorder.isTakeRunning() || isVideoTakeActive() || midiRecorder.isRecording();
 }
 
-void AudioPluginAudioProcessor::stopLiveOutput()
+void TonefoldProcessor::stopLiveOutput()
 {
     if (liveOutput != nullptr)
         liveOutput->stop();
 }
 
-bool AudioPluginAudioProcessor::isLiveOutputRunning() const
+bool TonefoldProcessor::isLiveOutputRunning() const
 {
     return liveOutput != nullptr && liveOutput->isRunning();
 }
 
-void AudioPluginAudioProcessor::setLiveOutputTopInset (int px)
+void TonefoldProcessor::setLiveOutputTopInset (int px)
 {
     if (liveOutput != nullptr)
         liveOutput->setTopInset (px);
 }
 
-void AudioPluginAudioProcessor::setDesktopCaptureEnabled (bool on)
+void TonefoldProcessor::setDesktopCaptureEnabled (bool on)
 {
     if (! on)
     {
@@ -536,7 +536,7 @@ void AudioPluginAudioProcessor::setDesktopCaptureEnabled (bool on)
     sourceBus.setEnabled (SourceBus::desktopSlot, true);
 }
 
-void AudioPluginAudioProcessor::setAudioInputDevice (const juce::String& name)
+void TonefoldProcessor::setAudioInputDevice (const juce::String& name)
 {
     inputDevice = name;
 
@@ -544,7 +544,7 @@ void AudioPluginAudioProcessor::setAudioInputDevice (const juce::String& name)
         openAudioInput (true);
 }
 
-void AudioPluginAudioProcessor::openAudioInput (bool on)
+void TonefoldProcessor::openAudioInput (bool on)
 {
     if (! on)
     {
@@ -600,14 +600,14 @@ void AudioPluginAudioProcessor::openAudioInput (bool on)
         requestPermission (1);
 }
 
-int AudioPluginAudioProcessor::requestPermission (int code)
+int TonefoldProcessor::requestPermission (int code)
 {
     auto expected = 0;
     permissionRequest.compare_exchange_strong (expected, code);
     return expected;
 }
 
-bool AudioPluginAudioProcessor::takePermissionRequest (int& code)
+bool TonefoldProcessor::takePermissionRequest (int& code)
 {
     const auto waiting = permissionRequest.exchange (0);
 
@@ -618,7 +618,7 @@ bool AudioPluginAudioProcessor::takePermissionRequest (int& code)
     return true;
 }
 
-bool AudioPluginAudioProcessor::takeInputNotice (juce::String& text)
+bool TonefoldProcessor::takeInputNotice (juce::String& text)
 {
     if (! inputNoticePending.exchange (false))
         return false;

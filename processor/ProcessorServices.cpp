@@ -1,6 +1,6 @@
 // The small operations the editor, the widgets and the options panel call on the message thread.
 
-#include "processor/AudioPluginAudioProcessor.h"
+#include "processor/TonefoldProcessor.h"
 
 #include "log/Log.h"
 #include "instruments/LoadedMidiFile.h"
@@ -22,31 +22,31 @@ void notesOf (const std::array<std::atomic<juce::uint64>, 2>& mask, std::vector<
 }
 } // namespace
 
-std::vector<int> AudioPluginAudioProcessor::getPressedNotes() const
+std::vector<int> TonefoldProcessor::getPressedNotes() const
 {
     std::vector<int> notes;
     notesOf (pressedMask, notes);
     return notes;
 }
 
-std::vector<int> AudioPluginAudioProcessor::getSoundingNotes() const
+std::vector<int> TonefoldProcessor::getSoundingNotes() const
 {
     std::vector<int> notes;
     notesOf (soundingMask, notes);
     return notes;
 }
 
-void AudioPluginAudioProcessor::getPressedNotes (std::vector<int>& notes) const
+void TonefoldProcessor::getPressedNotes (std::vector<int>& notes) const
 {
     notesOf (pressedMask, notes);
 }
 
-void AudioPluginAudioProcessor::getSoundingNotes (std::vector<int>& notes) const
+void TonefoldProcessor::getSoundingNotes (std::vector<int>& notes) const
 {
     notesOf (soundingMask, notes);
 }
 
-int AudioPluginAudioProcessor::getNoteVelocity (int note) const
+int TonefoldProcessor::getNoteVelocity (int note) const
 {
     if (note < 0 || note > 127)
         return 100;
@@ -54,18 +54,18 @@ int AudioPluginAudioProcessor::getNoteVelocity (int note) const
     return noteVelocity[(size_t) note].load (std::memory_order_relaxed);
 }
 
-void AudioPluginAudioProcessor::setInternalInstrument (const juce::String& id)
+void TonefoldProcessor::setInternalInstrument (const juce::String& id)
 {
     internalInstrument = id;
     applyInternalInstrument();
 }
 
-juce::Array<juce::File> AudioPluginAudioProcessor::instrumentSearchFolders() const
+juce::Array<juce::File> TonefoldProcessor::instrumentSearchFolders() const
 {
     return { defaultInstrumentSearchFolders().getFirst(), appDataFolder.getChildFile ("Instruments") };
 }
 
-void AudioPluginAudioProcessor::applyInternalInstrument()
+void TonefoldProcessor::applyInternalInstrument()
 {
     const auto id = internalInstrument.get();
 
@@ -84,13 +84,13 @@ void AudioPluginAudioProcessor::applyInternalInstrument()
     sampledInstrument.unload();
 }
 
-void AudioPluginAudioProcessor::setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings)
+void TonefoldProcessor::setWidgetDefaults (const juce::String& typeId, const juce::XmlElement& settings)
 {
     TonefoldPrefs::putWidgetDefaults (widgetDefaults, typeId, settings);
 }
 
 //==============================================================================
-void AudioPluginAudioProcessor::swapPlayerFile (std::unique_ptr<LoadedMidiFile> newFile)
+void TonefoldProcessor::swapPlayerFile (std::unique_ptr<LoadedMidiFile> newFile)
 {
     player.playing = false;
     player.requestReleaseAll();
@@ -103,7 +103,7 @@ void AudioPluginAudioProcessor::swapPlayerFile (std::unique_ptr<LoadedMidiFile> 
     previous.reset();
 }
 
-bool AudioPluginAudioProcessor::loadMidiFile (const juce::String& path, juce::String& error)
+bool TonefoldProcessor::loadMidiFile (const juce::String& path, juce::String& error)
 {
     auto result = MidiFilePlayer::loadFile (path);
 
@@ -130,13 +130,13 @@ bool AudioPluginAudioProcessor::loadMidiFile (const juce::String& path, juce::St
     return true;
 }
 
-void AudioPluginAudioProcessor::ejectMidiFile()
+void TonefoldProcessor::ejectMidiFile()
 {
     swapPlayerFile (nullptr);
     playerFile = juce::String();
 }
 
-void AudioPluginAudioProcessor::updatePlayerTempoScale()
+void TonefoldProcessor::updatePlayerTempoScale()
 {
     if (! player.loaded.load() || ! (player.fileBpm > 0.0))
         return;
