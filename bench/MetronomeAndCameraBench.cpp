@@ -1,6 +1,6 @@
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 #include "ui/WidgetPaintStyle.h"
 #include "widgets/music/BeatBarWidget.h"
 #include "widgets/music/CameraWidget.h"
@@ -55,7 +55,7 @@ struct Gui
     ~Gui() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    TonelyLookAndFeel lookAndFeel;
+    TonefoldLookAndFeel lookAndFeel;
 };
 
 template <typename Paint>

@@ -2,7 +2,7 @@
 #include "theory/ChordNamer.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +26,7 @@ void paintChordDefinitionsPageWhileListening (benchmark::State& state)
     applyTheme (0, AccentPaint());
     loadEmbeddedFonts();
 
-    TonelyLookAndFeel lookAndFeel;
+    TonefoldLookAndFeel lookAndFeel;
     OptionsPanel panel;
     panel.setLookAndFeel (&lookAndFeel);
     panel.setSize (panelWidth, panelHeight);

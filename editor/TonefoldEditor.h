@@ -31,7 +31,7 @@
 #include "ui/RecordOverlay.h"
 #include "ui/SegmentedControl.h"
 #include "ui/StatusBar.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include <JuceHeader.h>
 
@@ -457,7 +457,7 @@ private:
     EditorFrameTimer frameTimer { *this, [this] { timerCallback(); } };
 
 public:
-    TonelyLookAndFeel lookAndFeel;
+    TonefoldLookAndFeel lookAndFeel;
     TonefoldProcessor& processor;
 
     OptionsPanel optionsPanel;                 // shown inside the options window

@@ -1,6 +1,6 @@
 #include "canvas/EditBar.h"
 
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/MessagePump.h"
 #include "support/OpenMenus.h"
@@ -62,7 +62,7 @@ protected:
 
     juce::StringArray take()   { return std::exchange (log, {}); }
 
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     EditBar bar;
     juce::StringArray log;
 };

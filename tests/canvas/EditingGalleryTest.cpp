@@ -3,7 +3,7 @@
 #include "canvas/WidgetPalette.h"
 
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/Gallery.h"
 #include "support/ScopedLayoutFolder.h"
@@ -54,7 +54,7 @@ TEST (EditingGalleryTest, GuidesAndSpacingMarksWhileDragging)
 
     inBothThemes ([] (int mode)
     {
-        TonelyLookAndFeel laf;
+        TonefoldLookAndFeel laf;
         EditBackdrop board;
         board.setLookAndFeel (&laf);
         board.setSize (1200, 800);
@@ -101,7 +101,7 @@ TEST (EditingGalleryTest, ThePalette)
 {
     inBothThemes ([] (int mode)
     {
-        TonelyLookAndFeel laf;
+        TonefoldLookAndFeel laf;
         EditBackdrop board;
         board.setLookAndFeel (&laf);
         board.setSize (240, 720);
@@ -127,7 +127,7 @@ TEST (EditingGalleryTest, TheEditBarAtThreeWidths)
     {
         for (int width : { 1280, 800, 560 })
         {
-            TonelyLookAndFeel laf;
+            TonefoldLookAndFeel laf;
             EditBar bar;
             bar.setLookAndFeel (&laf);
             bar.setSize (width, 44);

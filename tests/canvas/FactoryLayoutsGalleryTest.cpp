@@ -3,7 +3,7 @@
 
 #include "processor/SettingValueForms.h"
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/Gallery.h"
 #include "support/LogCapture.h"
@@ -41,7 +41,7 @@ TEST (FactoryLayoutsGalleryTest, TheFactoryLayoutsAtTheirSizesInBothThemes)
             const auto element = FactoryLayouts::presetElement (layout);
             ASSERT_NE (element, nullptr);
 
-            TonelyLookAndFeel laf;
+            TonefoldLookAndFeel laf;
             Backdrop board;
             board.setLookAndFeel (&laf);
 

@@ -3,7 +3,7 @@
 #include "canvas/VizWidget.h"
 #include "ui/ThemePalette.h"
 #include "ui/ToggleSwitch.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/Gallery.h"
 #include "support/MouseEvents.h"
@@ -468,7 +468,7 @@ TEST (SettingsStackTest, ASliderReportsValuesAndCommitsAtOnceWhenNotDragged)
 
 TEST (SettingsStackTest, ADragReportsEveryStepAndCommitsOnceOnRelease)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     juce::Component window;
     window.setLookAndFeel (&laf);
     window.setBounds (100, 100, 400, 200);
@@ -676,7 +676,7 @@ TEST (SettingsStackGalleryTest, APageWithEveryRowKindAndAChildRow)
     {
         applyThemeSolid (mode, juce::Colour (0xFFFF5B5Bu));
 
-        TonelyLookAndFeel laf;
+        TonefoldLookAndFeel laf;
         juce::Component backdrop;
         backdrop.setLookAndFeel (&laf);
         backdrop.setSize (300, 400);

@@ -1,7 +1,7 @@
 #include "canvas/WidgetCanvas.h"
 
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/Gallery.h"
 #include "support/MouseEvents.h"
@@ -29,7 +29,7 @@ TEST (WidgetCanvasGalleryTest, ACanvasInEditModeInBothThemes)
         SCOPED_TRACE (mode);
         applyTheme (mode, mode == 0 ? AccentPaint() : parseAccentPaint ("0:FF5B8CFF,0.5:FFB45BFF,1:FFFF5BA8", {}));
 
-        TonelyLookAndFeel laf;
+        TonefoldLookAndFeel laf;
         EditBackdrop board;
         board.setLookAndFeel (&laf);
         board.setSize (720, 480);

@@ -6,7 +6,7 @@
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 #include "ui/ToggleSwitch.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include "support/FakeWidgetMidiSource.h"
@@ -725,7 +725,7 @@ TEST (WidgetInspectorGalleryTest, CollapsedAndExpandedHostingASettingsPage)
 
         for (bool overridden : { false, true })
         {
-            TonelyLookAndFeel laf;
+            TonefoldLookAndFeel laf;
             WidgetInspector inspector ([] { return juce::Array<juce::MidiDeviceInfo> { device ("Keys", "id-keys") }; });
             inspector.setLookAndFeel (&laf);
 

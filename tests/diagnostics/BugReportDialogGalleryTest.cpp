@@ -2,7 +2,7 @@
 #include "diagnostics/BugReportDialog.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 #include "support/Gallery.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
@@ -58,7 +58,7 @@ TEST (BugReportDialogGalleryTest, EditingErrorSendingAndSentInBothThemesAndTwoSi
     for (const int mode : { 0, 1 })
     {
         applyThemeSolid (mode, juce::Colour (mode == 0 ? 0xffff5b5bu : 0xff3b82f6u));
-        TonelyLookAndFeel laf;
+        TonefoldLookAndFeel laf;
 
         for (const auto size : { juce::Point<int> (360, 420), juce::Point<int> (1100, 740) })
         {

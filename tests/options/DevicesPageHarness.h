@@ -29,7 +29,7 @@ struct DevicesPanelSetUp
 
     ThemeScope theme;
     std::shared_ptr<FakeMidiInputLog> midiInputs = std::make_shared<FakeMidiInputLog>();
-    TonelyLookAndFeel lookAndFeel;
+    TonefoldLookAndFeel lookAndFeel;
     OptionsPanel panel;
 };
 

@@ -3,7 +3,7 @@
 #include "options/OptionsPanel.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/MessagePump.h"
 #include "support/RepaintCounter.h"
@@ -101,7 +101,7 @@ struct PanelSetUp
     }
 
     ThemeScope theme;
-    TonelyLookAndFeel lookAndFeel;
+    TonefoldLookAndFeel lookAndFeel;
     Panel panel;
 };
 /** Watches the repaints of a page's switches: a setter repaints a switch when its state changes

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/Gallery.h"
 
@@ -13,7 +13,7 @@ namespace tonefold::test
     colour and in the application's look and feel for the current theme, into the gallery. */
 inline void saveSettingsPageGallery (juce::Component& page, const juce::String& name)
 {
-    TonelyLookAndFeel lookAndFeel;
+    TonefoldLookAndFeel lookAndFeel;
     page.setLookAndFeel (&lookAndFeel);
     page.setSize (300, page.getHeight());
 

@@ -6,7 +6,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/ThemePalette.h"
 #include "ui/ToggleSwitch.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/AssertionWatch.h"
 #include "support/Gallery.h"
@@ -179,7 +179,7 @@ TEST (ControlGalleryTest, RendersEveryControlInBothThemes)
         SCOPED_TRACE (mode);
         applyTheme (mode, mode == 0 ? AccentPaint() : parseAccentPaint ("0:FF5B8CFF,0.5:FFB45BFF,1:FFFF5BA8", {}));
 
-        TonelyLookAndFeel laf;
+        TonefoldLookAndFeel laf;
         {
             Board board (laf);
             const auto image = board.createComponentSnapshot (board.getLocalBounds(), true, 2.0f);

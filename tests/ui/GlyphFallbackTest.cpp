@@ -1,6 +1,6 @@
 #include "ui/EmbeddedFonts.h"
 #include "ui/GlyphFallback.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/GlyphInk.h"
 
@@ -65,7 +65,7 @@ TEST (GlyphFallbackTest, TheMissingDotComesFromTheSystemFontWhateverTheDefaultLo
     // The interface look and feel answers the default sans-serif name with the embedded interface
     // font, which has no dot: the fallback must not ask for the font by that name.
     loadEmbeddedFonts();
-    TonelyLookAndFeel lookAndFeel;
+    TonefoldLookAndFeel lookAndFeel;
 
     for (auto* defaultLookAndFeel : { (juce::LookAndFeel*) nullptr, (juce::LookAndFeel*) &lookAndFeel })
     {

@@ -2,7 +2,7 @@
 #include "ui/RecordOverlay.h"
 #include "ui/StatusBar.h"
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include "support/Gallery.h"
@@ -87,7 +87,7 @@ namespace
             return bar;
         }
 
-        TonelyLookAndFeel laf;
+        TonefoldLookAndFeel laf;
         Metronome metronome;
         MidiFilePlayer player;
     };

@@ -2,7 +2,7 @@
 
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/Gallery.h"
 
@@ -111,7 +111,7 @@ TEST (UpdateDialogTest, DownloadAndReleaseNotesGoToTheirCallbacksAndTheOtherButt
 TEST (UpdateDialogTest, Gallery)
 {
     loadEmbeddedFonts();
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
 
     for (const auto theme : { 0, 1 })
     {

@@ -1,6 +1,6 @@
 #include "canvas/SettingsStack.h"
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 #include "ui/WidgetPaintStyle.h"
 #include "widgets/music/BeatBarWidget.h"
 #include "widgets/music/CameraWidget.h"
@@ -76,7 +76,7 @@ namespace
             return what + (GetParam() == 0 ? "-dark.png" : "-light.png");
         }
 
-        TonelyLookAndFeel lookAndFeel;
+        TonefoldLookAndFeel lookAndFeel;
     };
 }
 

@@ -4,7 +4,7 @@
 #include "theory/ChordNamer.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 #include "ui/WidgetPaintStyle.h"
 #include "widgets/music/AlternatesPopover.h"
 #include "widgets/music/ChordNameWidget.h"
@@ -91,7 +91,7 @@ TEST_F (MusicWidgetsGalleryTest, EachWidgetWithAHeldSeventhOverItsThird)
     for (const auto& theme : themes)
     {
         applyTheme (theme.mode, gradient);
-        TonelyLookAndFeel laf;
+        TonefoldLookAndFeel laf;
         Board board (ThemePalette::canvasBackground);
         board.setLookAndFeel (&laf);
         board.setSize (1040, 640);
@@ -204,7 +204,7 @@ TEST_F (MusicWidgetsGalleryTest, TheThreeSettingsPages)
     for (const auto& theme : themes)
     {
         applyTheme (theme.mode, gradient);
-        TonelyLookAndFeel laf;
+        TonefoldLookAndFeel laf;
         Board board (ThemePalette::panelBackground);
         board.setLookAndFeel (&laf);
         board.setSize (3 * 300 + 4 * 16, 160);

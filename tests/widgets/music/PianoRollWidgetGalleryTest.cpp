@@ -6,7 +6,7 @@
 #include "instruments/LoadedMidiFile.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 #include "ui/WidgetPaintStyle.h"
 #include "widgets/music/KeyboardWidget.h"
 
@@ -222,7 +222,7 @@ TEST (PianoRollWidgetGalleryTest, SettingsPageInBothModes)
     for (const auto theme : { 0, 1 })
     {
         applyThemeSolid (theme, juce::Colour (0xFF3FA7FFu));
-        TonelyLookAndFeel laf;
+        TonefoldLookAndFeel laf;
         std::vector<std::unique_ptr<juce::Component>> pages;
         std::vector<juce::Component*> parts;
         juce::Component holder;

@@ -3,7 +3,7 @@
 #include "canvas/SettingsStack.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ToggleSwitch.h"
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "support/MouseEvents.h"
 #include "support/PeerMouse.h"
@@ -275,7 +275,7 @@ TEST_F (PianoRollWidgetSettingsTest, LookRowsAndSwitches)
 
 TEST_F (PianoRollWidgetSettingsTest, DraggingTheWindowRepaintsEveryStepAndCommitsOnce)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     juce::Component window;
     window.setLookAndFeel (&laf);
     window.setBounds (100, 100, 400, 900);

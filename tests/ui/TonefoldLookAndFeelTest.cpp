@@ -1,4 +1,4 @@
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 
@@ -6,7 +6,7 @@
 
 namespace
 {
-    class TonelyLookAndFeelTest : public ::testing::Test
+    class TonefoldLookAndFeelTest : public ::testing::Test
     {
     protected:
         void SetUp() override    { applyTheme (0, AccentPaint()); }
@@ -24,9 +24,9 @@ namespace
     }
 }
 
-TEST_F (TonelyLookAndFeelTest, ColourTableFollowsThePalette)
+TEST_F (TonefoldLookAndFeelTest, ColourTableFollowsThePalette)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     struct Case { int id; juce::Colour expected; };
     const Case dark[] {
         { juce::TextButton::textColourOffId, ThemePalette::textSecondary },
@@ -49,10 +49,10 @@ TEST_F (TonelyLookAndFeelTest, ColourTableFollowsThePalette)
     EXPECT_EQ (laf.findColour (juce::Label::textColourId).getARGB(), 0xFF1A1A1Eu);
 }
 
-TEST_F (TonelyLookAndFeelTest, EveryColourIdInTheLightThemeWithABlueAccent)
+TEST_F (TonefoldLookAndFeelTest, EveryColourIdInTheLightThemeWithABlueAccent)
 {
     applyThemeSolid (1, juce::Colour (0xFF5B8CFFu));
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     struct Case { int id; const char* name; juce::uint32 argb; };
     const Case cases[] {
         { juce::TextButton::buttonColourId, "TextButton::buttonColourId", 0xFFF7F7F9u },
@@ -99,9 +99,9 @@ TEST_F (TonelyLookAndFeelTest, EveryColourIdInTheLightThemeWithABlueAccent)
     }
 }
 
-TEST_F (TonelyLookAndFeelTest, FontsAreInterfaceFontsScaledByUiScale)
+TEST_F (TonefoldLookAndFeelTest, FontsAreInterfaceFontsScaledByUiScale)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     juce::TextButton button;
     juce::ComboBox box;
     box.setSize (100, 30);
@@ -120,9 +120,9 @@ TEST_F (TonelyLookAndFeelTest, FontsAreInterfaceFontsScaledByUiScale)
     EXPECT_EQ (laf.getDefaultScrollbarWidth(), 8);
 }
 
-TEST_F (TonelyLookAndFeelTest, DefaultSansFollowsTheInterfaceFont)
+TEST_F (TonefoldLookAndFeelTest, DefaultSansFollowsTheInterfaceFont)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     EXPECT_EQ (laf.getTypefaceForFont (juce::Font (14.0f))->getName(), "IBM Plex Sans");
     EXPECT_EQ (laf.getTypefaceForFont (juce::Font (14.0f, juce::Font::bold))->getStyle(), "Bold");
 
@@ -132,11 +132,11 @@ TEST_F (TonelyLookAndFeelTest, DefaultSansFollowsTheInterfaceFont)
     EXPECT_NE (laf.getTypefaceForFont (juce::Font (14.0f))->getName(), "IBM Plex Sans");
 }
 
-TEST_F (TonelyLookAndFeelTest, EmbeddedFamiliesChosenAsInterfaceFontReachUnnamedFonts)
+TEST_F (TonefoldLookAndFeelTest, EmbeddedFamiliesChosenAsInterfaceFontReachUnnamedFonts)
 {
     // The font menus offer the embedded sans and mono first; choosing either must reach toggle
     // and tab labels, which draw in fonts that name no typeface.
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     struct Case { const char* chosen; bool bold; const char* family; const char* style; };
     const Case cases[] {
         { "", false, "IBM Plex Sans", "Regular" },
@@ -158,9 +158,9 @@ TEST_F (TonelyLookAndFeelTest, EmbeddedFamiliesChosenAsInterfaceFontReachUnnamed
     }
 }
 
-TEST_F (TonelyLookAndFeelTest, TextButtonAtRestIsOnlyAnOutline)
+TEST_F (TonefoldLookAndFeelTest, TextButtonAtRestIsOnlyAnOutline)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     juce::TextButton button;
     button.setLookAndFeel (&laf);
     button.setSize (80, 30);
@@ -171,9 +171,9 @@ TEST_F (TonelyLookAndFeelTest, TextButtonAtRestIsOnlyAnOutline)
     button.setLookAndFeel (nullptr);
 }
 
-TEST_F (TonelyLookAndFeelTest, DisabledToggleThatIsOnIsDimmed)
+TEST_F (TonefoldLookAndFeelTest, DisabledToggleThatIsOnIsDimmed)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     juce::ToggleButton toggle ("Sustain");
     toggle.setLookAndFeel (&laf);
     toggle.setToggleState (true, juce::dontSendNotification);
@@ -189,9 +189,9 @@ TEST_F (TonelyLookAndFeelTest, DisabledToggleThatIsOnIsDimmed)
     toggle.setLookAndFeel (nullptr);
 }
 
-TEST_F (TonelyLookAndFeelTest, ScrollbarThumbIsACapsuleAtMostSixWide)
+TEST_F (TonefoldLookAndFeelTest, ScrollbarThumbIsACapsuleAtMostSixWide)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     juce::ScrollBar bar (true);
 
     for (auto [width, left, right] : { std::tuple { 4, 0, 4 }, std::tuple { 20, 7, 13 } })
@@ -214,18 +214,18 @@ TEST_F (TonelyLookAndFeelTest, ScrollbarThumbIsACapsuleAtMostSixWide)
     }
 }
 
-TEST_F (TonelyLookAndFeelTest, NoFocusOutlineAndNoCallOutBorder)
+TEST_F (TonefoldLookAndFeelTest, NoFocusOutlineAndNoCallOutBorder)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     juce::Label label;
     EXPECT_EQ (laf.createFocusOutlineForComponent (label), nullptr);
     std::unique_ptr<juce::Button> closeButton (laf.createDocumentWindowButton (juce::DocumentWindow::closeButton));
     EXPECT_EQ (closeButton->getName(), "titleButton");
 }
 
-TEST_F (TonelyLookAndFeelTest, PopupItemsDrawTheTickDotButNoSubMenuArrow)
+TEST_F (TonefoldLookAndFeelTest, PopupItemsDrawTheTickDotButNoSubMenuArrow)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     const juce::Rectangle<int> area (0, 0, 200, 24);
 
     // Ticked, no text, with a sub-menu: the dot sits in the square at the right end, and
@@ -261,9 +261,9 @@ TEST_F (TonelyLookAndFeelTest, PopupItemsDrawTheTickDotButNoSubMenuArrow)
     EXPECT_EQ (separator.getPixelAt (100, 3).getAlpha(), 0);
 }
 
-TEST_F (TonelyLookAndFeelTest, TitleBarButtonsHoverInTheirOwnColours)
+TEST_F (TonefoldLookAndFeelTest, TitleBarButtonsHoverInTheirOwnColours)
 {
-    TonelyLookAndFeel laf;
+    TonefoldLookAndFeel laf;
     struct Case { int type; juce::Colour hover; };
     const Case cases[] {
         { juce::DocumentWindow::closeButton, ThemePalette::alert },

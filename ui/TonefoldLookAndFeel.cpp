@@ -1,4 +1,4 @@
-#include "ui/TonelyLookAndFeel.h"
+#include "ui/TonefoldLookAndFeel.h"
 
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -54,14 +54,14 @@ namespace
 }
 
 //==============================================================================
-TonelyLookAndFeel::TonelyLookAndFeel()
+TonefoldLookAndFeel::TonefoldLookAndFeel()
 {
     loadEmbeddedFonts();
     setDefaultSansSerifTypefaceName (sansFamilyName());
     refreshColours();
 }
 
-void TonelyLookAndFeel::refreshColours()
+void TonefoldLookAndFeel::refreshColours()
 {
     const auto chosen = getUiFontOverride();
     setDefaultSansSerifTypefaceName (chosen.isNotEmpty() ? chosen : sansFamilyName());
@@ -113,7 +113,7 @@ void TonelyLookAndFeel::refreshColours()
         setColour (id, colour);
 }
 
-juce::Typeface::Ptr TonelyLookAndFeel::getTypefaceForFont (const juce::Font& font)
+juce::Typeface::Ptr TonefoldLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
     // A font that names no typeface stands for the interface font; the chosen interface font
     // may itself be one of the embedded families, which the system cannot find by name.
@@ -139,9 +139,9 @@ juce::Typeface::Ptr TonelyLookAndFeel::getTypefaceForFont (const juce::Font& fon
 }
 
 //==============================================================================
-void TonelyLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
-                                       bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
-                                       bool isMouseOver, bool isMouseDown)
+void TonefoldLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
+                                         bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                                         bool isMouseOver, bool isMouseDown)
 {
     g.setColour (ThemePalette::scrollbarThumb.withAlpha (isMouseOver || isMouseDown ? 0.7f : 0.4f));
 
@@ -153,18 +153,18 @@ void TonelyLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int 
     g.fillRoundedRectangle (thumb, t * 0.5f);
 }
 
-int TonelyLookAndFeel::getDefaultScrollbarWidth()
+int TonefoldLookAndFeel::getDefaultScrollbarWidth()
 {
     return 8;
 }
 
-std::unique_ptr<juce::FocusOutline> TonelyLookAndFeel::createFocusOutlineForComponent (juce::Component&)
+std::unique_ptr<juce::FocusOutline> TonefoldLookAndFeel::createFocusOutlineForComponent (juce::Component&)
 {
     return nullptr;
 }
 
-void TonelyLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                              bool highlighted, bool down)
+void TonefoldLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                bool highlighted, bool down)
 {
     const auto w = (float) button.getWidth();
     const auto h = (float) button.getHeight();
@@ -179,12 +179,12 @@ void TonelyLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), 1.5f, 1.0f);
 }
 
-juce::Font TonelyLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+juce::Font TonefoldLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     return uiFont (juce::jmin (0.6f * (float) buttonHeight, 14.0f * uiScale), 500);
 }
 
-void TonelyLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
+void TonefoldLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
 {
     const auto alpha = enabledAlpha (button);
     const auto on = button.getToggleState();
@@ -222,13 +222,13 @@ void TonelyLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
                 juce::Justification::centredLeft, true);
 }
 
-void TonelyLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+void TonefoldLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 1.0f);
 }
 
-void TonelyLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+void TonefoldLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     const auto focused = editor.hasKeyboardFocus (true);
     g.setColour (editor.findColour (focused ? juce::TextEditor::focusedOutlineColourId
@@ -237,15 +237,15 @@ void TonelyLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int
                             1.0f, focused ? 1.5f : 1.0f);
 }
 
-void TonelyLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int, int, const juce::PopupMenu::Options&)
+void TonefoldLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int, int, const juce::PopupMenu::Options&)
 {
     g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
 }
 
-void TonelyLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                           bool isActive, bool isHighlighted, bool isTicked, bool,
-                                           const juce::String& text, const juce::String&, const juce::Drawable*,
-                                           const juce::Colour* textColour)
+void TonefoldLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                             bool isActive, bool isHighlighted, bool isTicked, bool,
+                                             const juce::String& text, const juce::String&, const juce::Drawable*,
+                                             const juce::Colour* textColour)
 {
     if (isSeparator)
     {
@@ -271,13 +271,13 @@ void TonelyLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     }
 }
 
-juce::Font TonelyLookAndFeel::getPopupMenuFont()
+juce::Font TonefoldLookAndFeel::getPopupMenuFont()
 {
     return uiFont (14.0f * uiScale, 500);
 }
 
-void TonelyLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
-                                      juce::ComboBox& box)
+void TonefoldLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                        juce::ComboBox& box)
 {
     const auto w = (float) width;
     const auto h = (float) height;
@@ -296,19 +296,19 @@ void TonelyLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
     g.fillPath (arrow);
 }
 
-juce::Font TonelyLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+juce::Font TonefoldLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     return uiFont (juce::jmin (0.7f * (float) box.getHeight(), 15.0f * uiScale), 500);
 }
 
-juce::Font TonelyLookAndFeel::getLabelFont (juce::Label& label)
+juce::Font TonefoldLookAndFeel::getLabelFont (juce::Label& label)
 {
     return uiFont (label.getFont().getHeight(), 500);
 }
 
-void TonelyLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                          float minSliderPos, float maxSliderPos,
-                                          juce::Slider::SliderStyle style, juce::Slider& slider)
+void TonefoldLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                            float minSliderPos, float maxSliderPos,
+                                            juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     if (style != juce::Slider::LinearHorizontal)
     {
@@ -329,19 +329,19 @@ void TonelyLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     g.fillEllipse (sliderPos - 5.0f, cy - 5.0f, 10.0f, 10.0f);
 }
 
-void TonelyLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics& g, int w, int h, int, int,
-                                                    const juce::Image*, bool)
+void TonefoldLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics& g, int w, int h, int, int,
+                                                      const juce::Image*, bool)
 {
     g.setColour (ThemePalette::chromeBackground);
     g.fillRect (0, 0, w, h);
 }
 
-juce::Button* TonelyLookAndFeel::createDocumentWindowButton (int buttonType)
+juce::Button* TonefoldLookAndFeel::createDocumentWindowButton (int buttonType)
 {
     return new TitleBarButton (buttonType);
 }
 
-void TonelyLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool)
+void TonefoldLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool)
 {
     const auto area = button.getActiveArea();
     const auto front = button.isFrontTab();
@@ -358,9 +358,9 @@ void TonelyLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphic
     }
 }
 
-void TonelyLookAndFeel::drawTabbedButtonBarBackground (juce::TabbedButtonBar&, juce::Graphics&) {}
+void TonefoldLookAndFeel::drawTabbedButtonBarBackground (juce::TabbedButtonBar&, juce::Graphics&) {}
 
-void TonelyLookAndFeel::drawTabAreaBehindFrontButton (juce::TabbedButtonBar&, juce::Graphics& g, int w, int h)
+void TonefoldLookAndFeel::drawTabAreaBehindFrontButton (juce::TabbedButtonBar&, juce::Graphics& g, int w, int h)
 {
     if (w <= 0)
         return;
@@ -369,9 +369,9 @@ void TonelyLookAndFeel::drawTabAreaBehindFrontButton (juce::TabbedButtonBar&, ju
     g.fillRect (0, h - 1, w, 1);
 }
 
-void TonelyLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) {}
+void TonefoldLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) {}
 
-int TonelyLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&)
+int TonefoldLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&)
 {
     return 0;
 }

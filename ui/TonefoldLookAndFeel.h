@@ -5,11 +5,11 @@
 /** The program's flat look for every framework control: palette colours, the embedded interface
     font, thin outlines, capsule scroll thumbs, switch-style toggles, minimal menus and a flat
     title bar. Message thread only. */
-class TonelyLookAndFeel final : public juce::LookAndFeel_V4
+class TonefoldLookAndFeel final : public juce::LookAndFeel_V4
 {
 public:
     /** Loads the embedded fonts (once per process) and takes the current palette. */
-    TonelyLookAndFeel();
+    TonefoldLookAndFeel();
 
     /** Re-reads the palette and the interface font; call after any theme, accent, font or scale
         change, then repaint. */
@@ -66,5 +66,5 @@ public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonelyLookAndFeel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonefoldLookAndFeel)
 };
