@@ -3,7 +3,7 @@
 #include "canvas/VizWidget.h"
 #include "theory/IntervalSet.h"
 #include "theory/PitchClassSet.h"
-#include "widgets/music/TonelyKeyboardComponent.h"
+#include "widgets/music/DrawnKeyboard.h"
 
 #include <JuceHeader.h>
 
@@ -66,8 +66,8 @@ public:
     // What the piano roll lines its lanes up with.
     int getLow() const noexcept                             { return kbLow; }
     int getHigh() const noexcept                            { return kbHigh; }
-    TonelyKeyboardComponent& getKeyboard() noexcept         { return keyboard; }
-    const TonelyKeyboardComponent& getKeyboard() const noexcept { return keyboard; }
+    DrawnKeyboard& getKeyboard() noexcept         { return keyboard; }
+    const DrawnKeyboard& getKeyboard() const noexcept { return keyboard; }
     float getKeyWidth() const                               { return keyboard.getKeyWidth(); }
 
     /** The key's rectangle in widget coordinates; empty outside the keyboard's range. */
@@ -128,7 +128,7 @@ private:
     void paintWheels (juce::Graphics&);
     void paintHeader (juce::Graphics&);
 
-    TonelyKeyboardComponent keyboard;
+    DrawnKeyboard keyboard;
     int kbLow = 21;
     int kbHigh = 108;
     juce::String kbStyle { "Console Light" };

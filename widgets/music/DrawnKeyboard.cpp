@@ -1,4 +1,4 @@
-#include "widgets/music/TonelyKeyboardComponent.h"
+#include "widgets/music/DrawnKeyboard.h"
 
 #include "canvas/VizWidget.h"
 #include "theory/NoteNames.h"
@@ -27,7 +27,7 @@ namespace
     constexpr int animationIntervalMs = 16;
 }
 
-TonelyKeyboardComponent::TonelyKeyboardComponent (juce::MidiKeyboardState& stateToUse)
+DrawnKeyboard::DrawnKeyboard (juce::MidiKeyboardState& stateToUse)
     : juce::MidiKeyboardComponent (stateToUse, horizontalKeyboard),
       keyboardState (stateToUse)
 {
@@ -40,26 +40,26 @@ TonelyKeyboardComponent::TonelyKeyboardComponent (juce::MidiKeyboardState& state
     tick.startTimer (animationIntervalMs);
 }
 
-TonelyKeyboardComponent::~TonelyKeyboardComponent()
+DrawnKeyboard::~DrawnKeyboard()
 {
     tick.stopTimer();
     tick.onTick = nullptr;
 }
 
 //==============================================================================
-void TonelyKeyboardComponent::mouseMove (const juce::MouseEvent& e)
+void DrawnKeyboard::mouseMove (const juce::MouseEvent& e)
 {
     juce::MidiKeyboardComponent::mouseMove (e);
     updateHover (e);
 }
 
-void TonelyKeyboardComponent::mouseEnter (const juce::MouseEvent& e)
+void DrawnKeyboard::mouseEnter (const juce::MouseEvent& e)
 {
     juce::MidiKeyboardComponent::mouseEnter (e);
     updateHover (e);
 }
 
-void TonelyKeyboardComponent::mouseExit (const juce::MouseEvent& e)
+void DrawnKeyboard::mouseExit (const juce::MouseEvent& e)
 {
     juce::MidiKeyboardComponent::mouseExit (e);
 
@@ -76,28 +76,28 @@ void TonelyKeyboardComponent::mouseExit (const juce::MouseEvent& e)
     refreshSnapshot();
 }
 
-void TonelyKeyboardComponent::mouseDown (const juce::MouseEvent& e)
+void DrawnKeyboard::mouseDown (const juce::MouseEvent& e)
 {
     juce::MidiKeyboardComponent::mouseDown (e);
     updateHover (e);
     refreshSnapshot();
 }
 
-void TonelyKeyboardComponent::mouseDrag (const juce::MouseEvent& e)
+void DrawnKeyboard::mouseDrag (const juce::MouseEvent& e)
 {
     juce::MidiKeyboardComponent::mouseDrag (e);
     updateHover (e);
     refreshSnapshot();
 }
 
-void TonelyKeyboardComponent::mouseUp (const juce::MouseEvent& e)
+void DrawnKeyboard::mouseUp (const juce::MouseEvent& e)
 {
     juce::MidiKeyboardComponent::mouseUp (e);
     updateHover (e);
     refreshSnapshot();
 }
 
-void TonelyKeyboardComponent::updateHover (const juce::MouseEvent& e)
+void DrawnKeyboard::updateHover (const juce::MouseEvent& e)
 {
     const auto note = getNoteAndVelocityAtPosition (e.getEventRelativeTo (this).position).note;
 
@@ -116,19 +116,19 @@ void TonelyKeyboardComponent::updateHover (const juce::MouseEvent& e)
     repaintKey (note);
 }
 
-void TonelyKeyboardComponent::repaintKey (int note)
+void DrawnKeyboard::repaintKey (int note)
 {
     if (inRange (note))
         repaint (getRectangleForKey (note).getSmallestIntegerContainer());
 }
 
 //==============================================================================
-juce::Range<float> TonelyKeyboardComponent::getKeyPosition (int midiNoteNumber, float widthOfKey) const
+juce::Range<float> DrawnKeyboard::getKeyPosition (int midiNoteNumber, float widthOfKey) const
 {
     return KeyboardRules::keyPosition (midiNoteNumber, widthOfKey, getBlackNoteWidthProportion());
 }
 
-juce::String TonelyKeyboardComponent::getWhiteNoteText (int midiNoteNumber)
+juce::String DrawnKeyboard::getWhiteNoteText (int midiNoteNumber)
 {
     if (midiNoteNumber % 12 != 0)
         return {};
@@ -136,7 +136,7 @@ juce::String TonelyKeyboardComponent::getWhiteNoteText (int midiNoteNumber)
     return NoteNames::noteNameWithOctave (midiNoteNumber, getOctaveForMiddleC(), namingStyle, keyIndex);
 }
 
-void TonelyKeyboardComponent::timerCallback()
+void DrawnKeyboard::timerCallback()
 {
     // The framework's own check would repaint a changed key a second time, between frames:
     // refreshSnapshot already repaints whenever a key's look changes.
@@ -144,7 +144,7 @@ void TonelyKeyboardComponent::timerCallback()
 }
 
 //==============================================================================
-void TonelyKeyboardComponent::setStyle (const KeyboardStyle& newStyle)
+void DrawnKeyboard::setStyle (const KeyboardStyle& newStyle)
 {
     style = newStyle;
     // The framework fills the whole background with this colour, so it shows between the keys.
@@ -156,7 +156,7 @@ void TonelyKeyboardComponent::setStyle (const KeyboardStyle& newStyle)
     repaint();
 }
 
-void TonelyKeyboardComponent::setKeyEdge (float amount)
+void DrawnKeyboard::setKeyEdge (float amount)
 {
     if (amount == keyEdge)
         return;
@@ -165,7 +165,7 @@ void TonelyKeyboardComponent::setKeyEdge (float amount)
     repaint();
 }
 
-void TonelyKeyboardComponent::setFontName (const juce::String& family)
+void DrawnKeyboard::setFontName (const juce::String& family)
 {
     if (family == fontName)
         return;
@@ -174,7 +174,7 @@ void TonelyKeyboardComponent::setFontName (const juce::String& family)
     repaint();
 }
 
-void TonelyKeyboardComponent::setLabelSizingText (const juce::String& text)
+void DrawnKeyboard::setLabelSizingText (const juce::String& text)
 {
     if (text == labelSizingText)
         return;
@@ -183,7 +183,7 @@ void TonelyKeyboardComponent::setLabelSizingText (const juce::String& text)
     repaint();
 }
 
-void TonelyKeyboardComponent::setKeyLabels (const std::map<int, juce::String>& labels)
+void DrawnKeyboard::setKeyLabels (const std::map<int, juce::String>& labels)
 {
     if (labels == keyLabels)
         return;
@@ -192,7 +192,7 @@ void TonelyKeyboardComponent::setKeyLabels (const std::map<int, juce::String>& l
     repaint();
 }
 
-void TonelyKeyboardComponent::setPressedNotes (const std::vector<int>& notes)
+void DrawnKeyboard::setPressedNotes (const std::vector<int>& notes)
 {
     auto sorted = sortedCopy (notes);
 
@@ -205,7 +205,7 @@ void TonelyKeyboardComponent::setPressedNotes (const std::vector<int>& notes)
         repaint();
 }
 
-void TonelyKeyboardComponent::setDisplayNotes (const std::vector<int>& notes)
+void DrawnKeyboard::setDisplayNotes (const std::vector<int>& notes)
 {
     auto sorted = sortedCopy (notes);
 
@@ -217,7 +217,7 @@ void TonelyKeyboardComponent::setDisplayNotes (const std::vector<int>& notes)
     repaint();
 }
 
-void TonelyKeyboardComponent::clearDisplayNotes()
+void DrawnKeyboard::clearDisplayNotes()
 {
     if (! displayOverride)
         return;
@@ -227,7 +227,7 @@ void TonelyKeyboardComponent::clearDisplayNotes()
     repaint();
 }
 
-void TonelyKeyboardComponent::setKeyColourMode (int mode)
+void DrawnKeyboard::setKeyColourMode (int mode)
 {
     if (mode == keyColourMode)
         return;
@@ -236,7 +236,7 @@ void TonelyKeyboardComponent::setKeyColourMode (int mode)
     clearGlowCaches();
 }
 
-void TonelyKeyboardComponent::clearGlowCaches()
+void DrawnKeyboard::clearGlowCaches()
 {
     whiteGlowCache.clear();
     blackGlowCache.clear();
@@ -244,7 +244,7 @@ void TonelyKeyboardComponent::clearGlowCaches()
     repaint();
 }
 
-void TonelyKeyboardComponent::setBend (float semitones)
+void DrawnKeyboard::setBend (float semitones)
 {
     if (! std::isfinite (semitones) || std::abs (semitones - bend) < 0.002f)
         return;
@@ -257,7 +257,7 @@ void TonelyKeyboardComponent::setBend (float semitones)
     repaint();
 }
 
-void TonelyKeyboardComponent::setBendMode (int mode)
+void DrawnKeyboard::setBendMode (int mode)
 {
     const auto newMode = mode == 1 ? 1 : 0;
 
@@ -268,7 +268,7 @@ void TonelyKeyboardComponent::setBendMode (int mode)
     repaint();
 }
 
-void TonelyKeyboardComponent::setShowOctaveLabels (bool show)
+void DrawnKeyboard::setShowOctaveLabels (bool show)
 {
     if (show == showOctaveLabels)
         return;
@@ -277,7 +277,7 @@ void TonelyKeyboardComponent::setShowOctaveLabels (bool show)
     repaint();
 }
 
-void TonelyKeyboardComponent::setFadeSustained (bool fade)
+void DrawnKeyboard::setFadeSustained (bool fade)
 {
     if (fade == fadeSustained)
         return;
@@ -286,7 +286,7 @@ void TonelyKeyboardComponent::setFadeSustained (bool fade)
     repaint();
 }
 
-void TonelyKeyboardComponent::setFadeAll (bool fade)
+void DrawnKeyboard::setFadeAll (bool fade)
 {
     if (fade == fadeAll)
         return;
@@ -295,7 +295,7 @@ void TonelyKeyboardComponent::setFadeAll (bool fade)
     repaint();
 }
 
-void TonelyKeyboardComponent::setNaming (int newNamingStyle, int newKeyIndex)
+void DrawnKeyboard::setNaming (int newNamingStyle, int newKeyIndex)
 {
     if (newNamingStyle == namingStyle && newKeyIndex == keyIndex)
         return;
@@ -309,12 +309,12 @@ void TonelyKeyboardComponent::setNaming (int newNamingStyle, int newKeyIndex)
 }
 
 //==============================================================================
-int TonelyKeyboardComponent::getBendShift() const noexcept
+int DrawnKeyboard::getBendShift() const noexcept
 {
     return KeyboardRules::bendShift (bend, bendMode);
 }
 
-bool TonelyKeyboardComponent::isShownDown (int note) const
+bool DrawnKeyboard::isShownDown (int note) const
 {
     if (displayOverride)
         return containsNote (displayNotes, note);
@@ -322,36 +322,36 @@ bool TonelyKeyboardComponent::isShownDown (int note) const
     return note >= 0 && note < 128 && keyboardState.isNoteOnForChannels (0xffff, note);
 }
 
-bool TonelyKeyboardComponent::isFaded (int note) const
+bool DrawnKeyboard::isFaded (int note) const
 {
     const auto shift = getBendShift();
     return KeyboardRules::isFaded (isShownDown (note - shift), fadeAll, fadeSustained, displayOverride,
                                    containsNote (pressedNotes, note - shift));
 }
 
-bool TonelyKeyboardComponent::isGlowOn() const
+bool DrawnKeyboard::isGlowOn() const
 {
     return WidgetPaintStyle::glowEnabled();
 }
 
-juce::Colour TonelyKeyboardComponent::noteColour (int note) const
+juce::Colour DrawnKeyboard::noteColour (int note) const
 {
     const auto mode = KeyboardRules::effectiveColourMode (keyColourMode, isLitOnly());
     return KeyboardRules::noteColourForMode (mode, note, keyIndex, getRangeStart(), getRangeEnd(),
                                              WidgetPaintStyle::effectivePaint(), ThemePalette::keyDownOverlay.getAlpha());
 }
 
-juce::Colour TonelyKeyboardComponent::keyColour (int note) const
+juce::Colour DrawnKeyboard::keyColour (int note) const
 {
     return KeyboardRules::keyColour (noteColour (note), isLitOnly(), style.saturation, ThemePalette::keyDownOverlay.getAlpha());
 }
 
-juce::Colour TonelyKeyboardComponent::fadeColour (juce::Colour colour, int note) const
+juce::Colour DrawnKeyboard::fadeColour (juce::Colour colour, int note) const
 {
     return isFaded (note) ? KeyboardRules::fadedColour (colour, isLitOnly()) : colour;
 }
 
-KeyboardRules::KeyShape TonelyKeyboardComponent::keyShapeRects (int note, float inset) const
+KeyboardRules::KeyShape DrawnKeyboard::keyShapeRects (int note, float inset) const
 {
     if (! inRange (note))
         return {};
@@ -376,7 +376,7 @@ KeyboardRules::KeyShape TonelyKeyboardComponent::keyShapeRects (int note, float 
     return KeyboardRules::keyShapeRects (in);
 }
 
-juce::Path TonelyKeyboardComponent::keyShapePath (int note) const
+juce::Path DrawnKeyboard::keyShapePath (int note) const
 {
     const auto inset = isLitOnly() ? style.keyGap
                                    : ((isGlowOn() && isDrawnDown (note)) ? 0.0f : style.keyGap);
@@ -394,12 +394,12 @@ juce::Path TonelyKeyboardComponent::keyShapePath (int note) const
     return path;
 }
 
-juce::Font TonelyKeyboardComponent::fontFor (float size) const
+juce::Font DrawnKeyboard::fontFor (float size) const
 {
     return widgetFontFor (fontName, size, 500);
 }
 
-TonelyKeyboardComponent::LitSet TonelyKeyboardComponent::buildLitSet() const
+DrawnKeyboard::LitSet DrawnKeyboard::buildLitSet() const
 {
     LitSet lit;
 
@@ -410,7 +410,7 @@ TonelyKeyboardComponent::LitSet TonelyKeyboardComponent::buildLitSet() const
     return lit;
 }
 
-void TonelyKeyboardComponent::refreshSnapshot()
+void DrawnKeyboard::refreshSnapshot()
 {
     auto lit = buildLitSet();
 
@@ -423,7 +423,7 @@ void TonelyKeyboardComponent::refreshSnapshot()
 }
 
 //==============================================================================
-void TonelyKeyboardComponent::paint (juce::Graphics& g)
+void DrawnKeyboard::paint (juce::Graphics& g)
 {
     std::optional<WidgetPaintStyle::Scope> scope;
 
@@ -434,7 +434,7 @@ void TonelyKeyboardComponent::paint (juce::Graphics& g)
     paintKeys (g);
 }
 
-void TonelyKeyboardComponent::paintKeys (juce::Graphics& g)
+void DrawnKeyboard::paintKeys (juce::Graphics& g)
 {
     const auto lit = isGlowOn() ? buildLitSet() : LitSet {};
 
@@ -470,8 +470,8 @@ void TonelyKeyboardComponent::paintKeys (juce::Graphics& g)
     drawKeyLabels (g);
 }
 
-void TonelyKeyboardComponent::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area,
-                                             bool isDown, bool, juce::Colour, juce::Colour textColour)
+void DrawnKeyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area,
+                                   bool isDown, bool, juce::Colour, juce::Colour textColour)
 {
     const auto shift = getBendShift();
     const auto down = (displayOverride || shift != 0) ? isShownDown (note - shift) : isDown;
@@ -534,7 +534,7 @@ void TonelyKeyboardComponent::drawWhiteNote (int note, juce::Graphics& g, juce::
     }
 }
 
-void TonelyKeyboardComponent::drawWhiteKeyBody (juce::Graphics& g, juce::Rectangle<float> area, float inset) const
+void DrawnKeyboard::drawWhiteKeyBody (juce::Graphics& g, juce::Rectangle<float> area, float inset) const
 {
     const juce::Rectangle<float> key { area.getX() + inset, area.getY(), juce::jmax (0.0f, area.getWidth() - 2.0f * inset), area.getHeight() };
 
@@ -553,7 +553,7 @@ void TonelyKeyboardComponent::drawWhiteKeyBody (juce::Graphics& g, juce::Rectang
     }
 }
 
-void TonelyKeyboardComponent::updateKeyPictures (float scale)
+void DrawnKeyboard::updateKeyPictures (float scale)
 {
     KeyPictureKey key { getWidth(), getHeight(), getKeyWidth(), getRangeStart(), getRangeEnd(),
                         style.whiteTop, style.whiteBottom, style.blackTop, style.blackBottom, style.gapColour,
@@ -605,7 +605,7 @@ void TonelyKeyboardComponent::updateKeyPictures (float scale)
     }
 }
 
-void TonelyKeyboardComponent::paintWhiteKeys (juce::Graphics& g)
+void DrawnKeyboard::paintWhiteKeys (juce::Graphics& g)
 {
     const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     updateKeyPictures (scale);
@@ -631,8 +631,8 @@ void TonelyKeyboardComponent::paintWhiteKeys (juce::Graphics& g)
     whiteBodiesDrawn = false;
 }
 
-void TonelyKeyboardComponent::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area,
-                                             bool isDown, bool, juce::Colour)
+void DrawnKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area,
+                                   bool isDown, bool, juce::Colour)
 {
     // The black-key pass after the white keys draws every black key again; while the keys are
     // opaque that second drawing covers this one completely, so it is left out.
@@ -644,7 +644,7 @@ void TonelyKeyboardComponent::drawBlackNote (int note, juce::Graphics& g, juce::
     drawBlackKeyBody (g, note, area, down, note == hoverNote);
 }
 
-void TonelyKeyboardComponent::drawBlackKeyBody (juce::Graphics& g, int note, juce::Rectangle<float> area, bool down, bool hovered)
+void DrawnKeyboard::drawBlackKeyBody (juce::Graphics& g, int note, juce::Rectangle<float> area, bool down, bool hovered)
 {
     if (isLitOnly())
     {
@@ -682,7 +682,7 @@ void TonelyKeyboardComponent::drawBlackKeyBody (juce::Graphics& g, int note, juc
     KeyboardRules::fillRoundedBottom (g, area, style.blackCorner);
 }
 
-void TonelyKeyboardComponent::drawBlackKeyPass (juce::Graphics& g)
+void DrawnKeyboard::drawBlackKeyPass (juce::Graphics& g)
 {
     const auto glow = isGlowOn();
     const auto kw = getKeyWidth();
@@ -738,7 +738,7 @@ void TonelyKeyboardComponent::drawBlackKeyPass (juce::Graphics& g)
     }
 }
 
-void TonelyKeyboardComponent::drawKeyEdges (juce::Graphics& g)
+void DrawnKeyboard::drawKeyEdges (juce::Graphics& g)
 {
     const auto lw = juce::jlimit (1, 3, juce::roundToInt (0.045f * getKeyWidth()));
     const auto gap = juce::Colour (style.gapColour);

@@ -1,4 +1,4 @@
-#include "widgets/music/TonelyKeyboardComponent.h"
+#include "widgets/music/DrawnKeyboard.h"
 
 #include "theory/NoteNames.h"
 #include "ui/ColourMaps.h"
@@ -18,10 +18,10 @@
 namespace
 {
     /** A keyboard of two octaves and a bit (48..72, 15 white keys) 301 x 100, keys 20 wide. */
-    class TonelyKeyboardComponentTest : public ::testing::Test
+    class DrawnKeyboardTest : public ::testing::Test
     {
     protected:
-        TonelyKeyboardComponentTest()
+        DrawnKeyboardTest()
         {
             loadEmbeddedFonts();
             applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
@@ -33,7 +33,7 @@ namespace
             keyboard.setKeyWidth (20.0f);
         }
 
-        ~TonelyKeyboardComponentTest() override
+        ~DrawnKeyboardTest() override
         {
             appGlowEnabled = true;
         }
@@ -57,11 +57,11 @@ namespace
         }
 
         juce::MidiKeyboardState state;
-        TonelyKeyboardComponent keyboard { state };
+        DrawnKeyboard keyboard { state };
     };
 }
 
-TEST_F (TonelyKeyboardComponentTest, KeysSitOnWholePixelsAndFillTheWidth)
+TEST_F (DrawnKeyboardTest, KeysSitOnWholePixelsAndFillTheWidth)
 {
     for (auto note = 48; note <= 72; ++note)
     {
@@ -75,7 +75,7 @@ TEST_F (TonelyKeyboardComponentTest, KeysSitOnWholePixelsAndFillTheWidth)
     EXPECT_FLOAT_EQ (keyboard.getRectangleForKey (49).getHeight(), 70.0f);   // black keys 0.7 long
 }
 
-TEST_F (TonelyKeyboardComponentTest, ANoteOnTheSharedStateLightsItsKey)
+TEST_F (DrawnKeyboardTest, ANoteOnTheSharedStateLightsItsKey)
 {
     const auto before = render();
     EXPECT_EQ (bottomOf (before, 60), bottomOf (before, 62));
@@ -90,7 +90,7 @@ TEST_F (TonelyKeyboardComponentTest, ANoteOnTheSharedStateLightsItsKey)
     EXPECT_EQ (bottomOf (after, 67), bottomOf (before, 67));   // far from the glow
 }
 
-TEST_F (TonelyKeyboardComponentTest, TheKeysRepaintOnceForANoteAndNotAgainOnTheNextTimer)
+TEST_F (DrawnKeyboardTest, TheKeysRepaintOnceForANoteAndNotAgainOnTheNextTimer)
 {
     auto& repaints = tonefold::test::RepaintCounter::installOn (keyboard);
 
@@ -117,7 +117,7 @@ TEST_F (TonelyKeyboardComponentTest, TheKeysRepaintOnceForANoteAndNotAgainOnTheN
     }
 }
 
-TEST_F (TonelyKeyboardComponentTest, AnEmptyDisplayListShowsNothingWhileNotesSound)
+TEST_F (DrawnKeyboardTest, AnEmptyDisplayListShowsNothingWhileNotesSound)
 {
     state.noteOn (1, 60, 0.8f);
     keyboard.setFadeSustained (true);
@@ -139,7 +139,7 @@ TEST_F (TonelyKeyboardComponentTest, AnEmptyDisplayListShowsNothingWhileNotesSou
     EXPECT_TRUE (keyboard.isShownDown (60));
 }
 
-TEST_F (TonelyKeyboardComponentTest, SustainAndHeldFades)
+TEST_F (DrawnKeyboardTest, SustainAndHeldFades)
 {
     state.noteOn (1, 60, 0.8f);
     state.noteOn (1, 64, 0.8f);
@@ -162,7 +162,7 @@ TEST_F (TonelyKeyboardComponentTest, SustainAndHeldFades)
     EXPECT_TRUE (lit.at (60).faded);
 }
 
-TEST_F (TonelyKeyboardComponentTest, ShiftModeMovesTheChordByWholeSemitones)
+TEST_F (DrawnKeyboardTest, ShiftModeMovesTheChordByWholeSemitones)
 {
     state.noteOn (1, 60, 0.8f);
     keyboard.setBendMode (1);
@@ -187,7 +187,7 @@ TEST_F (TonelyKeyboardComponentTest, ShiftModeMovesTheChordByWholeSemitones)
     EXPECT_FLOAT_EQ (keyboard.getBend(), 1.5f);
 }
 
-TEST_F (TonelyKeyboardComponentTest, AutomaticColoursAreAccentForNormalStylesAndRainbowForNeon)
+TEST_F (DrawnKeyboardTest, AutomaticColoursAreAccentForNormalStylesAndRainbowForNeon)
 {
     const auto accent = juce::Colour (colourAtPosition (getAppAccentPaint(), 0.5f)).withAlpha (ThemePalette::keyDownOverlay.getAlpha());
     EXPECT_EQ (keyboard.noteColour (60).getARGB(), accent.getARGB());
@@ -205,7 +205,7 @@ TEST_F (TonelyKeyboardComponentTest, AutomaticColoursAreAccentForNormalStylesAnd
     }
 }
 
-TEST_F (TonelyKeyboardComponentTest, NeonDrawsOnlyLitAndHoveredKeys)
+TEST_F (DrawnKeyboardTest, NeonDrawsOnlyLitAndHoveredKeys)
 {
     keyboard.setStyle (findKeyboardStyle ("Neon"));
     keyboard.setShowOctaveLabels (false);
@@ -234,7 +234,7 @@ TEST_F (TonelyKeyboardComponentTest, NeonDrawsOnlyLitAndHoveredKeys)
     keyboard.removeFromDesktop();
 }
 
-TEST_F (TonelyKeyboardComponentTest, ClickingAKeyPlaysItOnChannelOne)
+TEST_F (DrawnKeyboardTest, ClickingAKeyPlaysItOnChannelOne)
 {
     keyboard.setVisible (true);
     keyboard.addToDesktop (0);
@@ -251,7 +251,7 @@ TEST_F (TonelyKeyboardComponentTest, ClickingAKeyPlaysItOnChannelOne)
     keyboard.removeFromDesktop();
 }
 
-TEST_F (TonelyKeyboardComponentTest, GlowGroupsByColourAndFade)
+TEST_F (DrawnKeyboardTest, GlowGroupsByColourAndFade)
 {
     struct Case
     {
@@ -312,24 +312,24 @@ TEST_F (TonelyKeyboardComponentTest, GlowGroupsByColourAndFade)
     EXPECT_EQ (keyboard.getWhiteGlowCacheSize(), 0u);
 }
 
-TEST_F (TonelyKeyboardComponentTest, AKeptGlowFollowsEveryChangeOfColourAmountSizeAndChord)
+TEST_F (DrawnKeyboardTest, AKeptGlowFollowsEveryChangeOfColourAmountSizeAndChord)
 {
     struct Change
     {
         const char* what;
-        std::function<void (TonelyKeyboardComponent&)> apply;
+        std::function<void (DrawnKeyboard&)> apply;
     };
 
     const Change changes[] {
-        { "another accent", [] (TonelyKeyboardComponent&) { applyThemeSolid (0, juce::Colour (0xFF30C060u)); } },
-        { "less glow", [] (TonelyKeyboardComponent&) { appGlowAmount = 0.5f; } },
-        { "narrower keys", [] (TonelyKeyboardComponent& k) { k.setKeyWidth (17.0f); } },
-        { "another key lit", [this] (TonelyKeyboardComponent&) { state.noteOn (1, 69, 0.8f); } },
-        { "a key lit in between", [this] (TonelyKeyboardComponent&) { state.noteOn (1, 62, 0.8f); } },
-        { "rainbow colours", [] (TonelyKeyboardComponent& k) { k.setKeyColourMode (0); } },
+        { "another accent", [] (DrawnKeyboard&) { applyThemeSolid (0, juce::Colour (0xFF30C060u)); } },
+        { "less glow", [] (DrawnKeyboard&) { appGlowAmount = 0.5f; } },
+        { "narrower keys", [] (DrawnKeyboard& k) { k.setKeyWidth (17.0f); } },
+        { "another key lit", [this] (DrawnKeyboard&) { state.noteOn (1, 69, 0.8f); } },
+        { "a key lit in between", [this] (DrawnKeyboard&) { state.noteOn (1, 62, 0.8f); } },
+        { "rainbow colours", [] (DrawnKeyboard& k) { k.setKeyColourMode (0); } },
     };
 
-    const auto setUp = [] (TonelyKeyboardComponent& k)
+    const auto setUp = [] (DrawnKeyboard& k)
     {
         k.setAvailableRange (48, 72);
         k.setScrollButtonsVisible (false);
@@ -374,7 +374,7 @@ TEST_F (TonelyKeyboardComponentTest, AKeptGlowFollowsEveryChangeOfColourAmountSi
         const auto kept = render();
 
         // A keyboard that never drew before, under the same settings.
-        TonelyKeyboardComponent fresh (state);
+        DrawnKeyboard fresh (state);
         setUp (fresh);
         change.apply (fresh);
         const auto drawnAnew = fresh.createComponentSnapshot (fresh.getLocalBounds(), true, 1.0f);
@@ -387,7 +387,7 @@ TEST_F (TonelyKeyboardComponentTest, AKeptGlowFollowsEveryChangeOfColourAmountSi
     appGlowAmount = 1.0f;
 }
 
-TEST_F (TonelyKeyboardComponentTest, GlideAndShiftOverlays)
+TEST_F (DrawnKeyboardTest, GlideAndShiftOverlays)
 {
     state.noteOn (1, 60, 0.8f);
     keyboard.setBend (0.5f);   // glide: halfway to C#
@@ -409,7 +409,7 @@ TEST_F (TonelyKeyboardComponentTest, GlideAndShiftOverlays)
     EXPECT_NE (topOf (whole, 61), topOf (whole, 63));
 }
 
-TEST_F (TonelyKeyboardComponentTest, LabelSizingDropsBlackLabelsWhenOnlyWhiteKeysFit)
+TEST_F (DrawnKeyboardTest, LabelSizingDropsBlackLabelsWhenOnlyWhiteKeysFit)
 {
     const juce::String sample ("bXIII");
     const auto w100 = exactTextWidth (keyboard.fontFor (100.0f), sample);
@@ -441,7 +441,7 @@ TEST_F (TonelyKeyboardComponentTest, LabelSizingDropsBlackLabelsWhenOnlyWhiteKey
                                  KeyboardRules::labelFontSize (0.7f * 60.0f - 2.0f, exactTextWidth (keyboard.fontFor (100.0f), "C#"), 60.0f)));
 }
 
-TEST_F (TonelyKeyboardComponentTest, LabelColourReadsOnTheKeys)
+TEST_F (DrawnKeyboardTest, LabelColourReadsOnTheKeys)
 {
     // Console Light's keys are light and its lit colours translucent: black reads best.
     EXPECT_EQ (keyboard.labelColour(), juce::Colour (0xFF000000u));
@@ -460,7 +460,7 @@ TEST_F (TonelyKeyboardComponentTest, LabelColourReadsOnTheKeys)
     EXPECT_EQ (keyboard.labelColour(), juce::Colour (0xFF123456u));
 }
 
-TEST_F (TonelyKeyboardComponentTest, OctaveLabelsNameTheCs)
+TEST_F (DrawnKeyboardTest, OctaveLabelsNameTheCs)
 {
     EXPECT_EQ (keyboard.getWhiteNoteText (60), "C4");
     EXPECT_EQ (keyboard.getWhiteNoteText (48), "C3");

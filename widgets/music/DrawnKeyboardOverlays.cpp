@@ -1,4 +1,4 @@
-#include "widgets/music/TonelyKeyboardComponent.h"
+#include "widgets/music/DrawnKeyboard.h"
 
 #include "ui/EmbeddedFonts.h"
 #include "ui/GlowShapeList.h"
@@ -15,8 +15,8 @@ namespace
     constexpr juce::uint64 mixedGroupColour = 1;
 }
 
-void TonelyKeyboardComponent::drawGlowLayer (juce::Graphics& g, const LitSet& lit, bool blackLayer,
-                                             std::map<juce::uint64, std::unique_ptr<GlowPainter>>& cache)
+void DrawnKeyboard::drawGlowLayer (juce::Graphics& g, const LitSet& lit, bool blackLayer,
+                                   std::map<juce::uint64, std::unique_ptr<GlowPainter>>& cache)
 {
     const auto kw = getKeyWidth();
     GlowShapeList shapes (juce::jmax (1.0f, kw));
@@ -117,7 +117,7 @@ void TonelyKeyboardComponent::drawGlowLayer (juce::Graphics& g, const LitSet& li
 }
 
 //==============================================================================
-void TonelyKeyboardComponent::drawBend (juce::Graphics& g)
+void DrawnKeyboard::drawBend (juce::Graphics& g)
 {
     if (std::abs (bend) < 0.03f || getHeight() <= 0)
         return;
@@ -231,7 +231,7 @@ void TonelyKeyboardComponent::drawBend (juce::Graphics& g)
 }
 
 //==============================================================================
-juce::Colour TonelyKeyboardComponent::labelColour() const
+juce::Colour DrawnKeyboard::labelColour() const
 {
     if (style.keyLabelColour != 0)
         return juce::Colour (style.keyLabelColour);
@@ -262,7 +262,7 @@ juce::Colour TonelyKeyboardComponent::labelColour() const
     return KeyboardRules::labelColour (candidates, juce::Colour (style.whiteBottom), juce::Colour (style.blackBottom));
 }
 
-TonelyKeyboardComponent::LabelSizing TonelyKeyboardComponent::labelSizing() const
+DrawnKeyboard::LabelSizing DrawnKeyboard::labelSizing() const
 {
     auto sample = labelSizingText;
 
@@ -292,7 +292,7 @@ TonelyKeyboardComponent::LabelSizing TonelyKeyboardComponent::labelSizing() cons
     return LabelSizing { sWhite, false };
 }
 
-void TonelyKeyboardComponent::drawKeyLabels (juce::Graphics& g)
+void DrawnKeyboard::drawKeyLabels (juce::Graphics& g)
 {
     if (keyLabels.empty())
         return;

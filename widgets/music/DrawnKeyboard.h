@@ -19,7 +19,7 @@
     pitch bend and text labels on the keys. It can be told to show a note list instead of the
     keyboard state. Message thread only; the state it reads is written elsewhere under the
     framework's own lock. */
-class TonelyKeyboardComponent : public juce::MidiKeyboardComponent
+class DrawnKeyboard : public juce::MidiKeyboardComponent
 {
 public:
     /** The colour and fade of a lit note as last drawn. */
@@ -31,8 +31,8 @@ public:
         bool operator== (const NoteLook&) const = default;
     };
 
-    explicit TonelyKeyboardComponent (juce::MidiKeyboardState& stateToUse);
-    ~TonelyKeyboardComponent() override;
+    explicit DrawnKeyboard (juce::MidiKeyboardState& stateToUse);
+    ~DrawnKeyboard() override;
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
@@ -214,5 +214,5 @@ private:
     bool whiteBodiesDrawn = false;   // while painting from the picture
     CachedShadow blackKeyShadow { CachedShadow::Layer { juce::Colour (0x66000000u), 7, { 0, 2 }, 0 } };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonelyKeyboardComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrawnKeyboard)
 };
