@@ -1,7 +1,7 @@
 #include "instruments/TonelyVoice.h"
 
 #include "instruments/TonelySound.h"
-#include "instruments/TonelySynth.h"
+#include "instruments/FmSynth.h"
 
 namespace
 {
@@ -36,7 +36,7 @@ float keyPosition (int midiNoteNumber) noexcept
 }
 } // namespace
 
-TonelyVoice::TonelyVoice (TonelySynth& owner)
+TonelyVoice::TonelyVoice (FmSynth& owner)
     : synth (owner)
 {
 }

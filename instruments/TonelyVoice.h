@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-class TonelySynth;
+class FmSynth;
 
 /** One voice of the FM electric piano: a carrier phase-modulated by a 1:1 modulator, plus a sine
     one octave up. The amplitude envelope has no sustain, so a held note dies away like a struck
@@ -10,7 +10,7 @@ class TonelySynth;
 class TonelyVoice final : public juce::SynthesiserVoice
 {
 public:
-    explicit TonelyVoice (TonelySynth& owner);
+    explicit TonelyVoice (FmSynth& owner);
     ~TonelyVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
@@ -28,7 +28,7 @@ public:
     float getOctaveLevel() const noexcept { return octaveLevel; }
 
 private:
-    TonelySynth& synth;
+    FmSynth& synth;
 
     // Phases in cycles, kept in [0, 1); increments in cycles per sample.
     double carrierPhase = 0.0, octavePhase = 0.0, modulatorPhase = 0.0;

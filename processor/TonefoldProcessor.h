@@ -17,7 +17,7 @@
 #include "instruments/MidiFilePlayer.h"
 #include "instruments/MidiPerformanceRecorder.h"
 #include "instruments/SampledInstrument.h"
-#include "instruments/TonelySynth.h"
+#include "instruments/FmSynth.h"
 #include "log/RunMarker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -144,7 +144,7 @@ public:
     std::atomic<int> pitchBend { 0 };    // -8192..8191
     std::atomic<int> modWheel { 0 };     // 0..127
 
-    TonelySynth synth;
+    FmSynth synth;
     ExternalInstrument externalInstrument;
     HardwareMidiOut hardwareMidiOut;
     SampledInstrument sampledInstrument;

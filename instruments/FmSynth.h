@@ -5,13 +5,13 @@
 /** The internal instrument that always exists: a small two-operator FM electric piano with an
     added octave partial, twelve voices, note stealing on. MIDI handling, sustain and voice
     allocation are the framework synthesiser's own. */
-class TonelySynth final : public juce::Synthesiser
+class FmSynth final : public juce::Synthesiser
 {
 public:
     static constexpr int numVoices = 12;
 
-    TonelySynth();
-    ~TonelySynth() override;
+    FmSynth();
+    ~FmSynth() override;
 
     /** The framework synthesiser's own lock, which its rendering and its note calls take. */
     const juce::CriticalSection& getRenderLock() const noexcept { return lock; }
@@ -27,5 +27,5 @@ public:
     float masterGain = 0.7f;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonelySynth)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FmSynth)
 };

@@ -1,4 +1,4 @@
-#include "instruments/TonelySynth.h"
+#include "instruments/FmSynth.h"
 
 #include "instruments/TonelySound.h"
 #include "instruments/TonelyVoice.h"
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-TonelySynth::TonelySynth()
+FmSynth::FmSynth()
 {
     for (int i = 0; i < numVoices; ++i)
         addVoice (new TonelyVoice (*this));
@@ -14,9 +14,9 @@ TonelySynth::TonelySynth()
     addSound (new TonelySound());
 }
 
-TonelySynth::~TonelySynth() = default;
+FmSynth::~FmSynth() = default;
 
-juce::SynthesiserVoice* TonelySynth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int, int midiNoteNumber) const
+juce::SynthesiserVoice* FmSynth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int, int midiNoteNumber) const
 {
     std::array<juce::SynthesiserVoice*, numVoices> candidates {};
     size_t count = 0;

@@ -1,5 +1,5 @@
 #include "instruments/TonelySound.h"
-#include "instruments/TonelySynth.h"
+#include "instruments/FmSynth.h"
 #include "instruments/TonelyVoice.h"
 #include "support/AudioAnalysis.h"
 
@@ -14,10 +14,10 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-class TonelySynthTest : public ::testing::Test
+class FmSynthTest : public ::testing::Test
 {
 protected:
-    TonelySynthTest() { synth.setCurrentPlaybackSampleRate (sampleRate); }
+    FmSynthTest() { synth.setCurrentPlaybackSampleRate (sampleRate); }
 
     /** Renders numSamples with the given MIDI at the block start, in 512-sample blocks. */
     juce::AudioBuffer<float> render (juce::MidiBuffer midi, int numSamples, int channels = 2)
@@ -56,11 +56,11 @@ protected:
         return count;
     }
 
-    TonelySynth synth;
+    FmSynth synth;
 };
 } // namespace
 
-TEST_F (TonelySynthTest, HasTwelveVoicesOneSoundAndDefaultGain)
+TEST_F (FmSynthTest, HasTwelveVoicesOneSoundAndDefaultGain)
 {
     EXPECT_EQ (synth.getNumVoices(), 12);
     EXPECT_EQ (synth.getNumSounds(), 1);
@@ -68,7 +68,7 @@ TEST_F (TonelySynthTest, HasTwelveVoicesOneSoundAndDefaultGain)
     EXPECT_TRUE (synth.isNoteStealingEnabled());
 }
 
-TEST_F (TonelySynthTest, VoicePlaysOnlyItsOwnSound)
+TEST_F (FmSynthTest, VoicePlaysOnlyItsOwnSound)
 {
     auto* voice = synth.getVoice (0);
     TonelySound own;
@@ -83,7 +83,7 @@ TEST_F (TonelySynthTest, VoicePlaysOnlyItsOwnSound)
     EXPECT_FALSE (voice->canPlaySound (foreign.get()));
 }
 
-TEST_F (TonelySynthTest, NoteSoundsAtItsEqualTemperedPitch)
+TEST_F (FmSynthTest, NoteSoundsAtItsEqualTemperedPitch)
 {
     for (const auto note : { 57, 69, 76, 88 })
     {
@@ -97,7 +97,7 @@ TEST_F (TonelySynthTest, NoteSoundsAtItsEqualTemperedPitch)
     }
 }
 
-TEST_F (TonelySynthTest, VelocityGainIsHalfTheSquareRoot)
+TEST_F (FmSynthTest, VelocityGainIsHalfTheSquareRoot)
 {
     struct Case { juce::uint8 velocity; float gain; };
     // 127 is the framework's full velocity 1.0; 32 of 127 is close to 0.25.
@@ -112,7 +112,7 @@ TEST_F (TonelySynthTest, VelocityGainIsHalfTheSquareRoot)
     }
 }
 
-TEST_F (TonelySynthTest, DecayAndOctaveLevelFollowTheKey)
+TEST_F (FmSynthTest, DecayAndOctaveLevelFollowTheKey)
 {
     EXPECT_NEAR (TonelyVoice::decaySecondsForNote (21), 2.5, 1.0e-6);
     EXPECT_NEAR (TonelyVoice::decaySecondsForNote (108), 1.0, 1.0e-6);
@@ -122,7 +122,7 @@ TEST_F (TonelySynthTest, DecayAndOctaveLevelFollowTheKey)
     EXPECT_NEAR (voice->getOctaveLevel(), 0.35f, 1.0e-6f);
 }
 
-TEST_F (TonelySynthTest, HeldNoteFadesToSilenceButKeepsItsVoiceUntilReleased)
+TEST_F (FmSynthTest, HeldNoteFadesToSilenceButKeepsItsVoiceUntilReleased)
 {
     // Note 108 decays in 1.0 s after its 2 ms attack.
     auto out = render (notesOn ({ 108 }), (int) (sampleRate * 1.1));
@@ -136,7 +136,7 @@ TEST_F (TonelySynthTest, HeldNoteFadesToSilenceButKeepsItsVoiceUntilReleased)
     EXPECT_EQ (activeVoices(), 0);
 }
 
-TEST_F (TonelySynthTest, ChannelsReceiveIdenticalSamples)
+TEST_F (FmSynthTest, ChannelsReceiveIdenticalSamples)
 {
     const auto stereo = render (notesOn ({ 60, 64, 67 }), 4096, 2);
     for (int i = 0; i < stereo.getNumSamples(); ++i)
@@ -147,12 +147,12 @@ TEST_F (TonelySynthTest, ChannelsReceiveIdenticalSamples)
     EXPECT_GT (mono.getMagnitude (0, 0, 4096), 0.01f);
 }
 
-TEST_F (TonelySynthTest, PitchBendAndControllersLeaveTheSoundUnchanged)
+TEST_F (FmSynthTest, PitchBendAndControllersLeaveTheSoundUnchanged)
 {
     const auto plain = render (notesOn ({ 69 }), 4096);
 
     synth.allNotesOff (0, false);
-    TonelySynth other;
+    FmSynth other;
     other.setCurrentPlaybackSampleRate (sampleRate);
     std::swap (synth.masterGain, other.masterGain);
     auto midi = notesOn ({ 69 });
@@ -166,7 +166,7 @@ TEST_F (TonelySynthTest, PitchBendAndControllersLeaveTheSoundUnchanged)
         ASSERT_EQ (plain.getSample (0, i), bent.getSample (0, i));
 }
 
-TEST_F (TonelySynthTest, ThirteenthNoteStealsAVoice)
+TEST_F (FmSynthTest, ThirteenthNoteStealsAVoice)
 {
     auto twelve = notesOn ({ 48, 50, 52, 53, 55, 57, 59, 60, 62, 64, 65, 67 });
     render (twelve, 512);
@@ -181,10 +181,10 @@ TEST_F (TonelySynthTest, ThirteenthNoteStealsAVoice)
     EXPECT_TRUE (playsNew);
 }
 
-TEST_F (TonelySynthTest, MasterGainChangeIsHeardFromTheNextBlock)
+TEST_F (FmSynthTest, MasterGainChangeIsHeardFromTheNextBlock)
 {
     juce::AudioBuffer<float> first (1, 512);
-    TonelySynth twin;
+    FmSynth twin;
     twin.setCurrentPlaybackSampleRate (sampleRate);
 
     auto midi = notesOn ({ 69 });
@@ -204,7 +204,7 @@ TEST_F (TonelySynthTest, MasterGainChangeIsHeardFromTheNextBlock)
         ASSERT_NEAR (first.getSample (0, i), twinFirst.getSample (0, i) * 0.5f, 1.0e-6f);
 }
 
-TEST_F (TonelySynthTest, StealingTakesTheOldestUnprotectedVoiceAndSparesTheOuterHeldNotes)
+TEST_F (FmSynthTest, StealingTakesTheOldestUnprotectedVoiceAndSparesTheOuterHeldNotes)
 {
     // Twelve notes started one block apart, so their ages are distinct; the lowest (40) and the
     // highest (90) are held, the oldest in between (50) goes first.
@@ -224,7 +224,7 @@ TEST_F (TonelySynthTest, StealingTakesTheOldestUnprotectedVoiceAndSparesTheOuter
     EXPECT_EQ (std::count (playing.begin(), playing.end(), 70), 1);
 }
 
-TEST_F (TonelySynthTest, StealingPrefersAReleasedVoice)
+TEST_F (FmSynthTest, StealingPrefersAReleasedVoice)
 {
     for (auto note : { 50, 40, 90, 52, 53, 55, 57, 59, 60, 62, 64, 65 })
         render (notesOn ({ note }), 64);
@@ -243,7 +243,7 @@ TEST_F (TonelySynthTest, StealingPrefersAReleasedVoice)
     EXPECT_EQ (std::count (playing.begin(), playing.end(), 71), 1);
 }
 
-TEST_F (TonelySynthTest, VoiceFollowsTheTwoOperatorFormulaSampleBySample)
+TEST_F (FmSynthTest, VoiceFollowsTheTwoOperatorFormulaSampleBySample)
 {
     // A direct transcription of the voice: carrier phase-modulated by a 1:1 modulator (peak index
     // 3 radians), plus the octave partial, under the two envelopes.
