@@ -1,7 +1,7 @@
 #include "instruments/FmSynth.h"
 
 #include "instruments/TonelySound.h"
-#include "instruments/TonelyVoice.h"
+#include "instruments/FmVoice.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 FmSynth::FmSynth()
 {
     for (int i = 0; i < numVoices; ++i)
-        addVoice (new TonelyVoice (*this));
+        addVoice (new FmVoice (*this));
 
     addSound (new TonelySound());
 }

@@ -1,6 +1,6 @@
 #include "instruments/TonelySound.h"
 #include "instruments/FmSynth.h"
-#include "instruments/TonelyVoice.h"
+#include "instruments/FmVoice.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ TEST_F (FmSynthTest, NoteSoundsAtItsEqualTemperedPitch)
         SCOPED_TRACE (note);
         synth.allNotesOff (0, false);
         // Measured once the modulation envelope has settled (its decay is 0.35 of the note's decay).
-        const auto start = (int) ((0.35 * TonelyVoice::decaySecondsForNote (note) + 0.1) * sampleRate);
+        const auto start = (int) ((0.35 * FmVoice::decaySecondsForNote (note) + 0.1) * sampleRate);
         const auto out = render (notesOn ({ note }), start + 16384);
         EXPECT_TRUE (hasToneAt (out.getReadPointer (0) + start, 16384, midiNoteFrequency (note), sampleRate));
         EXPECT_FALSE (hasToneAt (out.getReadPointer (0) + start, 16384, midiNoteFrequency (note + 1), sampleRate));
@@ -106,7 +106,7 @@ TEST_F (FmSynthTest, VelocityGainIsHalfTheSquareRoot)
         SCOPED_TRACE ((int) c.velocity);
         synth.allNotesOff (0, false);
         render (notesOn ({ 60 }, c.velocity), 64);
-        auto* voice = dynamic_cast<TonelyVoice*> (synth.getVoice (0));
+        auto* voice = dynamic_cast<FmVoice*> (synth.getVoice (0));
         ASSERT_NE (voice, nullptr);
         EXPECT_NEAR (voice->getVelocityGain(), c.gain, 1.0e-6f);
     }
@@ -114,11 +114,11 @@ TEST_F (FmSynthTest, VelocityGainIsHalfTheSquareRoot)
 
 TEST_F (FmSynthTest, DecayAndOctaveLevelFollowTheKey)
 {
-    EXPECT_NEAR (TonelyVoice::decaySecondsForNote (21), 2.5, 1.0e-6);
-    EXPECT_NEAR (TonelyVoice::decaySecondsForNote (108), 1.0, 1.0e-6);
+    EXPECT_NEAR (FmVoice::decaySecondsForNote (21), 2.5, 1.0e-6);
+    EXPECT_NEAR (FmVoice::decaySecondsForNote (108), 1.0, 1.0e-6);
 
     render (notesOn ({ 108 }), 64);
-    auto* voice = dynamic_cast<TonelyVoice*> (synth.getVoice (0));
+    auto* voice = dynamic_cast<FmVoice*> (synth.getVoice (0));
     EXPECT_NEAR (voice->getOctaveLevel(), 0.35f, 1.0e-6f);
 }
 

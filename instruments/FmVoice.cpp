@@ -1,4 +1,4 @@
-#include "instruments/TonelyVoice.h"
+#include "instruments/FmVoice.h"
 
 #include "instruments/TonelySound.h"
 #include "instruments/FmSynth.h"
@@ -36,24 +36,24 @@ float keyPosition (int midiNoteNumber) noexcept
 }
 } // namespace
 
-TonelyVoice::TonelyVoice (FmSynth& owner)
+FmVoice::FmVoice (FmSynth& owner)
     : synth (owner)
 {
 }
 
-TonelyVoice::~TonelyVoice() = default;
+FmVoice::~FmVoice() = default;
 
-bool TonelyVoice::canPlaySound (juce::SynthesiserSound* sound)
+bool FmVoice::canPlaySound (juce::SynthesiserSound* sound)
 {
     return dynamic_cast<TonelySound*> (sound) != nullptr;
 }
 
-double TonelyVoice::decaySecondsForNote (int midiNoteNumber) noexcept
+double FmVoice::decaySecondsForNote (int midiNoteNumber) noexcept
 {
     return 2.5 - 1.5 * static_cast<double> (keyPosition (midiNoteNumber));
 }
 
-void TonelyVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
+void FmVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
 {
     const auto sampleRate = getSampleRate();
     const auto frequency = 440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0);
@@ -78,7 +78,7 @@ void TonelyVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesis
     modulationEnvelope.noteOn();
 }
 
-void TonelyVoice::stopNote (float, bool allowTailOff)
+void FmVoice::stopNote (float, bool allowTailOff)
 {
     if (allowTailOff)
     {
@@ -92,7 +92,7 @@ void TonelyVoice::stopNote (float, bool allowTailOff)
     clearCurrentNote();
 }
 
-void TonelyVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+void FmVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
     if (! amplitudeEnvelope.isActive())
         return;

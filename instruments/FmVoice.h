@@ -7,11 +7,11 @@ class FmSynth;
 /** One voice of the FM electric piano: a carrier phase-modulated by a 1:1 modulator, plus a sine
     one octave up. The amplitude envelope has no sustain, so a held note dies away like a struck
     tine; the modulation envelope falls quickly and settles at a velocity-dependent brightness. */
-class TonelyVoice final : public juce::SynthesiserVoice
+class FmVoice final : public juce::SynthesiserVoice
 {
 public:
-    explicit TonelyVoice (FmSynth& owner);
-    ~TonelyVoice() override;
+    explicit FmVoice (FmSynth& owner);
+    ~FmVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int currentPitchWheelPosition) override;
@@ -38,5 +38,5 @@ private:
     float velocityGain = 0.0f;
     float octaveLevel = 0.0f;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonelyVoice)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FmVoice)
 };
