@@ -1,6 +1,6 @@
 #include "instruments/FmSynth.h"
 
-#include "instruments/TonelySound.h"
+#include "instruments/FmSound.h"
 #include "instruments/FmVoice.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@ FmSynth::FmSynth()
     for (int i = 0; i < numVoices; ++i)
         addVoice (new FmVoice (*this));
 
-    addSound (new TonelySound());
+    addSound (new FmSound());
 }
 
 FmSynth::~FmSynth() = default;

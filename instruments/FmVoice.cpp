@@ -1,6 +1,6 @@
 #include "instruments/FmVoice.h"
 
-#include "instruments/TonelySound.h"
+#include "instruments/FmSound.h"
 #include "instruments/FmSynth.h"
 
 namespace
@@ -45,7 +45,7 @@ FmVoice::~FmVoice() = default;
 
 bool FmVoice::canPlaySound (juce::SynthesiserSound* sound)
 {
-    return dynamic_cast<TonelySound*> (sound) != nullptr;
+    return dynamic_cast<FmSound*> (sound) != nullptr;
 }
 
 double FmVoice::decaySecondsForNote (int midiNoteNumber) noexcept

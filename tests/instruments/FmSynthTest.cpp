@@ -1,4 +1,4 @@
-#include "instruments/TonelySound.h"
+#include "instruments/FmSound.h"
 #include "instruments/FmSynth.h"
 #include "instruments/FmVoice.h"
 #include "support/AudioAnalysis.h"
@@ -71,7 +71,7 @@ TEST_F (FmSynthTest, HasTwelveVoicesOneSoundAndDefaultGain)
 TEST_F (FmSynthTest, VoicePlaysOnlyItsOwnSound)
 {
     auto* voice = synth.getVoice (0);
-    TonelySound own;
+    FmSound own;
     EXPECT_TRUE (voice->canPlaySound (&own));
 
     struct ForeignSound final : juce::SynthesiserSound
