@@ -49,53 +49,67 @@ namespace
     }
 
     /** One box-blur pass down the columns, row by row with a running sum per column, so memory
-        is read in order instead of a column at a time. */
-    void boxBlurColumns (juce::Image::BitmapData& data, int boxRadius, std::vector<juce::uint8>& source,
+        is read in order instead of a column at a time. Only the rows the window still needs are
+        kept aside (a ring of 2r + 1), and each row is written, entered and left in one sweep. */
+    void boxBlurColumns (juce::Image::BitmapData& data, int boxRadius, std::vector<juce::uint8>& ring,
                          std::vector<juce::uint32>& sums)
     {
         const auto width = data.width;
         const auto height = data.height;
-        const WindowAverage average (2 * boxRadius + 1);
+        const auto window = 2 * boxRadius + 1;
+        const WindowAverage average (window);
 
-        source.resize ((size_t) (width * height));
-
-        for (int y = 0; y < height; ++y)
-            std::copy (data.getLinePointer (y), data.getLinePointer (y) + width, source.begin() + (ptrdiff_t) y * width);
-
-        auto sourceRow = [&] (int y) { return source.data() + (ptrdiff_t) y * width; };
+        ring.resize ((size_t) (width * window));
+        auto ringRow = [&] (int y) { return ring.data() + (ptrdiff_t) (y % window) * width; };
 
         sums.assign ((size_t) width, 0);
+        auto* sum = sums.data();
 
         for (int y = 0; y <= juce::jmin (boxRadius, height - 1); ++y)
         {
-            const auto* in = sourceRow (y);
+            const auto* in = data.getLinePointer (y);
+            std::copy (in, in + width, ringRow (y));
 
             for (int x = 0; x < width; ++x)
-                sums[(size_t) x] += in[x];
+                sum[x] += in[x];
         }
 
         for (int y = 0; y < height; ++y)
         {
             auto* out = data.getLinePointer (y);
+            const auto enters = y + boxRadius + 1 < height;
+            const auto leaves = y - boxRadius >= 0;
 
-            for (int x = 0; x < width; ++x)
-                out[x] = average (sums[(size_t) x]);
+            // The row entering is read before any row at or below it is written; the row leaving
+            // was overwritten, so its source comes from the ring, whose slot the entering row
+            // takes next (they are a window apart).
+            const juce::uint8* entering = nullptr;
 
-            if (y + boxRadius + 1 < height)
+            if (enters)
+                entering = data.getLinePointer (y + boxRadius + 1);
+
+            const auto* leaving = leaves ? ringRow (y - boxRadius) : nullptr;
+
+            if (enters && leaves)
             {
-                const auto* entering = sourceRow (y + boxRadius + 1);
-
                 for (int x = 0; x < width; ++x)
-                    sums[(size_t) x] += entering[x];
+                {
+                    const auto value = sum[x];
+                    out[x] = average (value);
+                    sum[x] = value + entering[x] - leaving[x];
+                }
+            }
+            else
+            {
+                for (int x = 0; x < width; ++x)
+                {
+                    out[x] = average (sum[x]);
+                    sum[x] += (enters ? entering[x] : 0u) - (leaves ? leaving[x] : 0u);
+                }
             }
 
-            if (y - boxRadius >= 0)
-            {
-                const auto* leaving = sourceRow (y - boxRadius);
-
-                for (int x = 0; x < width; ++x)
-                    sums[(size_t) x] -= leaving[x];
-            }
+            if (enters)
+                std::copy (entering, entering + width, ringRow (y + boxRadius + 1));
         }
     }
 
@@ -123,12 +137,13 @@ void BoxBlur::gaussian (juce::Image& image, float radius)
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
     jassert (data.pixelStride == 1);
 
-    std::vector<juce::uint8> line, copy;
-    std::vector<juce::uint32> sums;
+    // Kept from call to call: blurs run on the message thread, many a frame.
+    thread_local std::vector<juce::uint8> line, ring;
+    thread_local std::vector<juce::uint32> sums;
 
     for (int pass = 0; pass < passes; ++pass)
     {
         boxBlurRows (data, boxRadius, line);
-        boxBlurColumns (data, boxRadius, copy, sums);
+        boxBlurColumns (data, boxRadius, ring, sums);
     }
 }

@@ -140,7 +140,18 @@ void DrawnKeyboard::timerCallback()
 {
     // The framework's own check would repaint a changed key a second time, between frames:
     // refreshSnapshot already repaints whenever a key's look changes.
-    refreshSnapshot();
+    if (! refreshedByOwner)
+        refreshSnapshot();
+}
+
+void DrawnKeyboard::setRefreshedByOwner (bool byOwner)
+{
+    refreshedByOwner = byOwner;
+
+    if (byOwner)
+        tick.stopTimer();
+    else if (! tick.isTimerRunning())
+        tick.startTimer (animationIntervalMs);
 }
 
 //==============================================================================
@@ -150,10 +161,7 @@ void DrawnKeyboard::setStyle (const KeyboardStyle& newStyle)
     // The framework fills the whole background with this colour, so it shows between the keys.
     setColour (whiteNoteColourId, juce::Colour (style.gapColour));
     setColour (textLabelColourId, juce::Colour (style.octaveLabelColour));
-    whiteGlowCache.clear();
-    blackGlowCache.clear();
-    bendGlowCache.clear();
-    repaint();
+    clearGlowCaches();
 }
 
 void DrawnKeyboard::setKeyEdge (float amount)
@@ -241,6 +249,9 @@ void DrawnKeyboard::clearGlowCaches()
     whiteGlowCache.clear();
     blackGlowCache.clear();
     bendGlowCache.clear();
+    whiteGlowKeys.clear();
+    blackGlowKeys.clear();
+    spareGlows.clear();
     repaint();
 }
 
@@ -302,10 +313,7 @@ void DrawnKeyboard::setNaming (int newNamingStyle, int newKeyIndex)
 
     namingStyle = newNamingStyle;
     keyIndex = newKeyIndex;
-    whiteGlowCache.clear();   // the rainbow's root follows the key
-    blackGlowCache.clear();
-    bendGlowCache.clear();
-    repaint();
+    clearGlowCaches();   // the rainbow's root follows the key
 }
 
 //==============================================================================
@@ -682,6 +690,28 @@ void DrawnKeyboard::drawBlackKeyBody (juce::Graphics& g, int note, juce::Rectang
     KeyboardRules::fillRoundedBottom (g, area, style.blackCorner);
 }
 
+CachedShadow& DrawnKeyboard::blackKeyShadowFor (juce::uint64 litKeys)
+{
+    // Each shadow checks its own path, size and scale; this only picks the one most likely valid.
+    constexpr size_t maxShadows = 8;
+
+    const auto kept = std::find_if (blackKeyShadows.begin(), blackKeyShadows.end(),
+                                    [litKeys] (const BlackKeyShadow& s) { return s.litKeys == litKeys; });
+
+    if (kept != blackKeyShadows.end())
+    {
+        std::rotate (kept, kept + 1, blackKeyShadows.end());
+        return *blackKeyShadows.back().shadow;
+    }
+
+    if (blackKeyShadows.size() >= maxShadows)
+        blackKeyShadows.erase (blackKeyShadows.begin());
+
+    blackKeyShadows.push_back ({ litKeys, std::make_unique<CachedShadow> (std::initializer_list<CachedShadow::Layer> {
+                                              CachedShadow::Layer { juce::Colour (0x66000000u), 7, { 0, 2 }, 0 } }) });
+    return *blackKeyShadows.back().shadow;
+}
+
 void DrawnKeyboard::drawBlackKeyPass (juce::Graphics& g)
 {
     const auto glow = isGlowOn();
@@ -692,11 +722,18 @@ void DrawnKeyboard::drawBlackKeyPass (juce::Graphics& g)
         // One shadow path for all black keys: the shadow renderer keeps one blurred mask, which
         // stays valid from paint to paint while the keys do not change.
         juce::Path shadows;
+        juce::uint64 litKeys = 1469598103934665603ull;
 
         for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
         {
-            if (! KeyboardRules::isBlackNote (n) || (glow && isDrawnDown (n)))
+            if (! KeyboardRules::isBlackNote (n))
                 continue;
+
+            if (glow && isDrawnDown (n))
+            {
+                litKeys = (litKeys ^ (juce::uint64) (n + 1)) * 1099511628211ull;
+                continue;
+            }
 
             const auto key = getRectangleForKey (n);
 
@@ -706,10 +743,11 @@ void DrawnKeyboard::drawBlackKeyPass (juce::Graphics& g)
 
         if (! shadows.isEmpty())
         {
-            blackKeyShadow.setColour (0, juce::Colour (0x66000000u));
-            blackKeyShadow.setRadius (0, juce::jmax (2, juce::roundToInt (0.3f * kw)));
-            blackKeyShadow.setOffset (0, { 0, juce::jmax (1, juce::roundToInt (0.08f * kw)) });
-            blackKeyShadow.render (g, shadows);
+            auto& shadow = blackKeyShadowFor (litKeys);
+            shadow.setColour (0, juce::Colour (0x66000000u));
+            shadow.setRadius (0, juce::jmax (2, juce::roundToInt (0.3f * kw)));
+            shadow.setOffset (0, { 0, juce::jmax (1, juce::roundToInt (0.08f * kw)) });
+            shadow.render (g, shadows);
         }
     }
 

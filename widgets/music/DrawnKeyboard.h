@@ -78,6 +78,10 @@ public:
     /** Rebuilds the lit set and repaints when anything visible in it (or the hover) changed. */
     void refreshSnapshot();
 
+    /** Off (the default), the keyboard's own timers call refreshSnapshot; on, they do not and its
+        owner calls it once a frame, so that a changed key repaints with the frame, not between. */
+    void setRefreshedByOwner (bool byOwner);
+
     //==============================================================================
     const KeyboardStyle& getStyle() const noexcept                      { return style; }
     int getKeyColourMode() const noexcept                               { return keyColourMode; }
@@ -201,10 +205,25 @@ private:
     int bendMode = 0;
     int hoverNote = -1;
     std::map<juce::uint64, std::unique_ptr<GlowPainter>> whiteGlowCache, blackGlowCache;
+
+    // The keys each kept painter glowed last, and the painters of the last few chords before, so
+    // that chords played in turn find their glow image drawn already instead of blurring again.
+    struct SpareGlow
+    {
+        bool blackLayer = false;
+        juce::uint64 group = 0, keys = 0;
+        std::unique_ptr<GlowPainter> painter;
+    };
+
+    std::map<juce::uint64, juce::uint64> whiteGlowKeys, blackGlowKeys;
+    std::vector<SpareGlow> spareGlows;
+    GlowPainter& glowPainterFor (bool blackLayer, juce::uint64 group, juce::uint64 keys,
+                                 std::map<juce::uint64, std::unique_ptr<GlowPainter>>& cache);
     std::map<juce::uint32, std::unique_ptr<GlowPainter>> bendGlowCache;
     std::map<int, NoteLook> snapshot;
     int snapshotHover = -1;
     Tick tick;
+    bool refreshedByOwner = false;
 
     // The unlit keys drawn once at the display's scale: the background with every white key, and
     // one black key per width. Lit and hovered keys are drawn over them each time.
@@ -212,7 +231,16 @@ private:
     juce::Image whiteKeysPicture;
     std::map<int, juce::Image> blackKeyPictures;
     bool whiteBodiesDrawn = false;   // while painting from the picture
-    CachedShadow blackKeyShadow { CachedShadow::Layer { juce::Colour (0x66000000u), 7, { 0, 2 }, 0 } };
+    // The black keys' shadow for each of the last few sets of lit black keys (a lit key casts
+    // none), newest last: chords played in turn find their shadow blurred and tinted already.
+    struct BlackKeyShadow
+    {
+        juce::uint64 litKeys = 0;
+        std::unique_ptr<CachedShadow> shadow;
+    };
+
+    std::vector<BlackKeyShadow> blackKeyShadows;
+    CachedShadow& blackKeyShadowFor (juce::uint64 litKeys);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrawnKeyboard)
 };

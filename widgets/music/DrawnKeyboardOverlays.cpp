@@ -5,6 +5,7 @@
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -93,27 +94,77 @@ void DrawnKeyboard::drawGlowLayer (juce::Graphics& g, const LitSet& lit, bool bl
 
     for (const auto& [key, path] : groups)
     {
-        auto& painter = cache[key];
+        juce::uint64 keys = 1469598103934665603ull;
 
-        if (painter == nullptr)
+        for (auto note : notes)
         {
-            painter = std::make_unique<GlowPainter> (0);
-            painter->setComposited (true);
+            const auto& look = lit.at (note);
+
+            if ((look.faded ? fadedGroupBit : 0) + (mixed ? mixedGroupColour : (juce::uint64) look.colour) == key)
+                keys = (keys ^ (juce::uint64) (note + 1)) * 1099511628211ull;
         }
+
+        auto& painter = glowPainterFor (blackLayer, key, keys, cache);
 
         if (mixed)
         {
-            painter->setArea (getLocalBounds(), 0);
-            shapes.applyTo (*painter);
+            painter.setArea (getLocalBounds(), 0);
+            shapes.applyTo (painter);
         }
         else
         {
-            painter->setArea (path.getBounds().getSmallestIntegerContainer().expanded (reach).getIntersection (getLocalBounds()), 0);
+            painter.setArea (path.getBounds().getSmallestIntegerContainer().expanded (reach).getIntersection (getLocalBounds()), 0);
         }
 
         const auto faded = (key & fadedGroupBit) != 0;
-        painter->glowPath (g, path, juce::Colour ((juce::uint32) (key & 0xffffffffu)), kw, faded ? 0.42f : 1.0f);
+        painter.glowPath (g, path, juce::Colour ((juce::uint32) (key & 0xffffffffu)), kw, faded ? 0.42f : 1.0f);
     }
+}
+
+GlowPainter& DrawnKeyboard::glowPainterFor (bool blackLayer, juce::uint64 group, juce::uint64 keys,
+                                            std::map<juce::uint64, std::unique_ptr<GlowPainter>>& cache)
+{
+    // Enough for the white and the black keys of the seven chords of a key played in turn; each
+    // keeps an image around its keys only.
+    constexpr size_t maxSpares = 12;
+
+    auto& painter = cache[group];
+    auto& painterKeys = (blackLayer ? blackGlowKeys : whiteGlowKeys)[group];
+
+    if (painter != nullptr && painterKeys == keys)
+        return *painter;
+
+    const auto spare = std::find_if (spareGlows.begin(), spareGlows.end(), [&] (const SpareGlow& s)
+    {
+        return s.blackLayer == blackLayer && s.group == group && s.keys == keys;
+    });
+
+    if (spare != spareGlows.end())
+    {
+        // The painter that glowed these keys before takes its place again, its image still valid.
+        std::swap (painter, spare->painter);
+        std::swap (painterKeys, spare->keys);
+
+        if (spare->painter == nullptr)
+            spareGlows.erase (spare);
+        else
+            std::rotate (spare, spare + 1, spareGlows.end());   // the newest spare goes last
+
+        return *painter;
+    }
+
+    if (painter != nullptr)
+    {
+        if (spareGlows.size() >= maxSpares)
+            spareGlows.erase (spareGlows.begin());
+
+        spareGlows.push_back ({ blackLayer, group, painterKeys, std::move (painter) });
+    }
+
+    painter = std::make_unique<GlowPainter> (0);
+    painter->setComposited (true);
+    painterKeys = keys;
+    return *painter;
 }
 
 //==============================================================================

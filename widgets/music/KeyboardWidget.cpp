@@ -44,10 +44,17 @@ KeyboardWidget::KeyboardWidget (juce::MidiKeyboardState& state, std::function<vo
     keyboard.setKeyColourMode (kbKeyColor);
     keyboard.setKeyEdge (kbKeyEdge);
     keyboard.setFadeSustained (kbSustainFade);
+    keyboard.setRefreshedByOwner (true);
     addAndMakeVisible (keyboard);
 }
 
 KeyboardWidget::~KeyboardWidget() = default;
+
+void KeyboardWidget::tick()
+{
+    // The canvas ticks a shown widget once a frame; the keys repaint with that frame.
+    keyboard.refreshSnapshot();
+}
 
 //==============================================================================
 bool KeyboardWidget::acceptsMidiInput() const   { return true; }

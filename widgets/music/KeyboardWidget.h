@@ -26,6 +26,7 @@ public:
     void resized() override;
 
     void chordChanged (const ChordSnapshot& snapshot) override;
+    void tick() override;
     void saveSettings (juce::XmlElement& widgetElement) const override;
     void loadSettings (const juce::XmlElement& widgetElement) override;
     bool acceptsMidiInput() const override;

@@ -56,6 +56,18 @@ namespace
             return image.getPixelAt (juce::roundToInt (key.getCentreX()), juce::roundToInt (key.getY() + 30.0f));
         }
 
+        /** Draws D and F# lit (a black key among them), then lights C and E again. */
+        void playAnotherChordAndBack (DrawnKeyboard& k)
+        {
+            state.allNotesOff (0);
+            state.noteOn (1, 62, 0.8f);
+            state.noteOn (1, 66, 0.8f);
+            k.createComponentSnapshot (k.getLocalBounds(), true, 1.0f);
+            state.allNotesOff (0);
+            state.noteOn (1, 60, 0.8f);
+            state.noteOn (1, 64, 0.8f);
+        }
+
         juce::MidiKeyboardState state;
         DrawnKeyboard keyboard { state };
     };
@@ -327,6 +339,8 @@ TEST_F (DrawnKeyboardTest, AKeptGlowFollowsEveryChangeOfColourAmountSizeAndChord
         { "another key lit", [this] (DrawnKeyboard&) { state.noteOn (1, 69, 0.8f); } },
         { "a key lit in between", [this] (DrawnKeyboard&) { state.noteOn (1, 62, 0.8f); } },
         { "rainbow colours", [] (DrawnKeyboard& k) { k.setKeyColourMode (0); } },
+        { "the chord before again, with less glow", [this] (DrawnKeyboard& k) { playAnotherChordAndBack (k); appGlowAmount = 0.5f; } },
+        { "the chord before again, on narrower keys", [this] (DrawnKeyboard& k) { playAnotherChordAndBack (k); k.setKeyWidth (17.0f); } },
     };
 
     const auto setUp = [] (DrawnKeyboard& k)
