@@ -59,10 +59,11 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     # A test that needs the keyboard focus says "Focus" in its name and runs on a virtual display
     # of its own (see startOwnDisplayIfAsked), where no window of a test running beside it can
     # take the focus away. So do the clipboard tests: the clipboard belongs to the display, and a
-    # test copying beside them would take it over. The rest share the display the suite runs
-    # under.
-    tonefold_discover_tests (${target} ${label} shared_display "-*Focus*:*Clipboard*")
-    tonefold_discover_tests (${target} ${label} own_display "*Focus*:*Clipboard*"
+    # test copying beside them would take it over; and the tests of how windows are restacked,
+    # which another test's window raised beside them would come between. The rest share the
+    # display the suite runs under.
+    tonefold_discover_tests (${target} ${label} shared_display "-*Focus*:*Clipboard*:*Restacked*")
+    tonefold_discover_tests (${target} ${label} own_display "*Focus*:*Clipboard*:*Restacked*"
                              ENVIRONMENT "TONEFOLD_TEST_OWN_DISPLAY=1")
 endforeach()
 
