@@ -5,10 +5,10 @@
 juce::GlyphArrangement WrappedNoteLabel::getShownText() const
 {
     const auto area = getBorderSize().subtractedFrom (getLocalBounds());
-    const auto font = getFont();
-    auto shown = arrangeWrappedText (getText(), font, area.getWidth());
+    const auto textFont = getFont();
+    auto shown = arrangeWrappedText (getText(), textFont, area.getWidth());
 
-    const auto textHeight = (float) wrappedLineCount (shown) * font.getHeight();
+    const auto textHeight = (float) wrappedLineCount (shown) * textFont.getHeight();
     const auto block = getJustificationType().appliedToRectangle (juce::Rectangle<float> ((float) area.getWidth(), textHeight),
                                                                   area.toFloat());
     shown.moveRangeOfGlyphs (0, -1, block.getX(), block.getY());

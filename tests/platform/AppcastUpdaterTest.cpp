@@ -216,7 +216,9 @@ TEST (AppcastUpdaterTest, ACheckWithTheDialogReportsFoundNoneOrFailedFromItsOwnT
         }
 
         if (c.kind == UpdateNotice::Kind::checkFailed)
+        {
             EXPECT_TRUE (notice.detail.isNotEmpty());
+        }
 
         // The redirect's target was never asked for.
         for (const auto& request : rig.server.requests())

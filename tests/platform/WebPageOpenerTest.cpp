@@ -36,6 +36,8 @@ TEST (WebPageOpenerTest, OnlyOrdinaryHttpsAddressesAreOpened)
         EXPECT_EQ (isOpenableWebPage (c.url), c.openable);
 
         if (! c.openable)
+        {
             EXPECT_FALSE (openWebPage (c.url));
+        }
     }
 }
