@@ -68,6 +68,7 @@ void TonefoldEditor::timerCallback()
         canvasBackdrop->setColour (currentBackdropColour());
 
     applyFocusMode();
+    followSoundSource();
 
     if (standalone)
     {
