@@ -44,6 +44,15 @@ tonefold_patched_framework_file ("juce_audio_plugin_client/VST3/juce_VST3_Wrappe
                                  "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-wrapper-run-loops.patch"
                                  tonefold_vst3_wrapper)
 
+# The plug-in's own message thread opens the display connection when it starts, and falls back on
+# ":0" where no display is named; a plug-in with no editor open in a host without a display then
+# holds a connection to whatever server is there, and the host ends when that server goes. The
+# patched wrapper includes a copy of the thread's header (its "../utility/" include finds the copy
+# beside it first) that opens no connection while no display is named.
+tonefold_patched_framework_file ("juce_audio_plugin_client/utility/juce_LinuxMessageThread.h"
+                                 "${CMAKE_SOURCE_DIR}/cmake/patches/plugin-message-thread-display.patch"
+                                 tonefold_plugin_message_thread)
+
 # The framework's VST3 client target lists the client sources of every format (each compiles only
 # for its own format); its VST3 source, which only includes the wrapper, is replaced by the patched
 # copy. The copy's own relative includes ("../utility/...") are found through the framework's

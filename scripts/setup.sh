@@ -13,7 +13,7 @@ packages=(
     libdw-dev
     libsodium-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool
+    xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool strace
     ffmpeg
     pulseaudio pulseaudio-utils libpulse-dev
     libv4l-dev
