@@ -1,21 +1,15 @@
-// The framework's X11 declarations (its display connection) are wanted here, to tell the host's
-// own X errors from the plug-in's.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-
 #include "tests/plugin/BuiltPlugin.h"
 
 #include "support/MessagePump.h"
 #include "support/TestDocumentWindow.h"
+#include "support/X11Probe.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-
-#include <X11/Xutil.h>
 
 using namespace tonefold::test;
 
@@ -23,57 +17,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-/** What a window shows, read back from the X server on a connection of the test's own. */
-class WindowPictures
-{
-public:
-    WindowPictures() : display (XOpenDisplay (nullptr)) {}
-    ~WindowPictures()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    /** A digest of the window's pixels; 0 when it could not be read or shows one colour only. */
-    juce::uint64 digest (juce::Component& window)
-    {
-        auto* peer = window.getPeer();
-
-        if (display == nullptr || peer == nullptr)
-            return 0;
-
-        const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-        XWindowAttributes attributes {};
-
-        if (XGetWindowAttributes (display, handle, &attributes) == 0)
-            return 0;
-
-        auto* image = XGetImage (display, handle, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
-                                 AllPlanes, ZPixmap);
-
-        if (image == nullptr)
-            return 0;
-
-        juce::uint64 hash = 1469598103934665603ull;
-        const auto first = XGetPixel (image, 0, 0);
-        bool oneColour = true;
-
-        for (int y = 0; y < image->height; ++y)
-            for (int x = 0; x < image->width; ++x)
-            {
-                const auto pixel = XGetPixel (image, x, y);
-                oneColour = oneColour && pixel == first;
-                hash = (hash ^ (juce::uint64) pixel) * 1099511628211ull;
-            }
-
-        XDestroyImage (image);
-        return oneColour ? 0 : hash;
-    }
-
-private:
-    ::Display* display = nullptr;
-};
 
 /** An instance of the built plug-in, prepared, with its editor in a window of the host's. */
 struct HostedInstance
@@ -140,27 +83,6 @@ juce::PluginDescription describeBuiltPlugin (juce::VST3PluginFormat& format)
     return types.isEmpty() ? juce::PluginDescription() : *types[0];
 }
 
-//==============================================================================
-/** A host's X error handler, as a host that ends on any X error but its own has it. */
-std::atomic<int> foreignXErrors { 0 };
-
-int failOnForeignXError (::Display* display, XErrorEvent*)
-{
-    if (display != juce::XWindowSystem::getInstance()->getDisplay())
-        ++foreignXErrors;
-
-    return 0;
-}
-
-class ScopedHostXErrorHandler
-{
-public:
-    ScopedHostXErrorHandler() : previous (XSetErrorHandler (failOnForeignXError)) { foreignXErrors = 0; }
-    ~ScopedHostXErrorHandler() { XSetErrorHandler (previous); }
-
-private:
-    XErrorHandler previous;
-};
 } // namespace
 
 // A run loop that the host shares between editors (the framework's host has one for all) must
@@ -174,13 +96,12 @@ TEST (Vst3HostedEditorsTest, RemovingOneEditorKeepsTheOtherTickingAndPaintingOnI
     const auto description = describeBuiltPlugin (format);
     ASSERT_EQ (description.name, "Tonefold");
 
-    WindowPictures pictures;
     auto first = std::make_unique<HostedInstance> (format, description, juce::Point<int> { 0, 0 });
     HostedInstance second (format, description, { 700, 300 });
     ASSERT_NE (first->editor, nullptr);
     ASSERT_NE (second.editor, nullptr);
 
-    ASSERT_TRUE (runMessagesUntil ([&] { return pictures.digest (second.window) != 0; }, 60000))
+    ASSERT_TRUE (runMessagesUntil ([&] { return screenDigestOf (second.window) != 0; }, 60000))
         << "the second editor never painted";
 
     first.reset();
@@ -189,14 +110,14 @@ TEST (Vst3HostedEditorsTest, RemovingOneEditorKeepsTheOtherTickingAndPaintingOnI
     juce::uint64 before = 0;
     runMessagesUntil ([&]
     {
-        const auto now = pictures.digest (second.window);
+        const auto now = screenDigestOf (second.window);
         const auto settled = now == before;
         before = now;
         return settled && now != 0;
     }, 2000);
 
     second.play ({ 60, 64, 67 });
-    EXPECT_TRUE (runMessagesUntil ([&] { return pictures.digest (second.window) != before; }, 60000))
+    EXPECT_TRUE (runMessagesUntil ([&] { return screenDigestOf (second.window) != before; }, 60000))
         << "the editor that stayed no longer ticks and paints";
 }
 
@@ -207,7 +128,7 @@ TEST (Vst3HostedEditorsTest, AnEditorWhoseWindowTheHostDestroyedFirstRaisesNoXEr
 {
     ASSERT_TRUE (builtPlugin().isDirectory()) << "the VST3 plug-in was not built";
     ScopedPluginHome home;
-    const ScopedHostXErrorHandler hostHandler;
+    const ScopedHostXErrorHandler hostHandler (true);
     juce::VST3PluginFormat format;
     const auto description = describeBuiltPlugin (format);
 
@@ -215,45 +136,11 @@ TEST (Vst3HostedEditorsTest, AnEditorWhoseWindowTheHostDestroyedFirstRaisesNoXEr
     ASSERT_NE (hosted.editor, nullptr);
 
     // The plug-in's window is inside the host's embedding window, a child of the editor's window.
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto editorWindow = (::Window) (juce::pointer_sized_uint) hosted.window.getPeer()->getNativeHandle();
-    ::Window embedding = 0;
-
-    ASSERT_TRUE (runMessagesUntil ([&]
-    {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-
-        if (XQueryTree (display, editorWindow, &root, &parent, &children, &count) == 0)
-            return false;
-
-        for (unsigned int i = 0; i < count && embedding == 0; ++i)
-        {
-            ::Window innerRoot = 0, innerParent = 0, *inner = nullptr;
-            unsigned int innerCount = 0;
-
-            if (XQueryTree (display, children[i], &innerRoot, &innerParent, &inner, &innerCount) != 0 && innerCount > 0)
-                embedding = children[i];
-
-            if (inner != nullptr)
-                XFree (inner);
-        }
-
-        if (children != nullptr)
-            XFree (children);
-
-        return embedding != 0;
-    }, 60000)) << "the plug-in's window never appeared in the host's";
-
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        XDestroyWindow (display, embedding);
-        XSync (display, False);
-    }
+    ASSERT_TRUE (runMessagesUntil ([&] { return destroyEmbeddingWindow (hosted.window); }, 60000))
+        << "the plug-in's window never appeared in the host's";
 
     hosted.closeEditor();
     hosted.instance.reset();
 
-    EXPECT_EQ (foreignXErrors.load(), 0);
+    EXPECT_EQ (hostHandler.errors(), 0);
 }
