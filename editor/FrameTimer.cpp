@@ -413,6 +413,19 @@ void TonefoldEditor::updateTakeAndStatusBar()
     statusBar.updateProgress();
 }
 
+void TonefoldEditor::followSoundSource()
+{
+    // A host may restore this instance's state while the editor is open (a project or a preset
+    // loaded); the instrument buttons show what the instance plays.
+    const auto playing = processor.soundSource.load() == 1 ? 1 : 0;
+
+    if (playing != pluginMode)
+    {
+        pluginMode = playing;
+        updateSourceStatus();
+    }
+}
+
 void TonefoldEditor::followMidiFile()
 {
     if (canvas != nullptr)
