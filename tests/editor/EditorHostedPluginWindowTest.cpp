@@ -15,7 +15,7 @@ using namespace tonefold::test;
 // answers with errors. They must not reach the host's handler.
 TEST (EditorHostedPluginWindowTest, AnEmbeddedWindowThatIsGoneRaisesNoXErrorInTheHost)
 {
-    const ScopedHostXErrorHandler hostHandler (false);
+    const ScopedHostXErrorHandler hostHandler (ScopedHostXErrorHandler::Counted::frameworkConnection);
     TempFolder plugins;
     const auto bundle = copyTestPlugin ("ToneTestView", plugins.get());
 

@@ -128,7 +128,7 @@ TEST (Vst3HostedEditorsTest, AnEditorWhoseWindowTheHostDestroyedFirstRaisesNoXEr
 {
     ASSERT_TRUE (builtPlugin().isDirectory()) << "the VST3 plug-in was not built";
     ScopedPluginHome home;
-    const ScopedHostXErrorHandler hostHandler (true);
+    const ScopedHostXErrorHandler hostHandler (ScopedHostXErrorHandler::Counted::otherConnections);
     juce::VST3PluginFormat format;
     const auto description = describeBuiltPlugin (format);
 

@@ -11,7 +11,7 @@ namespace tonefold::test
 namespace
 {
 std::atomic<int> counted { 0 };
-bool ignoringOwnConnection = false;
+bool countingOwnConnection = false;
 
 ::Display* frameworkDisplay()
 {
@@ -21,7 +21,7 @@ bool ignoringOwnConnection = false;
 
 int countError (::Display* display, XErrorEvent*)
 {
-    if (! (ignoringOwnConnection && display == frameworkDisplay()))
+    if ((display == frameworkDisplay()) == countingOwnConnection)
         ++counted;
 
     return 0;
@@ -34,10 +34,10 @@ int countError (::Display* display, XErrorEvent*)
 }
 } // namespace
 
-ScopedHostXErrorHandler::ScopedHostXErrorHandler (bool ignoreOwnConnection)
+ScopedHostXErrorHandler::ScopedHostXErrorHandler (Counted which)
 {
     counted = 0;
-    ignoringOwnConnection = ignoreOwnConnection;
+    countingOwnConnection = which == Counted::frameworkConnection;
     previous = reinterpret_cast<void*> (XSetErrorHandler (countError));
 }
 

@@ -7,13 +7,21 @@
 namespace tonefold::test
 {
 /** A plug-in host's X error handler for the whole process, installed before any plug-in exists
-    (the host's own GUI toolkit installs one at its start): every X error it receives counts,
-    except, when asked, those on the test's own framework connection (the host's own windows).
-    The handler that was there before is put back when it goes. */
+    (the host's own GUI toolkit installs one at its start). It counts the X errors it receives on
+    the connections asked for: those of other connections than the test's own framework connection
+    (when the test is the host and the plug-in's framework has its own), or those of the test's own
+    framework connection (when the program's code in the test is the plug-in, and a plug-in it
+    hosts has a connection of its own). The handler that was there before is put back when it goes. */
 class ScopedHostXErrorHandler final
 {
 public:
-    explicit ScopedHostXErrorHandler (bool ignoreOwnConnection);
+    enum class Counted
+    {
+        otherConnections,
+        frameworkConnection
+    };
+
+    explicit ScopedHostXErrorHandler (Counted counted);
     ~ScopedHostXErrorHandler();
 
     /** The errors it received that count. */
