@@ -53,6 +53,18 @@ tonefold_patched_framework_file ("juce_audio_plugin_client/utility/juce_LinuxMes
                                  "${CMAKE_SOURCE_DIR}/cmake/patches/plugin-message-thread-display.patch"
                                  tonefold_plugin_message_thread)
 
+# The patched header is only used while the wrapper includes it by that relative path: a wrapper
+# that names it otherwise would compile the unpatched thread without a word, so it stops here.
+file (STRINGS "${tonefold_vst3_wrapper}" message_thread_include
+      REGEX "^#include \"\\.\\./utility/juce_LinuxMessageThread\\.h\"$")
+
+if (NOT message_thread_include)
+    message (FATAL_ERROR "The framework's VST3 wrapper no longer includes \"../utility/juce_LinuxMessageThread.h\", "
+                         "so the patched copy of that header (cmake/patches/plugin-message-thread-display.patch) "
+                         "would not be used. Check whether the framework still opens a display without one named, "
+                         "then update or remove the patch.")
+endif()
+
 # The framework's VST3 client target lists the client sources of every format (each compiles only
 # for its own format); its VST3 source, which only includes the wrapper, is replaced by the patched
 # copy. The copy's own relative includes ("../utility/...") are found through the framework's
