@@ -442,48 +442,50 @@ void TonefoldEditor::updateVideoTake()
 {
     const auto rec = processor.isVideoTakeActive();
 
-    if (rec == videoTakeSeen)
-        return;
+    if (rec != videoTakeSeen)
+    {
+        if (rec)
+        {
+            videoWorstGapMs = 0;
+            videoSlowTicks = 0;
+            videoTakeIdSeen = processor.getVideoTakeId();
+        }
+        else
+        {
+            logLine ("Video: UI tick during the take -- worst gap " + juce::String (videoWorstGapMs) + " ms, "
+                     + juce::String (videoSlowTicks) + " over 100 ms.");
+            finishedVideoFile = juce::File();
+        }
+
+        optionsPanel.setVideoRecordingState (rec);
+        videoTakeSeen = rec;
+    }
 
     if (rec)
+        return;
+
+    // The take's own result, taken once, also when it comes after the take was seen to end: a take
+    // that saved nothing names no file, and a result of another take is not this one's.
+    TonefoldProcessor::VideoTakeResult result;
+
+    if (! processor.takeVideoTakeResult (result) || result.takeId != videoTakeIdSeen)
+        return;
+
+    // A pending error is the take's story: the file is not reported as saved.
+    if (! processor.hasVideoErrorPending())
+        finishedVideoFile = result.file;
+
+    if (finishedVideoFile != juce::File())
+        announceSavedFile (finishedVideoFile.getFullPathName(), 1);
+
+    processor.videoStoppedAtLimit = false;
+
+    if (result.stoppedAtLimit && finishedVideoFile != juce::File())
     {
-        videoWorstGapMs = 0;
-        videoSlowTicks = 0;
-        videoTakeIdSeen = processor.getVideoTakeId();
+        const auto text = "Stopped at the " + juce::String (result.sizeLimitMB) + " MB size limit";
+        optionsPanel.setVideoStatus (text, false);
+        recordOverlay.showMessage (text, noticeToastMs);
     }
-    else
-    {
-        logLine ("Video: UI tick during the take -- worst gap " + juce::String (videoWorstGapMs) + " ms, "
-                 + juce::String (videoSlowTicks) + " over 100 ms.");
-
-        finishedVideoFile = juce::File();
-
-        // The take's own result, taken once: a take that saved nothing names no file, and a result
-        // of another take is not this one's.
-        TonefoldProcessor::VideoTakeResult result;
-
-        if (processor.takeVideoTakeResult (result) && result.takeId == videoTakeIdSeen)
-        {
-            // A pending error is the take's story: the file is not reported as saved.
-            if (! processor.hasVideoErrorPending())
-                finishedVideoFile = result.file;
-
-            if (finishedVideoFile != juce::File())
-                announceSavedFile (finishedVideoFile.getFullPathName(), 1);
-
-            processor.videoStoppedAtLimit = false;
-
-            if (result.stoppedAtLimit && finishedVideoFile != juce::File())
-            {
-                const auto text = "Stopped at the " + juce::String (result.sizeLimitMB) + " MB size limit";
-                optionsPanel.setVideoStatus (text, false);
-                recordOverlay.showMessage (text, noticeToastMs);
-            }
-        }
-    }
-
-    optionsPanel.setVideoRecordingState (rec);
-    videoTakeSeen = rec;
 }
 
 void TonefoldEditor::showPostedNotices()

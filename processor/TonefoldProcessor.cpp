@@ -180,39 +180,39 @@ void TonefoldProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     sourceBus.setEnabled (SourceBus::inputSlot, false);
     inputTap.close();
 
-    // A device restart tears down a running video take. Its recorder may still be pulling from
-    // the video ring, so the ring is rebuilt later, once the recorder has been stopped.
+    // A device restart ends a video take that is still recording; one the user already stopped
+    // is left to finish. The recorder's sound thread may go on reading the video ring until the
+    // take is finished, so the ring is rebuilt for the new rate only once that thread has ended.
     auto videoRingDeferred = false;
 
-    if (videoTakeActive.exchange (false))
+    if (videoRecorder != nullptr && (videoRecorder->isPullingAudio() || videoRecorder->isRecording()))
     {
-        reportVideoFailure ("Recording stopped mid-take: the audio device restarted, which tears down the capture. "
-                            "Nothing was lost before that point.");
+        videoRingDeferred = true;
+        videoRingSwapPending = true;
 
-        if (videoRecorder != nullptr)
+        // What was recorded up to here is finished and announced like any stopped take.
+        if (videoRecorder->isRecording())
         {
-            videoRingDeferred = true;
-            std::weak_ptr<std::atomic<bool>> alive = aliveFlag;
-
-            juce::MessageManager::callAsync ([this, alive]
-            {
-                auto flag = alive.lock();
-
-                if (flag == nullptr || ! flag->load())
-                    return;
-
-                videoRecorder->stop();
-
-                if (preparedSampleRate > 0.0)
-                {
-                    auto fresh = AudioRing::allocate (preparedSampleRate, 2.0, 8);
-                    suspendProcessing (true);
-                    auto previous = videoRing.swapIn (std::move (fresh), preparedSampleRate);
-                    suspendProcessing (false);
-                    juce::ignoreUnused (previous);
-                }
-            });
+            reportVideoFailure ("Recording stopped mid-take: the audio device restarted, which tears down the capture. "
+                                "Nothing was lost before that point.");
+            videoErrorKeepsFile = true;
         }
+
+        std::weak_ptr<std::atomic<bool>> alive = aliveFlag;
+
+        juce::MessageManager::callAsync ([this, alive]
+        {
+            auto flag = alive.lock();
+
+            if (flag == nullptr || ! flag->load())
+                return;
+
+            // Stopped as the user's stop does: the file is finished and announced.
+            if (videoRecorder != nullptr && videoRecorder->isRecording())
+                stopVideoRecording();
+
+            swapVideoRingWhenIdle();
+        });
     }
 
     preparedSampleRate = sampleRate;

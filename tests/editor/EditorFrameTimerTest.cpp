@@ -193,6 +193,60 @@ TEST (EditorFrameTimerTest, AVideoErrorIsShownOnceAndKeepsTheFileFromBeingReport
     EXPECT_EQ (editor.recordOverlay.getToast().getText(), "-") << "shown once";
 }
 
+TEST (EditorFrameTimerTest, ADeviceRestartDuringOrJustAfterAVideoTakeKeepsAndAnnouncesItsFile)
+{
+    const juce::String midTake ("Video capture failed: Recording stopped mid-take: the audio device restarted");
+
+    for (const auto stoppedFirst : { false, true })
+    {
+        SCOPED_TRACE (stoppedFirst ? "restart while the stopped take is saved" : "restart during the take");
+        FrameRig rig (true);
+        auto& p = rig.processor();
+        auto& editor = rig.editor();
+        LogCapture log;
+        p.prepareToPlay (48000.0, 512);
+        rig.startVideoTake();
+        auto* video = rig.capture.video;
+        ASSERT_NE (video, nullptr);
+
+        // The take's sound thread reads the video ring.
+        std::vector<float> pulled (2 * 256);
+        video->audioPull (pulled.data(), 256);
+
+        if (stoppedFirst)
+        {
+            p.stopVideoRecording();
+            rig.tick();
+            ASSERT_TRUE (p.isVideoTakeSaving());
+        }
+
+        // The user picks another sample rate in the options: the device restarts.
+        p.releaseResources();
+        p.prepareToPlay (44100.0, 256);
+        runMessagesUntil ([] { return false; }, 100);
+        rig.tick();
+
+        EXPECT_EQ (video->stops, 1) << "stopped once, by the user or by the restart";
+        EXPECT_TRUE (p.isVideoTakeSaving());
+        EXPECT_EQ (log.countStartingWith (midTake) > 0, ! stoppedFirst) << log.lines().joinIntoString ("\n");
+
+        // Its sound thread goes on reading until the file is finished: the ring it reads stays.
+        for (int i = 0; i < 25; ++i)
+            video->audioPull (pulled.data(), 256);
+
+        EXPECT_EQ (p.videoRing.getSampleRate(), 48000.0) << "rebuilt only once the sound thread has ended";
+
+        const auto file = rig.harness.existingFile ("take.mp4");
+        video->finish (file, true, false);
+        rig.tick();
+
+        EXPECT_EQ (p.videoRing.getSampleRate(), 44100.0);
+        EXPECT_FALSE (p.isVideoTakeActive());
+        EXPECT_EQ (editor.finishedVideoFile, file) << "the kept file is announced";
+        EXPECT_EQ (p.getLastVideoFile(), file);
+    }
+}
+
 //==============================================================================
 /** A standalone device manager with one fake output device open, handed to the editor through
     the application's hook, with the processor playing through it as the application does. */
