@@ -270,10 +270,6 @@ void TonefoldEditor::checkAudioOutputPin()
 
 void TonefoldEditor::watchAudioCallback()
 {
-    // A reopen under way is not a stall.
-    if (audioOutputPin.isReopeningAudioDevice())
-        return;
-
     const auto count = processor.audioCallbackCount.load (std::memory_order_relaxed);
 
     if (count != lastAudioCallbackCount)
@@ -297,26 +293,31 @@ void TonefoldEditor::watchAudioCallback()
     logLine ("Audio: callback is not advancing -- forcing a device close+reopen (attempt "
              + juce::String (audioReopenAttempts) + "/" + juce::String (maxAudioReopens) + ")");
 
-    // Closing the device stops the MIDI-file player; it goes on from here once the device is back.
+    // Closing the device stops the MIDI-file player; it goes on from here once the device is back,
+    // if it was playing and the same file is still loaded.
     const auto playing = processor.player.playing.load();
     playerResumePosition = playing ? processor.player.getPosition() : -1.0;
+    playerResumeFile = playing ? processor.playerFile.get() : juce::String();
 
-    // The driver takes a second or more: the frames go on meanwhile.
-    if (! audioOutputPin.reopenAudioDevice())
-        playerResumePosition = -1.0;
+    // On this thread: the device's release and prepare (a hosted plug-in's too) belong here.
+    // The resume happens within, in audioDeviceReopened; nothing is left to resume afterwards.
+    audioOutputPin.reopenAudioDevice();
+    playerResumePosition = -1.0;
+    playerResumeFile.clear();
 }
 
 void TonefoldEditor::audioDeviceReopened()
 {
     audioStallTicks = 0;
 
-    if (playerResumePosition >= 0.0 && processor.player.loaded.load())
+    if (playerResumePosition >= 0.0 && processor.player.loaded.load() && processor.playerFile.get() == playerResumeFile)
     {
         processor.player.requestSeek (playerResumePosition);
         processor.player.setPlaying (true);
     }
 
     playerResumePosition = -1.0;
+    playerResumeFile.clear();
     updateSourceStatus();
 }
 

@@ -618,10 +618,9 @@ void TonefoldProcessor::openAudioInput (bool on)
 
     juce::String output;
 
-    if (standaloneDeviceManagerHook != nullptr)
-        if (auto* manager = standaloneDeviceManagerHook())
-            if (auto* device = manager->getCurrentAudioDevice())
-                output = device->getName();
+    if (auto* manager = standaloneDeviceManager())
+        if (auto* device = manager->getCurrentAudioDevice())
+            output = device->getName();
 
     logLine ("Audio input: could not open device " + quoted (wanted.isNotEmpty() ? wanted : juce::String ("<system default>"))
              + ": " + inputTap.getLastError() + " [output device currently open: " + quoted (output) + "]");
