@@ -402,6 +402,9 @@ void WindowVideoRecorder::finishTake (bool wasRecording, bool wasStarting)
     if (ok && layers.finishMovie != nullptr)
         layers.finishMovie (ffmpeg, settings.outputPath);
 
+    if (wasRecording && ok)
+        logLine ("Video: take saved: " + settings.outputPath.getFileName());
+
     if (wasRecording)
     {
         if (! ok)

@@ -6,6 +6,7 @@
 #include "platform/CrashSignals.h"
 #include "platform/ModulePinning.h"
 #include "platform/ProcessAndPipes.h"
+#include "platform/SessionEnd.h"
 
 TonefoldProcessor::BusesProperties TonefoldProcessor::createBusesProperties (WrapperType wrapper)
 {
@@ -76,6 +77,17 @@ void TonefoldProcessor::beginApplicationRun()
     // The audio device's thread is the framework's: its first block installs a stack made now.
     platform::prepareCallbackSignalStack();
 
+    // The end of the desktop session (logout, shutdown, kill, the display going away) closes the
+    // application as its close button does, so takes, layout and settings are kept.
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+    {
+        SessionEnd::watch ([]
+        {
+            if (auto* application = juce::JUCEApplicationBase::getInstance())
+                application->systemRequestedQuit();
+        });
+    }
+
     if (runMarker->lastRunEndedUnexpectedly())
     {
         logLine ("The last run ended unexpectedly.");
@@ -93,6 +105,7 @@ TonefoldProcessor::~TonefoldProcessor()
     aliveFlag->store (false);
 
     finishMidiTakeOnQuit();
+    finishAudioTakeOnQuit();
 
     if (videoRecorder != nullptr)
     {
@@ -108,6 +121,10 @@ TonefoldProcessor::~TonefoldProcessor()
     updater.shutdown();
     logLine ("shutdown: auto-updater done");
 
+    // Every take is in its file: from here on, a signal ends the process as it would anyway.
+    if (runMarker != nullptr)
+        SessionEnd::stopWatching();
+
     logLine ("shutdown: processor teardown body done (members destruct after this line)");
 }
 
@@ -122,6 +139,18 @@ void TonefoldProcessor::finishMidiTakeOnQuit()
 
     if (stopMidiTake() == juce::File() && ! midiRecorder.didLastSaveFail())
         logLine ("MIDI take empty -- nothing saved");
+}
+
+void TonefoldProcessor::finishAudioTakeOnQuit()
+{
+    if (! recorder.isTakeRunning())
+        return;
+
+    logLine ("shutdown: finishing the audio take");
+    stopAudioTake();
+
+    for (const auto& file : recorder.lastSavedFiles())
+        logLine ("Audio take saved: " + file.getFileName());
 }
 
 juce::File TonefoldProcessor::stopMidiTake()

@@ -369,6 +369,7 @@ private:
 
     void readBlockSettings() noexcept;
     void finishMidiTakeOnQuit();
+    void finishAudioTakeOnQuit();
     void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples);
     void releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi);
     void recordMidiTake (const juce::MidiBuffer& midi, int numSamples);
