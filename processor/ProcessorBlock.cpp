@@ -262,7 +262,6 @@ void TonefoldProcessor::recordMidiTake (const juce::MidiBuffer& midi, int numSam
     }
 
     midiTakeSamplePosition += numSamples;
-    midiRecorder.advance (midiTakeSamplePosition);
 }
 
 juce::MidiBuffer& TonefoldProcessor::instrumentMidiOf (juce::MidiBuffer& midi)
