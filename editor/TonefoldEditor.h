@@ -521,6 +521,7 @@ public:
     int audioStallTicks = 0;                // consecutive ticks without a new audio block
     int audioReopenAttempts = 0;            // forced device reopens since the blocks last moved
     double playerResumePosition = -1.0;     // where the player goes on after a forced reopen; -1 it was stopped
+    juce::String playerResumeFile;           // the file it was playing then
     bool audioDeviceMissing = false;        // the application has no audio device open
     bool noAudioDeviceToastShown = false;
     static const juce::String noAudioDeviceCaption;

@@ -108,6 +108,10 @@ bool X11ClipboardOwner::connect()
     if (c.display == nullptr)
         return false;
 
+    // When the server goes away, the program closes in order on its message thread; Xlib must
+    // not end the process from this connection's thread first.
+    XSetIOErrorExitHandler (c.display, [] (Display*, void*) {}, nullptr);
+
     c.wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
 
     if (c.wakeFd < 0)

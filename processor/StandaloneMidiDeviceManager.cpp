@@ -6,7 +6,7 @@ namespace
 {
 juce::AudioDeviceManager* standaloneManager()
 {
-    return standaloneDeviceManagerHook != nullptr ? standaloneDeviceManagerHook() : nullptr;
+    return standaloneDeviceManager();
 }
 
 class HookedMidiDeviceManager final : public StandaloneMidiDeviceManager

@@ -15,7 +15,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool strace
     ffmpeg
-    pulseaudio pulseaudio-utils libpulse-dev
+    pulseaudio pulseaudio-utils libpulse-dev libasound2-plugins
     libv4l-dev
     clang libclang-rt-14-dev
 )

@@ -1,6 +1,8 @@
 #include "options/OptionsPanel.h"
 #include "options/ThirdPartyNotices.h"
 
+#include "tests/app/ApplicationRun.h"
+
 #include "support/Gallery.h"
 #include "support/TempFolder.h"
 
@@ -11,136 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using tonefold::test::TempFolder;
-
-namespace
-{
-juce::File builtApplication()
-{
-    const auto binaryDir = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_BINARY_DIR", {});
-
-    for (const auto* config : { "Debug", "Release", "RelWithDebInfo", "MinSizeRel" })
-    {
-        const auto app = juce::File (binaryDir).getChildFile ("Tonefold_artefacts").getChildFile (config)
-                             .getChildFile ("Standalone").getChildFile ("Tonefold");
-        if (app.existsAsFile())
-            return app;
-    }
-
-    return {};
-}
-
-/** The output of a command started with an argument list (no shell), or empty when it fails. */
-juce::String outputOf (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (! process.start (command))
-        return {};
-
-    auto text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return text;
-}
-
-/** Waits up to timeoutMs for a top-level window titled "Tonefold" on the display. */
-bool waitForMainWindow (int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 250)
-    {
-        if (outputOf ({ "xwininfo", "-root", "-tree" }).contains ("\"Tonefold\""))
-            return true;
-
-        juce::Thread::sleep (250);
-    }
-
-    return false;
-}
-
-juce::File sourceNotices()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("TONEFOLD_SOURCE_DIR", {}))
-        .getChildFile ("resources/THIRD-PARTY-NOTICES.txt");
-}
-
-/** Waits up to timeoutMs for the child to end; its exit status, or -1 while it still runs. */
-int waitForExit (pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited <= timeoutMs; waited += 50)
-    {
-        int status = 0;
-        if (waitpid (pid, &status, WNOHANG) == pid)
-            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-
-        juce::Thread::sleep (50);
-    }
-
-    return -1;
-}
-
-/** The application started in a home of its own (its settings and log stay out of the real user's
-    folders), its output going to output.txt there. */
-pid_t startApplication (const juce::File& app, const juce::File& home)
-{
-    const auto pid = fork();
-
-    if (pid == 0)
-    {
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("ASAN_OPTIONS", "detect_leaks=0:detect_odr_violation=0", 1);
-        const auto output = home.getChildFile ("output.txt").getFullPathName();
-        freopen (output.toRawUTF8(), "w", stdout);
-        freopen (output.toRawUTF8(), "a", stderr);
-        const auto path = app.getFullPathName();
-        execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
-        _exit (127);
-    }
-
-    return pid;
-}
-
-juce::File logIn (const juce::File& home)
-{
-    return home.getChildFile (".config/Tonefold/Tonefold.log");
-}
-
-/** Output and log of the application started in home. */
-juce::String textOf (const juce::File& home)
-{
-    return home.getChildFile ("output.txt").loadFileAsString() + logIn (home).loadFileAsString();
-}
-
-/** Waits up to timeoutMs for a line to appear in the output or the log while the application
-    runs; false when it did not, or when the application ended first. */
-bool waitForText (pid_t pid, const juce::File& home, const juce::String& text, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 100)
-    {
-        if (textOf (home).contains (text))
-            return true;
-
-        if (waitForExit (pid, 100) != -1)
-            return false;
-    }
-
-    return false;
-}
-
-/** Asks the application to quit as an interrupt does, and ends it by force when it does not. */
-int quitApplication (pid_t pid)
-{
-    kill (pid, SIGINT);
-    const auto status = waitForExit (pid, 20000);
-
-    if (status == -1)
-    {
-        kill (pid, SIGKILL);
-        waitForExit (pid, 5000);
-    }
-
-    return status;
-}
-} // namespace
+using namespace tonefold::test;
 
 TEST (StandaloneApplicationTest, StartsWithoutAudioDeviceStaysUpAndClosesCleanly)
 {

@@ -36,6 +36,7 @@ public:
     bool begin() override { return sink->begin(); }
     bool finalize() override { return sink->finalize(); }
     void extendVideoTo (juce::int64 endTime) override { sink->extendVideoTo (endTime); }
+    void abandon() override { sink->abandon(); }
 
     bool writeVideoFrame (int stream, const void* p, int pitch, juce::int64 time, juce::int64 duration) override
     {
@@ -1042,4 +1043,32 @@ TEST (WindowVideoRecorderThreadsTest, StopRacesFramesAudioAndTheSizeWatch)
             EXPECT_EQ (rig.events, juce::StringArray ("finished ok"));
         }
     }
+}
+
+TEST (WindowVideoRecorderThreadsTest, AWriterThatStopsTakingInputIsAbandonedAtTheFinishTimeLimit)
+{
+    Rig rig;
+    rig.recorder->setFinishTimeLimit (1500);
+    ASSERT_TRUE (rig.start (rig.settings()));
+
+    // Frames and sound flow, then every write hangs as on an ffmpeg that stopped reading.
+    for (int i = 0; i < 6; ++i)
+    {
+        rig.deliver (0xff203040u, 0xff405060u, 4);
+        rig.audio->push (1024, { 0.1f, 0.2f, 0.3f, 0.4f });
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    rig.sink->writesHang = true;
+    std::thread frames ([&] { rig.deliver (0xff203040u, 0xff405060u, 4); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    const auto stopped = juce::Time::getMillisecondCounterHiRes();
+    rig.recorder->stop();
+    ASSERT_TRUE (rig.waitForReport());
+    frames.join();
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - stopped, 1500.0 + 5000.0);
+    EXPECT_EQ (rig.sink->abandons.load(), 1);
+    EXPECT_TRUE (rig.events.contains ("finished unsaved")) << rig.events.joinIntoString ("\n");
 }

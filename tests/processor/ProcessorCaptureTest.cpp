@@ -420,13 +420,15 @@ TEST (ProcessorCaptureTest, ADeviceRestartEndsTheTakeAndStopsTheRecorderLater)
     p.prepareToPlay (44100.0, 256);
 
     juce::String error;
-    EXPECT_FALSE (p.isVideoTakeActive());
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "Recording stopped mid-take: the audio device restarted, which tears down the capture. Nothing was lost before that point.");
     EXPECT_EQ (rig.capture.video->stops, 0);
 
+    // The take is stopped on the message thread as a stop by the user is, and ends once its file
+    // is finished; only then is the ring its sound thread read rebuilt for the new rate.
     ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return rig.capture.video->stops > 0; }, 5000));
     EXPECT_EQ (rig.capture.video->stops, 1);
+    EXPECT_FALSE (p.isVideoTakeActive());
     EXPECT_EQ (p.videoRing.getSampleRate(), 44100.0);
 }
 

@@ -35,6 +35,7 @@ public:
         }
 
         recording = true;
+        pulling = true;
         return true;
     }
 
@@ -43,11 +44,22 @@ public:
         ++stops;
         recording = false;
 
-        if (finishOnStop && onFinished != nullptr)
-            onFinished (settings.outputPath, true, false);
+        if (finishOnStop)
+            finish (settings.outputPath, true, false);
+    }
+
+    /** Ends the stopped take as the recorder's finishing does: the sound thread is gone before
+        the finished report. */
+    void finish (const juce::File& file, bool saved, bool atLimit)
+    {
+        pulling = false;
+
+        if (onFinished != nullptr)
+            onFinished (file, saved, atLimit);
     }
 
     bool isRecording() const override { return recording; }
+    bool isPullingAudio() const override { return pulling; }
     bool canWriteH264InMov() const override { return h264InMov; }
 
     bool startResult = true;
@@ -57,6 +69,7 @@ public:
 
     int starts = 0, stops = 0;
     bool recording = false;
+    bool pulling = false;   // the take's sound thread would still call the pull
     juce::ComponentPeer* lastWindow = nullptr;
     VideoTakeSettings settings;
     AudioPull audioPull;

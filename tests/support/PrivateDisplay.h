@@ -32,6 +32,10 @@ public:
     /** "DISPLAY=:n", for the child's environment. */
     juce::String environment() const                { return "DISPLAY=:" + juce::String (number); }
 
+    /** Ends the server at once, as when a desktop session's display goes away; the managers
+        follow it. */
+    void endServer();
+
 private:
     pid_t start (const std::vector<std::string>& arguments, int displayFd = -1);
     bool waitForSelection (const char* prefix);
