@@ -33,6 +33,22 @@ const tonefold::test::ChildRoutine runningInstance ("runUntilReleased", [] (cons
     return tonefold::test::pollUntil ([&] { return juce::File (folder).getChildFile ("release").exists(); }, 20000) ? 0 : 1;
 });
 
+// Starts and properly ends runs for a second; exits with how many of them took another instance's
+// marker for a crashed run's.
+const tonefold::test::ChildRoutine startingAndEndingRuns ("startAndEndRuns", [] (const juce::String& folder)
+{
+    int falseReports = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        const RunMarker marker { juce::File (folder) };
+        falseReports += marker.lastRunEndedUnexpectedly() ? 1 : 0;
+    }
+
+    return juce::jmin (falseReports, 100);
+});
+
 TEST (RunMarkerTest, ARunThatEndsProperlyLeavesNothingBehind)
 {
     TempFolder folder;
@@ -85,6 +101,21 @@ TEST (RunMarkerTest, AnotherInstanceThatStillRunsIsNoUnexpectedEnd)
     (folder / "release").create();
     other.join();
     EXPECT_EQ (exitCode, 0);
+    EXPECT_TRUE (markersIn (folder.get()).isEmpty());
+}
+TEST (RunMarkerTest, InstancesStartingAndEndingSideBySideNeverTakeEachOtherForACrash)
+{
+    // Two processes start and end runs as fast as they can, each looking at the other's markers
+    // the moment they appear or go; no run ever ended unexpectedly.
+    TempFolder folder;
+    int otherExitCode = -1;
+    std::thread other ([&] { otherExitCode = tonefold::test::runChildRoutine ("startAndEndRuns", folder.get().getFullPathName()); });
+
+    const auto thisExitCode = tonefold::test::runChildRoutine ("startAndEndRuns", folder.get().getFullPathName());
+    other.join();
+
+    EXPECT_EQ (thisExitCode, 0) << "runs that took the other's marker for a crashed run's";
+    EXPECT_EQ (otherExitCode, 0) << "runs that took the other's marker for a crashed run's";
     EXPECT_TRUE (markersIn (folder.get()).isEmpty());
 }
 } // namespace
