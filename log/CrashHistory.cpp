@@ -1,6 +1,7 @@
 #include "log/CrashHistory.h"
 
 #include "log/Log.h"
+#include "log/SymbolNames.h"
 #include "platform/RegularFile.h"
 #include "platform/SourceLines.h"
 
@@ -67,13 +68,14 @@ private:
 };
 
 /** A frame line of a raw record, "<0|1 own module> <hex offset> <description>", as the summary
-    shows it: with " (file:line)" for the program's own code, inside the symbol's brackets. */
+    shows it: the function's name demangled, with " (file:line)" for the program's own code inside
+    the symbol's brackets. */
 juce::String describeFrame (const juce::String& value, const platform::SourceLines* lines, bool isReturnAddress)
 {
     const auto own = value.upToFirstOccurrenceOf (" ", false, false) == "1";
     const auto rest = value.fromFirstOccurrenceOf (" ", false, false);
     const auto offset = (std::uintptr_t) rest.upToFirstOccurrenceOf (" ", false, false).getHexValue64();
-    const auto description = rest.fromFirstOccurrenceOf (" ", false, false);
+    const auto description = symbolNames::readableFrame (rest.fromFirstOccurrenceOf (" ", false, false));
 
     if (! own || lines == nullptr)
         return description;
@@ -151,12 +153,55 @@ juce::var finishRawRecord (const juce::String& text, ModuleLines& modules)
     return makeRecord (when, fields["process"], fields["version"], exceptionText (code), fields["in_host"] == "1", summary);
 }
 
+/** Whether arrays and objects in a JSON text nest deeper than maxDepth. The framework's JSON
+    parser descends once per level on the stack, so a file of nothing but '[' would use it up. */
+bool nestsDeeperThan (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (inString)
+        {
+            if (c == '\\' && ! p.isEmpty())
+                p.getAndAdvance();
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+
 /** A finished record as it was written, with its keys in their order; void when it is not one. */
 juce::var readFinishedRecord (const juce::String& text)
 {
+    // A record is one flat object; a little room is left for what a later version may add.
+    constexpr int maxNesting = 8;
+
+    if (nestsDeeperThan (text, maxNesting))
+        return {};
+
     const auto parsed = juce::JSON::parse (text);
 
-    if (! parsed.isObject())
+    // An array counts as an object to the framework's var.
+    if (parsed.getDynamicObject() == nullptr)
         return {};
 
     return makeRecord (parsed["when"].toString(), parsed["process"].toString(), parsed["version"].toString(),
