@@ -1,5 +1,7 @@
 #include "processor/AudioDeviceReopener.h"
 
+#include "platform/CrashSignals.h"
+
 namespace
 {
 // A driver that hangs longer than this in its open call is left to finish on its own at quit.
@@ -37,6 +39,7 @@ bool AudioDeviceReopener::start (juce::AudioDeviceManager& managerToReopen)
 
 void AudioDeviceReopener::run()
 {
+    platform::ensureAlternateSignalStack();
     manager->closeAudioDevice();
     manager->restartLastAudioDevice();
 
