@@ -2,11 +2,13 @@
 
 #include "log/Log.h"
 #include "log/SymbolNames.h"
+#include "platform/FolderNames.h"
 #include "platform/RegularFile.h"
 #include "platform/SourceLines.h"
 
 #include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -19,6 +21,34 @@ constexpr std::int64_t maxRecordBytes = 256 * 1024;
 const juce::String rawExtension (".txt");
 const juce::String finishedExtension (".json");
 
+/** The bytes as text, each byte that starts no well-formed UTF-8 sequence shown as '?'. A record
+    holds file paths, which are bytes on this system; the framework's strings must only ever see
+    well-formed text (they read past the end of a cut-off sequence). */
+juce::String textOf (const std::vector<char>& bytes)
+{
+    std::string text;
+    text.reserve (bytes.size());
+
+    for (size_t at = 0; at < bytes.size();)
+    {
+        const auto lead = (unsigned char) bytes[at];
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+
+        if (lead != 0 && length <= bytes.size() - at && platform::isValidUtf8 (bytes.data() + at, length))
+        {
+            text.append (bytes.data() + at, length);
+            at += length;
+        }
+        else
+        {
+            text += '?';
+            ++at;
+        }
+    }
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
 juce::String readRecordFile (const juce::File& file)
 {
     platform::RegularFile opened (file.getFullPathName().toRawUTF8(), maxRecordBytes);
@@ -27,7 +57,7 @@ juce::String readRecordFile (const juce::File& file)
     if (! opened.isOpen() || ! opened.readAll (bytes))
         return {};
 
-    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    return textOf (bytes);
 }
 
 juce::String exceptionText (const juce::String& hexCode)
@@ -246,11 +276,17 @@ juce::Array<juce::var> CrashHistory::readFolder (const juce::File& recordFolder)
 {
     const juce::ScopedLock lock (historyLock);
 
-    auto files = recordFolder.findChildFiles (juce::File::findFiles, false, "crash-*");
-    files.removeIf ([] (const juce::File& file)
+    // Listed as bytes first: the framework's own listing misreads names that are not UTF-8.
+    juce::Array<juce::File> files;
+
+    for (const auto& name : platform::fileNamesIn (recordFolder, ""))
     {
-        return timeOfRecordFile (file) < 0 || ! (file.hasFileExtension (rawExtension) || file.hasFileExtension (finishedExtension));
-    });
+        const auto file = recordFolder.getChildFile (name);
+
+        if (name.startsWith ("crash-") && timeOfRecordFile (file) >= 0
+            && (file.hasFileExtension (rawExtension) || file.hasFileExtension (finishedExtension)))
+            files.add (file);
+    }
 
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
     {

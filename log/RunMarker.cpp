@@ -1,5 +1,7 @@
 #include "log/RunMarker.h"
 
+#include "platform/FolderNames.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -66,9 +68,12 @@ RunMarker::RunMarker (const juce::File& folder)
 {
     folder.createDirectory();
 
-    for (const auto& earlier : folder.findChildFiles (juce::File::findFiles, false, "running-*.marker"))
+    // Listed as bytes first: the framework's own listing misreads names that are not UTF-8.
+    for (const auto& name : platform::fileNamesIn (folder, ".marker"))
     {
-        if (isAbandoned (earlier))
+        const auto earlier = folder.getChildFile (name);
+
+        if (name.startsWith ("running-") && isAbandoned (earlier))
         {
             unexpectedEnd = true;
             earlier.deleteFile();

@@ -730,3 +730,36 @@ TEST (CrashHistoryFolder, ARecordNamingAPipeOrADeviceAsItsModuleIsReadWithoutWai
     }
 }
 } // namespace
+
+namespace
+{
+TEST (CrashHistoryFolder, BytesThatAreNoTextInARecordAreReadAsQuestionMarks)
+{
+    // A module path in another encoding, and a record cut off inside a character.
+    TempFolder folder;
+    const std::string record = "Tonefold crash record\nprocess: Tonefold\nversion: 0.1.7\nin_host: 0\nmodule: /caf\xe9/Tonefold.so\n"
+                               "build_id: 0123\ntime: 1700000000000\ncode: c0000005\nat: 0 10 caf\xe9.so+0x10 [_Z1fv]\nend\n"
+                               "frame: 0 20 x.so+0x20 [\xfb";
+    const auto file = folder / "crash-1700000000000-5.txt";
+    ASSERT_TRUE (file.replaceWithData (record.data(), record.size()));
+
+    const auto records = CrashHistory::readFolder (folder.get());
+    ASSERT_EQ (records.size(), 1);
+    EXPECT_EQ (records[0]["summary"].toString(), "code 0xc0000005 at caf?.so+0x10 [f()] | stack: x.so+0x20 [?");
+}
+} // namespace
+
+namespace
+{
+TEST (CrashHistoryFolder, NamesThatAreNotUtf8AreLeftAloneAndTheRecordsBesideThemRead)
+{
+    TempFolder folder;
+    (folder / "crash-1700000000000-8.txt").replaceWithText (handWrittenRecord (1700000000000, "c0000005"));
+    const tonefold::test::RawNamedFiles odd (folder.get(), { "crash-17\xfb.txt", "crash-\xc0\x80.json", "\xff\xfe" });
+    ASSERT_TRUE (odd.wereMade());
+
+    const auto records = CrashHistory::readFolder (folder.get());
+    ASSERT_EQ (records.size(), 1);
+    EXPECT_EQ (records[0]["process"].toString(), "SomeHost");
+}
+} // namespace
