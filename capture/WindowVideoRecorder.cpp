@@ -1,6 +1,7 @@
 #include "capture/WindowVideoRecorder.h"
 
 #include "log/Log.h"
+#include "platform/CrashSignals.h"
 #include "platform/MovieFile.h"
 #include "platform/PowerThrottling.h"
 
@@ -51,7 +52,11 @@ void WindowVideoRecorder::stop()
     // message thread does not wait for.
     beginStop();
     joinFinisher();
-    finisher = std::thread ([this, wasRecording, wasStarting] { finishTake (wasRecording, wasStarting); });
+    finisher = std::thread ([this, wasRecording, wasStarting]
+    {
+        platform::ensureAlternateSignalStack();
+        finishTake (wasRecording, wasStarting);
+    });
 }
 
 void WindowVideoRecorder::joinFinisher()

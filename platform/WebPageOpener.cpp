@@ -1,5 +1,6 @@
 #include "platform/WebPageOpener.h"
 
+#include "platform/CrashSignals.h"
 #include "platform/WebAddress.h"
 
 #include <spawn.h>
@@ -38,6 +39,7 @@ bool openWebPage (const juce::String& httpsUrl)
     // Reaped in the background: the browser may take its time, and no zombie is left behind.
     std::thread ([child]
     {
+        platform::ensureAlternateSignalStack();
         int status = 0;
         waitpid (child, &status, 0);
     }).detach();

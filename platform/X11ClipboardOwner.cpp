@@ -1,5 +1,7 @@
 #include "platform/X11ClipboardOwner.h"
 
+#include "platform/CrashSignals.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -214,6 +216,8 @@ juce::String X11ClipboardOwner::gnomeCopiedFiles (const juce::StringArray& paths
 
 void X11ClipboardOwner::run()
 {
+    platform::ensureAlternateSignalStack();
+
     auto& c = *connection;
     auto* display = c.display;
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,10 +121,15 @@ inline juce::File logIn (const juce::File& home)
     return home.getChildFile (".config/Tonefold/Tonefold.log");
 }
 
-/** Output and log of the application started in home. */
+/** The application's output and its log; a log that is no regular file (a pipe or a device put
+    in its place) is not read, as reading it would wait or never end. */
 inline juce::String textOf (const juce::File& home)
 {
-    return home.getChildFile ("output.txt").loadFileAsString() + logIn (home).loadFileAsString();
+    const auto log = logIn (home);
+    struct stat status {};
+    const bool logIsRegular = ::stat (log.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
+
+    return home.getChildFile ("output.txt").loadFileAsString() + (logIsRegular ? log.loadFileAsString() : juce::String());
 }
 
 /** Waits up to timeoutMs for a line to appear in the output or the log while the application

@@ -4,11 +4,13 @@
 #include "tests/app/ApplicationRun.h"
 
 #include "support/Gallery.h"
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,14 +73,22 @@ TEST (StandaloneApplicationTest, TheStartAfterACrashOffersAReportAndNamesTheCras
     ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
 
     TempFolder home;
-    const auto started = "--- Tonefold starting (format: Standalone) ---";
+    const auto handlersInPlace = " | Crash handlers in place";
 
     // The first run crashes.
     const auto first = startApplication (app, home.get());
     ASSERT_GE (first, 0);
-    ASSERT_TRUE (waitForText (first, home.get(), started, 60000)) << textOf (home.get());
+    ASSERT_TRUE (waitForText (first, home.get(), handlersInPlace, 60000)) << textOf (home.get());
     kill (first, SIGSEGV);
-    EXPECT_NE (waitForExit (first, 20000), 0);
+    const auto crashed = waitForExit (first, 20000);
+    EXPECT_NE (crashed, -1) << "the crashed run did not end";
+    EXPECT_NE (crashed, 0);
+
+    if (crashed == -1)
+    {
+        kill (first, SIGKILL);
+        waitForExit (first, 5000);
+    }
 
     const auto records = logIn (home.get()).getSiblingFile ("Crashes");
     EXPECT_TRUE (logIn (home.get()).loadFileAsString().contains ("!! CRASH: code 0xc0000005"));
@@ -106,6 +116,65 @@ TEST (StandaloneApplicationTest, TheStartAfterACrashOffersAReportAndNamesTheCras
     EXPECT_TRUE (picture.existsAsFile());
 
     EXPECT_EQ (quitApplication (second), 0) << textOf (home.get());
+}
+
+TEST (StandaloneApplicationTest, StartsWithAPipeOrADeviceInTheLogsPlaceAndLogsToStandardError)
+{
+    const auto app = builtApplication();
+    ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
+
+    for (const auto standIn : { tonefold::test::StandIn::pipe, tonefold::test::StandIn::endlessDevice })
+    {
+        SCOPED_TRACE (tonefold::test::nameOf (standIn));
+        TempFolder home;
+        ASSERT_TRUE (logIn (home.get()).getParentDirectory().createDirectory());
+        ASSERT_TRUE (tonefold::test::placeStandIn (standIn, logIn (home.get())));
+
+        const auto pid = startApplication (app, home.get());
+        ASSERT_GE (pid, 0);
+        const auto output = home.get().getChildFile ("output.txt");
+        EXPECT_TRUE (waitForText (pid, home.get(), "--- Tonefold starting (format: Standalone) ---", 60000)) << output.loadFileAsString();
+        EXPECT_TRUE (waitForMainWindow (60000)) << "no Tonefold window appeared";
+        EXPECT_TRUE (output.loadFileAsString().contains (" | The log goes to standard error: " + logIn (home.get()).getFullPathName()))
+            << output.loadFileAsString();
+        EXPECT_EQ (quitApplication (pid), 0) << output.loadFileAsString();
+    }
+}
+
+TEST (StandaloneApplicationTest, StartsPastCrashRecordsThatWouldHoldItsReaderUpOrBreakIt)
+{
+    const auto app = builtApplication();
+    ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
+
+    TempFolder home;
+    const auto folder = logIn (home.get()).getParentDirectory();
+    const auto records = folder.getChildFile ("Crashes");
+    ASSERT_TRUE (records.createDirectory());
+
+    // A run that never ended properly: the start reads the records it finds.
+    ASSERT_TRUE (folder.getChildFile ("running-1.marker").replaceWithText ("2024-01-01T00:00:00.000Z\n"));
+
+    // A record naming a named pipe as its module, one of nothing but nested arrays, and one that
+    // is an array.
+    tonefold::test::NamedPipe module (folder.getChildFile ("Tonefold.so"));
+    ASSERT_TRUE (module.wasCreated());
+    juce::String pipeRecord;
+    pipeRecord << "Tonefold crash record\nprocess: Tonefold\nversion: 0.1.7\nin_host: 0\nmodule: " << module.getFile().getFullPathName()
+               << "\nbuild_id: 0123456789abcdef\ntime: 1700000000000\ncode: c0000005\nat: 1 10 Tonefold.so+0x10 [_Z1fv]\nend\n";
+    ASSERT_TRUE (records.getChildFile ("crash-1700000000000-11.txt").replaceWithText (pipeRecord));
+    ASSERT_TRUE (records.getChildFile ("crash-1700000001000-12.json").replaceWithText (juce::String::repeatedString ("[", 80 * 1024)));
+    ASSERT_TRUE (records.getChildFile ("crash-1700000002000-13.json").replaceWithText ("[1]"));
+
+    const auto pid = startApplication (app, home.get());
+    ASSERT_GE (pid, 0);
+    EXPECT_TRUE (waitForText (pid, home.get(), "Crash of an earlier run (", 60000)) << textOf (home.get());
+    EXPECT_TRUE (waitForMainWindow (60000)) << "no Tonefold window appeared";
+    EXPECT_EQ (quitApplication (pid), 0) << textOf (home.get());
+
+    const auto finished = textOf (home.get()).fromFirstOccurrenceOf ("Crash of an earlier run (", false, false)
+                              .upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (finished.contains ("): code 0xc0000005 at Tonefold.so+0x10 [f()]")) << finished;
+    EXPECT_EQ (records.findChildFiles (juce::File::findFiles, false, "crash-*").size(), 1);
 }
 
 TEST (StandaloneApplicationTest, TheNoticesLieBesideTheApplicationWhereTheSupportPageFindsThem)

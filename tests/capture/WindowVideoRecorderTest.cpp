@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
+#include "support/SignalStackProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -1071,4 +1072,33 @@ TEST (WindowVideoRecorderThreadsTest, AWriterThatStopsTakingInputIsAbandonedAtTh
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - stopped, 1500.0 + 5000.0);
     EXPECT_EQ (rig.sink->abandons.load(), 1);
     EXPECT_TRUE (rig.events.contains ("finished unsaved")) << rig.events.joinIntoString ("\n");
+}
+
+TEST (WindowVideoRecorderTest, EveryThreadOfATakeHasAStackForTheCrashHandler)
+{
+    using tonefold::test::SignalStackProbe;
+
+    for (const bool alpha : { false, true })
+    {
+        SCOPED_TRACE (alpha ? "a transparent take" : "an opaque take");
+        Rig rig;
+        auto finisherStack = std::make_shared<std::atomic<long>> (-1);
+        rig.setUpSink = [finisherStack] (FakeMediaSinkWriter& s)
+        {
+            s.whileFinalizing = [finisherStack] { finisherStack->store (SignalStackProbe::ofThisThread()); };
+        };
+
+        // The sound, the size watch and (for a transparent take) the keepalive frames.
+        const auto before = SignalStackProbe::threadIds();
+        ASSERT_TRUE (rig.start (rig.settings (alpha)));
+        ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0));
+        EXPECT_EQ (SignalStackProbe::threadsWithoutSignalStack (before), juce::StringArray());
+
+        // The finisher, which waits for ffmpeg.
+        rig.recorder->stop();
+        ASSERT_TRUE (rig.waitForReport());
+
+        if (! alpha)
+            EXPECT_GE (finisherStack->load(), (long) platform::alternateSignalStackSize);
+    }
 }

@@ -3,6 +3,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
 #include "support/PollUntil.h"
+#include "support/SignalStackProbe.h"
 #include "support/RecordingDesktopFiles.h"
 #include "support/TempFolder.h"
 
@@ -409,4 +410,17 @@ TEST (AppcastUpdaterTest, ACheckAskedForWhileAnAutomaticOneRunsShowsThatOnesResu
     ASSERT_TRUE (rig.waitForNotice (UpdateNotice::Kind::noUpdate));
     EXPECT_EQ (rig.server.requests().size(), 1u);
     EXPECT_EQ ((int) notFoundCount, 1);
+}
+
+TEST (AppcastUpdaterTest, ChecksRunOnAThreadWithAStackForTheCrashHandler)
+{
+    UpdaterRig rig;
+    rig.serveFeed (feedWith ("0.1.7", rig.fileUrl(), 5, "c2ln"));
+    const auto before = SignalStackProbe::threadIds();
+
+    rig.updater.init();
+    rig.updater.checkUpdateWithUi();
+    ASSERT_TRUE (rig.waitForNotice (UpdateNotice::Kind::noUpdate));
+
+    EXPECT_EQ (SignalStackProbe::threadsWithoutSignalStack (before), juce::StringArray());
 }
