@@ -2,11 +2,13 @@
 #include "options/ThirdPartyNotices.h"
 
 #include "support/Gallery.h"
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +128,22 @@ bool waitForText (pid_t pid, const juce::File& home, const juce::String& text, i
     return false;
 }
 
+/** Waits up to timeoutMs for a visible window of the process pid titled "Tonefold" (other tests'
+    windows may share the display); false when none came, or when the process ended first. */
+bool waitForWindowOf (pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 250)
+    {
+        if (outputOf ({ "xdotool", "search", "--onlyvisible", "--pid", juce::String (pid), "--name", "^Tonefold$" }).trim().isNotEmpty())
+            return true;
+
+        if (waitForExit (pid, 250) != -1)
+            return false;
+    }
+
+    return false;
+}
+
 /** Asks the application to quit as an interrupt does, and ends it by force when it does not. */
 int quitApplication (pid_t pid)
 {
@@ -234,6 +252,91 @@ TEST (StandaloneApplicationTest, TheStartAfterACrashOffersAReportAndNamesTheCras
 
     EXPECT_EQ (quitApplication (second), 0) << textOf (home.get());
 }
+
+namespace
+{
+/** Something in the place of a file the framework reads for the application, in a fresh home. */
+struct FrameworkFileCase
+{
+    const char* name;
+    const char* path;   // in the home folder
+    std::function<bool (const juce::File&)> place;
+    bool keptAside;
+};
+
+constexpr const char* settingsPath = ".config/Tonefold.settings";
+constexpr const char* moduleInfoPath = ".vst3/Odd.vst3/Contents/moduleinfo.json";
+
+std::function<bool (const juce::File&)> withText (const char* content)
+{
+    return [content] (const juce::File& f) { return f.replaceWithText (content); };
+}
+
+std::function<bool (const juce::File&)> withStandIn (tonefold::test::StandIn kind)
+{
+    return [kind] (const juce::File& f) { return tonefold::test::placeStandIn (kind, f); };
+}
+
+const FrameworkFileCase frameworkFileCases[] {
+    { "SettingsWithAnInstructionInTheRoot", settingsPath, withText ("<PROPERTIES><?pi?>text</PROPERTIES>"), true },
+    { "SettingsWithAnInstructionInTheDeviceSetup", settingsPath,
+      withText (R"(<PROPERTIES><VALUE name="audioSetup"><DEVICESETUP><?pi?>text</DEVICESETUP></VALUE></PROPERTIES>)"), true },
+    { "SettingsAsANamedPipe", settingsPath, withStandIn (tonefold::test::StandIn::pipe), false },
+    { "SettingsAsALinkToDevZero", settingsPath, withStandIn (tonefold::test::StandIn::endlessDevice), false },
+    { "PluginModuleInfoAsANamedPipe", moduleInfoPath, withStandIn (tonefold::test::StandIn::pipe), false },
+    { "PluginModuleInfoAsALinkToDevZero", moduleInfoPath, withStandIn (tonefold::test::StandIn::endlessDevice), false },
+};
+
+class StandaloneFrameworkFilesTest : public ::testing::TestWithParam<FrameworkFileCase> {};
+
+std::string caseName (const ::testing::TestParamInfo<FrameworkFileCase>& c)
+{
+    return c.param.name;
+}
+} // namespace
+
+TEST_P (StandaloneFrameworkFilesTest, TheWindowAppearsWhateverStandsInPlaceOfTheFile)
+{
+    const auto app = builtApplication();
+    ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
+
+    const auto& c = GetParam();
+    TempFolder home;
+    const auto file = home.get().getChildFile (c.path);
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (c.place (file));
+
+    const auto pid = startApplication (app, home.get());
+    ASSERT_GE (pid, 0);
+    const auto appeared = waitForWindowOf (pid, 120000);
+    EXPECT_TRUE (appeared) << textOf (home.get());
+
+    if (appeared)
+    {
+        EXPECT_EQ (quitApplication (pid), 0) << textOf (home.get());
+    }
+    else
+    {
+        kill (pid, SIGKILL);
+        waitForExit (pid, 5000);
+    }
+
+    const auto log = logIn (home.get()).loadFileAsString();
+
+    if (c.keptAside)
+    {
+        EXPECT_TRUE (file.getSiblingFile ("Tonefold.settings.bad").existsAsFile());
+        EXPECT_EQ (log.indexOf ("| Settings: "), log.lastIndexOf ("| Settings: ")) << log;
+        EXPECT_TRUE (log.contains ("| Settings: " + file.getFullPathName())) << log;
+    }
+
+    // The run's own settings are stored for the next one, in a regular file of their own.
+    const auto settings = home.get().getChildFile (settingsPath);
+    EXPECT_TRUE (settings.existsAsFile() && ! settings.isSymbolicLink()) << textOf (home.get());
+}
+
+INSTANTIATE_TEST_SUITE_P (StandaloneApplicationTest, StandaloneFrameworkFilesTest, ::testing::ValuesIn (frameworkFileCases),
+                          caseName);
 
 TEST (StandaloneApplicationTest, TheNoticesLieBesideTheApplicationWhereTheSupportPageFindsThem)
 {
