@@ -134,7 +134,7 @@ bool waitForWindowOf (pid_t pid, int timeoutMs)
 {
     for (int waited = 0; waited < timeoutMs; waited += 250)
     {
-        if (outputOf ({ "xdotool", "search", "--onlyvisible", "--pid", juce::String (pid), "--name", "^Tonefold$" }).trim().isNotEmpty())
+        if (outputOf ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", "^Tonefold$" }).trim().isNotEmpty())
             return true;
 
         if (waitForExit (pid, 250) != -1)
@@ -288,6 +288,11 @@ const FrameworkFileCase frameworkFileCases[] {
 };
 
 class StandaloneFrameworkFilesTest : public ::testing::TestWithParam<FrameworkFileCase> {};
+
+void PrintTo (const FrameworkFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string caseName (const ::testing::TestParamInfo<FrameworkFileCase>& c)
 {
