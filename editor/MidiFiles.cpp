@@ -1,5 +1,6 @@
 #include "editor/TonefoldEditor.h"
 
+#include "platform/DesktopFiles.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -54,7 +55,7 @@ void TonefoldEditor::handleMidiFileMenuResult (int id)
 
         case revealFileId:
             if (const auto path = processor.playerFile.get(); juce::File::isAbsolutePath (path))
-                juce::File (path).revealToUser();
+                handFileToDesktop (DesktopFileAction::reveal, juce::File (path));
             break;
 
         case ejectFileId:       ejectMidiFile(); break;

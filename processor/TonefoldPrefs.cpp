@@ -220,8 +220,12 @@ TonefoldPrefs::LoadResult TonefoldPrefs::load (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (! platform::readOwnFile (file, maxFileBytes, bytes))
-        return LoadResult::missing;
+    switch (platform::readOwnFileKeepingAside (file, maxFileBytes, bytes, "Preferences"))
+    {
+        case platform::OwnFileRead::read:        break;
+        case platform::OwnFileRead::missing:     return LoadResult::missing;
+        case platform::OwnFileRead::unreadable:  return LoadResult::unreadable;
+    }
 
     auto document = platform::parseXmlText (bytes.getData(), bytes.getSize());
 
@@ -232,12 +236,7 @@ TonefoldPrefs::LoadResult TonefoldPrefs::load (const juce::File& file)
     }
 
     // Whatever the file holds, it is the user's: keep it out of the way of the next save.
-    auto aside = file.getSiblingFile (file.getFileName() + ".bad");
-
-    if (aside.exists())
-        aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName(), ".bad", false);
-
-    if (file.moveFileTo (aside))
+    if (const auto aside = platform::keepOwnFileAside (file); aside != juce::File())
         logLine ("Preferences: " + file.getFullPathName() + " is not a readable preferences file; kept it as "
                  + aside.getFullPathName() + " and carrying on with the current settings.");
     else

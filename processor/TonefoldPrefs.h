@@ -79,15 +79,16 @@ public:
     enum class LoadResult
     {
         loaded,
-        missing,     // nothing there, or nothing a file is read from (a folder, a pipe, a device, a
-                     // file over maxFileBytes; logged): the caller writes the file from the current values
-        unreadable   // not a preferences file: nothing read, the file was moved aside
+        missing,     // nothing there, or nothing a file is read from (a folder, a pipe, a device;
+                     // logged): the caller writes the file from the current values
+        unreadable   // not a preferences file, or one that cannot be read (no permission, an I/O
+                     // error, over maxFileBytes): nothing read, the file was moved aside
     };
 
     /** The largest preferences file read. */
     static constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 
-    /** Reads the file. An unreadable or foreign file is renamed to "prefs.xml.bad" (or a numbered
+    /** Reads the file. An unreadable, oversized or foreign file is renamed to "prefs.xml.bad" (or a numbered
         sibling) with a log line, so the next save cannot destroy what it held. */
     LoadResult load (const juce::File& file);
 

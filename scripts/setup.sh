@@ -14,7 +14,7 @@ packages=(
     libsodium-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool strace
-    ffmpeg
+    ffmpeg xdg-utils
     pulseaudio pulseaudio-utils libpulse-dev libasound2-plugins
     libv4l-dev
     clang libclang-rt-14-dev

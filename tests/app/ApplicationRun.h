@@ -148,6 +148,22 @@ inline bool waitForText (pid_t pid, const juce::File& home, const juce::String& 
     return false;
 }
 
+/** Waits up to timeoutMs for a visible window of the process pid titled "Tonefold" (other tests'
+    windows may share the display); false when none came, or when the process ended first. */
+inline bool waitForWindowOf (pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 250)
+    {
+        if (outputOf ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", "^Tonefold$" }).trim().isNotEmpty())
+            return true;
+
+        if (waitForExit (pid, 250) != -1)
+            return false;
+    }
+
+    return false;
+}
+
 /** Asks the application to quit as an interrupt does, and ends it by force when it does not. */
 inline int quitApplication (pid_t pid)
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -232,3 +233,93 @@ TEST (StandaloneApplicationTest, TheNoticesCarryEveryVendoredFontsLicence)
                               "Steinberg Media Technologies GmbH", "GNU GENERAL PUBLIC LICENSE" })
         EXPECT_TRUE (notices.contains (text)) << text;
 }
+
+namespace
+{
+/** Something in the place of a file the framework reads for the application, in a fresh home. */
+struct FrameworkFileCase
+{
+    const char* name;
+    const char* path;   // in the home folder
+    std::function<bool (const juce::File&)> place;
+    bool keptAside;
+};
+
+constexpr const char* settingsPath = ".config/Tonefold.settings";
+constexpr const char* moduleInfoPath = ".vst3/Odd.vst3/Contents/moduleinfo.json";
+
+std::function<bool (const juce::File&)> withText (const char* content)
+{
+    return [content] (const juce::File& f) { return f.replaceWithText (content); };
+}
+
+std::function<bool (const juce::File&)> withStandIn (tonefold::test::StandIn kind)
+{
+    return [kind] (const juce::File& f) { return tonefold::test::placeStandIn (kind, f); };
+}
+
+const FrameworkFileCase frameworkFileCases[] {
+    { "SettingsWithAnInstructionInTheRoot", settingsPath, withText ("<PROPERTIES><?pi?>text</PROPERTIES>"), true },
+    { "SettingsWithAnInstructionInTheDeviceSetup", settingsPath,
+      withText (R"(<PROPERTIES><VALUE name="audioSetup"><DEVICESETUP><?pi?>text</DEVICESETUP></VALUE></PROPERTIES>)"), true },
+    { "SettingsAsANamedPipe", settingsPath, withStandIn (tonefold::test::StandIn::pipe), false },
+    { "SettingsAsALinkToDevZero", settingsPath, withStandIn (tonefold::test::StandIn::endlessDevice), false },
+    { "PluginModuleInfoAsANamedPipe", moduleInfoPath, withStandIn (tonefold::test::StandIn::pipe), false },
+    { "PluginModuleInfoAsALinkToDevZero", moduleInfoPath, withStandIn (tonefold::test::StandIn::endlessDevice), false },
+};
+
+class StandaloneFrameworkFilesTest : public ::testing::TestWithParam<FrameworkFileCase> {};
+
+void PrintTo (const FrameworkFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string caseName (const ::testing::TestParamInfo<FrameworkFileCase>& c)
+{
+    return c.param.name;
+}
+} // namespace
+
+TEST_P (StandaloneFrameworkFilesTest, TheWindowAppearsWhateverStandsInPlaceOfTheFile)
+{
+    const auto app = builtApplication();
+    ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
+
+    const auto& c = GetParam();
+    TempFolder home;
+    const auto file = home.get().getChildFile (c.path);
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (c.place (file));
+
+    const auto pid = startApplication (app, home.get());
+    ASSERT_GE (pid, 0);
+    const auto appeared = waitForWindowOf (pid, 120000);
+    EXPECT_TRUE (appeared) << textOf (home.get());
+
+    if (appeared)
+    {
+        EXPECT_EQ (quitApplication (pid), 0) << textOf (home.get());
+    }
+    else
+    {
+        kill (pid, SIGKILL);
+        waitForExit (pid, 5000);
+    }
+
+    const auto log = logIn (home.get()).loadFileAsString();
+
+    if (c.keptAside)
+    {
+        EXPECT_TRUE (file.getSiblingFile ("Tonefold.settings.bad").existsAsFile());
+        EXPECT_EQ (log.indexOf ("| Settings: "), log.lastIndexOf ("| Settings: ")) << log;
+        EXPECT_TRUE (log.contains ("| Settings: " + file.getFullPathName())) << log;
+    }
+
+    // The run's own settings are stored for the next one, in a regular file of their own.
+    const auto settings = home.get().getChildFile (settingsPath);
+    EXPECT_TRUE (settings.existsAsFile() && ! settings.isSymbolicLink()) << textOf (home.get());
+}
+
+INSTANTIATE_TEST_SUITE_P (StandaloneApplicationTest, StandaloneFrameworkFilesTest, ::testing::ValuesIn (frameworkFileCases),
+                          caseName);

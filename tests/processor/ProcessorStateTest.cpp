@@ -403,6 +403,44 @@ TEST (ProcessorStateTest, APreferencesFileThatCannotBeReadSafelyStoresNothingAnd
     }
 }
 
+TEST (ProcessorStateTest, APreferencesFileThatIsThereButCannotBeReadIsKeptNotOverwritten)
+{
+    TempFolder logFolder;
+    CrashLog::initialiseOnce (logFolder.get());
+
+    for (const auto kind : tonefold::test::allUnreadables())
+    {
+        SCOPED_TRACE (tonefold::test::nameOf (kind));
+        TempFolder folder;
+        const auto prefs = folder / "prefs.xml";
+
+        if (! tonefold::test::placeUnreadable (kind, prefs, TonefoldPrefs::maxFileBytes))
+            continue;
+
+        const auto wasLink = prefs.isSymbolicLink();
+        const auto size = wasLink ? 0 : prefs.getSize();
+
+        {
+            TonefoldProcessor processor (folder.get());
+            EXPECT_EQ (processor.prefs.editGridPx, 24);
+
+            // A change writes a new file beside the kept one.
+            processor.savePrefs();
+        }
+
+        const auto aside = folder / "prefs.xml.bad";
+        EXPECT_EQ (aside.isSymbolicLink(), wasLink);
+
+        if (! wasLink)
+        {
+            EXPECT_EQ (aside.getSize(), size);
+        }
+
+        EXPECT_TRUE (prefs.existsAsFile() && ! prefs.isSymbolicLink());
+        EXPECT_TRUE (prefs.loadFileAsString().contains ("<TonefoldPrefs"));
+    }
+}
+
 TEST (ProcessorStateTest, APathFromAStateCannotForgeALineOfTheLog)
 {
     TempFolder folder;

@@ -483,9 +483,11 @@ TEST_F (TonefoldPrefsTest, WhatIsNotARegularFileWithinTheCapIsNothingStoredWithO
     big << juce::String::repeatedString ("x", (int) TonefoldPrefs::maxFileBytes) << "\"/>";
     ASSERT_TRUE (file.replaceWithText (big));
 
+    // A file over the cap is still the user's: kept aside, not taken for none and overwritten.
     tonefold::test::LogCapture log;
     TonefoldPrefs prefs;
-    EXPECT_EQ (prefs.load (file), TonefoldPrefs::LoadResult::missing);
+    EXPECT_EQ (prefs.load (file), TonefoldPrefs::LoadResult::unreadable);
     EXPECT_EQ (prefs.editGridPx, 24);
     EXPECT_EQ (log.lines().size(), 1);
+    EXPECT_EQ (file.getSiblingFile ("prefs.xml.bad").loadFileAsString(), big);
 }
