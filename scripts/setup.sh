@@ -16,6 +16,7 @@ packages=(
     xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool
     ffmpeg
     pulseaudio pulseaudio-utils libpulse-dev
+    libpipewire-0.3-dev pipewire pipewire-bin wireplumber dbus gstreamer1.0-pipewire gstreamer1.0-tools
     libv4l-dev
     clang libclang-rt-14-dev
 )
