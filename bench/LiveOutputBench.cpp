@@ -60,7 +60,8 @@ static void liveOutputFrameHandOff (benchmark::State& state)
     source->windowWidth = width;
     source->windowHeight = height + inset;
 
-    auto layers = LiveOutputLayers::platform();
+    LiveOutputLayers layers;
+    layers.createDevice = [] { return std::make_unique<CpuTextureDevice>(); };
     layers.kit = kit;
     layers.createFrameSource = [source] { return std::make_unique<tonefold::test::FakeFrameSourceHandle> (source); };
 

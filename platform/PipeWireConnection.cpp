@@ -102,7 +102,7 @@ juce::String PipeWireConnection::reserveName (const juce::String& name)
     // it does not make the name taken.
     const auto taken = [this] (const juce::String& candidate)
     {
-        if (reserved.contains (candidate))
+        if (std::find (reserved.begin(), reserved.end(), candidate) != reserved.end())
             return true;
 
         auto carried = 0;
@@ -125,20 +125,20 @@ juce::String PipeWireConnection::reserveName (const juce::String& name)
     for (int n = 1; taken (candidate); ++n)
         candidate = name + "_" + juce::String (n);
 
-    reserved.add (candidate);
+    reserved.push_back (candidate);
     return candidate;
 }
 
 void PipeWireConnection::releaseName (const juce::String& name)
 {
     const std::lock_guard<std::mutex> sl (lock);
-    const auto index = reserved.indexOf (name);
+    const auto found = std::find (reserved.begin(), reserved.end(), name);
 
-    if (index < 0)
+    if (found == reserved.end())
         return;
 
-    reserved.remove (index);
-    releasing.add (name);
+    reserved.erase (found);
+    releasing.push_back (name);
 }
 
 bool PipeWireConnection::hasLinkFrom (juce::uint32 nodeId) const
@@ -198,8 +198,16 @@ void PipeWireConnection::streamGone (const juce::String& name)
         }
     }
 
+    forgetRelease (name);
+}
+
+void PipeWireConnection::forgetRelease (const juce::String& name)
+{
     const std::lock_guard<std::mutex> sl (lock);
-    releasing.remove (releasing.indexOf (name));
+    const auto found = std::find (releasing.begin(), releasing.end(), name);
+
+    if (found != releasing.end())
+        releasing.erase (found);
 }
 
 //==============================================================================
@@ -360,11 +368,7 @@ void PipeWireConnection::onCoreDone (void* data, std::uint32_t id, int seq)
     if (release == self.releases.end())
         return;
 
-    {
-        const std::lock_guard<std::mutex> sl (self.lock);
-        self.releasing.remove (self.releasing.indexOf (release->second));
-    }
-
+    self.forgetRelease (release->second);
     self.releases.erase (release);
 }
 

@@ -97,6 +97,7 @@ private:
 
     void connect();
     void disconnect();
+    void forgetRelease (const juce::String& name);
     void armTimer (int milliseconds);
     void serviceClients();
 
@@ -125,7 +126,9 @@ private:
     mutable std::mutex lock; // guards what follows
     std::map<juce::uint32, Node> nodes;
     std::map<juce::uint32, juce::uint32> links; // link id -> output node id
-    juce::StringArray reserved, releasing;
+    // Plain vectors: the process's own connection is never destroyed, and the framework's arrays
+    // would report themselves leaked at exit.
+    std::vector<juce::String> reserved, releasing;
     std::vector<std::shared_ptr<Client>> clients;
 
     // No leak detector: the process's own connection lives until the process ends.

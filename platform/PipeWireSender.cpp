@@ -19,6 +19,9 @@ constexpr int bytesPerPixel = 4;
 // filled, few enough that a slow receiver makes frames drop instead of piling up.
 constexpr int defaultBuffers = 4, minBuffers = 2, maxBuffers = 8;
 
+// How long a link may keep the old size after a new one was offered before the node is remade.
+constexpr juce::uint32 renegotiationTimeoutMs = 1500;
+
 std::int64_t monotonicNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
@@ -92,6 +95,22 @@ public:
             announceFormat (width, height);
             return true;
         }
+
+        // A receiver that holds on to the old size keeps the link from agreeing on the new one:
+        // after a while the node is made again, in the new size.
+        if (negotiatedWidth > 0 && (negotiatedWidth != formatWidth || negotiatedHeight != formatHeight))
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (stuckSinceMs == 0)
+                stuckSinceMs = juce::jmax (1u, now);
+            else if (now - stuckSinceMs > renegotiationTimeoutMs)
+                remake (core, width, height);
+
+            return true;
+        }
+
+        stuckSinceMs = 0;
 
         if (width == negotiatedWidth && height == negotiatedHeight && hasFreshPicture()
             && library.pw_stream_is_driving (stream))
@@ -170,6 +189,13 @@ private:
             logLine ("PipeWire: could not connect the stream \"" + name + "\".");
             destroyStream();
         }
+    }
+
+    void remake (pw_core* core, int width, int height)
+    {
+        stuckSinceMs = 0;
+        destroyStream();
+        create (core, width, height);
     }
 
     void announceFormat (int width, int height)
@@ -298,7 +324,7 @@ private:
             static_cast<const spa_pod*> (spa_pod_builder_add_object (
                 &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
                 SPA_PARAM_META_type, SPA_POD_Id (SPA_META_Header),
-                SPA_PARAM_META_size, SPA_POD_Int (sizeof (spa_meta_header))))
+                SPA_PARAM_META_size, SPA_POD_Int ((int) sizeof (spa_meta_header))))
         };
 
         s.library.pw_stream_update_params (s.stream, params, 2);
@@ -331,6 +357,7 @@ private:
     int formatWidth = 0, formatHeight = 0;         // offered to receivers
     int negotiatedWidth = 0, negotiatedHeight = 0; // agreed with them
     std::uint64_t sequence = 0;
+    juce::uint32 stuckSinceMs = 0; // when the agreed size first lagged behind the offered one
 };
 
 //==============================================================================

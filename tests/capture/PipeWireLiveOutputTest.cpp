@@ -82,9 +82,13 @@ std::shared_ptr<PipeWireSenderKit> answeredKit()
     return kit;
 }
 
+/** The platform's layers with a kit of the test's own (the process's kit is never made here: it
+    would look for the user's daemon). */
 LiveOutputLayers layersWith (std::shared_ptr<TextureSenderKit> kit)
 {
-    auto layers = LiveOutputLayers::platform();
+    LiveOutputLayers layers;
+    layers.createFrameSource = [] { return WindowFrameSource::create(); };
+    layers.createDevice = [] { return std::make_unique<CpuTextureDevice>(); };
     layers.kit = std::move (kit);
     return layers;
 }
@@ -197,6 +201,10 @@ TEST (PipeWireLiveOutputTest, ReceiversGetTheEvenWindowBelowTheInsetWithTheCanva
     juce::String error;
     ASSERT_TRUE (startOutput (output, rig, 2, error)) << error;
 
+    // Receivers ask for their node by name once it is there (the session manager gives one that
+    // asks too early whichever video source it finds).
+    NodeWatch watch;
+    ASSERT_TRUE (runMessagesUntil ([&] { return watch.showsExactly ({ "Tonefold", "Tonefold Premultiplied" }); }, waitMs));
     PipeWireConsumer straight ("Tonefold"), premultiplied ("Tonefold Premultiplied");
     ASSERT_TRUE (straight.problem.isEmpty()) << straight.problem;
     ASSERT_TRUE (premultiplied.problem.isEmpty()) << premultiplied.problem;

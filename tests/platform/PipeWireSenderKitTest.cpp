@@ -121,8 +121,10 @@ TEST (PipeWireSenderKitTest, ANodeAppearsWithTheFirstPictureAndTakenNamesGetSuff
     // Another program (a connection of its own) and this one ask for the same name.
     auto otherKit = answeredKit();
     auto other = otherKit->createSender();
-    auto second = rig.kit->createSender();
     EXPECT_EQ (other->setName ("Tonefold"), "Tonefold_1");
+    EXPECT_TRUE (sendUntil (*other, texture, [&] { return rig.lists ("Tonefold_1"); }));
+
+    auto second = rig.kit->createSender();
     EXPECT_EQ (second->setName ("Tonefold"), "Tonefold_2");
 
     // A name given back is this sender's again at once, though the daemon still lists its node.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <memory>
@@ -11,6 +11,7 @@ struct pw_thread_loop;
 struct pw_context;
 struct pw_core;
 struct pw_stream;
+struct spa_pod;
 
 namespace tonefold::test
 {
@@ -56,7 +57,7 @@ public:
 
 private:
     static void onProcess (void* data);
-    static void onParamChanged (void* data, std::uint32_t id, const struct spa_pod* param);
+    static void onParamChanged (void* data, std::uint32_t id, const spa_pod* param);
 
     pw_thread_loop* loop = nullptr;
     pw_context* context = nullptr;

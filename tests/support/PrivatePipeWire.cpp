@@ -95,7 +95,7 @@ bool PrivatePipeWire::start()
     runtime.getChildFile ("pipewire-0.lock").deleteFile();
 
     const auto scriptFile = folder / "run.sh";
-    scriptFile.replaceWithText (script);
+    scriptFile.replaceWithText (script, false, false, "\n");
     setenv ("DIR", folder.get().getFullPathName().toRawUTF8(), 1);
 
     posix_spawn_file_actions_t actions;
@@ -159,6 +159,17 @@ void PrivatePipeWire::stop()
     }, 10000);
 
     kill (-group, SIGKILL);
+
+    // Should the shell have gone first, its children are no longer waited for in the group.
+    for (auto name : { "pipewire.pid", "wireplumber.pid" })
+    {
+        const auto pid = (folder / name).loadFileAsString().trim().getIntValue();
+
+        if (pid > 0)
+            kill (pid, SIGKILL);
+
+        (folder / name).deleteFile();
+    }
 
     if (! ended)
     {
