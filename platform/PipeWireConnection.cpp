@@ -143,7 +143,8 @@ void PipeWireConnection::releaseName (const juce::String& name)
 
 bool PipeWireConnection::hasLinkFrom (juce::uint32 nodeId) const
 {
-    if (nodeId == SPA_ID_INVALID)
+    // Links die with the daemon, before the loop gets round to forgetting them.
+    if (nodeId == SPA_ID_INVALID || ! ready)
         return false;
 
     const std::lock_guard<std::mutex> sl (lock);

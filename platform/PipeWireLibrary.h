@@ -16,7 +16,7 @@ struct PipeWireLibrary
     X (pw_proxy_destroy) X (pw_properties_new) X (pw_properties_set)                                     \
     X (pw_stream_new) X (pw_stream_destroy) X (pw_stream_add_listener) X (pw_stream_connect)             \
     X (pw_stream_update_params) X (pw_stream_dequeue_buffer) X (pw_stream_queue_buffer)                  \
-    X (pw_stream_get_node_id) X (pw_stream_is_driving) X (pw_stream_trigger_process)
+    X (pw_stream_get_node_id)
 
 #define TONEFOLD_PIPEWIRE_MEMBER(name) decltype (&::name) name = nullptr;
     TONEFOLD_PIPEWIRE_FUNCTIONS (TONEFOLD_PIPEWIRE_MEMBER)

@@ -112,9 +112,10 @@ public:
 
         stuckSinceMs = 0;
 
-        if (width == negotiatedWidth && height == negotiatedHeight && hasFreshPicture()
-            && library.pw_stream_is_driving (stream))
-            library.pw_stream_trigger_process (stream);
+        // A frame queued on a stream that drives its graph starts a cycle of the graph; one that
+        // does not drive waits for the graph to come for it.
+        if (width == negotiatedWidth && height == negotiatedHeight)
+            fill();
 
         return true;
     }
@@ -133,12 +134,6 @@ private:
         int width = 0, height = 0;
         std::vector<juce::uint8> pixels;
     };
-
-    bool hasFreshPicture()
-    {
-        const std::lock_guard<std::mutex> sl (mailboxLock);
-        return fresh;
-    }
 
     const spa_pod* buildFormat (spa_pod_builder& builder, int width, int height) const
     {

@@ -256,11 +256,18 @@ TEST (PipeWireLiveOutputTest, ASecondSenderOfTheSameNameIsPublishedWithASuffix)
     NodeWatch watch;
 
     // Two outputs on two connections: as two programs would.
+    const auto otherKit = answeredKit();
     TextureSharingOutput first (layersWith (rig.kit));
-    TextureSharingOutput second (layersWith (answeredKit()));
+    TextureSharingOutput second (layersWith (otherKit));
     juce::String error;
     ASSERT_TRUE (startOutput (first, rig, 0, error)) << error;
-    ASSERT_TRUE (runMessagesUntil ([&] { return watch.sources().contains ("Tonefold"); }, waitMs));
+
+    // The other program has heard of the first node before it asks.
+    ASSERT_TRUE (runMessagesUntil ([&]
+    {
+        const auto connection = otherKit->getConnection();
+        return connection != nullptr && connection->nodeNames ("Video/Source").contains ("Tonefold");
+    }, waitMs));
     ASSERT_TRUE (startOutput (second, rig, 0, error)) << error;
 
     EXPECT_EQ (second.senderNames(), juce::StringArray ("Tonefold_1"));
