@@ -98,7 +98,7 @@ public:
 
         // A receiver that holds on to the old size keeps the link from agreeing on the new one:
         // after a while the node is made again, in the new size.
-        if (negotiatedWidth > 0 && (negotiatedWidth != formatWidth || negotiatedHeight != formatHeight))
+        if (buffersTooSmall || (negotiatedWidth > 0 && (negotiatedWidth != formatWidth || negotiatedHeight != formatHeight)))
         {
             const auto now = juce::Time::getMillisecondCounter();
 
@@ -153,6 +153,24 @@ private:
             SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_CHOICE_RANGE_Fraction (&rate, &slowest, &rate)));
     }
 
+    /** What the stream's buffers must hold for a picture of this size, and the header each carries. */
+    static void buildBufferParams (spa_pod_builder& builder, int width, int height, const spa_pod** params)
+    {
+        const auto stride = width * bytesPerPixel;
+
+        params[0] = static_cast<const spa_pod*> (spa_pod_builder_add_object (
+            &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
+            SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int (defaultBuffers, minBuffers, maxBuffers),
+            SPA_PARAM_BUFFERS_blocks, SPA_POD_Int (1),
+            SPA_PARAM_BUFFERS_size, SPA_POD_Int (stride * height),
+            SPA_PARAM_BUFFERS_stride, SPA_POD_Int (stride),
+            SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int ((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+        params[1] = static_cast<const spa_pod*> (spa_pod_builder_add_object (
+            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
+            SPA_PARAM_META_type, SPA_POD_Id (SPA_META_Header),
+            SPA_PARAM_META_size, SPA_POD_Int ((int) sizeof (spa_meta_header))));
+    }
+
     void create (pw_core* core, int width, int height)
     {
         auto* properties = library.pw_properties_new (nullptr, nullptr);
@@ -171,15 +189,19 @@ private:
 
         library.pw_stream_add_listener (stream, &listener, &events, this);
 
-        std::uint8_t space[1024];
+        // The buffers' size goes with the format from the start, so that a link never gets
+        // buffers of another size than its format.
+        std::uint8_t space[2048];
         auto builder = spa_pod_builder { space, sizeof (space), 0, {}, {} };
-        const spa_pod* params[] { buildFormat (builder, width, height) };
+        const spa_pod* params[3] {};
+        params[0] = buildFormat (builder, width, height);
+        buildBufferParams (builder, width, height, params + 1);
         formatWidth = width;
         formatHeight = height;
 
         const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS);
 
-        if (library.pw_stream_connect (stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
+        if (library.pw_stream_connect (stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 3) < 0)
         {
             logLine ("PipeWire: could not connect the stream \"" + name + "\".");
             destroyStream();
@@ -189,18 +211,21 @@ private:
     void remake (pw_core* core, int width, int height)
     {
         stuckSinceMs = 0;
+        buffersTooSmall = false;
         destroyStream();
         create (core, width, height);
     }
 
     void announceFormat (int width, int height)
     {
-        std::uint8_t space[1024];
+        std::uint8_t space[2048];
         auto builder = spa_pod_builder { space, sizeof (space), 0, {}, {} };
-        const spa_pod* params[] { buildFormat (builder, width, height) };
+        const spa_pod* params[3] {};
+        params[0] = buildFormat (builder, width, height);
+        buildBufferParams (builder, width, height, params + 1);
         formatWidth = width;
         formatHeight = height;
-        library.pw_stream_update_params (stream, params, 1);
+        library.pw_stream_update_params (stream, params, 3);
     }
 
     void destroyStream()
@@ -249,6 +274,7 @@ private:
 
         if (data.data != nullptr && data.maxsize >= bytes)
         {
+            buffersTooSmall = false;
             std::memcpy (data.data, front.pixels.data(), bytes);
             data.chunk->offset = 0;
             data.chunk->size = bytes;
@@ -268,9 +294,11 @@ private:
         }
         else
         {
-            // A buffer of the size before a renegotiation: handed back empty.
+            // A buffer of the size before a renegotiation: handed back empty. Should the link keep
+            // such buffers, the node is made again (see service).
             data.chunk->size = 0;
             ++dropped;
+            buffersTooSmall = true;
         }
 
         library.pw_stream_queue_buffer (stream, buffer);
@@ -304,24 +332,10 @@ private:
         s.negotiatedWidth = (int) info.size.width;
         s.negotiatedHeight = (int) info.size.height;
 
-        const auto stride = s.negotiatedWidth * bytesPerPixel;
         std::uint8_t space[1024];
         auto builder = spa_pod_builder { space, sizeof (space), 0, {}, {} };
-
-        const spa_pod* params[] {
-            static_cast<const spa_pod*> (spa_pod_builder_add_object (
-                &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
-                SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int (defaultBuffers, minBuffers, maxBuffers),
-                SPA_PARAM_BUFFERS_blocks, SPA_POD_Int (1),
-                SPA_PARAM_BUFFERS_size, SPA_POD_Int (stride * s.negotiatedHeight),
-                SPA_PARAM_BUFFERS_stride, SPA_POD_Int (stride),
-                SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int ((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd)))),
-            static_cast<const spa_pod*> (spa_pod_builder_add_object (
-                &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
-                SPA_PARAM_META_type, SPA_POD_Id (SPA_META_Header),
-                SPA_PARAM_META_size, SPA_POD_Int ((int) sizeof (spa_meta_header))))
-        };
-
+        const spa_pod* params[2] {};
+        buildBufferParams (builder, s.negotiatedWidth, s.negotiatedHeight, params);
         s.library.pw_stream_update_params (s.stream, params, 2);
     }
 
@@ -353,6 +367,7 @@ private:
     int negotiatedWidth = 0, negotiatedHeight = 0; // agreed with them
     std::uint64_t sequence = 0;
     juce::uint32 stuckSinceMs = 0; // when the agreed size first lagged behind the offered one
+    bool buffersTooSmall = false;  // the last buffer could not hold the picture
 };
 
 //==============================================================================
