@@ -237,6 +237,8 @@ private:
         library.pw_stream_destroy (stream);
         stream = nullptr;
         formatWidth = formatHeight = negotiatedWidth = negotiatedHeight = 0;
+        stuckSinceMs = 0;
+        buffersTooSmall = false;
         nodeId = SPA_ID_INVALID;
     }
 

@@ -222,6 +222,6 @@ TEST (PipeWireSenderKitTest, WhileTheDaemonIsAwayPicturesAreDroppedAndTheNodeRet
 
     PipeWireConsumer receiver ("Tonefold");
     ASSERT_TRUE (receiver.problem.isEmpty()) << receiver.problem;
-    EXPECT_TRUE (sendUntil (*sender, texture, [&] { return receiver.framesReceived() > 0; }));
+    ASSERT_TRUE (sendUntil (*sender, texture, [&] { return receiver.framesReceived() > 0; }));
     EXPECT_EQ (receiver.lastFrame().pixelAt (5, 5), 0xff112233u);
 }

@@ -133,6 +133,13 @@ bool PrivatePipeWire::start()
         return false;
     }
 
+    // Streams are linked by the session manager: it must be there before a test asks for a link.
+    if (! pollUntil ([] { return runQuietly ({ "sh", "-c", "pw-cli ls Client | grep -q WirePlumber" }); }, startTimeoutMs))
+    {
+        problem = "WirePlumber did not come up:\n" + logs();
+        return false;
+    }
+
     return true;
 }
 
