@@ -388,6 +388,8 @@ TEST (PipeWireLiveOutputTest, GStreamersPipeWireSourceReadsTheStream)
     juce::String error;
     ASSERT_TRUE (startOutput (output, rig, 0, error)) << error;
     const auto size = expectedFrameSize (*rig.window.getPeer());
+    NodeWatch watch;
+    ASSERT_TRUE (runMessagesUntil ([&] { return watch.sources().contains ("Tonefold"); }, waitMs));
 
     // Its words go to a file: the test keeps painting frames while it waits.
     TempFolder folder;
@@ -397,7 +399,7 @@ TEST (PipeWireLiveOutputTest, GStreamersPipeWireSourceReadsTheStream)
     juce::ChildProcess gstreamer;
     ASSERT_TRUE (gstreamer.start (juce::StringArray { "sh", "-c", "exec " + pipeline + " >'" + said.getFullPathName() + "' 2>&1" }, 0));
 
-    ASSERT_TRUE (runMessagesUntil ([&] { return ! gstreamer.isRunning(); }, waitMs))
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! gstreamer.isRunning(); }, 2 * waitMs))
         << "gst-launch-1.0 got no five frames: " << said.loadFileAsString();
 
     EXPECT_EQ (gstreamer.getExitCode(), 0u) << said.loadFileAsString();

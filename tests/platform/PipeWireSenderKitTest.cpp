@@ -122,7 +122,10 @@ TEST (PipeWireSenderKitTest, ANodeAppearsWithTheFirstPictureAndTakenNamesGetSuff
     auto otherKit = answeredKit();
     auto other = otherKit->createSender();
     EXPECT_EQ (other->setName ("Tonefold"), "Tonefold_1");
-    EXPECT_TRUE (sendUntil (*other, texture, [&] { return rig.lists ("Tonefold_1"); }));
+    EXPECT_TRUE (sendUntil (*other, texture, [&]
+    {
+        return rig.kit->getConnection()->nodeNames ("Video/Source").contains ("Tonefold_1");
+    })) << "this program has heard of the other's node";
 
     auto second = rig.kit->createSender();
     EXPECT_EQ (second->setName ("Tonefold"), "Tonefold_2");
