@@ -19,14 +19,14 @@ namespace
 // A daemon under a sanitised, loaded machine can take a while to come up.
 constexpr int startTimeoutMs = 30000;
 
-/** The daemon first; WirePlumber once the daemon's socket is there. Each one's process id is left
+/** The daemon first; WirePlumber once the daemon answers. Each one's process id is left
     in a file so that a test can kill one of them alone. */
 constexpr const char* script = R"(
 export XDG_STATE_HOME="$DIR/state"
 pipewire >"$DIR/pipewire.log" 2>&1 &
 echo $! >"$DIR/pipewire.pid"
 i=0
-while [ ! -S "$XDG_RUNTIME_DIR/pipewire-0" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done
+until pw-cli info 0 >/dev/null 2>&1 || [ $i -ge 600 ]; do sleep 0.05; i=$((i+1)); done
 wireplumber >"$DIR/wireplumber.log" 2>&1 &
 echo $! >"$DIR/wireplumber.pid"
 wait
