@@ -178,10 +178,10 @@ void TonefoldEditor::keepLiveOutput()
         return;
 
     // Whether the system can publish is found out in the background after the first question; the
-    // options show the answer once it comes.
+    // options are told on the first tick and again whenever the answer changes.
     const auto available = processor.isLiveOutputAvailable();
 
-    if (available != liveOutputAvailableSeen)
+    if (liveOutputAvailableSeen != available)
         updateLiveOutputStatus();
 
     const auto now = clocks.nowMillisecondCounter();
