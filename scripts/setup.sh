@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential g++ cmake ninja-build pkg-config ccache git
+    build-essential g++ cmake ninja-build pkg-config ccache git patch
     juce-modules-source juce-tools
     libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
@@ -13,7 +13,7 @@ packages=(
     libdw-dev
     libsodium-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool
+    xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool strace
     ffmpeg
     pulseaudio pulseaudio-utils libpulse-dev
     libpipewire-0.3-dev pipewire pipewire-bin wireplumber dbus gstreamer1.0-pipewire gstreamer1.0-tools
