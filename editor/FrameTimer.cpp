@@ -178,8 +178,15 @@ void TonefoldEditor::keepLiveOutput()
     if (! (windowAttached || (! isStandaloneEditor() && peer != nullptr)))
         return;
 
+    // Whether the system can publish is found out in the background after the first question; the
+    // options are told on the first tick and again whenever the answer changes.
+    const auto available = processor.isLiveOutputAvailable();
+
+    if (liveOutputAvailableSeen != available)
+        updateLiveOutputStatus();
+
     const auto now = clocks.nowMillisecondCounter();
-    const auto wanted = processor.syphonEnabled && processor.isLiveOutputAvailable()
+    const auto wanted = processor.syphonEnabled && available
                         && liveOutputFailures < maxLiveOutputFailures && now >= liveOutputRetryAtMs;
     const auto running = processor.isLiveOutputRunning();
 

@@ -35,10 +35,11 @@ juce::String senderNamesFor (int mode)
 }
 
 /** The status line under the live-output switch. */
-juce::String liveOutputStatus (bool available, const juce::String& error, const LiveOutput* output, int mode)
+juce::String liveOutputStatus (bool available, const juce::String& whyNot, const juce::String& error,
+                               const LiveOutput* output, int mode)
 {
     if (! available)
-        return "Not available in this build.";
+        return whyNot.isNotEmpty() ? whyNot : juce::String ("Not available in this build.");
 
     if (error.isNotEmpty())
         return error;
@@ -256,11 +257,13 @@ void TonefoldEditor::showOptionsWindow()
 void TonefoldEditor::updateLiveOutputStatus()
 {
     const auto available = processor.isLiveOutputAvailable();
+    const auto whyNot = processor.getLiveOutputUnavailableText();
     const auto mode = juce::jlimit (0, 2, processor.syphonAlphaMode);
-    const auto status = liveOutputStatus (available, liveOutputError, processor.getLiveOutput(), mode);
+    const auto status = liveOutputStatus (available, whyNot, liveOutputError, processor.getLiveOutput(), mode);
+    liveOutputAvailableSeen = available;
 
     // The panel repaints a changed switch and lays the page out again when the rows change.
-    optionsPanel.setLiveOutput (processor.syphonEnabled, available, mode, status);
+    optionsPanel.setLiveOutput (processor.syphonEnabled, available, mode, status, whyNot);
 }
 
 void TonefoldEditor::updateAudioSourceLabels()

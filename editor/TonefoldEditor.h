@@ -436,6 +436,7 @@ public:
     // Live output restart state.
     juce::String liveOutputError;             // the last start error, for the status text
     int liveOutputFailures = 0;               // failed starts since the output was switched on
+    std::optional<bool> liveOutputAvailableSeen; // availability as the options were last told; none yet
     juce::uint32 liveOutputRetryAtMs = 0;     // no start before this millisecond-counter time
     int liveOutputAlphaMode = -1;             // alpha mode the running output started with; -1 none
 

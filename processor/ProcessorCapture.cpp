@@ -56,8 +56,8 @@ CaptureBackends TonefoldProcessor::defaultCaptureBackends()
         return ThreadedCameraCapture::listDevices (cameras);
     };
 
-    // The live output needs a texture-sharing kit; where the platform has none, both entries say
-    // so and the output stays "not available".
+    // The live output publishes through the platform's picture-sharing kit; while its service is
+    // not running, both entries say so and the options tell why.
     backends.isLiveOutputSupported = [] { return TextureSharingOutput::isSupported(); };
     backends.createLiveOutput = [] { return TextureSharingOutput::create(); };
 
@@ -462,6 +462,14 @@ int TonefoldProcessor::videoPull (float* destination, int frames)
 bool TonefoldProcessor::isLiveOutputAvailable() const
 {
     return isStandalone() && captureBackends.isLiveOutputSupported != nullptr && captureBackends.isLiveOutputSupported();
+}
+
+juce::String TonefoldProcessor::getLiveOutputUnavailableText() const
+{
+    if (! isStandalone() || captureBackends.isLiveOutputSupported == nullptr || isLiveOutputAvailable())
+        return {};
+
+    return LiveOutput::unsupportedText;
 }
 
 bool TonefoldProcessor::startLiveOutput (juce::ComponentPeer* window, int topInset, juce::String& error)

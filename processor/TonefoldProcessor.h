@@ -329,6 +329,11 @@ public:
     int getVideoTakeId() const noexcept { return videoTakeId.load(); }
 
     bool isLiveOutputAvailable() const;
+
+    /** Why the standalone program cannot publish now; empty while it can, and in a plug-in or a
+        build without live output, where there is nothing to explain. */
+    juce::String getLiveOutputUnavailableText() const;
+
     bool startLiveOutput (juce::ComponentPeer* window, int topInset, juce::String& error);
     void stopLiveOutput();
     /** True while a live output exists and publishes the window. */

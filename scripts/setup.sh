@@ -16,6 +16,7 @@ packages=(
     xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool strace
     ffmpeg xdg-utils
     pulseaudio pulseaudio-utils libpulse-dev libasound2-plugins
+    libpipewire-0.3-dev pipewire pipewire-bin wireplumber dbus gstreamer1.0-pipewire gstreamer1.0-tools
     libv4l-dev
     clang libclang-rt-14-dev
 )

@@ -698,7 +698,7 @@ TEST (EditorFrameTimerTest, ALiveOutputThatFailsIsTriedThreeTimesTwoAndFourSecon
     ASSERT_NE (rig.capture.live, nullptr);
     EXPECT_EQ (rig.capture.live->starts, 1);
     EXPECT_EQ (editor.liveOutputError, "fake output refused");
-    EXPECT_TRUE (lines.contains ("Spout: fake output refused"));
+    EXPECT_TRUE (lines.contains ("PipeWire: fake output refused"));
 
     rig.tick (1999);
     EXPECT_EQ (rig.capture.live->starts, 1);
@@ -713,6 +713,32 @@ TEST (EditorFrameTimerTest, ALiveOutputThatFailsIsTriedThreeTimesTwoAndFourSecon
     rig.tick (60'000);
     EXPECT_EQ (rig.capture.live->starts, 3) << "parked after the third failure";
     EXPECT_EQ (editor.liveOutputFailures, 3);
+
+    editor.removeFromDesktop();
+}
+
+TEST (EditorFrameTimerTest, TheOptionsLearnWhetherTheSystemCanPublishWhenItAnswers)
+{
+    FrameRig rig (true);
+    rig.capture.liveSupported = false; // the system has not answered yet, or has no server
+    auto& editor = rig.editor();
+    auto& panel = editor.optionsPanel;
+    editor.addToDesktop (0);
+    editor.windowAttached = true;
+    rig.processor().syphonEnabled = true;
+
+    rig.tick();
+    EXPECT_EQ (rig.capture.live, nullptr) << "nothing is started while the system cannot publish";
+    EXPECT_FALSE (panel.liveOutputAvailable);
+    EXPECT_EQ (panel.liveOutputUnavailableText, "Live output needs a running PipeWire server.");
+    EXPECT_EQ (panel.liveStatusLabel.getText(), "Live output needs a running PipeWire server.");
+
+    rig.capture.liveSupported = true;
+    rig.tick();
+    EXPECT_TRUE (panel.liveOutputAvailable) << "the answer reaches the options without reopening them";
+    EXPECT_TRUE (panel.liveOutputUnavailableText.isEmpty());
+    ASSERT_NE (rig.capture.live, nullptr);
+    EXPECT_TRUE (rig.capture.live->running);
 
     editor.removeFromDesktop();
 }
@@ -741,7 +767,7 @@ TEST (EditorFrameTimerTest, ANewAlphaModeStopsTheOutputOnOneTickAndStartsItOnThe
     rig.tick();
     EXPECT_FALSE (rig.capture.live->running);
     EXPECT_EQ (editor.liveOutputAlphaMode, -1);
-    EXPECT_TRUE (lines.contains ("Spout: restarting for an alpha-mode change."));
+    EXPECT_TRUE (lines.contains ("PipeWire: restarting for an alpha-mode change."));
 
     rig.tick();
     EXPECT_TRUE (rig.capture.live->running);
