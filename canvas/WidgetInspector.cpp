@@ -3,6 +3,7 @@
 #include "canvas/SettingsEditorBase.h"
 #include "canvas/VizWidget.h"
 #include "ui/AccentPaint.h"
+#include "ui/DesktopCallOut.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
@@ -408,7 +409,7 @@ void WidgetInspector::openColourPicker()
     picker->addChangeListener (this);
     colourPicker = picker.get();
 
-    juce::CallOutBox::launchAsynchronously (std::move (picker), accentBox.getScreenBounds(), nullptr);
+    launchDesktopCallOut (std::move (picker), accentBox.getScreenBounds(), *this);
 }
 
 void WidgetInspector::changeListenerCallback (juce::ChangeBroadcaster* source)
