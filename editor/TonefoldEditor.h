@@ -32,6 +32,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/StatusBar.h"
 #include "ui/TonefoldLookAndFeel.h"
+#include "ui/TooltipPopup.h"
 
 #include <JuceHeader.h>
 
@@ -542,6 +543,7 @@ public:
 
     double lastMetronomeBpm = -1.0;         // the metronome tempo last seen; none yet
 
+    juce::SharedResourcePointer<TooltipPopup> tooltips;   // one for every editor of the process
     std::unique_ptr<WidgetCanvas> canvas;
     WidgetInspector inspector;
 
