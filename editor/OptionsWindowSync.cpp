@@ -107,6 +107,19 @@ void TonefoldEditor::syncAppearanceOptions()
     panel.setSavedColours (std::move (saved));
 
     // A solid accent that is neither a preset nor saved is remembered at the front of the saved
+    // Its place is kept for the next opening, also after a restart.
+    if (optionsWindow != nullptr && optionsWindow->isOnDesktop() && ! optionsWindow->isMinimised()
+        && ! optionsWindow->isFullScreen())
+    {
+        const auto bounds = optionsWindow->boundsToRemember();
+
+        if (bounds != processor.prefs.optionsWindowBounds)
+        {
+            processor.prefs.optionsWindowBounds = bounds;
+            processor.savePrefs();
+        }
+    }
+
     // colours; the panel announces that through onSavedColoursChanged, which stores it.
     panel.setTheme (processor.themeMode, processor.accentColour, currentAccentPaint());
 
@@ -235,12 +248,19 @@ void TonefoldEditor::showOptionsWindow()
     optionsWindow->setContentNonOwned (&optionsPanel, false);
     optionsWindow->setResizable (true, false);
 
-    const auto minHeight = OptionsWindow::minimumHeightFor (mainDisplayArea != nullptr ? mainDisplayArea().getHeight() : 0);
+    const auto mainArea = mainDisplayArea != nullptr ? mainDisplayArea() : juce::Rectangle<int>();
+    const auto minHeight = OptionsWindow::minimumHeightFor (mainArea.getHeight());
     optionsWindow->setResizeLimits (OptionsWindow::minWidth, minHeight, OptionsWindow::maxWidth, OptionsWindow::maxHeight);
 
-    // On a low display the window opens only as tall as its smallest height, which leaves room
-    // for the title bar, so its footer and the sidebar's last rows stay on the screen.
-    optionsWindow->centreWithSize (OptionsWindow::initialWidth, juce::jmin (OptionsWindow::initialHeight, minHeight));
+    // One size and place: where the user left it last time (in this run or an earlier one), else
+    // the initial size in the middle of the screen. The window is made on the desktop only now,
+    // at that place, so the window manager never sees another size or position first.
+    juce::Array<juce::Rectangle<int>> userAreas;
+
+    if (displayUserAreas != nullptr)
+        userAreas = displayUserAreas();
+
+    optionsWindow->setBounds (OptionsWindow::placementFor (processor.prefs.optionsWindowBounds, userAreas, mainArea));
 
     // A host's window would otherwise cover the options of its plug-in.
     if (! isStandaloneEditor())
@@ -263,6 +283,7 @@ void TonefoldEditor::updateLiveOutputStatus()
     optionsPanel.setLiveOutput (processor.syphonEnabled, available, mode, status);
 }
 
+    optionsWindow->addToDesktop();
 void TonefoldEditor::updateAudioSourceLabels()
 {
     // Routing cannot change while a take writes the tracks.

@@ -356,6 +356,18 @@ public:
     // Chord labels (ChordLabels.cpp) and bug reports
     // (Diagnostics.cpp).
 
+    /** The user areas of every display, where a remembered options window may reopen.
+        Replaceable (tests). */
+    std::function<juce::Array<juce::Rectangle<int>>()> displayUserAreas = []
+    {
+        juce::Array<juce::Rectangle<int>> areas;
+
+        for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+            areas.add (display.userArea);
+
+        return areas;
+    };
+
     /** Opens the chord-label dialog over the editor for these notes, as a new label or for an
         existing definition; nothing for fewer than two pitch classes. Answers an armed capture. */
     void openChordLabelDialog (const std::vector<int>& notes, const std::optional<ChordDefinition>& existing = std::nullopt);
