@@ -2,6 +2,7 @@
 
 #include "capture/LiveOutput.h"
 #include "editor/SharedLookAndFeel.h"
+#include "options/OptionsFrame.h"
 #include "theory/NoteNames.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -79,6 +80,22 @@ void TonefoldEditor::attachOptionsWindowCallbacks()
     optionsPanel.onClose = [this] { closeOptionsWindow(); };
 }
 
+RecordOverlay& TonefoldEditor::noticeLayer()
+{
+    // What the user just did there is answered there: a notice over the canvas would be hidden
+    // behind the options window.
+    if (optionsWindow == nullptr || lastPressedWindow.get() != optionsWindow.get() || ! optionsPanel.isShowing()
+        || optionsWindow->isMinimised())
+        return recordOverlay;
+
+    // Over the page, clear of the sidebar and the footer.
+    const auto w = optionsPanel.getWidth();
+    const auto h = optionsPanel.getHeight();
+    const auto sidebar = optionsSidebarArea (w, h);
+    optionsNotices.attachTo (&optionsPanel, { sidebar.getRight(), 0, w - sidebar.getRight(), h - optionsFooterHeight (h) }, 0);
+    return optionsNotices;
+}
+
 void TonefoldEditor::openOptionsWindow()
 {
     syncAppearanceOptions();
@@ -90,6 +107,19 @@ void TonefoldEditor::openOptionsWindow()
 
 void TonefoldEditor::closeOptionsWindow()
 {
+    // Its place is kept for the next opening, also after a restart.
+    if (optionsWindow != nullptr && optionsWindow->isOnDesktop() && ! optionsWindow->isMinimised()
+        && ! optionsWindow->isFullScreen())
+    {
+        const auto bounds = optionsWindow->boundsToRemember();
+
+        if (bounds != processor.prefs.optionsWindowBounds)
+        {
+            processor.prefs.optionsWindowBounds = bounds;
+            processor.savePrefs();
+        }
+    }
+
     // The pointer is cleared before the window goes, so nothing reaches a half-destroyed window.
     std::unique_ptr<OptionsWindow> (optionsWindow.release()).reset();
 }
@@ -107,19 +137,6 @@ void TonefoldEditor::syncAppearanceOptions()
     panel.setSavedColours (std::move (saved));
 
     // A solid accent that is neither a preset nor saved is remembered at the front of the saved
-    // Its place is kept for the next opening, also after a restart.
-    if (optionsWindow != nullptr && optionsWindow->isOnDesktop() && ! optionsWindow->isMinimised()
-        && ! optionsWindow->isFullScreen())
-    {
-        const auto bounds = optionsWindow->boundsToRemember();
-
-        if (bounds != processor.prefs.optionsWindowBounds)
-        {
-            processor.prefs.optionsWindowBounds = bounds;
-            processor.savePrefs();
-        }
-    }
-
     // colours; the panel announces that through onSavedColoursChanged, which stores it.
     panel.setTheme (processor.themeMode, processor.accentColour, currentAccentPaint());
 
@@ -266,6 +283,7 @@ void TonefoldEditor::showOptionsWindow()
     if (! isStandaloneEditor())
         optionsWindow->setAlwaysOnTop (true);
 
+    optionsWindow->addToDesktop();
     optionsWindow->setVisible (true);
     optionsWindow->toFront (true);
 
@@ -283,7 +301,6 @@ void TonefoldEditor::updateLiveOutputStatus()
     optionsPanel.setLiveOutput (processor.syphonEnabled, available, mode, status);
 }
 
-    optionsWindow->addToDesktop();
 void TonefoldEditor::updateAudioSourceLabels()
 {
     // Routing cannot change while a take writes the tracks.

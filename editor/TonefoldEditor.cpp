@@ -134,6 +134,9 @@ TonefoldEditor::TonefoldEditor (TonefoldProcessor& p, EditorClocks editorClocks)
     if (! recordOverlay.hasOwnWindow())
         addChildComponent (recordOverlay);
 
+    // Notices raised while the user works in the options window show in it, not behind it.
+    optionsPanel.addChildComponent (optionsNotices);
+
     attachOptionsPanelCallbacks();
 
     configureStatusBar();

@@ -336,6 +336,10 @@ public:
     /** Deletes the options window; the panel keeps its page, search and scroll position. */
     void closeOptionsWindow();
 
+    /** Where a notice shows now: over the options panel when the options window is where the
+        user last clicked, else over the canvas. */
+    RecordOverlay& noticeLayer();
+
     /** The options panel's live-output switch, alpha mode, sender line and status line. */
     void updateLiveOutputStatus();
 
@@ -352,10 +356,6 @@ public:
         return juce::Rectangle<int>();
     };
 
-    //==============================================================================
-    // Chord labels (ChordLabels.cpp) and bug reports
-    // (Diagnostics.cpp).
-
     /** The user areas of every display, where a remembered options window may reopen.
         Replaceable (tests). */
     std::function<juce::Array<juce::Rectangle<int>>()> displayUserAreas = []
@@ -367,6 +367,10 @@ public:
 
         return areas;
     };
+
+    //==============================================================================
+    // Chord labels (ChordLabels.cpp) and bug reports
+    // (Diagnostics.cpp).
 
     /** Opens the chord-label dialog over the editor for these notes, as a new label or for an
         existing definition; nothing for fewer than two pitch classes. Answers an armed capture. */
@@ -513,7 +517,33 @@ public:
     BugReportDialog bugReportDialog;           // hidden until a report is asked for
     ChordLabelDialog labelDialog;              // hidden until a chord is labelled
     RecordOverlay recordOverlay;
+    RecordOverlay optionsNotices { false };    // the notices' layer over the options panel
+
+    /** The window of the user's last mouse press in this process (menus and call-outs, which
+        belong to the window they were opened from, are passed over). */
+    class LastPressedWindow final : private juce::MouseListener
+    {
+    public:
+        LastPressedWindow()            { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+        ~LastPressedWindow() override  { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+        juce::Component* get() const   { return window.getComponent(); }
+
+    private:
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            auto* peer = e.eventComponent != nullptr ? e.eventComponent->getPeer() : nullptr;
+
+            if (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+                window = &peer->getComponent();
+        }
+
+        juce::Component::SafePointer<juce::Component> window;
+    };
+
+    LastPressedWindow lastPressedWindow;
     std::unique_ptr<FloatingControls> floatingControls;   // standalone only
+    juce::SharedResourcePointer<TooltipPopup> tooltips;   // one for every editor of the process
 
     EditorClocks clocks;
 
@@ -555,7 +585,6 @@ public:
 
     double lastMetronomeBpm = -1.0;         // the metronome tempo last seen; none yet
 
-    juce::SharedResourcePointer<TooltipPopup> tooltips;   // one for every editor of the process
     std::unique_ptr<WidgetCanvas> canvas;
     WidgetInspector inspector;
 
