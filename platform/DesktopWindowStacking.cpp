@@ -209,4 +209,43 @@ void raise (juce::Component& window)
 
     x->xSync (display, False);
 }
+
+void redrawUncoveredParts (juce::Component& window)
+{
+    auto* display = openDisplay();
+    auto* peer = window.getPeer();
+    const auto handle = nativeWindowOf (window);
+
+    if (display == nullptr || peer == nullptr || handle == 0)
+        return;
+
+    juce::RectangleList<int> uncovered;
+
+    {
+        ScopedXLock lock;
+        auto* x = X11Symbols::getInstance();
+        x->xSync (display, False);
+
+        XEvent event {};
+
+        while (x->xCheckTypedWindowEvent (display, handle, Expose, &event))
+            uncovered.add ({ event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height });
+    }
+
+    if (uncovered.isEmpty())
+        return;
+
+    // The window is drawn again only once its last drawing is known to be done.
+    juce::XWindowSystem::getInstance()->processPendingPaintsForWindow (handle);
+
+    const auto scale = peer->getPlatformScaleFactor();
+
+    for (const auto& area : uncovered)
+        window.repaint ((area.toDouble() / scale).getSmallestIntegerContainer());
+
+    peer->performAnyPendingRepaintsNow();
+
+    ScopedXLock lock;
+    X11Symbols::getInstance()->xSync (display, False);
+}
 } // namespace DesktopWindowStacking
