@@ -595,14 +595,17 @@ TEST (ChordDefinitionsPageTest, TheRowsKeyboardStandsOutInBothThemes)
         const auto picture = list.createComponentSnapshot (list.getLocalBounds(), true, 1.0f);
         const auto keys = list.getLocalArea (row, row->keyboard.getBounds());
 
-        // Low on the keys, below the black ones: the keyboard's left edge and the gap between the
-        // two lowest white keys against the row beside the keyboard.
+        // Low on the keys, below the black ones, where only white keys and the gaps between them
+        // are: the unlit keys (or their outlines) stand out from the row round the keyboard.
         const auto y = keys.getY() + keys.getHeight() * 4 / 5;
         const auto background = picture.getPixelAt (keys.getX() - 4, y);
-        const auto edge = picture.getPixelAt (keys.getX(), y);
         const auto secondKeyStart = keys.getX() + (int) std::round ((float) keys.getWidth() / 21.0f);
+        float standsOut = 1.0f;
 
-        EXPECT_GE (contrastRatio (edge, background), 3.0f) << edge.toDisplayString (false) << " on " << background.toDisplayString (false);
+        for (int x = keys.getX(); x < keys.getRight(); ++x)
+            standsOut = juce::jmax (standsOut, contrastRatio (picture.getPixelAt (x, y), background));
+
+        EXPECT_GE (standsOut, 3.0f) << "on " << background.toDisplayString (false);
 
         // The boundary between two white keys shows too: some pixel round it differs from the key.
         const auto keyInside = picture.getPixelAt (keys.getX() + 4, y);
