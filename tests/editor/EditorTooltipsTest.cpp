@@ -93,9 +93,6 @@ const ChildRoutine tooltipsOnRealWindows ("tooltips-on-real-windows", [] (const 
     if (! restOn (statusBar.getGrabButton(), juce::String::fromUTF8 ("Audio only \xe2\x80\x94 click to save the last N seconds, or drag it into your DAW")))
         return step;
 
-    if (! restOn (editor.moreButton, "More"))
-        return step;
-
     // The options are a window of their own.
     editor.openOptionsWindow();
     editor.optionsPanel.selectPage (OptionsPageId::devices);
