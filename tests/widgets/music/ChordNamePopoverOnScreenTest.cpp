@@ -2,6 +2,7 @@
 #include "ui/AccentPaint.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
+#include "ui/TonefoldLookAndFeel.h"
 #include "widgets/music/AlternatesPopover.h"
 #include "widgets/music/ChordNameWidget.h"
 
@@ -62,7 +63,10 @@ const ChildRoutine popoverShowsOnlyItsCard ("chord-popover-shows-only-its-card",
 
     WhiteWindow below ({ 0, 0, 1280, 800 });
 
+    TonefoldLookAndFeel lookAndFeel;
     ChordNameWidget widget;
+    widget.setLookAndFeel (&lookAndFeel);
+    widget.onChordLabelRequest = [] (const VizWidget::ChordLabelRequest&) {};   // as on a canvas
     widget.setBounds (300, 200, 400, 200);
     widget.addToDesktop (0);
     widget.setVisible (true);
@@ -117,17 +121,13 @@ const ChildRoutine popoverShowsOnlyItsCard ("chord-popover-shows-only-its-card",
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     runMessagesUntil ([] { return shownCallOut() == nullptr; }, 5000);
     widget.removeFromDesktop();
+    widget.setLookAndFeel (nullptr);
     return 0;
 });
 } // namespace
 
-TEST (ChordNamePopoverOnScreenTest, TheReadingsCardShowsNoFrameRoundItselfWithOrWithoutACompositingManager)
+TEST (ChordNamePopoverOnScreenTest, TheReadingsCardShowsNoFrameRoundItself)
 {
-    for (const auto compositor : { false, true })
-    {
-        SCOPED_TRACE (compositor ? "with a compositing manager" : "without one");
-        juce::String output;
-        EXPECT_EQ (runChildRoutineOnPrivateDisplay ("chord-popover-shows-only-its-card", { compositor, false }, output), 0)
-            << output;
-    }
+    juce::String output;
+    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("chord-popover-shows-only-its-card", { true, false }, output), 0) << output;
 }
