@@ -81,11 +81,7 @@ juce::Rectangle<int> OptionsWindow::placementFor (juce::Rectangle<int> remembere
 
 juce::Rectangle<int> OptionsWindow::boundsToRemember() const
 {
-    auto bounds = getBounds();
-
-    if (auto* peer = getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            bounds.setPosition (bounds.getX() - frame->getLeft(), bounds.getY() - frame->getTop());
-
-    return bounds;
+    // The window manager puts a window given a place before it is shown with its content there,
+    // so the content's own bounds bring it back where it was.
+    return getBounds();
 }

@@ -31,19 +31,17 @@ public:
         high: that height less 48, kept within 480..700; 700 when no display is known (0 or less). */
     static int minimumHeightFor (int displayUserAreaHeight);
 
-    /** Where the window opens. The remembered bounds (a frame's top-left corner and a content
-        size, as boundsToRemember gives them) are kept when their top edge, where the title bar is,
-        still lies well on one of the displays' user areas; their size is brought within the
+    /** Where the window opens. The remembered bounds (the content's, as boundsToRemember gives
+        them) are kept when their top edge, just below the title bar, still lies well on one of the
+        displays' user areas; their size is brought within the
         limits. Otherwise the window takes its initial width and its smallest height, centred on
         the main display's user area (at the origin when none is known). */
     static juce::Rectangle<int> placementFor (juce::Rectangle<int> remembered,
                                               const juce::Array<juce::Rectangle<int>>& displayUserAreas,
                                               juce::Rectangle<int> mainUserArea);
 
-    /** The window's place to remember: the top-left corner of its frame (the window manager's
-        title bar included, when it has told its size) and the content's size. Given back to
-        setBounds before the window is on the desktop, the window manager puts the frame there
-        again, so the window does not creep down by a title bar each time. */
+    /** The window's place to remember: its content's bounds on the screen. Given back to setBounds
+        before the window is on the desktop, the window opens there again. */
     juce::Rectangle<int> boundsToRemember() const;
 
 private:

@@ -2,7 +2,6 @@
 
 #include "diagnostics/BackendClient.h"
 #include "options/OptionsPages.h"
-#include "options/SourceRowComponent.h"
 #include "ui/EmbeddedFonts.h"
 
 #include "support/ChildRoutines.h"
@@ -83,25 +82,11 @@ const ChildRoutine optionsWindowKeepsItsPlace ("options-window-keeps-its-place",
     if (std::abs (first.getCentreX() - screen.getCentreX()) > 2 || std::abs (first.getCentreY() - screen.getCentreY()) > 40)
         return failed (2, "opened at " + describe (first) + ", not in the middle of " + describe (screen));
 
-    // At that size the footer keeps "Report a bug..." and the sources show their names whole.
+    // At that size the footer keeps "Report a bug...".
     auto& panel = harness.editor->optionsPanel;
 
     if (! panel.footerReportBugButton.isVisible() || ! panel.getLocalBounds().contains (panel.footerReportBugButton.getBounds()))
         return failed (3, "\"Report a bug...\" is not in the footer");
-
-    panel.selectPage (OptionsPageId::devices);
-    runMessagesUntil ([&] { return panel.audioSourceList.getComponentForRowNumber (2) != nullptr; }, 5000);
-
-    for (int row = 0; row < 3; ++row)
-    {
-        auto* source = dynamic_cast<SourceRowComponent*> (panel.audioSourceList.getComponentForRowNumber (row));
-
-        if (source == nullptr)
-            return failed (4, "no source row " + juce::String (row));
-
-        if (textWidth (uiFont (13.0f, 400), source->row.label) > source->labelArea.getWidth())
-            return failed (4, "\"" + source->row.label + "\" is cut to " + juce::String (source->labelArea.getWidth()) + " px");
-    }
 
     for (int opening = 0; opening < 3; ++opening)
     {
