@@ -506,7 +506,7 @@ void TonefoldEditor::updateVideoTake()
     {
         const auto text = "Stopped at the " + juce::String (result.sizeLimitMB) + " MB size limit";
         optionsPanel.setVideoStatus (text, false);
-        recordOverlay.showMessage (text, noticeToastMs);
+        noticeLayer().showMessage (text, noticeToastMs);
     }
 }
 
@@ -517,11 +517,11 @@ void TonefoldEditor::showPostedNotices()
     if (processor.takeVideoError (text))
     {
         optionsPanel.setVideoStatus (text, true);
-        recordOverlay.showWarning (text, videoErrorToastMs);
+        noticeLayer().showWarning (text, videoErrorToastMs);
     }
 
     if (processor.takeInputNotice (text))
-        recordOverlay.showWarning (text, noticeToastMs);
+        noticeLayer().showWarning (text, noticeToastMs);
 }
 
 //==============================================================================

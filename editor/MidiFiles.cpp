@@ -91,7 +91,7 @@ void TonefoldEditor::loadMidiFile (const juce::File& file)
 
     if (! processor.loadMidiFile (file.getFullPathName(), error))
     {
-        recordOverlay.showWarning (error.isNotEmpty() ? error : juce::String ("Could not load that MIDI file"), fileNoticeMs);
+        noticeLayer().showWarning (error.isNotEmpty() ? error : juce::String ("Could not load that MIDI file"), fileNoticeMs);
         return;
     }
 
@@ -110,7 +110,7 @@ void TonefoldEditor::loadMidiFile (const juce::File& file)
         statusBar.resized();
     }
 
-    recordOverlay.showMessage ("Loaded " + file.getFileName(), fileNoticeMs);
+    noticeLayer().showMessage ("Loaded " + file.getFileName(), fileNoticeMs);
 }
 
 void TonefoldEditor::ejectMidiFile()

@@ -32,6 +32,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/StatusBar.h"
 #include "ui/TonefoldLookAndFeel.h"
+#include "ui/TooltipPopup.h"
 
 #include <JuceHeader.h>
 
@@ -335,6 +336,10 @@ public:
     /** Deletes the options window; the panel keeps its page, search and scroll position. */
     void closeOptionsWindow();
 
+    /** Where a notice shows now: over the options panel when the options window is where the
+        user last clicked, else over the canvas. */
+    RecordOverlay& noticeLayer();
+
     /** The options panel's live-output switch, alpha mode, sender line and status line. */
     void updateLiveOutputStatus();
 
@@ -349,6 +354,18 @@ public:
             return display->userArea;
 
         return juce::Rectangle<int>();
+    };
+
+    /** The user areas of every display, where a remembered options window may reopen.
+        Replaceable (tests). */
+    std::function<juce::Array<juce::Rectangle<int>>()> displayUserAreas = []
+    {
+        juce::Array<juce::Rectangle<int>> areas;
+
+        for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+            areas.add (display.userArea);
+
+        return areas;
     };
 
     //==============================================================================
@@ -501,7 +518,33 @@ public:
     BugReportDialog bugReportDialog;           // hidden until a report is asked for
     ChordLabelDialog labelDialog;              // hidden until a chord is labelled
     RecordOverlay recordOverlay;
+    RecordOverlay optionsNotices { false };    // the notices' layer over the options panel
+
+    /** The window of the user's last mouse press in this process (menus and call-outs, which
+        belong to the window they were opened from, are passed over). */
+    class LastPressedWindow final : private juce::MouseListener
+    {
+    public:
+        LastPressedWindow()            { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+        ~LastPressedWindow() override  { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+        juce::Component* get() const   { return window.getComponent(); }
+
+    private:
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            auto* peer = e.eventComponent != nullptr ? e.eventComponent->getPeer() : nullptr;
+
+            if (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+                window = &peer->getComponent();
+        }
+
+        juce::Component::SafePointer<juce::Component> window;
+    };
+
+    LastPressedWindow lastPressedWindow;
     std::unique_ptr<FloatingControls> floatingControls;   // standalone only
+    juce::SharedResourcePointer<TooltipPopup> tooltips;   // one for every editor of the process
 
     EditorClocks clocks;
 

@@ -290,4 +290,43 @@ bool isShownOnCurrentDesktop (juce::Component& window)
 
     return ! (desktop.has_value() && current.has_value() && *desktop != allDesktops && *desktop != *current);
 }
+
+void redrawUncoveredParts (juce::Component& window)
+{
+    auto* display = openDisplay();
+    auto* peer = window.getPeer();
+    const auto handle = nativeWindowOf (window);
+
+    if (display == nullptr || peer == nullptr || handle == 0)
+        return;
+
+    juce::RectangleList<int> uncovered;
+
+    {
+        ScopedXLock lock;
+        auto* x = X11Symbols::getInstance();
+        x->xSync (display, False);
+
+        XEvent event {};
+
+        while (x->xCheckTypedWindowEvent (display, handle, Expose, &event))
+            uncovered.add ({ event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height });
+    }
+
+    if (uncovered.isEmpty())
+        return;
+
+    // The window is drawn again only once its last drawing is known to be done.
+    juce::XWindowSystem::getInstance()->processPendingPaintsForWindow (handle);
+
+    const auto scale = peer->getPlatformScaleFactor();
+
+    for (const auto& area : uncovered)
+        window.repaint ((area.toDouble() / scale).getSmallestIntegerContainer());
+
+    peer->performAnyPendingRepaintsNow();
+
+    ScopedXLock lock;
+    X11Symbols::getInstance()->xSync (display, False);
+}
 } // namespace DesktopWindowStacking

@@ -44,4 +44,9 @@ bool isShownOnCurrentDesktop (juce::Component& window);
     (or any window when no window manager runs) directly, a managed one through the window
     manager's restack request. Does nothing for a hidden window. */
 void raise (juce::Component& window);
-} // namespace DesktopWindowStacking
+
+/** Waits until the display server has carried out every request the program made so far (a
+    window closed, say), then draws at once the parts of the window that this uncovered, which
+    the framework would otherwise draw only when its event loop next runs. */
+void redrawUncoveredParts (juce::Component& window);
+}

@@ -45,6 +45,9 @@ public:
     /** The ffmpeg program to use for video, as an absolute path; empty: look for it beside the
         program and on PATH. */
     juce::String ffmpegPath;
+    /** Where the options window was last: its content's bounds on the screen, in the desktop's
+        logical pixels; empty until it was first closed. */
+    juce::Rectangle<int> optionsWindowBounds;
 
     /** Set when a file without "audioOutputDevicePin" was read (one from before the pin existed);
         never written. */

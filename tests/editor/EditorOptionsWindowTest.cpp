@@ -83,13 +83,13 @@ TEST (EditorOptionsWindowTest, OneWindowWithItsSizeLimitsOnTopOnlyInThePlugIn)
         int height;
     };
 
-    // A display too low for the usual 640 px opens the window at its smallest height, which
-    // leaves the title bar room on the display.
+    // The window opens at its smallest height: on a low display that leaves the title bar room
+    // on the display, and on any other it is what the window manager would raise it to.
     const Case cases[] {
         { true, 600, 552, 552 },
         { true, 400, 480, 480 },
-        { false, 1440, 700, 640 },
-        { false, 0, 700, 640 },
+        { false, 1440, 700, 700 },
+        { false, 0, 700, 700 },
     };
 
     for (const auto& c : cases)

@@ -110,9 +110,10 @@ TEST (ProcessorStateTest, TheFirstStartWritesThePreferencesFileWithEveryAttribut
     auto prefs = juce::parseXML (folder / "prefs.xml");
     ASSERT_NE (prefs, nullptr);
     EXPECT_TRUE (prefs->hasTagName ("TonefoldPrefs"));
-    EXPECT_EQ (prefs->getNumAttributes(), 19);
+    EXPECT_EQ (prefs->getNumAttributes(), 20);
     EXPECT_EQ (prefs->getIntAttribute ("editGridPx"), 24);
     EXPECT_EQ (prefs->getStringAttribute ("ffmpegPath", "absent"), "");
+    EXPECT_EQ (prefs->getStringAttribute ("optionsWindowBounds", "absent"), "");
     EXPECT_EQ (prefs->getDoubleAttribute ("glowAmount"), 1.0);
     EXPECT_EQ (prefs->getNumChildElements(), 0);
 }
