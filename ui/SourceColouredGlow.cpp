@@ -1,20 +1,20 @@
 #include "ui/SourceColouredGlow.h"
 
-#include "ui/SoftwareImageBlend.h"
-
 SourceColouredGlow::SourceColouredGlow() = default;
 SourceColouredGlow::~SourceColouredGlow() = default;
 
-juce::Rectangle<int> SourceColouredGlow::imageBounds (juce::Graphics& g, juce::Rectangle<int> area, float& scale)
+juce::Rectangle<int> SourceColouredGlow::imageBounds (const PixelAnchor& anchor, juce::Rectangle<int> area)
 {
-    scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    return { juce::roundToInt ((float) area.getWidth() * scale), juce::roundToInt ((float) area.getHeight() * scale) };
+    if (area.isEmpty())
+        return {};
+
+    return anchor.pictureBoundsFor ({ (float) area.getWidth(), (float) area.getHeight() });
 }
 
-void SourceColouredGlow::draw (juce::Graphics& g, const juce::Image& coverage, juce::Rectangle<int> area, float scale,
+void SourceColouredGlow::draw (juce::Graphics& g, const juce::Image& coverage, const PixelAnchor& anchor,
                                const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash)
 {
-    if (! coverage.isValid() || colours == nullptr || ! (scale > 0.0f))
+    if (! coverage.isValid() || colours == nullptr)
         return;
 
     if (! colouredValid || coloursHash != lastColours || coloured.getBounds() != coverage.getBounds())
@@ -22,18 +22,10 @@ void SourceColouredGlow::draw (juce::Graphics& g, const juce::Image& coverage, j
         if (coloured.getBounds() != coverage.getBounds())
             coloured = juce::Image (juce::Image::ARGB, coverage.getWidth(), coverage.getHeight(), false, juce::SoftwareImageType());
 
-        GlowPainter::colourFromSource (coverage, coloured, colours, area.getPosition(), scale);
+        GlowPainter::colourFromSource (coverage, coloured, colours, anchor.toLogical ({}), anchor.getScale());
         lastColours = coloursHash;
         colouredValid = true;
     }
 
-    if (g.isClipEmpty())
-        return;
-
-    const juce::Graphics::ScopedSaveState state (g);
-    g.setOpacity (1.0f);
-    const auto placement = juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY());
-
-    if (! SoftwareImageBlend::blend (g, coloured, coloured.getBounds(), placement))
-        g.drawImageTransformed (coloured, placement);
+    anchor.draw (g, coloured, coloured.getBounds());
 }

@@ -11,8 +11,9 @@
 /** The waveform's glow: the lanes' envelopes blurred in the three layers of the audio meters'
     glow style, faded out towards the edges and coloured by a shape source, as GlowPainter draws
     them. A scrolling history changes only at its two ends, so while the history just moves on
-    by a few columns the blurred coverage moves with it and only the columns near its ends, as
-    far as the blur reaches, are blurred again. Message thread only. */
+    by a few columns (a whole number of physical pixels, as at every whole display scale) the
+    blurred coverage moves with it and only the columns near its ends, as far as the blur
+    reaches, are blurred again. Message thread only. */
 class WaveformGlow final
 {
 public:
@@ -40,12 +41,14 @@ public:
 
 private:
     void setLayers();
-    juce::uint64 geometryKey (juce::Rectangle<int> area, int columns, int historyKey, float scale) const;
-    void blurWhole (const EnvelopeBuilder&, int columns, int width, int height, juce::Point<int> imageOrigin, float scale);
+    juce::uint64 geometryKey (juce::Rectangle<int> area, int columns, int historyKey, juce::uint64 scaleAndPhase) const;
+    void blurWhole (const EnvelopeBuilder&, int columns, juce::Rectangle<int> size, const PixelAnchor&);
     /** Moves the coverage left by scrolled columns and blurs its two ends again; false, having
-        changed nothing, when the ends are too close for that to pay. */
-    bool blurEnds (const EnvelopeBuilder&, int columns, int scrolled);
-    void blurColumns (const EnvelopeBuilder&, int firstColumn, int lastColumn, int firstPixel, int endPixel);
+        changed nothing, when the columns moved by no whole number of pixels or the ends are too
+        close for that to pay. */
+    bool blurEnds (const EnvelopeBuilder&, int columns, juce::int64 scrolled, const PixelAnchor&);
+    void blurColumns (const EnvelopeBuilder&, int firstColumn, int lastColumn, int firstPixel, int endPixel, const PixelAnchor&);
+    void fadeCoverage (float scale);
 
     CachedShadow shadow;
     juce::Image unfaded;        // the layers' coverage before the fade, image pixels
