@@ -307,6 +307,11 @@ void GlowShapeList::applyTo (GlowPainter& painter) const
         return;
     }
 
+    // The hash names the shapes and their colours: while it stays, the painter's source
+    // answers as a new one would, and the look-up it learnt is kept with it.
+    if (painter.hasShapeSource() && painter.getShapeHash() == hash)
+        return;
+
     // Shared, so that copies of the source share what the tiles learnt.
     auto lookUp = std::make_shared<TiledLookUp> (prepare (shapes), radius);
     painter.setShapeSource ([lookUp] (juce::Point<float> p) { return lookUp->colourAt (p); }, hash);

@@ -431,14 +431,15 @@ TEST_F (PianoRollWidgetPaintTest, TheHintShowsOnlyInFallingModeWithoutAFile)
 namespace
 {
     /** The roll painted as a window or image shows it, and through a clip the roll cannot write
-        to directly, which the framework then draws on its own, at the given scale. */
-    juce::Image renderWays (PianoRollWidget& roll, bool direct, float scale)
+        to directly, which the framework then draws on its own, at the given scale and with the
+        roll at the given place in the window. */
+    juce::Image renderWays (PianoRollWidget& roll, bool direct, float scale, juce::Point<int> place = {})
     {
-        juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) roll.getWidth() * scale),
-                           (int) std::ceil ((float) roll.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) (roll.getWidth() + 2 * place.x) * scale),
+                           (int) std::ceil ((float) (roll.getHeight() + 2 * place.y) * scale), true, juce::SoftwareImageType());
         juce::Graphics g (image);
         g.fillAll (ThemePalette::canvasBackground);
-        g.addTransform (juce::AffineTransform::scale (scale));
+        g.addTransform (juce::AffineTransform::translation (place.toFloat()).scaled (scale));
 
         if (! direct)
         {
@@ -502,16 +503,19 @@ TEST_F (PianoRollWidgetPaintTest, CachedPicturesLookAsTheFrameworksOwnDrawing)
         const char* name;
         std::function<void (PianoRollWidget&)> style;
         float scale;
+        juce::Point<int> place;
     };
 
     const Case cases[] {
-        { "accent", [] (PianoRollWidget& r) { r.setColourMode (1); }, 1.0f },
-        { "rainbow", [] (PianoRollWidget& r) { r.setColourMode (0); }, 1.0f },
-        { "no glow", [] (PianoRollWidget& r) { r.setGlow (0, 1.0f); }, 1.0f },
-        { "fading, rising, round", [] (PianoRollWidget& r) { r.setFade (true); r.setFallDirection (1); r.setCorner (1.0f); }, 1.0f },
-        { "no border, square", [] (PianoRollWidget& r) { r.setBorder (false); r.setCorner (0.0f); }, 1.0f },
-        { "scaled", [] (PianoRollWidget& r) { r.setColourMode (3); }, 1.5f },
-        { "scaled twice", [] (PianoRollWidget& r) { r.setFade (true); }, 2.0f },
+        { "accent", [] (PianoRollWidget& r) { r.setColourMode (1); }, 1.0f, {} },
+        { "rainbow", [] (PianoRollWidget& r) { r.setColourMode (0); }, 1.0f, {} },
+        { "no glow", [] (PianoRollWidget& r) { r.setGlow (0, 1.0f); }, 1.0f, {} },
+        { "fading, rising, round", [] (PianoRollWidget& r) { r.setFade (true); r.setFallDirection (1); r.setCorner (1.0f); }, 1.0f, {} },
+        { "no border, square", [] (PianoRollWidget& r) { r.setBorder (false); r.setCorner (0.0f); }, 1.0f, {} },
+        { "scaled", [] (PianoRollWidget& r) { r.setColourMode (3); }, 1.5f, {} },
+        { "scaled twice", [] (PianoRollWidget& r) { r.setFade (true); }, 2.0f, {} },
+        { "scaled at an odd place", [] (PianoRollWidget& r) { r.setColourMode (1); }, 1.5f, { 7, 5 } },
+        { "scaled twice at an odd place", [] (PianoRollWidget& r) { r.setColourMode (0); }, 2.0f, { 7, 5 } },
     };
 
     for (const auto& c : cases)
@@ -519,8 +523,8 @@ TEST_F (PianoRollWidgetPaintTest, CachedPicturesLookAsTheFrameworksOwnDrawing)
         PianoRollRig rig (610, 240);
         fillWithNotes (rig);
         c.style (rig.roll);
-        const auto expected = renderWays (rig.roll, false, c.scale);
-        const auto actual = renderWays (rig.roll, true, c.scale);
+        const auto expected = renderWays (rig.roll, false, c.scale, c.place);
+        const auto actual = renderWays (rig.roll, true, c.scale, c.place);
         const auto [largest, count] = compareImages (expected, actual, 4);
 
         // The same pictures up to the soft edges' rounding; the clip the framework is given
@@ -562,5 +566,45 @@ TEST_F (PianoRollWidgetPaintTest, APaintAfterAChangeShowsIt)
         const auto [largest, count] = compareImages (renderWays (fresh.roll, true, 1.0f), renderWays (seen.roll, true, 1.0f), 0);
         EXPECT_EQ (largest, 0) << c.name;
         EXPECT_EQ (count, 0) << c.name;
+    }
+}
+
+// A held note grows from the now line every frame; at a speed of whole pixels a frame its far
+// end keeps its place within its pixel, so its pictures are those of the frame before: the
+// ends are kept apart from the middle, whose rows are alike.
+TEST_F (PianoRollWidgetPaintTest, AHeldNoteGrowingEveryFrameIsDrawnFromItsKeptEnds)
+{
+    for (const auto& [scale, place] : { std::pair { 1.0f, juce::Point<int>() }, std::pair { 2.0f, juce::Point<int>() },
+                                        std::pair { 1.5f, juce::Point<int> (7, 5) } })
+    {
+        SCOPED_TRACE (scale);
+        PianoRollRig rig (400, 240);
+        rig.roll.setRollMode (0);
+        rig.roll.setRollSpeed (2.0f);
+        rig.roll.setRange (48, 72);
+        rig.sound ({ 60, 64 });
+
+        // 240 pixels in 2 seconds: 2 pixels a frame at 60 Hz.
+        const auto frame = [&]
+        {
+            rig.seconds += 1.0 / 60.0;
+            rig.roll.tick();
+            return renderWays (rig.roll, true, scale, place);
+        };
+
+        for (int i = 0; i < 12; ++i)
+            frame();
+
+        const auto before = rig.roll.getPictureCount();
+
+        for (int i = 0; i < 48; ++i)
+            frame();
+
+        EXPECT_LE (rig.roll.getPictureCount() - before, 4);
+
+        // And it looks as the framework draws it.
+        const auto [largest, count] = compareImages (renderWays (rig.roll, false, scale, place), frame(), 4);
+        EXPECT_LE (largest, 24);
+        EXPECT_LE (count, 40);
     }
 }
