@@ -12,6 +12,9 @@ namespace PixelKernels
     void plainColourFromSamples (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
                                  juce::PixelARGB* out, int from, int width) noexcept;
     void plainHaloColumn (float* column, int from, int to, const HaloColumn& segment) noexcept;
+    void plainBoxColumns (juce::uint8* pixels, int width, int height, int stride, int boxRadius, BoxScratch& scratch);
+    void plainTranspose (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride,
+                         int fromColumn, int width, int height) noexcept;
 
     const Set* sse2Set();
     const Set* avx2Set();

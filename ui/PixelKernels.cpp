@@ -31,6 +31,11 @@ namespace
     {
         PixelKernels::plainHaloColumn (column, from, to, segment);
     }
+
+    void transposePlain (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride, int width, int height)
+    {
+        PixelKernels::plainTranspose (source, sourceStride, destination, destinationStride, 0, width, height);
+    }
 }
 
 namespace PixelKernels
@@ -110,9 +115,66 @@ void plainHaloColumn (float* column, int from, int to, const HaloColumn& s) noex
     }
 }
 
+void plainBoxColumns (juce::uint8* pixels, int width, int height, int stride, int boxRadius, BoxScratch& scratch)
+{
+    // Row by row with a running sum per column, so memory is read in order instead of a column
+    // at a time. Only the rows the window still needs are kept aside (a ring of 2r + 1), and each
+    // row is written, entered and left in one sweep.
+    const auto window = 2 * boxRadius + 1;
+    const auto inverse = (juce::uint32) (65536 / window);
+    const auto average = [inverse] (juce::uint32 sum) { return (juce::uint8) ((sum * inverse + 32768) >> 16); };
+    const auto rowAt = [pixels, stride] (int y) { return pixels + (ptrdiff_t) y * stride; };
+
+    scratch.ring.resize ((size_t) (width * window));
+    const auto ringRow = [&scratch, window, width] (int y) { return scratch.ring.data() + (ptrdiff_t) (y % window) * width; };
+    scratch.sums.assign ((size_t) width, 0);
+    auto* sum = scratch.sums.data();
+
+    for (int y = 0; y <= juce::jmin (boxRadius, height - 1); ++y)
+    {
+        const auto* in = rowAt (y);
+        std::copy (in, in + width, ringRow (y));
+
+        for (int x = 0; x < width; ++x)
+            sum[x] += in[x];
+    }
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* out = rowAt (y);
+        const auto enters = y + boxRadius + 1 < height;
+        const auto leaves = y - boxRadius >= 0;
+
+        // The row entering is read before any row at or below it is written; the row leaving
+        // was overwritten, so its source comes from the ring, whose slot the entering row takes
+        // next (they are a window apart).
+        const juce::uint8* entering = enters ? rowAt (y + boxRadius + 1) : nullptr;
+        const juce::uint8* leaving = leaves ? ringRow (y - boxRadius) : nullptr;
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto value = sum[x];
+            out[x] = average (value);
+            sum[x] = value + (enters ? entering[x] : 0u) - (leaves ? leaving[x] : 0u);
+        }
+
+        if (enters)
+            std::copy (entering, entering + width, ringRow (y + boxRadius + 1));
+    }
+}
+
+void plainTranspose (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride,
+                     int fromColumn, int width, int height) noexcept
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = fromColumn; x < width; ++x)
+            destination[(ptrdiff_t) x * destinationStride + y] = source[(ptrdiff_t) y * sourceStride + x];
+}
+
 const Set& plain()
 {
-    static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, haloColumnPlain, "plain" };
+    static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
+                           transposePlain, haloColumnPlain, "plain" };
     return set;
 }
 

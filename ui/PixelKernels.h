@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <vector>
+
 /** The inner loops of the pixel routines, one row at a time, each in a plain version and in
     vector versions per register width (SSE2: 128 bits, AVX2: 256 bits), which give the same
     bytes. The processor's best set is chosen once; the drawing code calls only through it, so
@@ -21,6 +23,14 @@ namespace PixelKernels
 
     /** A distance that marks a pixel no segment reaches. */
     constexpr float farAway = 1.0e30f;
+
+    /** Working storage of the box passes, kept by the caller from call to call. */
+    struct BoxScratch
+    {
+        std::vector<juce::uint8> ring;
+        std::vector<juce::uint32> sums;
+        std::vector<juce::uint16> narrowSums;
+    };
 
     struct Set
     {
@@ -43,6 +53,17 @@ namespace PixelKernels
             of alpha 0 comes out transparent. The samples hold width / 4 + 2 entries. */
         void (*colourFromSamples) (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
                                    juce::PixelARGB* out, int width);
+
+        /** One box pass of 2 x boxRadius + 1 pixels (boxRadius at least 1) down every column of
+            a single-channel picture whose rows lie stride bytes apart, pixels beyond its top and
+            bottom counting as empty: each pixel becomes the window's sum x (65536 / window),
+            plus 32768, over 65536. */
+        void (*boxColumns) (juce::uint8* pixels, int width, int height, int stride, int boxRadius, BoxScratch& scratch);
+
+        /** Copies the rows of a single-channel picture (width x height) into the columns of
+            another (height x width). */
+        void (*transpose) (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride,
+                           int width, int height);
 
         /** Lowers the squared distances of a column's rows from..to (inclusive) to the segment's
             where it is nearer: beside the segment the squared distance to its line; beyond an end

@@ -1,5 +1,7 @@
 #include "ui/PixelKernelSets.h"
 
+#include <algorithm>
+
 #if defined (__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -175,11 +177,127 @@ namespace
 
         plainHaloColumn (column, r, to, s);
     }
+
+    void boxColumns (juce::uint8* pixels, int width, int height, int stride, int boxRadius, BoxScratch& scratch)
+    {
+        // Sums of a window of 257 pixels or fewer fit 16 bits: eight columns a register.
+        const auto window = 2 * boxRadius + 1;
+
+        if (window * 255 > 65535)
+        {
+            plainBoxColumns (pixels, width, height, stride, boxRadius, scratch);
+            return;
+        }
+
+        const auto inverse = (juce::uint16) (65536 / window);
+        const auto rowAt = [pixels, stride] (int y) { return pixels + (ptrdiff_t) y * stride; };
+        scratch.ring.resize ((size_t) (width * window));
+        const auto ringRow = [&scratch, window, width] (int y) { return scratch.ring.data() + (ptrdiff_t) (y % window) * width; };
+        scratch.narrowSums.assign ((size_t) width + 16, 0);
+        auto* sum = scratch.narrowSums.data();
+
+        for (int y = 0; y <= juce::jmin (boxRadius, height - 1); ++y)
+        {
+            const auto* in = rowAt (y);
+            std::copy (in, in + width, ringRow (y));
+
+            for (int x = 0; x < width; ++x)
+                sum[x] = (juce::uint16) (sum[x] + in[x]);
+        }
+
+        // (sum x inverse + 32768) >> 16 is the product's high half plus its low half's top bit.
+        const auto zero = _mm_setzero_si128();
+        const auto factor = _mm_set1_epi16 ((short) inverse);
+        const auto average = [&] (__m128i sums)
+        {
+            return _mm_add_epi16 (_mm_mulhi_epu16 (sums, factor), _mm_srli_epi16 (_mm_mullo_epi16 (sums, factor), 15));
+        };
+
+        for (int y = 0; y < height; ++y)
+        {
+            auto* out = rowAt (y);
+            const auto enters = y + boxRadius + 1 < height;
+            const auto leaves = y - boxRadius >= 0;
+            const juce::uint8* entering = enters ? rowAt (y + boxRadius + 1) : nullptr;
+            const juce::uint8* leaving = leaves ? ringRow (y - boxRadius) : nullptr;
+            int x = 0;
+
+            for (; x + 16 <= width; x += 16)
+            {
+                auto* sums = reinterpret_cast<__m128i*> (sum + x);
+                auto low = _mm_loadu_si128 (sums), high = _mm_loadu_si128 (sums + 1);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (average (low), average (high)));
+
+                if (enters)
+                {
+                    const auto in = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (entering + x));
+                    low = _mm_add_epi16 (low, _mm_unpacklo_epi8 (in, zero));
+                    high = _mm_add_epi16 (high, _mm_unpackhi_epi8 (in, zero));
+                }
+
+                if (leaves)
+                {
+                    const auto gone = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (leaving + x));
+                    low = _mm_sub_epi16 (low, _mm_unpacklo_epi8 (gone, zero));
+                    high = _mm_sub_epi16 (high, _mm_unpackhi_epi8 (gone, zero));
+                }
+
+                _mm_storeu_si128 (sums, low);
+                _mm_storeu_si128 (sums + 1, high);
+            }
+
+            for (; x < width; ++x)
+            {
+                const auto value = (juce::uint32) sum[x];
+                out[x] = (juce::uint8) ((value * inverse + 32768) >> 16);
+                sum[x] = (juce::uint16) (value + (enters ? entering[x] : 0u) - (leaves ? leaving[x] : 0u));
+            }
+
+            if (enters)
+                std::copy (entering, entering + width, ringRow (y + boxRadius + 1));
+        }
+    }
+
+    void transpose (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride, int width, int height)
+    {
+        // Blocks of 8 x 8: eight rows of eight bytes interleaved three times over.
+        const auto fullColumns = width & ~7, fullRows = height & ~7;
+
+        for (int y = 0; y < fullRows; y += 8)
+        {
+            for (int x = 0; x < fullColumns; x += 8)
+            {
+                __m128i r[8];
+
+                for (int i = 0; i < 8; ++i)
+                    r[i] = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source + (ptrdiff_t) (y + i) * sourceStride + x));
+
+                const auto t0 = _mm_unpacklo_epi8 (r[0], r[1]), t1 = _mm_unpacklo_epi8 (r[2], r[3]);
+                const auto t2 = _mm_unpacklo_epi8 (r[4], r[5]), t3 = _mm_unpacklo_epi8 (r[6], r[7]);
+                const auto u0 = _mm_unpacklo_epi16 (t0, t1), u1 = _mm_unpackhi_epi16 (t0, t1);
+                const auto u2 = _mm_unpacklo_epi16 (t2, t3), u3 = _mm_unpackhi_epi16 (t2, t3);
+                const __m128i columns[4] { _mm_unpacklo_epi32 (u0, u2), _mm_unpackhi_epi32 (u0, u2),
+                                           _mm_unpacklo_epi32 (u1, u3), _mm_unpackhi_epi32 (u1, u3) };
+
+                for (int i = 0; i < 4; ++i)
+                {
+                    auto* first = destination + (ptrdiff_t) (x + 2 * i) * destinationStride + y;
+                    _mm_storel_epi64 (reinterpret_cast<__m128i*> (first), columns[i]);
+                    _mm_storel_epi64 (reinterpret_cast<__m128i*> (first + destinationStride), _mm_unpackhi_epi64 (columns[i], columns[i]));
+                }
+            }
+        }
+
+        // The columns right of the blocks, then the rows below them.
+        plainTranspose (source, sourceStride, destination, destinationStride, fullColumns, width, fullRows);
+        plainTranspose (source + (ptrdiff_t) fullRows * sourceStride, sourceStride, destination + fullRows, destinationStride, 0, width,
+                        height - fullRows);
+    }
 }
 
 const Set* sse2Set()
 {
-    static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, haloColumn, "SSE2" };
+    static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn, "SSE2" };
     return &set;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -157,6 +158,41 @@ TEST (PixelKernelsTest, EveryWidthMeasuresTheHaloAsThePlainLoop)
             // bit apart from the plain loop's: far below a sixteenth of a square pixel.
             for (size_t r = 0; r < expected.size(); ++r)
                 EXPECT_NEAR (actual[r], expected[r], 1.0e-4f * juce::jmax (1.0f, std::abs (expected[r]))) << r;
+        }
+    }
+}
+
+TEST (PixelKernelsTest, EveryWidthBlursAndTurnsPicturesAsThePlainLoops)
+{
+    juce::Random random (77);
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+
+        // Sizes on and off the vector widths, boxes up to and past the widest whose sums fit 16 bits.
+        for (const auto& [width, height, boxRadius] : { std::tuple { 1, 1, 1 }, std::tuple { 7, 9, 1 }, std::tuple { 16, 16, 2 },
+                                                        std::tuple { 37, 23, 3 }, std::tuple { 64, 41, 10 }, std::tuple { 33, 300, 128 },
+                                                        std::tuple { 20, 300, 129 } })
+        {
+            SCOPED_TRACE (juce::String (width) + " x " + juce::String (height) + ", box " + juce::String (boxRadius));
+            const auto stride = width + 5;
+            std::vector<juce::uint8> expected ((size_t) (stride * height));
+
+            for (auto& b : expected)
+                b = (juce::uint8) (random.nextInt (4) == 0 ? 255 : random.nextInt (256));
+
+            auto actual = expected;
+            PixelKernels::BoxScratch scratch;
+            PixelKernels::plain().boxColumns (expected.data(), width, height, stride, boxRadius, scratch);
+            set->boxColumns (actual.data(), width, height, stride, boxRadius, scratch);
+            EXPECT_EQ (actual, expected) << "box";
+
+            std::vector<juce::uint8> turnedPlain ((size_t) (width * height)), turned ((size_t) (width * height));
+            PixelKernels::plain().transpose (expected.data(), stride, turnedPlain.data(), height, width, height);
+            set->transpose (expected.data(), stride, turned.data(), height, width, height);
+            EXPECT_EQ (turned, turnedPlain) << "turn";
+            EXPECT_EQ (turned[(size_t) ((width - 1) * height)], expected[(size_t) (width - 1)]);
         }
     }
 }
