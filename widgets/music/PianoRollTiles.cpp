@@ -1,6 +1,7 @@
 #include "widgets/music/PianoRollTiles.h"
 
 #include "ui/DirectPixelTarget.h"
+#include "ui/FrameworkRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +133,8 @@ namespace
     /** A packed premultiplied colour scaled to a coverage level below 255. */
     inline juce::uint32 scaledPacked (juce::uint32 colour, unsigned level) noexcept
     {
-        const auto multiplier = level + 1u;
+        // The coverage pictures hold one less than the edge level that drew them.
+        const auto multiplier = FrameworkRules::edgeLevelOfCoverage (level);
         return ((((colour & 0x00FF00FFu) * multiplier) >> 8) & 0x00FF00FFu) | (((colour >> 8) & 0x00FF00FFu) * multiplier & 0xFF00FF00u);
     }
 
@@ -294,7 +296,6 @@ const std::vector<juce::uint8>& PianoRollTiles::layerTable (juce::PixelARGB colo
     if (inserted)
     {
         const auto source = bytesOf (colour);
-        const auto inverse = 256u - source[3];
         table.resize ((size_t) (layers + 1) * 1024 + 1024);
         scaleToLevels (colour, table.data() + (size_t) (layers + 1) * 1024);
 
@@ -307,7 +308,7 @@ const std::vector<juce::uint8>& PianoRollTiles::layerTable (juce::PixelARGB colo
 
                 for (int k = 1; k <= layers; ++k)
                 {
-                    value = std::min (255u, (unsigned) source[(size_t) c] + ((value * inverse) >> 8));
+                    value = FrameworkRules::blendByte (source[(size_t) c], value, source[3]);
                     table[((size_t) k * 4 + (size_t) c) * 256 + v] = (juce::uint8) value;
                 }
             }
