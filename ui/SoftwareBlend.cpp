@@ -192,28 +192,28 @@ void SoftwareBlend::fillVerticalGradient (juce::Graphics& g, juce::Rectangle<flo
     }
 
     const auto left = (int) std::round (physical.getX()), right = (int) std::round (physical.getRight());
-    const auto firstRow = (int) std::floor (physical.getY());
     const auto firstWhole = (int) std::ceil (physical.getY()), endWhole = (int) std::floor (physical.getBottom());
     const auto inverse = t.inverted();
     const auto logicalRow = [&inverse] (int row) { return juce::Point<float> (0.0f, (float) row).transformedBy (inverse).y; };
 
-    // A row the area covers in part: the framework fills that part in the row's colour.
-    const auto partRow = [&] (int row, float top, float bottom)
+    // A row the area covers in part: the framework fills that part with the gradient, at the
+    // same edge level as it gives that row of the whole area.
+    const auto partRow = [&] (float top, float bottom)
     {
-        g.setColour (juce::Colour (rows.colourOfRow (row).getInARGBMaskOrder()));
+        g.setGradientFill (gradient);
         g.fillRect (area.withTop (top).withBottom (bottom));
     };
 
     if (endWhole < firstWhole)
     {
         if (physical.getBottom() > physical.getY())
-            partRow (firstRow, area.getY(), area.getBottom());
+            partRow (area.getY(), area.getBottom());
 
         return;
     }
 
     if (firstWhole > physical.getY())
-        partRow (firstRow, area.getY(), logicalRow (firstWhole));
+        partRow (area.getY(), logicalRow (firstWhole));
 
     // The rows it covers whole take their colour, opaque, straight into the target.
     const DirectPixelTarget target (g);
@@ -237,5 +237,5 @@ void SoftwareBlend::fillVerticalGradient (juce::Graphics& g, juce::Rectangle<flo
     }
 
     if (physical.getBottom() > (float) endWhole)
-        partRow (endWhole, logicalRow (endWhole), area.getBottom());
+        partRow (logicalRow (endWhole), area.getBottom());
 }
