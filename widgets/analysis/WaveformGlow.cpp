@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -52,6 +53,12 @@ void WaveformGlow::setLayers()
     }
 }
 
+bool WaveformGlow::movesByWholePixels (juce::int64 columns, float scale) noexcept
+{
+    const auto exact = (double) columns * (double) scale;
+    return std::abs (exact - std::round (exact)) <= 1.0e-3;
+}
+
 juce::uint64 WaveformGlow::geometryKey (juce::Rectangle<int> area, int columns, int historyKey, juce::uint64 scaleAndPhase) const
 {
     auto h = SourceColouredGlow::fold (0x2545F4914F6CDD1Dull, (juce::uint64) (juce::uint32) area.getX() << 32 | (juce::uint32) area.getY());
@@ -79,8 +86,19 @@ void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int colu
 
     setLayers();
     const auto geometry = geometryKey (area, columns, historyKey, anchor.keyBits());
-    const auto scrolled = historyStep - lastStep;
-    const auto kept = geometry == lastGeometry && unfaded.isValid() && unfaded.getBounds() == size;
+    auto scrolled = historyStep - lastStep;
+    auto kept = geometry == lastGeometry && unfaded.isValid() && unfaded.getBounds() == size;
+
+    // Moved by a fraction of a pixel: the coverage drawn before this one is kept aside, and this
+    // one is moved on from it (or drawn over it) while the last is kept aside in turn.
+    if (kept && scrolled > 0 && ! movesByWholePixels (scrolled, anchor.getScale()))
+    {
+        std::swap (unfaded, earlier);
+        std::swap (lastGeometry, earlierGeometry);
+        std::swap (lastStep, earlierStep);
+        scrolled = historyStep - lastStep;
+        kept = geometry == lastGeometry && unfaded.isValid() && unfaded.getBounds() == size;
+    }
 
     if (! kept || scrolled != 0)
     {
@@ -128,11 +146,10 @@ bool WaveformGlow::blurEnds (const EnvelopeBuilder& envelopes, int columns, juce
     // Moving the coverage along is exact only when the history moved by whole pixels, as it
     // does at every whole display scale.
     const auto scale = anchor.getScale();
-    const auto shiftExact = (double) scrolled * (double) scale;
-    const auto shift = (int) std::lround (shiftExact);
+    const auto shift = (int) std::lround ((double) scrolled * (double) scale);
     const auto width = unfaded.getWidth();
 
-    if (scrolled <= 0 || std::abs (shiftExact - (double) shift) > 1.0e-3 || shift > width)
+    if (scrolled <= 0 || ! movesByWholePixels (scrolled, scale) || shift > width)
         return false;
 
     // A column's points shape the pixels beside them, and the blur spreads those by three box
