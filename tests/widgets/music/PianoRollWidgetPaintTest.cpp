@@ -441,10 +441,12 @@ namespace
         g.fillAll (ThemePalette::canvasBackground);
         g.addTransform (juce::AffineTransform::translation (place.toFloat()).scaled (scale));
 
+        // A clip of a path sends everything through the framework. It reaches past the picture,
+        // so that both ways draw the same pixels, bars running past the roll's edges included.
         if (! direct)
         {
             juce::Path whole;
-            whole.addRectangle (roll.getLocalBounds().expanded (4));
+            whole.addRectangle (roll.getLocalBounds().expanded (64));
             g.reduceClipRegion (whole);
         }
 
@@ -526,7 +528,6 @@ TEST_F (PianoRollWidgetPaintTest, CachedPicturesLookAsTheFrameworksOwnDrawing)
         const auto expected = renderWays (rig.roll, false, c.scale, c.place);
         const auto actual = renderWays (rig.roll, true, c.scale, c.place);
         const auto [largest, count] = compareImages (expected, actual, 4);
-
         // The same pictures up to the soft edges' rounding; the clip the framework is given
         // here changes them a little by itself.
         EXPECT_LE (largest, 24) << c.name;
