@@ -9,6 +9,7 @@
 #include "widgets/music/KeyboardWidget.h"
 
 #include "PianoRollFixtures.h"
+#include "support/HeapInUse.h"
 
 #include <gtest/gtest.h>
 
@@ -608,4 +609,48 @@ TEST_F (PianoRollWidgetPaintTest, AHeldNoteGrowingEveryFrameIsDrawnFromItsKeptEn
         EXPECT_LE (largest, 24);
         EXPECT_LE (count, 40);
     }
+}
+
+// A long piece played through at a fractional display scale, at a speed that lands the notes on
+// ever new fractions of a pixel, in many colours fading away: the pictures kept for them stay
+// within a bound however long it plays.
+TEST_F (PianoRollWidgetPaintTest, PicturesKeptThroughALongPieceStayBounded)
+{
+    PianoRollRig rig (610, 240);
+    std::vector<MidiFilePlayer::NoteSpan> spans;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto start = 1.0f + 0.011f * (float) i;
+        spans.push_back (span (start, start + 0.05f + 0.037f * (float) (i % 23), 36 + (i * 7) % 61, i % 16));
+    }
+
+    std::sort (spans.begin(), spans.end(), [] (const auto& a, const auto& b) { return a.start < b.start; });
+    rig.setSpans (std::move (spans), 30.0);
+    rig.roll.setRollMode (1);
+    rig.roll.setRange (36, 96);
+    rig.roll.setColourMode (0);
+    rig.roll.setFade (true);
+    rig.roll.setRollSpeed (1.37f);
+
+    auto position = 1.0;
+    const auto frame = [&]
+    {
+        position += 1.0 / 60.0;
+        rig.setPosition (position);
+        rig.seconds += 1.0 / 60.0;
+        rig.roll.tick();
+        renderWays (rig.roll, true, 1.5f, { 7, 5 });
+    };
+
+    for (int i = 0; i < 120; ++i)
+        frame();
+
+    const auto before = tonefold::test::heapInUse();
+
+    for (int i = 0; i < 600; ++i)
+        frame();
+
+    const auto grown = (double) tonefold::test::heapInUse() - (double) before;
+    EXPECT_LT (grown, 40.0 * 1024.0 * 1024.0);
 }
