@@ -1,5 +1,5 @@
-#include "ui/GlowPainter.h"
-#include "ui/GlowShapeList.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/glow/GlowShapeList.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include "BenchDisplay.h"

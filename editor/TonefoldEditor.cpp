@@ -6,7 +6,7 @@
 #include "editor/WindowSizing.h"
 #include "instruments/SampledInstrument.h"
 #include "platform/DesktopWindowStacking.h"
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/SoftwareImageBlend.h"
 #include "ui/ThemePalette.h"
 
 namespace

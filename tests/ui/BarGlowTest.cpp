@@ -1,5 +1,5 @@
-#include "ui/BarGlow.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/BarGlow.h"
+#include "ui/glow/GlowPainter.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <gtest/gtest.h>

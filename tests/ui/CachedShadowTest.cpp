@@ -1,4 +1,4 @@
-#include "ui/CachedShadow.h"
+#include "ui/glow/CachedShadow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "ui/PixelAnchor.h"
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 #include <gtest/gtest.h>
 

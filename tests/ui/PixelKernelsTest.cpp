@@ -1,4 +1,4 @@
-#include "ui/PixelKernels.h"
+#include "ui/render/PixelKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ui/FrameworkRules.h"
-#include "ui/SoftwareBlend.h"
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/FrameworkRules.h"
+#include "ui/render/SoftwareBlend.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 #include <gtest/gtest.h>
 

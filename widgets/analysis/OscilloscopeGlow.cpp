@@ -1,9 +1,9 @@
 #include "widgets/analysis/OscilloscopeGlow.h"
 
 #include "ui/AlphaByte.h"
-#include "ui/BoxBlur.h"
-#include "ui/MaskLayer.h"
-#include "ui/SourceColouredGlow.h"
+#include "ui/render/BoxBlur.h"
+#include "ui/render/MaskLayer.h"
+#include "ui/glow/SourceColouredGlow.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>

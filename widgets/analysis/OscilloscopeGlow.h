@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/GlowPainter.h"
-#include "ui/SourceColouredGlow.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/glow/SourceColouredGlow.h"
 
 #include <JuceHeader.h>
 

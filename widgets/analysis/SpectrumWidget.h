@@ -3,7 +3,7 @@
 #include "analysis/LevelRange.h"
 #include "analysis/SpectrumAnalyser.h"
 #include "canvas/VizWidget.h"
-#include "ui/GlowHalo.h"
+#include "ui/glow/GlowHalo.h"
 
 #include <JuceHeader.h>
 

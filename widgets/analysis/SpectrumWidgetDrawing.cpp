@@ -3,8 +3,8 @@
 #include "analysis/MeterHelpers.h"
 #include "engine/AnalysisTap.h"
 #include "ui/ColourMaps.h"
-#include "ui/GlowHalo.h"
-#include "ui/PixelAnchor.h"
+#include "ui/glow/GlowHalo.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/ThemePalette.h"
 
 #include <array>

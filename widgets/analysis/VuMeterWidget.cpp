@@ -4,8 +4,8 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
-#include "ui/GlowPainter.h"
-#include "ui/SoftwareBlend.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/render/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 

@@ -2,8 +2,8 @@
 
 #include "analysis/VuBallistics.h"
 #include "canvas/VizWidget.h"
-#include "ui/BarGlow.h"
-#include "ui/FrameworkRules.h"
+#include "ui/glow/BarGlow.h"
+#include "ui/render/FrameworkRules.h"
 
 #include <JuceHeader.h>
 

@@ -1,8 +1,8 @@
 #include "widgets/analysis/WaveformGlow.h"
 
 #include "ui/AlphaByte.h"
-#include "ui/PixelAnchor.h"
-#include "ui/SourceColouredGlow.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/glow/SourceColouredGlow.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <cmath>

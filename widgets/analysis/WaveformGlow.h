@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/CachedShadow.h"
-#include "ui/GlowPainter.h"
-#include "ui/SourceColouredGlow.h"
+#include "ui/glow/CachedShadow.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/glow/SourceColouredGlow.h"
 
 #include <JuceHeader.h>
 

@@ -3,8 +3,8 @@
 #include "theory/NoteNames.h"
 #include "ui/ColourContrast.h"
 #include "ui/EmbeddedFonts.h"
-#include "ui/GlowShapeList.h"
-#include "ui/PixelAnchor.h"
+#include "ui/glow/GlowShapeList.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 

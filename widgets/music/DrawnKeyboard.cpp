@@ -3,7 +3,7 @@
 #include "canvas/VizWidget.h"
 #include "theory/NoteNames.h"
 #include "ui/EmbeddedFonts.h"
-#include "ui/PixelAnchor.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/CachedShadow.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/CachedShadow.h"
+#include "ui/glow/GlowPainter.h"
 #include "widgets/music/KeyboardRules.h"
 #include "widgets/music/KeyboardStyle.h"
 

@@ -1,7 +1,7 @@
 #include "widgets/music/DrawnKeyboard.h"
 
 #include "ui/EmbeddedFonts.h"
-#include "ui/GlowShapeList.h"
+#include "ui/glow/GlowShapeList.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 

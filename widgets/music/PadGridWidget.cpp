@@ -5,8 +5,8 @@
 #include "theory/NoteNames.h"
 #include "ui/ColourMaps.h"
 #include "ui/EmbeddedFonts.h"
-#include "ui/GlowShapeList.h"
-#include "ui/PixelAnchor.h"
+#include "ui/glow/GlowShapeList.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/VizWidget.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 
 #include <JuceHeader.h>
 

@@ -1,7 +1,7 @@
 #include "widgets/music/PianoRollTiles.h"
 
-#include "ui/DirectPixelTarget.h"
-#include "ui/FrameworkRules.h"
+#include "ui/render/DirectPixelTarget.h"
+#include "ui/render/FrameworkRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "ui/ColourMaps.h"
 #include "ui/EmbeddedFonts.h"
-#include "ui/GlowHalo.h"
+#include "ui/glow/GlowHalo.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 #include "widgets/music/KeyboardRules.h"

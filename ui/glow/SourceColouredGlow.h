@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/GlowPainter.h"
-#include "ui/PixelAnchor.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/render/PixelAnchor.h"
 
 #include <JuceHeader.h>
 

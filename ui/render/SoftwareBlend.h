@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/FrameworkRules.h"
+#include "ui/render/FrameworkRules.h"
 
 #include <JuceHeader.h>
 

@@ -1,8 +1,8 @@
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 
 #include "ui/AlphaByte.h"
-#include "ui/PixelAnchor.h"
-#include "ui/PixelKernels.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelKernels.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>

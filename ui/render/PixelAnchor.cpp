@@ -1,6 +1,6 @@
-#include "ui/PixelAnchor.h"
+#include "ui/render/PixelAnchor.h"
 
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 #include <cmath>
 #include <cstring>

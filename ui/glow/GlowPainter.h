@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/CachedShadow.h"
+#include "ui/glow/CachedShadow.h"
 
 #include <array>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "ui/BarGlow.h"
+#include "ui/glow/BarGlow.h"
 
 #include "ui/AlphaByte.h"
 #include "ui/ApproxEqual.h"
-#include "ui/GlowPainter.h"
-#include "ui/PixelAnchor.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "ui/CachedShadow.h"
+#include "ui/glow/CachedShadow.h"
 
-#include "ui/BoxBlur.h"
-#include "ui/MaskLayer.h"
-#include "ui/PixelAnchor.h"
-#include "ui/PixelKernels.h"
+#include "ui/render/BoxBlur.h"
+#include "ui/render/MaskLayer.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelKernels.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/PixelKernels.h"
+#include "ui/render/PixelKernels.h"
 
 /** What the kernel files share: the plain loops from a pixel on (the vector versions finish
     their rows with them) and each width's set, nullptr where this build has none. */

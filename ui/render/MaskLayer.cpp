@@ -1,6 +1,6 @@
-#include "ui/MaskLayer.h"
+#include "ui/render/MaskLayer.h"
 
-#include "ui/PixelKernels.h"
+#include "ui/render/PixelKernels.h"
 
 #include <array>
 

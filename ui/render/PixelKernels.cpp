@@ -1,6 +1,6 @@
-#include "ui/PixelKernels.h"
+#include "ui/render/PixelKernels.h"
 
-#include "ui/PixelKernelSets.h"
+#include "ui/render/PixelKernelSets.h"
 
 #include <algorithm>
 

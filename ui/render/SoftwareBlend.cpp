@@ -1,8 +1,8 @@
-#include "ui/SoftwareBlend.h"
+#include "ui/render/SoftwareBlend.h"
 
-#include "ui/DirectPixelTarget.h"
-#include "ui/FrameworkRules.h"
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/DirectPixelTarget.h"
+#include "ui/render/FrameworkRules.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/PixelKernels.h"
+#include "ui/render/PixelKernels.h"
 
 #include <JuceHeader.h>
 

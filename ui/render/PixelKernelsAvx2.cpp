@@ -1,4 +1,4 @@
-#include "ui/PixelKernelSets.h"
+#include "ui/render/PixelKernelSets.h"
 
 #if defined (__GNUC__) && defined (__x86_64__) && defined (__SSE2__)
  #include <immintrin.h>

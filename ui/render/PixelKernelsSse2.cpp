@@ -1,4 +1,4 @@
-#include "ui/PixelKernelSets.h"
+#include "ui/render/PixelKernelSets.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 #include "log/Log.h"
-#include "ui/FrameworkRules.h"
-#include "ui/PixelKernels.h"
-#include "ui/SoftwareBlend.h"
+#include "ui/render/FrameworkRules.h"
+#include "ui/render/PixelKernels.h"
+#include "ui/render/SoftwareBlend.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ui/SourceColouredGlow.h"
+#include "ui/glow/SourceColouredGlow.h"
 
 SourceColouredGlow::SourceColouredGlow() = default;
 SourceColouredGlow::~SourceColouredGlow() = default;

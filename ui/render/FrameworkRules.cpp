@@ -1,4 +1,4 @@
-#include "ui/FrameworkRules.h"
+#include "ui/render/FrameworkRules.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "ui/BoxBlur.h"
+#include "ui/render/BoxBlur.h"
 
-#include "ui/PixelKernels.h"
+#include "ui/render/PixelKernels.h"
 
 #include <cmath>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "ui/GlowHalo.h"
+#include "ui/glow/GlowHalo.h"
 
-#include "ui/PixelAnchor.h"
-#include "ui/PixelKernels.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelKernels.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <array>
