@@ -6,6 +6,7 @@
 #include "editor/WindowSizing.h"
 #include "instruments/SampledInstrument.h"
 #include "platform/DesktopWindowStacking.h"
+#include "ui/render/SoftwareImageBlend.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -32,6 +33,9 @@ TonefoldEditor::TonefoldEditor (TonefoldProcessor& p, EditorClocks editorClocks)
       sizeSettled (! p.isStandalone())
 {
     setLookAndFeel (&lookAndFeel);
+
+    // The direct drawing checks itself against the framework once, before anything is drawn.
+    SoftwareImageBlend::directPathsEnabled();
 
     // Layout files live in the processor's data folder (a temporary one in tests).
     WidgetCanvas::setLayoutFolder (processor.appDataFolder);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/render/PixelAnchor.h"
 
 #include <JuceHeader.h>
 
@@ -13,9 +14,9 @@ public:
     SourceColouredGlow();
     ~SourceColouredGlow();
 
-    /** The area's size at the display's pixel scale, in image pixels (empty when the area is),
-        and that scale (at least 1). */
-    static juce::Rectangle<int> imageBounds (juce::Graphics& g, juce::Rectangle<int> area, float& scale);
+    /** The size in image pixels (physical ones) of a picture of the area made for the anchor of
+        its corner; empty when the area is. */
+    static juce::Rectangle<int> imageBounds (const PixelAnchor& anchor, juce::Rectangle<int> area);
 
     /** Boost's hash_combine step on 64 bits, for the owners' cache keys. */
     static juce::uint64 fold (juce::uint64 h, juce::uint64 value) noexcept
@@ -31,9 +32,9 @@ public:
     /** The coverage given to the next draw differs from the last one. */
     void coverageChanged() noexcept     { colouredValid = false; }
 
-    /** Colours the coverage (single channel, the area at scale) when needed and draws it over
-        the area; the hash identifies what the source describes. */
-    void draw (juce::Graphics& g, const juce::Image& coverage, juce::Rectangle<int> area, float scale,
+    /** Colours the coverage (single channel, made for the anchor of the area's corner) when
+        needed and draws it there; the hash identifies what the source describes. */
+    void draw (juce::Graphics& g, const juce::Image& coverage, const PixelAnchor& anchor,
                const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash);
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 
 #include <vector>
 
@@ -38,7 +38,8 @@ public:
     juce::Colour colourAt (juce::Point<float> point) const;
 
     /** Installs a source answering colourAt (with a copy of the shapes) when the shapes differ in
-        colour; otherwise removes the painter's source. */
+        colour, unless the painter's source already answers for a list of the same hash;
+        otherwise removes the painter's source. */
     void applyTo (GlowPainter& painter) const;
 
     /** What the owner passes to GlowPainter::setGlow by convention: the one colour of a

@@ -1,21 +1,14 @@
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 
 #include "ui/AlphaByte.h"
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelKernels.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
-
-#if defined (__GNUC__) && defined (__x86_64__)
- #include <immintrin.h>
-#endif
 
 namespace
 {
@@ -122,117 +115,105 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
         return;
     }
 
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const auto width = juce::roundToInt ((float) area.getWidth() * scale);
-    const auto height = juce::roundToInt ((float) area.getHeight() * scale);
+    // The image's pixel (0, 0) is the physical pixel the area's corner falls in.
+    const PixelAnchor anchor (g, area.getPosition().toFloat());
+    const auto size = anchor.pictureBoundsFor ({ (float) area.getWidth(), (float) area.getHeight() });
 
-    if (width < 1 || height < 1)
+    if (size.isEmpty())
         return;
 
     juce::uint64 key = 0, geometry = 0;
 
     if (withSource || composited)
     {
-        geometry = coverageKey (path, stroke, width, height, scale);
+        geometry = coverageKey (path, stroke, size.getWidth(), size.getHeight(), anchor.keyBits());
         key = cacheKey (geometry);
 
         if (key == lastKey && cachedImage.isValid())
         {
-            drawCached (g, scale);
+            drawCached (g, anchor);
             return;
         }
     }
 
-    // The image's pixel (0, 0) is the area's origin at the display's scale.
-    const juce::Point<int> imageOrigin (-juce::roundToInt ((float) area.getX() * scale), -juce::roundToInt ((float) area.getY() * scale));
-    const auto fadePixels = juce::roundToInt ((float) fadeRadius * scale);
-    const auto sizeMatches = [width, height] (const juce::Image& image)
-    {
-        return image.isValid() && image.getWidth() == width && image.getHeight() == height;
-    };
-
     if (withSource)
-    {
-        // The source gives every pixel its colour, so the shadow's colour does not matter (it is
-        // white): only its coverage is composited, faded, then coloured into the image. While
-        // only the colours change (a chord in other colours on the same keys) the coverage stays.
-        const auto blursBefore = shadow.getBlurCount();
-        shadow.prepare (path, stroke, scale);
-        geometry = shadow.getBlurCount() == blursBefore ? geometry : 0;
-
-        // The one before is kept too: chords played in turn go back and forth between shapes.
-        if (geometry != 0 && geometry != coverageGeometry && geometry == previousGeometry && sizeMatches (previousCoverage))
-        {
-            std::swap (coverage, previousCoverage);
-            std::swap (coverageGeometry, previousGeometry);
-            std::swap (coverageBounds, previousBounds);
-        }
-        else if (geometry == 0 || geometry != coverageGeometry || ! sizeMatches (coverage))
-        {
-            if (coverageGeometry != 0)
-            {
-                std::swap (coverage, previousCoverage);
-                previousGeometry = coverageGeometry;
-                previousBounds = coverageBounds;
-            }
-
-            if (sizeMatches (coverage))
-                coverage.clear (coverage.getBounds());
-            else
-                coverage = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
-
-            coverageBounds = shadow.renderAlphaInto (coverage, path, stroke, scale, imageOrigin);
-            fadeEdges (coverage, fadePixels);
-            coverageGeometry = geometry;
-        }
-
-        if (! sizeMatches (cachedImage))
-            cachedImage = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-
-        drawnBounds = coverageBounds;
-        colourFromSource (coverage, cachedImage, shapeSource, area.getPosition(), scale);
-        lastKey = key;
-    }
+        renderColouredFromSource (path, stroke, anchor, size, geometry);
     else
-    {
-        // Made again whenever the key changed (every time unless composited is on); the
-        // shadow's own cache keeps the blur.
-        if (sizeMatches (cachedImage))
-            cachedImage.clear (cachedImage.getBounds());
-        else
-            cachedImage = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        renderInLayerColours (path, stroke, anchor, size);
 
-        coverage = {};
-        coverageGeometry = 0;
-        previousCoverage = {};
-        previousGeometry = 0;
-        drawnBounds = shadow.renderInto (cachedImage, path, stroke, scale, imageOrigin);
-        fadeEdges (cachedImage, fadePixels);
-        lastKey = key;
-    }
-
-    drawCached (g, scale);
+    lastKey = key;
+    drawCached (g, anchor);
 }
 
-void GlowPainter::drawCached (juce::Graphics& g, float scale)
+void GlowPainter::renderColouredFromSource (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                            const PixelAnchor& anchor, juce::Rectangle<int> size, juce::uint64 geometry)
 {
-    const auto part = drawnBounds.getIntersection (cachedImage.getBounds());
+    // The source gives every pixel its colour, so the shadow's colour does not matter (it is
+    // white): only its coverage is composited, faded, then coloured into the image. While only
+    // the colours change (a chord in other colours on the same keys) the coverage stays.
+    const auto blursBefore = shadow.getBlurCount();
+    shadow.prepare (path, stroke, anchor.getScale(), anchor.getPhase());
+    geometry = shadow.getBlurCount() == blursBefore ? geometry : 0;
 
-    if (! cachedImage.isValid() || part.isEmpty() || ! (scale > 0.0f) || g.isClipEmpty())
-        return;
+    const auto sizeMatches = [size] (const juce::Image& image) { return image.isValid() && image.getBounds() == size; };
 
-    const juce::Graphics::ScopedSaveState state (g);
-    g.setOpacity (1.0f);
+    // The one before is kept too: chords played in turn go back and forth between shapes.
+    if (geometry != 0 && geometry != coverageGeometry && geometry == previousGeometry && sizeMatches (previousCoverage))
+    {
+        std::swap (coverage, previousCoverage);
+        std::swap (coverageGeometry, previousGeometry);
+        std::swap (coverageBounds, previousBounds);
+    }
+    else if (geometry == 0 || geometry != coverageGeometry || ! sizeMatches (coverage))
+    {
+        if (coverageGeometry != 0)
+        {
+            std::swap (coverage, previousCoverage);
+            previousGeometry = coverageGeometry;
+            previousBounds = coverageBounds;
+        }
 
-    const juce::AffineTransform placement (1.0f / scale, 0.0f, (float) area.getX() + (float) part.getX() / scale,
-                                           0.0f, 1.0f / scale, (float) area.getY() + (float) part.getY() / scale);
+        if (sizeMatches (coverage))
+            coverage.clear (coverage.getBounds());
+        else
+            coverage = juce::Image (juce::Image::SingleChannel, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
 
-    // Drawing through the framework costs about 2 ns a pixel even where the glow is transparent.
-    if (SoftwareImageBlend::blend (g, cachedImage, part, placement))
-        return;
+        coverageBounds = shadow.renderAlphaInto (coverage, path, stroke, anchor.getScale(), anchor.toPicture ({}));
+        fadeEdges (coverage, juce::roundToInt ((float) fadeRadius * anchor.getScale()));
+        coverageGeometry = geometry;
+    }
 
-    // The clipped image shares the cached pixels; it starts part's offset further in.
-    g.drawImageTransformed (cachedImage.getClippedImage (part), placement);
+    if (! sizeMatches (cachedImage))
+        cachedImage = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), false, juce::SoftwareImageType());
+
+    drawnBounds = coverageBounds;
+    colourFromSource (coverage, cachedImage, shapeSource, anchor.toLogical ({}), anchor.getScale());
+}
+
+void GlowPainter::renderInLayerColours (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                        const PixelAnchor& anchor, juce::Rectangle<int> size)
+{
+    // Made again whenever the key changed (every time unless composited is on); the shadow's
+    // own cache keeps the blur.
+    if (cachedImage.isValid() && cachedImage.getBounds() == size)
+        cachedImage.clear (cachedImage.getBounds());
+    else
+        cachedImage = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+
+    coverage = {};
+    coverageGeometry = 0;
+    previousCoverage = {};
+    previousGeometry = 0;
+    drawnBounds = shadow.renderInto (cachedImage, path, stroke, anchor.getScale(), anchor.toPicture ({}));
+    fadeEdges (cachedImage, juce::roundToInt ((float) fadeRadius * anchor.getScale()));
+}
+
+void GlowPainter::drawCached (juce::Graphics& g, const PixelAnchor& anchor)
+{
+    // Drawing through the framework costs about 2 ns a pixel even where the glow is
+    // transparent: only the part the glow reaches is drawn, on whole pixels.
+    if (cachedImage.isValid())
+        anchor.draw (g, cachedImage, drawnBounds);
 }
 
 void GlowPainter::glowPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float radius, float newIntensity)
@@ -270,7 +251,7 @@ juce::uint64 GlowPainter::hashPoint (float x, float y) noexcept
 }
 
 juce::uint64 GlowPainter::coverageKey (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                                       int width, int height, float scale) const
+                                       int width, int height, juce::uint64 scaleAndPhase) const
 {
     juce::uint64 h = 0x2545F4914F6CDD1Dull;
 
@@ -287,7 +268,7 @@ juce::uint64 GlowPainter::coverageKey (const juce::Path& path, const std::option
 
     h = fold (h, packInts (width, height));
     h = fold (h, packInts (area.getX(), area.getY()));
-    h = fold (h, (juce::uint64) hashRound ((double) scale * 1000.0));
+    h = fold (h, scaleAndPhase);
     h = fold (h, (juce::uint64) hashRound ((double) WidgetPaintStyle::glowAmount() * 1000.0));
     h = fold (h, (juce::uint64) (juce::int64) fadeRadius);
     h = fold (h, (juce::uint64) hashRound ((double) intensity * 1000.0));
@@ -386,7 +367,7 @@ namespace
         With a needed map (one flag per sample) only the flagged samples are asked for; the
         others stay black, as no visible pixel blends them. */
     void sampleSource (std::vector<Rgb>& samples, const GlowPainter::ShapeSource& source, int columns, int rows,
-                       juce::Point<int> areaOrigin, float scale, const std::vector<bool>* needed = nullptr)
+                       juce::Point<float> areaOrigin, float scale, const std::vector<bool>* needed = nullptr)
     {
         samples.assign ((size_t) (columns * rows), Rgb { 0.0f, 0.0f, 0.0f });
 
@@ -399,8 +380,7 @@ namespace
                 if (needed != nullptr && ! (*needed)[index])
                     continue;
 
-                const auto c = source ({ (float) (a * 4) / scale + (float) areaOrigin.x,
-                                         (float) (b * 4) / scale + (float) areaOrigin.y });
+                const auto c = source ({ (float) (a * 4) / scale + areaOrigin.x, (float) (b * 4) / scale + areaOrigin.y });
                 samples[index] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
             }
         }
@@ -446,100 +426,6 @@ namespace
         }
     }
 
-   #if defined (__GNUC__) && defined (__x86_64__)
-    #define TONEFOLD_COLOUR_AVX2 1
-
-    /** Two blocks' samples blended across their pixels: block b's four in the lower half, block
-        b + 1's in the upper, as colourFourAtATime does one block. */
-    __attribute__ ((target ("avx2"))) inline __m256 acrossTwoBlocks (const float* samples, __m256 steps)
-    {
-        const auto base = _mm256_setr_m128 (_mm_set1_ps (samples[0]), _mm_set1_ps (samples[1]));
-        const auto step = _mm256_setr_m128 (_mm_set1_ps (samples[1] - samples[0]), _mm_set1_ps (samples[2] - samples[1]));
-        return _mm256_add_ps (base, _mm256_mul_ps (step, steps));
-    }
-
-    /** colourFourAtATime's arithmetic two blocks at a time, for processors with AVX2; returns how
-        many pixels it wrote. */
-    __attribute__ ((target ("avx2"))) int colourEightAtATime (const juce::uint8* alphas, const float* reds, const float* greens,
-                                                              const float* blues, juce::PixelARGB* out, int width)
-    {
-        const auto inverse = _mm256_set1_ps (1.0f / 255.0f);
-        const auto half = _mm256_set1_ps (0.5f);
-        const auto steps = _mm256_setr_ps (0.0f, 0.25f, 0.5f, 0.75f, 0.0f, 0.25f, 0.5f, 0.75f);
-        int i = 0;
-
-        for (; i + 8 <= width; i += 8)
-        {
-            auto* target = reinterpret_cast<__m256i*> (out + i);
-            const auto eight = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alphas + i));
-
-            // Transparent pixels come out as 0 from the arithmetic too.
-            if (_mm_cvtsi128_si64 (eight) == 0)
-            {
-                _mm256_storeu_si256 (target, _mm256_setzero_si256());
-                continue;
-            }
-
-            const auto block = (size_t) (i >> 2);
-            const auto alpha = _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (eight));
-            const auto k = _mm256_mul_ps (alpha, inverse);
-            const auto r = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (reds + block, steps), k), half));
-            const auto g = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (greens + block, steps), k), half));
-            const auto b = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (blues + block, steps), k), half));
-            const auto a = _mm256_cvttps_epi32 (alpha);
-            const auto packed = _mm256_or_si256 (_mm256_or_si256 (_mm256_slli_epi32 (a, 24), _mm256_slli_epi32 (r, 16)),
-                                                 _mm256_or_si256 (_mm256_slli_epi32 (g, 8), b));
-            _mm256_storeu_si256 (target, packed);
-        }
-
-        return i;
-    }
-   #endif
-
-    /** The alpha-weighted colours of the row's pixels, a block of four (between two samples)
-        at a time as far as they go, with the same float arithmetic as one at a time; returns how
-        many pixels it wrote. */
-    int colourFourAtATime (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
-                           juce::PixelARGB* out, int width)
-    {
-       #if defined (__SSE2__)
-        static_assert (juce::PixelARGB::indexA == 3 && juce::PixelARGB::indexR == 2 && juce::PixelARGB::indexB == 0);
-        const auto inverse = _mm_set1_ps (1.0f / 255.0f);
-        const auto half = _mm_set1_ps (0.5f);
-        const auto steps = _mm_setr_ps (0.0f, 0.25f, 0.5f, 0.75f);
-        const auto across = [&steps] (const float* samples)
-        {
-            return _mm_add_ps (_mm_set1_ps (samples[0]), _mm_mul_ps (_mm_set1_ps (samples[1] - samples[0]), steps));
-        };
-
-        int i = 0;
-
-       #if TONEFOLD_COLOUR_AVX2
-        if (SoftwareImageBlend::processorHasAvx2())
-            i = colourEightAtATime (alphas, reds, greens, blues, out, width);
-       #endif
-
-        for (; i + 4 <= width; i += 4)
-        {
-            const auto block = (size_t) (i >> 2);
-            const auto alpha = _mm_cvtepi32_ps (_mm_setr_epi32 (alphas[i], alphas[i + 1], alphas[i + 2], alphas[i + 3]));
-            const auto k = _mm_mul_ps (alpha, inverse);
-            const auto r = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (across (reds + block), k), half));
-            const auto g = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (across (greens + block), k), half));
-            const auto b = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (across (blues + block), k), half));
-            const auto a = _mm_cvttps_epi32 (alpha);
-            const auto packed = _mm_or_si128 (_mm_or_si128 (_mm_slli_epi32 (a, 24), _mm_slli_epi32 (r, 16)),
-                                              _mm_or_si128 (_mm_slli_epi32 (g, 8), b));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), packed);
-        }
-
-        return i;
-       #else
-        juce::ignoreUnused (alphas, reds, greens, blues, out, width);
-        return 0;
-       #endif
-    }
-
     /** Colours each pixel of out from the samples at the alpha read from alphaSource (alphaByte
         is the alpha's byte within a pixel there); pixels without alpha are written transparent
         when clearTransparent is set, else left alone. */
@@ -552,6 +438,7 @@ namespace
         const auto width = out.width;
         const auto padded = (size_t) (columns * 4);
         std::vector<float> pixelReds (padded), pixelGreens (padded), pixelBlues (padded);
+        const auto& kernels = PixelKernels::best();
 
         for (int j = 0; j < out.height; ++j)
         {
@@ -566,10 +453,19 @@ namespace
                 blues[a] = row0[a].b + (row1[a].b - row0[a].b) * fy;
             }
 
-            // The row's pixels between the samples; the block at a time path does its own.
-            const auto fourAtATime = clearTransparent && alphaSource.pixelStride == 1;
+            const auto* alphas = alphaSource.getLinePointer (j) + alphaByte;
+            auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
 
-            for (size_t a = fourAtATime ? (size_t) (width / 4) : 0; a + 1 < (size_t) columns; ++a)
+            // A transparent pixel comes out as 0 from the same arithmetic (its factor is 0), so
+            // with clearing wanted the pixels need no test and go a block at a time.
+            if (clearTransparent && alphaSource.pixelStride == 1)
+            {
+                kernels.colourFromSamples (alphas, reds.data(), greens.data(), blues.data(), p, width);
+                continue;
+            }
+
+            // The row's pixels between the samples.
+            for (size_t a = 0; a + 1 < (size_t) columns; ++a)
             {
                 for (size_t q = 0; q < 4; ++q)
                 {
@@ -580,17 +476,9 @@ namespace
                 }
             }
 
-            const auto* alphas = alphaSource.getLinePointer (j) + alphaByte;
             const auto stride = alphaSource.pixelStride;
-            auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
-            int i = 0;
 
-            // A transparent pixel comes out as 0 from the same arithmetic (its factor is 0), so
-            // with clearing wanted the pixels need no test and go four at a time.
-            if (fourAtATime)
-                i = colourFourAtATime (alphas, reds.data(), greens.data(), blues.data(), p, width);
-
-            for (; i < width; ++i)
+            for (int i = 0; i < width; ++i)
             {
                 const auto alpha = alphas[i * stride];
 
@@ -612,7 +500,7 @@ namespace
     }
 }
 
-void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& source, juce::Point<int> areaOrigin, float scale)
+void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& source, juce::Point<float> areaOrigin, float scale)
 {
     if (! image.isValid() || image.getFormat() != juce::Image::ARGB || source == nullptr || ! (scale > 0.0f))
         return;
@@ -625,7 +513,7 @@ void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& sou
 }
 
 void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Image& target, const ShapeSource& source,
-                                    juce::Point<int> areaOrigin, float scale)
+                                    juce::Point<float> areaOrigin, float scale)
 {
     if (! coverageImage.isValid() || coverageImage.getFormat() != juce::Image::SingleChannel
         || ! target.isValid() || target.getFormat() != juce::Image::ARGB || target.getBounds() != coverageImage.getBounds()

@@ -6,8 +6,10 @@
 #include <vector>
 
 /** Soft drop shadows (one to three layers) of a filled or stroked path. Each layer keeps its
-    blurred alpha mask: a colour or offset change only redraws the mask, and the blur runs again
-    only when the path, the stroke, the layer's radius or spread, or the display scale changed.
+    blurred alpha mask in physical pixels, made for the fraction of a pixel the path's origin
+    falls on (see PixelAnchor), so that it is drawn on whole pixels at every display scale: a
+    colour or offset change only redraws the mask, and the blur runs again only when the path,
+    the stroke, the layer's radius or spread, the display scale or that fraction changed.
     Message thread only. */
 class CachedShadow final
 {
@@ -46,21 +48,23 @@ public:
 
     /** Composites every layer of the path (stroked when a stroke is given) over a software ARGB
         image, blurred at scale physical pixels per logical pixel: the path's point p lands on
-        image pixel p x scale + targetOrigin. Faster than a Graphics for a caller that owns the
-        image, and with no transform there is no resampling. Returns the part of the image it
-        touched. */
+        image position p x scale + targetOrigin (which may fall between pixels). Faster than a
+        Graphics for a caller that owns the image, and with no transform there is no resampling.
+        Returns the part of the image it touched. */
     juce::Rectangle<int> renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                     float scale, juce::Point<int> targetOrigin);
+                                     float scale, juce::Point<float> targetOrigin);
 
     /** As renderInto, but only the layers' coverage: composites each layer's alpha (its colour's
         alpha times the mask) over a single-channel image, for a caller that colours the result
         itself. Returns the part of the image it touched. */
     juce::Rectangle<int> renderAlphaInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                          float scale, juce::Point<int> targetOrigin);
+                                          float scale, juce::Point<float> targetOrigin);
 
     /** Makes every layer's mask ready for the path at the scale (physical pixels per logical
-        pixel, at least 1), blurring only the layers that need it. */
-    void prepare (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale);
+        pixel), its origin falling phase (0 to 1) into a pixel, blurring only the layers that
+        need it. */
+    void prepare (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale,
+                  juce::Point<float> phase = {});
 
     /** How many blurs have been made so far: each of one layer's whole shape, or of one piece of
         it (a subpath apart from the others) that no earlier blur of the layer had. */
@@ -101,19 +105,24 @@ private:
 
     bool splitIntoPieces (const juce::Path& scaled, float reach, std::vector<Piece>&) const;
     bool composeFromStamps (CachedLayer&, const std::vector<Piece>&, float radius, float spread);
+    bool newPiecesCostLessThanTheWhole (const CachedLayer&, const std::vector<Piece>&, float margin) const;
+    static Stamp* findStamp (CachedLayer&, const Piece&);
+    Stamp& stampFor (CachedLayer&, const Piece&, float radius, float spread);
+    static void sumStamps (CachedLayer&, const std::vector<std::pair<const Stamp*, juce::Rectangle<int>>>& placed, juce::Rectangle<int> bounds);
     static void forgetOldStamps (CachedLayer&, juce::uint32 update);
     juce::Image blurShape (const juce::Path& shape, float radius, float spread, juce::Point<int>& maskOrigin);
 
     void renderLayers (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);
     juce::Rectangle<int> placeInTarget (const CachedLayer&, juce::Point<int> targetOrigin) const;
-    void updateMasks (const juce::Path&, const std::optional<juce::PathStrokeType>&, float scale);
-    void blurLayer (CachedLayer&, float scale);
+    void updateMasks (const juce::Path&, const std::optional<juce::PathStrokeType>&, float scale, juce::Point<float> phase);
+    void blurLayer (CachedLayer&);
     static const juce::Image& tintedMask (CachedLayer&);
 
     std::vector<CachedLayer> layers;
     juce::Path cachedPath;
     std::optional<juce::PathStrokeType> cachedStroke;
     float cachedScale = 0.0f;
+    juce::Point<float> cachedPhase;     // where the path's origin falls within a pixel
     int blurCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CachedShadow)

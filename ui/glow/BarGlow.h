@@ -3,11 +3,14 @@
 #include <JuceHeader.h>
 
 #include <array>
+
+class PixelAnchor;
 #include <functional>
 #include <vector>
 
-/** The glow a GlowPainter of the same style draws around a filled, axis-aligned bar, made the
-    cheap way: a box blur of a rectangle is the product of the blurs of its two sides, so each
+/** The glow a GlowPainter of the same style draws around a filled, axis-aligned bar, in physical
+    pixels anchored where the area's corner falls among them (see PixelAnchor), made the cheap
+    way: a box blur of a rectangle is the product of the blurs of its two sides, so each
     layer needs one blurred profile across and one down instead of a blurred image, and a meter
     whose bar moves every frame costs a few hundred sums per layer. The layers, the fade along
     the area's edges and the colouring by height follow GlowPainter, so the pictures agree with
@@ -64,17 +67,33 @@ private:
         juce::Rectangle<int> paintedOver, area;
         int fadeRadius = 0;
         juce::uint32 colour = 0;
-        float radius = 0.0f, scale = 0.0f, amount = 0.0f;
+        float radius = 0.0f;
+        juce::uint64 scaleAndPhase = 0;
+        float amount = 0.0f;
         bool hasHeightColour = false;
         juce::uint64 colourHash = 0;
 
         bool operator== (const Key& other) const noexcept;
     };
 
-    void makeLayers (juce::Rectangle<float> physicalBar, juce::Colour colour, float radius, float scale,
-                     juce::Point<int> imageOrigin, bool withHeightColour);
-    void correctCorners (Layer&, juce::Rectangle<float> physicalBar, float corner, float blurRadius, juce::Point<int> imageOrigin);
-    void makeImage (int fadePixels, const HeightColour& heightColour, juce::Point<int> areaOrigin, float scale);
+    struct Rgb
+    {
+        float r, g, b;
+    };
+
+    /** The layers of the bar given in image pixels. */
+    void makeLayers (juce::Rectangle<float> physicalBar, juce::Colour colour, float radius, float scale, bool withHeightColour);
+    void correctCorners (Layer&, juce::Rectangle<float> physicalBar, float corner, float blurRadius);
+
+    // The steps of making the image: the part the layers reach, the edge fade along it, the
+    // colours by height, and then each row's layers composited and written faded.
+    void makeImage (int fadePixels, const HeightColour& heightColour, const PixelAnchor& anchor);
+    bool findDrawnBounds();
+    void prepareFades (int fadePixels);
+    void sampleHeightColours (const HeightColour& heightColour, const PixelAnchor& anchor);
+    void compositeLayers (int row, const std::array<int, 3>& down, const std::array<juce::Range<int>, 2>& runs, bool correctedRow,
+                          bool byHeight);
+    void writeRow (juce::Image::BitmapData& out, int row, const std::array<juce::Range<int>, 2>& runs, bool byHeight);
 
     const int style;
     const float cornerSize;
@@ -91,7 +110,9 @@ private:
     std::vector<juce::PixelARGB> rowPixels;
     std::vector<juce::uint8> blurScratch;
     std::vector<int> fadeFactors;
+    int fadeBand = 0;
     std::vector<juce::uint16> columnFades;
+    std::vector<Rgb> heightSamples;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BarGlow)
 };

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "ui/CachedShadow.h"
+#include "ui/glow/CachedShadow.h"
 
 #include <array>
 #include <functional>
 #include <optional>
+
+class PixelAnchor;
 
 /** How strong (alpha) and how wide (radius) one glow layer is, as factors of the glow amount and
     the glow radius. */
@@ -20,9 +22,10 @@ struct GlowLayerFactors
 std::array<GlowLayerFactors, 3> glowFactors (int style);
 
 /** The soft coloured halo of a widget: three blurred shadow layers of a path, rendered into a
-    cached image at the display's pixel scale, faded out towards the image edges and optionally
-    recoloured by a shape source, so that each part of the halo takes the colour of the nearest lit
-    shape. Each owner keeps its painter for its lifetime. Message thread only. */
+    cached image in the display's physical pixels (anchored where the area's corner falls among
+    them, see PixelAnchor), faded out towards the image edges and optionally recoloured by a shape
+    source, so that each part of the halo takes the colour of the nearest lit shape. Each owner
+    keeps its painter for its lifetime. Message thread only. */
 class GlowPainter final
 {
 public:
@@ -55,10 +58,6 @@ public:
     /** Draws the glow of the filled path, or of the path stroked with stroke. */
     void render (juce::Graphics& g, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke = std::nullopt);
 
-    /** Draws the cached image at the area's origin, scaled down by the scale it was made at; only
-        its part that the glow reaches, the rest being transparent. */
-    void drawCached (juce::Graphics& g, float scale);
-
     /** Glows the filled path when the glow is enabled, the path is not empty and radius and
         intensity are above 0; white when a shape source will recolour it. */
     void glowPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float radius, float intensity);
@@ -73,15 +72,15 @@ public:
     static void fadeEdges (juce::Image& image, int fadePixels);
 
     /** Gives every visible pixel of the premultiplied ARGB image the source's colour, sampled
-        every 4 image pixels and blended bilinearly, keeping the pixel's alpha. The image covers
-        logical pixels from areaOrigin at scale image pixels per logical pixel. */
-    static void recolourFromSource (juce::Image& image, const ShapeSource& source, juce::Point<int> areaOrigin, float scale);
+        every 4 image pixels and blended bilinearly, keeping the pixel's alpha. The image's pixel
+        (0, 0) lies at the logical point areaOrigin, at scale image pixels per logical pixel. */
+    static void recolourFromSource (juce::Image& image, const ShapeSource& source, juce::Point<float> areaOrigin, float scale);
 
     /** The same colours for a glow whose coverage (a single-channel image of the target's size)
         was composited apart: writes every pixel of the ARGB target, transparent where nothing
         covers it. */
     static void colourFromSource (const juce::Image& coverage, juce::Image& target, const ShapeSource& source,
-                                  juce::Point<int> areaOrigin, float scale);
+                                  juce::Point<float> areaOrigin, float scale);
 
     /** A point for the cache hashes: x and y at 1/8 pixel, x in the upper 32 bits. */
     static juce::uint64 hashPoint (float x, float y) noexcept;
@@ -104,9 +103,17 @@ public:
 private:
     /** Everything the faded coverage depends on (the shapes' colours apart); never 0 on its own
         terms, but 0 is used for "unknown". */
-    juce::uint64 coverageKey (const juce::Path&, const std::optional<juce::PathStrokeType>&, int width, int height, float scale) const;
+    juce::uint64 coverageKey (const juce::Path&, const std::optional<juce::PathStrokeType>&, int width, int height,
+                              juce::uint64 scaleAndPhase) const;
     juce::uint64 cacheKey (juce::uint64 coverageKeyValue) const;
     void drawShadow (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);
+    void renderColouredFromSource (const juce::Path&, const std::optional<juce::PathStrokeType>&, const PixelAnchor&,
+                                   juce::Rectangle<int> size, juce::uint64 geometry);
+    void renderInLayerColours (const juce::Path&, const std::optional<juce::PathStrokeType>&, const PixelAnchor&,
+                               juce::Rectangle<int> size);
+
+    /** Draws the part of the cached image that the glow reaches, the rest being transparent. */
+    void drawCached (juce::Graphics&, const PixelAnchor&);
 
     const int style;
     juce::Rectangle<int> area;

@@ -1,8 +1,9 @@
-#include "ui/BarGlow.h"
+#include "ui/glow/BarGlow.h"
 
 #include "ui/AlphaByte.h"
 #include "ui/ApproxEqual.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ namespace
 bool BarGlow::Key::operator== (const Key& other) const noexcept
 {
     return bar == other.bar && paintedOver == other.paintedOver && area == other.area && fadeRadius == other.fadeRadius && colour == other.colour
-           && approxEqual (radius, other.radius) && approxEqual (scale, other.scale)
+           && approxEqual (radius, other.radius) && scaleAndPhase == other.scaleAndPhase
            && approxEqual (amount, other.amount) && hasHeightColour == other.hasHeightColour
            && colourHash == other.colourHash;
 }
@@ -164,27 +165,26 @@ void BarGlow::draw (juce::Graphics& g, juce::Rectangle<float> bar, juce::Rectang
     if (! WidgetPaintStyle::glowEnabled() || bar.isEmpty() || ! (radius > 0.0f) || area.isEmpty())
         return;
 
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const auto width = juce::roundToInt ((float) area.getWidth() * scale);
-    const auto height = juce::roundToInt ((float) area.getHeight() * scale);
+    // The image's pixel (0, 0) is the physical pixel the area's corner falls in.
+    const PixelAnchor anchor (g, area.getPosition().toFloat());
+    const auto size = anchor.pictureBoundsFor ({ (float) area.getWidth(), (float) area.getHeight() });
 
-    if (width < 1 || height < 1)
+    if (size.isEmpty())
         return;
 
     const auto withHeightColour = heightColour != nullptr;
-    const Key key { bar, paintedOver, area, juce::jmax (0, fadeRadius), withHeightColour ? 0u : colour.getARGB(), radius, scale,
+    const Key key { bar, paintedOver, area, juce::jmax (0, fadeRadius), withHeightColour ? 0u : colour.getARGB(), radius, anchor.keyBits(),
                     WidgetPaintStyle::glowAmount(), withHeightColour, withHeightColour ? colourHash : 0 };
 
     if (! (imageValid && key == lastKey))
     {
-        if (! (image.isValid() && image.getWidth() == width && image.getHeight() == height))
-            image = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+        if (! (image.isValid() && image.getBounds() == size))
+            image = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), false, juce::SoftwareImageType());
 
-        const juce::Point<int> imageOrigin (-juce::roundToInt ((float) area.getX() * scale),
-                                            -juce::roundToInt ((float) area.getY() * scale));
-        hidden = wholePixelsWithin (paintedOver.toFloat() * scale) + imageOrigin;
-        makeLayers (bar * scale, colour, radius, scale, imageOrigin, withHeightColour);
-        makeImage (juce::roundToInt ((float) key.fadeRadius * scale), heightColour, area.getPosition(), scale);
+        const auto toImage = anchor.logicalToPicture();
+        hidden = wholePixelsWithin (paintedOver.toFloat().transformedBy (toImage));
+        makeLayers (bar.transformedBy (toImage), colour, radius, anchor.getScale(), withHeightColour);
+        makeImage (juce::roundToInt ((float) key.fadeRadius * anchor.getScale()), heightColour, anchor);
         lastKey = key;
         imageValid = true;
         ++renderCount;
@@ -193,19 +193,14 @@ void BarGlow::draw (juce::Graphics& g, juce::Rectangle<float> bar, juce::Rectang
     if (drawnBounds.isEmpty() || g.isClipEmpty())
         return;
 
-    const juce::Graphics::ScopedSaveState state (g);
-    g.setOpacity (1.0f);
     juce::RectangleList<int> parts (drawnBounds);
     parts.subtract (hidden);
 
     for (const auto& part : parts)
-        g.drawImageTransformed (image.getClippedImage (part),
-                                juce::AffineTransform (1.0f / scale, 0.0f, (float) area.getX() + (float) part.getX() / scale,
-                                                       0.0f, 1.0f / scale, (float) area.getY() + (float) part.getY() / scale));
+        anchor.draw (g, image, part);
 }
 
-void BarGlow::makeLayers (juce::Rectangle<float> physicalBar, juce::Colour colour, float radius, float scale,
-                          juce::Point<int> imageOrigin, bool withHeightColour)
+void BarGlow::makeLayers (juce::Rectangle<float> physicalBar, juce::Colour colour, float radius, float scale, bool withHeightColour)
 {
     const auto amount = (double) WidgetPaintStyle::glowAmount();
     const auto factors = glowFactors (style);
@@ -232,13 +227,12 @@ void BarGlow::makeLayers (juce::Rectangle<float> physicalBar, juce::Colour colou
         spanCoverage (layer.down, bounds.getY(), bounds.getHeight(), physicalBar.getY(), physicalBar.getBottom());
         blurLine (layer.across, blurRadius, blurScratch);
         blurLine (layer.down, blurRadius, blurScratch);
-        layer.placed = bounds + imageOrigin;
-        correctCorners (layer, physicalBar, cornerSize * scale, blurRadius, imageOrigin);
+        layer.placed = bounds;
+        correctCorners (layer, physicalBar, cornerSize * scale, blurRadius);
     }
 }
 
-void BarGlow::correctCorners (Layer& layer, juce::Rectangle<float> physicalBar, float corner, float blurRadius,
-                              juce::Point<int> imageOrigin)
+void BarGlow::correctCorners (Layer& layer, juce::Rectangle<float> physicalBar, float corner, float blurRadius)
 {
     layer.corrections.clear();
     const auto cs = juce::jmin (corner, physicalBar.getWidth() * 0.5f, physicalBar.getHeight() * 0.5f);
@@ -306,15 +300,12 @@ void BarGlow::correctCorners (Layer& layer, juce::Rectangle<float> physicalBar, 
             }
         }
 
-        correction.window += imageOrigin;
         layer.corrections.push_back (std::move (correction));
     }
 }
 
-void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce::Point<int> areaOrigin, float scale)
+bool BarGlow::findDrawnBounds()
 {
-    const auto width = image.getWidth();
-    const auto height = image.getHeight();
     drawnBounds = {};
 
     for (const auto& layer : layers)
@@ -325,16 +316,19 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
             drawnBounds = drawnBounds.isEmpty() ? part : drawnBounds.getUnion (part);
     }
 
-    if (drawnBounds.isEmpty())
-        return;
+    return ! drawnBounds.isEmpty();
+}
 
+void BarGlow::prepareFades (int fadePixels)
+{
     // The edge fade: a multiplier (1..256) per distance from the edge, smoothstep.
-    const auto band = std::min ({ fadePixels, width / 2, height / 2 });
-    fadeFactors.resize ((size_t) juce::jmax (band, 0));
+    const auto width = image.getWidth(), height = image.getHeight();
+    fadeBand = std::min ({ fadePixels, width / 2, height / 2 });
+    fadeFactors.resize ((size_t) juce::jmax (fadeBand, 0));
 
-    for (int d = 0; d < band; ++d)
+    for (int d = 0; d < fadeBand; ++d)
     {
-        const auto t = (double) d / (double) band;
+        const auto t = (double) d / (double) fadeBand;
         fadeFactors[(size_t) d] = 1 + (int) std::floor (255.0 * t * t * (3.0 - 2.0 * t));
     }
 
@@ -343,31 +337,175 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
     for (int i = drawnBounds.getX(); i < drawnBounds.getRight(); ++i)
     {
         const auto d = std::min (i, width - 1 - i);
-        columnFades[(size_t) (i - drawnBounds.getX())] = d < band ? (juce::uint16) fadeFactors[(size_t) d] : (juce::uint16) 256;
+        columnFades[(size_t) (i - drawnBounds.getX())] = d < fadeBand ? (juce::uint16) fadeFactors[(size_t) d] : (juce::uint16) 256;
+    }
+}
+
+void BarGlow::sampleHeightColours (const HeightColour& heightColour, const PixelAnchor& anchor)
+{
+    // Every 4 image pixels, blended between, as the glow painter samples its shape sources.
+    heightSamples.resize ((size_t) (image.getHeight() / 4 + 2));
+
+    for (size_t b = 0; b < heightSamples.size(); ++b)
+    {
+        const auto c = heightColour (anchor.toLogical ({ 0.0f, (float) (b * 4) }).y);
+        heightSamples[b] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
+    }
+}
+
+void BarGlow::compositeLayers (int j, const std::array<int, 3>& down, const std::array<juce::Range<int>, 2>& runs, bool correctedRow,
+                               bool byHeight)
+{
+    const auto left = drawnBounds.getX(), right = drawnBounds.getRight();
+    std::fill (rowAlpha.begin(), rowAlpha.end(), (juce::uint8) 0);
+    std::fill (rowPixels.begin(), rowPixels.end(), juce::PixelARGB (0, 0, 0, 0));
+
+    for (size_t k = 0; k < layers.size(); ++k)
+    {
+        const auto& layer = layers[k];
+
+        if (down[k] == 0 && ! correctedRow)
+            continue;
+
+        const auto level = (juce::uint32) down[k];
+        const auto* across = layer.across.data() - layer.placed.getX();
+        const auto from = juce::jmax (left, layer.placed.getX());
+        const auto to = juce::jmin (right, layer.placed.getRight());
+
+        // Lays the layer over the row with its mask at each pixel from maskAt.
+        const auto composite = [&] (auto maskAt)
+        {
+            for (const auto& run : runs)
+            {
+                const auto runFrom = juce::jmax (run.getStart(), from);
+                const auto runTo = juce::jmin (run.getEnd(), to);
+
+                if (byHeight)
+                {
+                    const juce::uint32 layerAlpha = layer.alpha;
+                    auto* alphas = rowAlpha.data() - left;
+
+                    for (int i = runFrom; i < runTo; ++i)
+                    {
+                        const auto a = scaleLevel (layerAlpha, maskAt (i));
+                        alphas[i] = (juce::uint8) (a + scaleLevel (alphas[i], 255 - a));
+                    }
+                }
+                else
+                {
+                    const auto& c = layer.premultiplied;
+                    auto* pixels = rowPixels.data() - left;
+
+                    for (int i = runFrom; i < runTo; ++i)
+                    {
+                        const auto m = maskAt (i);
+
+                        if (m != 0)
+                            pixels[i].blend (juce::PixelARGB ((juce::uint8) scaleLevel (c.getAlpha(), m), (juce::uint8) scaleLevel (c.getRed(), m),
+                                                              (juce::uint8) scaleLevel (c.getGreen(), m), (juce::uint8) scaleLevel (c.getBlue(), m)));
+                    }
+                }
+            }
+        };
+
+        if (! correctedRow)
+        {
+            if (byHeight)
+            {
+                for (const auto& run : runs)
+                {
+                    const auto runFrom = juce::jmax (run.getStart(), from);
+                    const auto runTo = juce::jmin (run.getEnd(), to);
+
+                    if (runTo > runFrom)
+                        layAlphaRun (rowAlpha.data() + (runFrom - left), across + runFrom, runTo - runFrom, level, layer.alpha);
+                }
+            }
+            else
+            {
+                composite ([across, level] (int i) { return scaleLevel (across[i], level); });
+            }
+
+            continue;
+        }
+
+        // A row through a rounded corner: the layer's mask with the corner's correction.
+        auto* masks = rowMask.data() - left;
+
+        for (int i = from; i < to; ++i)
+            masks[i] = (juce::uint8) scaleLevel (across[i], level);
+
+        for (const auto& correction : layer.corrections)
+        {
+            const auto& w = correction.window;
+
+            if (j < w.getY() || j >= w.getBottom())
+                continue;
+
+            const auto* values = correction.values.data() + (size_t) ((j - w.getY()) * w.getWidth()) - w.getX();
+
+            for (int i = juce::jmax (from, w.getX()); i < juce::jmin (to, w.getRight()); ++i)
+                masks[i] = (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) masks[i] + values[i]));
+        }
+
+        composite ([masks] (int i) { return (juce::uint32) masks[i]; });
+    }
+}
+
+void BarGlow::writeRow (juce::Image::BitmapData& out, int j, const std::array<juce::Range<int>, 2>& runs, bool byHeight)
+{
+    const auto left = drawnBounds.getX();
+
+    // The smoothstep grows with the distance, so the fade of the nearer edge is the smaller.
+    const auto rowDistance = std::min (j, image.getHeight() - 1 - j);
+    const auto rowFade = rowDistance < fadeBand ? (juce::uint16) fadeFactors[(size_t) rowDistance] : (juce::uint16) 256;
+    const auto* columnFade = columnFades.data() - left;
+    auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
+
+    if (byHeight)
+    {
+        const auto& s0 = heightSamples[(size_t) (j / 4)];
+        const auto& s1 = heightSamples[(size_t) (j / 4 + 1)];
+        const auto fy = (float) (j % 4) * 0.25f;
+
+        // 16.16 fixed point, so that a pixel costs three multiplications.
+        const auto fixed = [fy] (float a, float b) { return (juce::uint32) juce::roundToInt ((a + (b - a) * fy) * (65536.0f / 255.0f)); };
+        const auto red = fixed (s0.r, s1.r), green = fixed (s0.g, s1.g), blue = fixed (s0.b, s1.b);
+        const auto* alphas = rowAlpha.data() - left;
+
+        for (const auto& run : runs)
+            colourRun (reinterpret_cast<juce::uint32*> (p + run.getStart()), alphas + run.getStart(), columnFade + run.getStart(),
+                       run.getLength(), rowFade, red, green, blue);
+
+        return;
     }
 
-    // The height colours are sampled every 4 image pixels and blended between, as the glow
-    // painter samples its shape sources.
-    struct Rgb
+    const auto* pixels = rowPixels.data() - left;
+
+    for (const auto& run : runs)
     {
-        float r, g, b;
-    };
-
-    std::vector<Rgb> samples;
-
-    if (heightColour != nullptr)
-    {
-        samples.resize ((size_t) (height / 4 + 2));
-
-        for (size_t b = 0; b < samples.size(); ++b)
+        for (int i = run.getStart(); i < run.getEnd(); ++i)
         {
-            const auto c = heightColour ((float) (b * 4) / scale + (float) areaOrigin.y);
-            samples[b] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
+            const auto& c = pixels[i];
+            const juce::uint32 n = std::min (rowFade, columnFade[i]);
+            p[i].setARGB ((juce::uint8) ((c.getAlpha() * n) >> 8), (juce::uint8) ((c.getRed() * n) >> 8),
+                          (juce::uint8) ((c.getGreen() * n) >> 8), (juce::uint8) ((c.getBlue() * n) >> 8));
         }
     }
+}
 
-    const auto left = drawnBounds.getX();
-    const auto right = drawnBounds.getRight();
+void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, const PixelAnchor& anchor)
+{
+    if (! findDrawnBounds())
+        return;
+
+    prepareFades (fadePixels);
+    const auto byHeight = heightColour != nullptr;
+
+    if (byHeight)
+        sampleHeightColours (heightColour, anchor);
+
+    const auto left = drawnBounds.getX(), right = drawnBounds.getRight();
     const auto count = (size_t) drawnBounds.getWidth();
     rowAlpha.resize (count);
     rowMask.resize (count);
@@ -406,139 +544,13 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, juce:
         {
             previousDown = down;
             previousSkipped = skipsPart;
-            std::fill (rowAlpha.begin(), rowAlpha.end(), (juce::uint8) 0);
-            std::fill (rowPixels.begin(), rowPixels.end(), juce::PixelARGB (0, 0, 0, 0));
-
-            for (size_t k = 0; k < layers.size(); ++k)
-            {
-                const auto& layer = layers[k];
-
-                if (down[k] == 0 && ! correctedRow)
-                    continue;
-
-                const auto level = (juce::uint32) down[k];
-                const auto* across = layer.across.data() - layer.placed.getX();
-                const auto from = juce::jmax (left, layer.placed.getX());
-                const auto to = juce::jmin (right, layer.placed.getRight());
-
-                // Lays the layer over the row with its mask at each pixel from maskAt.
-                const auto composite = [&] (auto maskAt)
-                {
-                    for (const auto& run : runs)
-                    {
-                        const auto runFrom = juce::jmax (run.getStart(), from);
-                        const auto runTo = juce::jmin (run.getEnd(), to);
-
-                        if (heightColour != nullptr)
-                        {
-                            const juce::uint32 layerAlpha = layer.alpha;
-                            auto* alphas = rowAlpha.data() - left;
-
-                            for (int i = runFrom; i < runTo; ++i)
-                            {
-                                const auto a = scaleLevel (layerAlpha, maskAt (i));
-                                alphas[i] = (juce::uint8) (a + scaleLevel (alphas[i], 255 - a));
-                            }
-                        }
-                        else
-                        {
-                            const auto& c = layer.premultiplied;
-                            auto* pixels = rowPixels.data() - left;
-
-                            for (int i = runFrom; i < runTo; ++i)
-                            {
-                                const auto m = maskAt (i);
-
-                                if (m != 0)
-                                    pixels[i].blend (juce::PixelARGB ((juce::uint8) scaleLevel (c.getAlpha(), m), (juce::uint8) scaleLevel (c.getRed(), m),
-                                                                      (juce::uint8) scaleLevel (c.getGreen(), m), (juce::uint8) scaleLevel (c.getBlue(), m)));
-                            }
-                        }
-                    }
-                };
-
-                if (! correctedRow)
-                {
-                    if (heightColour != nullptr)
-                    {
-                        for (const auto& run : runs)
-                        {
-                            const auto runFrom = juce::jmax (run.getStart(), from);
-                            const auto runTo = juce::jmin (run.getEnd(), to);
-
-                            if (runTo > runFrom)
-                                layAlphaRun (rowAlpha.data() + (runFrom - left), across + runFrom, runTo - runFrom, level, layer.alpha);
-                        }
-                    }
-                    else
-                    {
-                        composite ([across, level] (int i) { return scaleLevel (across[i], level); });
-                    }
-
-                    continue;
-                }
-
-                auto* masks = rowMask.data() - left;
-
-                for (int i = from; i < to; ++i)
-                    masks[i] = (juce::uint8) scaleLevel (across[i], level);
-
-                for (const auto& correction : layer.corrections)
-                {
-                    const auto& w = correction.window;
-
-                    if (j < w.getY() || j >= w.getBottom())
-                        continue;
-
-                    const auto* values = correction.values.data() + (size_t) ((j - w.getY()) * w.getWidth()) - w.getX();
-
-                    for (int i = juce::jmax (from, w.getX()); i < juce::jmin (to, w.getRight()); ++i)
-                        masks[i] = (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) masks[i] + values[i]));
-                }
-
-                composite ([masks] (int i) { return (juce::uint32) masks[i]; });
-            }
+            compositeLayers (j, down, runs, correctedRow, byHeight);
 
             // A corrected row is its own; the next row composites afresh.
             if (correctedRow)
                 previousDown = { -1, -1, -1 };
         }
 
-        // The smoothstep grows with the distance, so the fade of the nearer edge is the smaller.
-        const auto rowDistance = std::min (j, height - 1 - j);
-        const auto rowFade = rowDistance < band ? (juce::uint16) fadeFactors[(size_t) rowDistance] : (juce::uint16) 256;
-        const auto* columnFade = columnFades.data() - left;
-        auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
-
-        if (heightColour != nullptr)
-        {
-            const auto& s0 = samples[(size_t) (j / 4)];
-            const auto& s1 = samples[(size_t) (j / 4 + 1)];
-            const auto fy = (float) (j % 4) * 0.25f;
-
-            // 16.16 fixed point, so that a pixel costs three multiplications.
-            const auto fixed = [fy] (float a, float b) { return (juce::uint32) juce::roundToInt ((a + (b - a) * fy) * (65536.0f / 255.0f)); };
-            const auto red = fixed (s0.r, s1.r), green = fixed (s0.g, s1.g), blue = fixed (s0.b, s1.b);
-            const auto* alphas = rowAlpha.data() - left;
-
-            for (const auto& run : runs)
-                colourRun (reinterpret_cast<juce::uint32*> (p + run.getStart()), alphas + run.getStart(), columnFade + run.getStart(),
-                           run.getLength(), rowFade, red, green, blue);
-        }
-        else
-        {
-            const auto* pixels = rowPixels.data() - left;
-
-            for (const auto& run : runs)
-            {
-                for (int i = run.getStart(); i < run.getEnd(); ++i)
-                {
-                    const auto& c = pixels[i];
-                    const juce::uint32 n = std::min (rowFade, columnFade[i]);
-                    p[i].setARGB ((juce::uint8) ((c.getAlpha() * n) >> 8), (juce::uint8) ((c.getRed() * n) >> 8),
-                                  (juce::uint8) ((c.getGreen() * n) >> 8), (juce::uint8) ((c.getBlue() * n) >> 8));
-                }
-            }
-        }
+        writeRow (out, j, runs, byHeight);
     }
 }

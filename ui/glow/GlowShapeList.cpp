@@ -1,4 +1,4 @@
-#include "ui/GlowShapeList.h"
+#include "ui/glow/GlowShapeList.h"
 
 #include "ui/ThemePalette.h"
 
@@ -306,6 +306,11 @@ void GlowShapeList::applyTo (GlowPainter& painter) const
         painter.setShapeSource ({}, 0);
         return;
     }
+
+    // The hash names the shapes and their colours: while it stays, the painter's source
+    // answers as a new one would, and the look-up it learnt is kept with it.
+    if (painter.hasShapeSource() && painter.getShapeHash() == hash)
+        return;
 
     // Shared, so that copies of the source share what the tiles learnt.
     auto lookUp = std::make_shared<TiledLookUp> (prepare (shapes), radius);

@@ -1,8 +1,9 @@
-#include "ui/CachedShadow.h"
+#include "ui/glow/CachedShadow.h"
 
-#include "ui/BoxBlur.h"
-#include "ui/MaskLayer.h"
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/BoxBlur.h"
+#include "ui/render/MaskLayer.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelKernels.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +11,15 @@
 #include <cstring>
 #include <vector>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
+namespace
+{
+    /** A position in a target split into the whole pixel and the fraction beyond it. */
+    std::pair<juce::Point<int>, juce::Point<float>> wholeAndPhase (juce::Point<float> position)
+    {
+        const juce::Point<float> whole (std::floor (position.x), std::floor (position.y));
+        return { whole.toInt(), position - whole };
+    }
+}
 
 CachedShadow::CachedShadow (std::initializer_list<Layer> newLayers)
 {
@@ -78,21 +85,25 @@ void CachedShadow::render (juce::Graphics& g, const juce::Path& path, const juce
     renderLayers (g, path, stroke);
 }
 
-void CachedShadow::prepare (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale)
+void CachedShadow::prepare (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale,
+                            juce::Point<float> phase)
 {
     if (! path.isEmpty() && ! layers.empty())
-        updateMasks (path, stroke, juce::jmax (1.0f, scale));
+        updateMasks (path, stroke, scale, phase);
 }
 
-void CachedShadow::updateMasks (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale)
+void CachedShadow::updateMasks (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale,
+                                juce::Point<float> phase)
 {
-    if (! (path == cachedPath) || stroke != cachedStroke || scale != cachedScale)
+    if (! (path == cachedPath) || stroke != cachedStroke || scale != cachedScale || phase != cachedPhase)
     {
-        // The pieces' masks hold for another path, not for another stroke or scale.
+        // The pieces' masks hold for another path or phase (each piece keeps its own place
+        // within its pixel), not for another stroke or scale.
         const auto keepStamps = stroke == cachedStroke && scale == cachedScale;
         cachedPath = path;
         cachedStroke = stroke;
         cachedScale = scale;
+        cachedPhase = phase;
 
         for (auto& cached : layers)
         {
@@ -105,7 +116,7 @@ void CachedShadow::updateMasks (const juce::Path& path, const std::optional<juce
 
     for (auto& cached : layers)
         if (! cached.valid)
-            blurLayer (cached, scale);
+            blurLayer (cached);
 }
 
 void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
@@ -114,8 +125,9 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
     if (path.isEmpty() || layers.empty())
         return;
 
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    updateMasks (path, stroke, scale);
+    // The masks are made where the path's origin falls among the physical pixels.
+    const PixelAnchor anchor (g, {});
+    updateMasks (path, stroke, anchor.getScale(), anchor.getPhase());
 
     for (auto& cached : layers)
     {
@@ -124,13 +136,8 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
 
         // A tinted image is drawn as a plain image; filling through the mask as a clip would
         // turn it into an edge table on every draw, which costs far more.
-        const juce::Graphics::ScopedSaveState state (g);
-        g.setOpacity (1.0f);
         const auto& tinted = tintedMask (cached);
-        const auto placement = juce::AffineTransform::translation ((float) (cached.origin.x + juce::roundToInt ((float) cached.layer.offset.x * scale)),
-                                                                   (float) (cached.origin.y + juce::roundToInt ((float) cached.layer.offset.y * scale)))
-                                   .scaled (1.0f / scale);
-        SoftwareImageBlend::draw (g, tinted, placement);
+        anchor.draw (g, tinted, tinted.getBounds(), placeInTarget (cached, {}).getPosition());
     }
 }
 
@@ -181,12 +188,13 @@ const juce::Image& CachedShadow::tintedMask (CachedLayer& cached)
 }
 
 juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                               float scale, juce::Point<int> targetOrigin)
+                                               float scale, juce::Point<float> position)
 {
     if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::ARGB)
         return {};
 
-    updateMasks (path, stroke, juce::jmax (1.0f, scale));
+    const auto [targetOrigin, phase] = wholeAndPhase (position);
+    updateMasks (path, stroke, juce::jmax (1.0f, scale), phase);
     juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
     juce::Rectangle<int> touched;
 
@@ -231,12 +239,13 @@ juce::Rectangle<int> CachedShadow::placeInTarget (const CachedLayer& cached, juc
 }
 
 juce::Rectangle<int> CachedShadow::renderAlphaInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                                    float scale, juce::Point<int> targetOrigin)
+                                                    float scale, juce::Point<float> position)
 {
     if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::SingleChannel)
         return {};
 
-    updateMasks (path, stroke, juce::jmax (1.0f, scale));
+    const auto [targetOrigin, phase] = wholeAndPhase (position);
+    updateMasks (path, stroke, juce::jmax (1.0f, scale), phase);
     juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
     juce::Rectangle<int> touched;
 
@@ -472,12 +481,8 @@ void CachedShadow::forgetOldStamps (CachedLayer& cached, juce::uint32 update)
                          cached.stamps.end());
 }
 
-bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Piece>& pieces, float radius, float spread)
+bool CachedShadow::newPiecesCostLessThanTheWhole (const CachedLayer& cached, const std::vector<Piece>& pieces, float margin) const
 {
-    // When the pieces not met before would take more blurring than the whole shape, the whole
-    // is blurred instead.
-    const auto margin = std::ceil (radius * 1.5f + spread) + 2.0f
-                        + (cachedStroke.has_value() ? cachedStroke->getStrokeThickness() * cachedScale : 0.0f);
     double newArea = 0.0;
     juce::Rectangle<float> whole;
     std::vector<const Piece*> newShapes;
@@ -498,72 +503,97 @@ bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Pie
         }
     }
 
-    if (newArea > (double) whole.getWidth() * (double) whole.getHeight())
+    return newArea <= (double) whole.getWidth() * (double) whole.getHeight();
+}
+
+CachedShadow::Stamp* CachedShadow::findStamp (CachedLayer& cached, const Piece& piece)
+{
+    for (auto& stamp : cached.stamps)
+        if (stamp.hash == piece.hash && sameShape (stamp.piece, piece.local))
+            return &stamp;
+
+    return nullptr;
+}
+
+CachedShadow::Stamp& CachedShadow::stampFor (CachedLayer& cached, const Piece& piece, float radius, float spread)
+{
+    if (auto* kept = findStamp (cached, piece))
+        return *kept;
+
+    Stamp stamp;
+    stamp.piece = piece.local;
+    stamp.hash = piece.hash;
+
+    if (cachedStroke.has_value())
+    {
+        juce::PathStrokeType scaledStroke (*cachedStroke);
+        scaledStroke.setStrokeThickness (cachedStroke->getStrokeThickness() * cachedScale);
+        juce::Path stroked;
+        scaledStroke.createStrokedPath (stroked, piece.local);
+        stamp.mask = blurShape (stroked, radius, spread, stamp.origin);
+    }
+    else
+    {
+        stamp.mask = blurShape (piece.local, radius, spread, stamp.origin);
+    }
+
+    cached.stamps.push_back (std::move (stamp));
+    return cached.stamps.back();
+}
+
+void CachedShadow::sumStamps (CachedLayer& cached, const std::vector<std::pair<const Stamp*, juce::Rectangle<int>>>& placed,
+                              juce::Rectangle<int> bounds)
+{
+    // The pieces do not overlap, so the blur of the whole is the sum of theirs.
+    juce::Image mask (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+    juce::Image::BitmapData out (mask, juce::Image::BitmapData::readWrite);
+    const auto& kernels = PixelKernels::best();
+
+    for (const auto& [stamp, area] : placed)
+    {
+        const juce::Image::BitmapData in (stamp->mask, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            kernels.addSaturatedRow (in.getLinePointer (y), out.getPixelPointer (area.getX() - bounds.getX(), area.getY() - bounds.getY() + y),
+                                     area.getWidth());
+    }
+
+    cached.mask = mask;
+    cached.origin = bounds.getPosition();
+}
+
+bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Piece>& pieces, float radius, float spread)
+{
+    // When the pieces not met before would take more blurring than the whole shape, the whole
+    // is blurred instead.
+    const auto margin = std::ceil (radius * 1.5f + spread) + 2.0f
+                        + (cachedStroke.has_value() ? cachedStroke->getStrokeThickness() * cachedScale : 0.0f);
+
+    if (! newPiecesCostLessThanTheWhole (cached, pieces, margin))
         return false;
 
     const auto update = ++cached.updates;
 
     for (const auto& piece : pieces)
-    {
-        Stamp* found = nullptr;
-
-        for (auto& stamp : cached.stamps)
-        {
-            if (stamp.hash == piece.hash && sameShape (stamp.piece, piece.local))
-            {
-                found = &stamp;
-                break;
-            }
-        }
-
-        if (found == nullptr)
-        {
-            Stamp stamp;
-            stamp.piece = piece.local;
-            stamp.hash = piece.hash;
-
-            if (cachedStroke.has_value())
-            {
-                juce::PathStrokeType scaledStroke (*cachedStroke);
-                scaledStroke.setStrokeThickness (cachedStroke->getStrokeThickness() * cachedScale);
-                juce::Path stroked;
-                scaledStroke.createStrokedPath (stroked, piece.local);
-                stamp.mask = blurShape (stroked, radius, spread, stamp.origin);
-            }
-            else
-            {
-                stamp.mask = blurShape (piece.local, radius, spread, stamp.origin);
-            }
-
-            cached.stamps.push_back (std::move (stamp));
-            found = &cached.stamps.back();
-        }
-
-        found->lastUse = update;
-    }
+        stampFor (cached, piece, radius, spread).lastUse = update;
 
     forgetOldStamps (cached, update);
 
+    // Every piece's stamp survived: those of the latest use are never dropped.
     std::vector<std::pair<const Stamp*, juce::Rectangle<int>>> placed;
     juce::Rectangle<int> bounds;
 
     for (const auto& piece : pieces)
     {
-        for (const auto& stamp : cached.stamps)
-        {
-            if (stamp.hash == piece.hash && sameShape (stamp.piece, piece.local))
-            {
-                if (stamp.mask.isValid())
-                {
-                    const juce::Rectangle<int> area (piece.corner.x + stamp.origin.x, piece.corner.y + stamp.origin.y,
-                                                     stamp.mask.getWidth(), stamp.mask.getHeight());
-                    placed.emplace_back (&stamp, area);
-                    bounds = bounds.isEmpty() ? area : bounds.getUnion (area);
-                }
+        const auto* stamp = findStamp (cached, piece);
 
-                break;
-            }
-        }
+        if (stamp == nullptr || ! stamp->mask.isValid())
+            continue;
+
+        const juce::Rectangle<int> area (piece.corner.x + stamp->origin.x, piece.corner.y + stamp->origin.y,
+                                         stamp->mask.getWidth(), stamp->mask.getHeight());
+        placed.emplace_back (stamp, area);
+        bounds = bounds.isEmpty() ? area : bounds.getUnion (area);
     }
 
     if (bounds.isEmpty())
@@ -572,49 +602,22 @@ bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Pie
     if (bounds.getWidth() > 16384 || bounds.getHeight() > 16384)
         return false;
 
-    // The pieces do not overlap, so the blur of the whole is the sum of theirs.
-    juce::Image mask (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
-    juce::Image::BitmapData out (mask, juce::Image::BitmapData::readWrite);
-
-    for (const auto& [stamp, area] : placed)
-    {
-        const juce::Image::BitmapData in (stamp->mask, juce::Image::BitmapData::readOnly);
-
-        for (int y = 0; y < area.getHeight(); ++y)
-        {
-            const auto* s = in.getLinePointer (y);
-            auto* d = out.getPixelPointer (area.getX() - bounds.getX(), area.getY() - bounds.getY() + y);
-
-            int x = 0;
-
-           #if defined (__SSE2__)
-            for (; x + 16 <= area.getWidth(); x += 16)
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + x),
-                                  _mm_adds_epu8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + x)),
-                                                 _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + x))));
-           #endif
-
-            for (; x < area.getWidth(); ++x)
-                d[x] = (juce::uint8) std::min (255, (int) d[x] + (int) s[x]);
-        }
-    }
-
-    cached.mask = mask;
-    cached.origin = bounds.getPosition();
+    sumStamps (cached, placed, bounds);
     return true;
 }
 
-void CachedShadow::blurLayer (CachedLayer& cached, float scale)
+void CachedShadow::blurLayer (CachedLayer& cached)
 {
     cached.valid = true;
     cached.mask = {};
     cached.tintValid = false;
 
+    const auto scale = cachedScale;
     const auto radius = (float) juce::jmax (0, cached.layer.radius) * scale;
     const auto spread = (float) juce::jmax (0, cached.layer.spread) * scale;
 
     auto shape = cachedPath;
-    shape.applyTransform (juce::AffineTransform::scale (scale));
+    shape.applyTransform (juce::AffineTransform::scale (scale).translated (cachedPhase.x, cachedPhase.y));
 
     // Blurring is linear: pieces that never touch are blurred one by one, and a piece met
     // before (a key or pad lit again, or moved by whole pixels) is not blurred again.

@@ -1,6 +1,6 @@
-#include "ui/GlowArea.h"
+#include "ui/glow/GlowArea.h"
 
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "ui/DirectPixelTarget.h"
+#include "ui/render/DirectPixelTarget.h"
 
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 namespace
 {

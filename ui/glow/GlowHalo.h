@@ -1,11 +1,16 @@
 #pragma once
 
+#include "ui/render/PixelKernels.h"
+
 #include <JuceHeader.h>
 
 #include <vector>
 
+class PixelAnchor;
+
 /** A cheap halo without blur: what five wider, fainter strokes of a path under its line would
-    paint (widest and faintest first), in one colour or a gradient's colours. Instead of stroking
+    paint (widest and faintest first), in one colour or a gradient's colours, measured in the
+    target's physical pixels. Instead of stroking
     five times it measures, once, every pixel's distance to the flattened path and looks the
     stacked opacity up by distance, then composites one image; the strokes' joints count as
     round and their ends as cut square. Owners keep one for their lifetime, so the working
@@ -28,13 +33,19 @@ public:
 private:
     void render (juce::Graphics& g, const juce::Path& path, juce::Colour colour, const juce::ColourGradient* gradient,
                  float strokeWidth, float alpha);
-    void measure (const juce::Path& path, float scale);
+    void measure (const juce::Path& path, const PixelAnchor& anchor);
+
+    /** Measures every segment of the flattened subpath in polyline into the distances. */
     void addPolyline (bool closed);
+    /** The segment from polyline[k] with its neighbours, as the distance kernel takes it. */
+    PixelKernels::HaloColumn segmentAt (size_t k, bool closed) const;
+    /** The image pixels whose centres lie within the reach of a segment's bounding box. */
+    juce::Rectangle<int> pixelsNear (juce::Point<float> a, juce::Point<float> b) const;
+
     void makeOpacityTable (float strokeWidth, float alpha, float scale);
-    void composite (juce::Graphics& g, juce::Colour colour, const juce::ColourGradient* gradient, float scale);
+    void composite (juce::Graphics& g, juce::Colour colour, const juce::ColourGradient* gradient, const PixelAnchor& anchor);
 
     juce::Image image;                              // premultiplied, transparent outside the drawn bands
-    juce::Point<int> origin;                        // logical pixel of the image's top left
     int width = 0, height = 0;                      // the part of the image in use
     float reach = 0.0f;                             // image pixels from the path where the halo ends
     std::vector<float> squaredDistances;            // per image pixel, column by column; "far" where untouched

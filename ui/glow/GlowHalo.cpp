@@ -1,14 +1,11 @@
-#include "ui/GlowHalo.h"
+#include "ui/glow/GlowHalo.h"
 
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelKernels.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <array>
 #include <cmath>
-
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -31,7 +28,7 @@ namespace
     // wide enough that each strip's own cost stays small.
     constexpr int stripWidth = 24;
 
-    constexpr float farAway = 1.0e30f;
+    constexpr float farAway = PixelKernels::farAway;
 
     bool haloWanted (const juce::Path& path, float alpha)
     {
@@ -64,11 +61,7 @@ void GlowHalo::render (juce::Graphics& g, const juce::Path& path, juce::Colour c
     if (! haloWanted (path, alpha) || ! (strokeWidth > 0.0f) || g.isClipEmpty())
         return;
 
-    auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    if (! (scale > 0.0f) || ! std::isfinite (scale))
-        scale = 1.0f;
-
+    const auto scale = PixelAnchor (g, {}).getScale();
     makeOpacityTable (strokeWidth, alpha, scale);
 
     // Everything the widest stroke can reach, within what the clip lets through.
@@ -79,9 +72,11 @@ void GlowHalo::render (juce::Graphics& g, const juce::Path& path, juce::Colour c
     if (area.isEmpty())
         return;
 
-    origin = area.getPosition();
-    width = juce::jmax (1, (int) std::ceil ((float) area.getWidth() * scale));
-    height = juce::jmax (1, (int) std::ceil ((float) area.getHeight() * scale));
+    // The image's pixels are the target's physical ones from where the area's corner falls.
+    const PixelAnchor anchor (g, area.getPosition().toFloat());
+    const auto size = anchor.pictureBoundsFor ({ (float) area.getWidth(), (float) area.getHeight() });
+    width = juce::jmax (1, size.getWidth());
+    height = juce::jmax (1, size.getHeight());
 
     if (! image.isValid() || image.getWidth() < width || image.getHeight() < height)
         image = juce::Image (juce::Image::ARGB, juce::jmax (width, image.isValid() ? image.getWidth() : 0),
@@ -99,8 +94,8 @@ void GlowHalo::render (juce::Graphics& g, const juce::Path& path, juce::Colour c
         columnBottom.resize ((size_t) width, -1);
     }
 
-    measure (path, scale);
-    composite (g, colour, gradient, scale);
+    measure (path, anchor);
+    composite (g, colour, gradient, anchor);
 }
 
 void GlowHalo::makeOpacityTable (float strokeWidth, float alpha, float scale)
@@ -134,11 +129,10 @@ void GlowHalo::makeOpacityTable (float strokeWidth, float alpha, float scale)
     }
 }
 
-void GlowHalo::measure (const juce::Path& path, float scale)
+void GlowHalo::measure (const juce::Path& path, const PixelAnchor& anchor)
 {
     // The strokes flatten their path at this tolerance in device pixels too.
-    const auto toImage = juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y).scaled (scale);
-    juce::PathFlatteningIterator it (path, toImage, juce::Path::defaultToleranceForMeasurement);
+    juce::PathFlatteningIterator it (path, anchor.logicalToPicture(), juce::Path::defaultToleranceForMeasurement);
     polyline.clear();
 
     while (it.next())
@@ -161,6 +155,51 @@ void GlowHalo::measure (const juce::Path& path, float scale)
     addPolyline (false);
 }
 
+PixelKernels::HaloColumn GlowHalo::segmentAt (size_t k, bool closed) const
+{
+    // Beyond its own ends a segment reaches only into the outer wedge of the joint with its
+    // neighbour, where the strokes' mitred joint lies within both lines' widths; an open path's
+    // two ends are cut square: with no neighbour there, the wedge is empty.
+    const auto n = polyline.size();
+    const auto a = polyline[k];
+    const auto v = polyline[k + 1] - a;
+    const auto wraps = closed && n > 2;
+    const auto previous = k > 0 ? a - polyline[k - 1] : (wraps ? polyline[n - 1] - polyline[n - 2] : juce::Point<float>());
+    const auto next = k + 2 < n ? polyline[k + 2] - polyline[k + 1] : (wraps ? polyline[1] - polyline[0] : juce::Point<float>());
+    const auto inverseOf = [] (juce::Point<float> d)
+    {
+        const auto squared = d.x * d.x + d.y * d.y;
+        return squared > 1.0e-12f ? 1.0f / squared : 0.0f;
+    };
+
+    PixelKernels::HaloColumn segment;
+    segment.ay = a.y;
+    segment.vx = v.x;
+    segment.vy = v.y;
+    segment.inverseLength = 1.0f / (v.x * v.x + v.y * v.y);
+    segment.previousX = previous.x;
+    segment.previousY = previous.y;
+    segment.inversePrevious = inverseOf (previous);
+    segment.nextX = next.x;
+    segment.nextY = next.y;
+    segment.inverseNext = inverseOf (next);
+    return segment;
+}
+
+juce::Rectangle<int> GlowHalo::pixelsNear (juce::Point<float> a, juce::Point<float> b) const
+{
+    // The pixel centres within the reach of the segment's bounding box, inside the image.
+    const auto left = juce::jmax (0, (int) std::ceil (juce::jmin (a.x, b.x) - reach - 0.5f));
+    const auto right = juce::jmin (width - 1, (int) std::floor (juce::jmax (a.x, b.x) + reach - 0.5f));
+    const auto top = juce::jmax (0, (int) std::ceil (juce::jmin (a.y, b.y) - reach - 0.5f));
+    const auto bottom = juce::jmin (height - 1, (int) std::floor (juce::jmax (a.y, b.y) + reach - 0.5f));
+
+    if (left > right || top > bottom)
+        return {};
+
+    return { left, top, right - left + 1, bottom - top + 1 };
+}
+
 void GlowHalo::addPolyline (bool closed)
 {
     const auto n = polyline.size();
@@ -168,116 +207,37 @@ void GlowHalo::addPolyline (bool closed)
     if (n < 2)
         return;
 
+    const auto& kernels = PixelKernels::best();
+
     for (size_t k = 0; k + 1 < n; ++k)
     {
         const auto a = polyline[k];
         const auto v = polyline[k + 1] - a;
-        const auto lengthSquared = v.x * v.x + v.y * v.y;
 
-        if (! (lengthSquared > 1.0e-12f))
+        if (! ((v.x * v.x + v.y * v.y) > 1.0e-12f))
             continue;
 
-        // Beyond its own ends a segment reaches only into the outer wedge of the joint with its
-        // neighbour, where the strokes' mitred joint lies within both lines' widths; an open
-        // path's two ends are cut square: with no neighbour there, the wedge is empty.
-        const auto wraps = closed && n > 2;
-        const auto previous = k > 0 ? a - polyline[k - 1] : (wraps ? polyline[n - 1] - polyline[n - 2] : juce::Point<float>());
-        const auto next = k + 2 < n ? polyline[k + 2] - polyline[k + 1] : (wraps ? polyline[1] - polyline[0] : juce::Point<float>());
-        const auto inverseLength = 1.0f / lengthSquared;
-        const auto previousSquared = previous.x * previous.x + previous.y * previous.y;
-        const auto nextSquared = next.x * next.x + next.y * next.y;
-        const auto inversePrevious = previousSquared > 1.0e-12f ? 1.0f / previousSquared : 0.0f;
-        const auto inverseNext = nextSquared > 1.0e-12f ? 1.0f / nextSquared : 0.0f;
+        const auto pixels = pixelsNear (a, polyline[k + 1]);
 
-        const auto left = juce::jmax (0, (int) std::ceil (juce::jmin (a.x, a.x + v.x) - reach - 0.5f));
-        const auto right = juce::jmin (width - 1, (int) std::floor (juce::jmax (a.x, a.x + v.x) + reach - 0.5f));
-        const auto top = juce::jmax (0, (int) std::ceil (juce::jmin (a.y, a.y + v.y) - reach - 0.5f));
-        const auto bottom = juce::jmin (height - 1, (int) std::floor (juce::jmax (a.y, a.y + v.y) + reach - 0.5f));
-
-        if (left > right || top > bottom)
+        if (pixels.isEmpty())
             continue;
 
-        for (int c = left; c <= right; ++c)
+        auto segment = segmentAt (k, closed);
+
+        for (int c = pixels.getX(); c < pixels.getRight(); ++c)
         {
-            columnTop[(size_t) c] = juce::jmin (columnTop[(size_t) c], top);
-            columnBottom[(size_t) c] = juce::jmax (columnBottom[(size_t) c], bottom);
-
-            auto* column = squaredDistances.data() + (size_t) c * (size_t) height;
-            const auto wx = (float) c + 0.5f - a.x;
-            auto r = top;
-
-           #if defined (__SSE2__)
-            {
-                const auto zero = _mm_setzero_ps();
-                const auto one = _mm_set1_ps (1.0f);
-                const auto vx = _mm_set1_ps (v.x);
-                const auto vy = _mm_set1_ps (v.y);
-                const auto across = _mm_set1_ps (wx);
-                const auto acrossDot = _mm_mul_ps (across, vx);
-                const auto acrossCross = _mm_mul_ps (across, vy);
-                const auto inverse = _mm_set1_ps (inverseLength);
-                const auto previousX = _mm_set1_ps (previous.x);
-                const auto previousY = _mm_set1_ps (previous.y);
-                const auto nextX = _mm_set1_ps (next.x);
-                const auto nextY = _mm_set1_ps (next.y);
-                const auto inverseBefore = _mm_set1_ps (inversePrevious);
-                const auto inverseAfter = _mm_set1_ps (inverseNext);
-                const auto beforeAcross = _mm_mul_ps (across, previousX);
-                const auto beforeCross = _mm_mul_ps (across, previousY);
-                const auto afterAcross = _mm_set1_ps ((wx - v.x) * next.x);
-                const auto afterCross = _mm_set1_ps ((wx - v.x) * next.y);
-                const auto far = _mm_set1_ps (farAway);
-                const auto rowOffsets = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
-
-                for (; r + 3 <= bottom; r += 4)
-                {
-                    const auto wy = _mm_add_ps (_mm_set1_ps ((float) r + 0.5f - a.y), rowOffsets);
-                    const auto wyAfter = _mm_sub_ps (wy, vy);
-                    const auto t = _mm_mul_ps (_mm_add_ps (acrossDot, _mm_mul_ps (wy, vy)), inverse);
-                    const auto before = _mm_cmplt_ps (t, zero);
-                    const auto after = _mm_cmpgt_ps (t, one);
-                    const auto own = _mm_sub_ps (acrossCross, _mm_mul_ps (wy, vx));
-                    const auto beforeLine = _mm_sub_ps (beforeCross, _mm_mul_ps (wy, previousX));
-                    const auto afterLine = _mm_sub_ps (afterCross, _mm_mul_ps (wyAfter, nextX));
-                    auto d = _mm_mul_ps (_mm_mul_ps (own, own), inverse);
-                    d = _mm_max_ps (d, _mm_and_ps (before, _mm_mul_ps (_mm_mul_ps (beforeLine, beforeLine), inverseBefore)));
-                    d = _mm_max_ps (d, _mm_and_ps (after, _mm_mul_ps (_mm_mul_ps (afterLine, afterLine), inverseAfter)));
-                    const auto beforeDot = _mm_add_ps (beforeAcross, _mm_mul_ps (wy, previousY));
-                    const auto afterDot = _mm_add_ps (afterAcross, _mm_mul_ps (wyAfter, nextY));
-                    const auto cut = _mm_or_ps (_mm_and_ps (before, _mm_cmple_ps (beforeDot, zero)),
-                                                _mm_and_ps (after, _mm_cmpge_ps (afterDot, zero)));
-                    d = _mm_or_ps (_mm_andnot_ps (cut, d), _mm_and_ps (cut, far));
-                    _mm_storeu_ps (column + r, _mm_min_ps (_mm_loadu_ps (column + r), d));
-                }
-            }
-           #endif
-
-            for (; r <= bottom; ++r)
-            {
-                const auto wy = (float) r + 0.5f - a.y;
-                const auto t = (wx * v.x + wy * v.y) * inverseLength;
-                const auto own = wx * v.y - wy * v.x;
-                auto d = own * own * inverseLength;
-
-                if (t < 0.0f)
-                {
-                    const auto line = wx * previous.y - wy * previous.x;
-                    d = wx * previous.x + wy * previous.y <= 0.0f ? farAway : juce::jmax (d, line * line * inversePrevious);
-                }
-                else if (t > 1.0f)
-                {
-                    const auto line = (wx - v.x) * next.y - (wy - v.y) * next.x;
-                    d = (wx - v.x) * next.x + (wy - v.y) * next.y >= 0.0f ? farAway : juce::jmax (d, line * line * inverseNext);
-                }
-
-                column[r] = juce::jmin (column[r], d);
-            }
+            columnTop[(size_t) c] = juce::jmin (columnTop[(size_t) c], pixels.getY());
+            columnBottom[(size_t) c] = juce::jmax (columnBottom[(size_t) c], pixels.getBottom() - 1);
+            segment.wx = (float) c + 0.5f - a.x;
+            kernels.haloColumn (squaredDistances.data() + (size_t) c * (size_t) height, pixels.getY(), pixels.getBottom() - 1, segment);
         }
     }
 }
 
-void GlowHalo::composite (juce::Graphics& g, juce::Colour colour, const juce::ColourGradient* gradient, float scale)
+void GlowHalo::composite (juce::Graphics& g, juce::Colour colour, const juce::ColourGradient* gradient, const PixelAnchor& anchor)
 {
+    const auto scale = anchor.getScale();
+
     // A gradient's colour at an image pixel: its position along the gradient, looked up in a ramp
     // about one entry per pixel of the gradient's length.
     juce::Point<float> gradientStart, gradientAxis;
@@ -318,8 +278,8 @@ void GlowHalo::composite (juce::Graphics& g, juce::Colour colour, const juce::Co
         {
             auto* column = squaredDistances.data() + (size_t) c * (size_t) height;
             const auto top = columnTop[(size_t) c];
-            const auto x = (float) origin.x + ((float) c + 0.5f) / scale;
-            const auto y = (float) origin.y + ((float) top + 0.5f) / scale;
+            const auto centre = anchor.toLogical ({ (float) c + 0.5f, (float) top + 0.5f });
+            const auto x = centre.x, y = centre.y;
             auto position = (x - gradientStart.x) * gradientAxis.x * axisScale + (y - gradientStart.y) * gradientAxis.y * axisScale;
             auto pixel = solid;
 
@@ -344,7 +304,7 @@ void GlowHalo::composite (juce::Graphics& g, juce::Colour colour, const juce::Co
                 else if (gradient != nullptr)
                 {
                     const auto dx = x - gradientStart.x;
-                    const auto dy = (float) origin.y + ((float) r + 0.5f) / scale - gradientStart.y;
+                    const auto dy = anchor.toLogical ({ 0.0f, (float) r + 0.5f }).y - gradientStart.y;
                     const auto radius = std::sqrt ((dx * dx + dy * dy) * axisScale);
                     pixel = rampColours[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, radius) * lastEntry)];
                 }
@@ -358,9 +318,6 @@ void GlowHalo::composite (juce::Graphics& g, juce::Colour colour, const juce::Co
     }
 
     {
-        const juce::Graphics::ScopedSaveState state (g);
-        g.setOpacity (1.0f);
-
         for (int x = 0; x < width; x += stripWidth)
         {
             const auto end = juce::jmin (width, x + stripWidth);
@@ -375,13 +332,7 @@ void GlowHalo::composite (juce::Graphics& g, juce::Colour colour, const juce::Co
             if (top > bottom)
                 continue;
 
-            const juce::Rectangle<int> strip (x, top, end - x, bottom - top + 1);
-            const auto placement = juce::AffineTransform::translation ((float) strip.getX(), (float) strip.getY())
-                                       .scaled (1.0f / scale)
-                                       .translated ((float) origin.x, (float) origin.y);
-
-            if (! SoftwareImageBlend::blend (g, image, strip, placement))
-                g.drawImageTransformed (image.getClippedImage (strip), placement);
+            anchor.draw (g, image, { x, top, end - x, bottom - top + 1 });
         }
     }
 
