@@ -3,7 +3,8 @@
 #include <cstddef>
 
 #if defined (__SANITIZE_ADDRESS__)
- #include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count; g++ ships the runtime but not this header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
  #include <malloc.h>
 #endif
