@@ -81,7 +81,50 @@ juce::Rectangle<int> OptionsWindow::placementFor (juce::Rectangle<int> remembere
 
 juce::Rectangle<int> OptionsWindow::boundsToRemember() const
 {
-    // The window manager puts a window given a place before it is shown with its content there,
-    // so the content's own bounds bring it back where it was.
     return getBounds();
+}
+
+void OptionsWindow::showAt (juce::Rectangle<int> place)
+{
+    intendedPlace = place;
+    frameKnownAtMs = 0;
+    setBounds (place);
+    addToDesktop();
+    setVisible (true);
+    startTimer (20);
+}
+
+void OptionsWindow::timerCallback()
+{
+    auto* peer = getPeer();
+
+    if (peer == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    const auto frame = peer->getFrameSizeIfPresent();
+
+    if (! frame || ! isShowing())
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (frameKnownAtMs == 0)
+        frameKnownAtMs = now;
+
+    // The frame was put where the content should be: the content moves back, and the window's
+    // frame now being known, it lands there.
+    const auto shiftedByFrame = intendedPlace.translated (frame->getLeft(), frame->getTop());
+
+    if (getBounds().getPosition() == shiftedByFrame.getPosition() && shiftedByFrame != intendedPlace)
+    {
+        setTopLeftPosition (intendedPlace.getPosition());
+        stopTimer();
+        return;
+    }
+
+    if (now - frameKnownAtMs > (juce::uint32) placeWatchMs)
+        stopTimer();
 }

@@ -8,7 +8,8 @@
     non-owned content: it belongs to the editor and keeps its page, search and scroll position
     when the window goes. The close button only asks the owner (onClose), which then deletes the
     window. Message thread. */
-class OptionsWindow final : public juce::DocumentWindow
+class OptionsWindow final : public juce::DocumentWindow,
+                            private juce::Timer
 {
 public:
     /** Titled "Options" on the given background, with a close button only and the native title
@@ -40,10 +41,25 @@ public:
                                               const juce::Array<juce::Rectangle<int>>& displayUserAreas,
                                               juce::Rectangle<int> mainUserArea);
 
-    /** The window's place to remember: its content's bounds on the screen. Given back to setBounds
-        before the window is on the desktop, the window opens there again. */
+    /** The window's place to remember: its content's bounds on the screen. Given back to showAt,
+        the window opens there again. */
     juce::Rectangle<int> boundsToRemember() const;
 
+    /** Puts the window on the desktop with its content at this place (as placementFor and
+        boundsToRemember give it). A window manager may take the place of a window that has no
+        frame yet for its frame's place, which would leave the content lower and to the right by
+        the frame, and the window creeping so at every opening: once the frame is known, a window
+        found there is moved back. */
+    void showAt (juce::Rectangle<int> place);
+
+    /** How long after the frame is known a window moved by it is still put back. */
+    static constexpr int placeWatchMs = 1500;
+
 private:
+    void timerCallback() override;
+
+    juce::Rectangle<int> intendedPlace;
+    juce::uint32 frameKnownAtMs = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionsWindow)
 };

@@ -278,14 +278,11 @@ void TonefoldEditor::showOptionsWindow()
     if (displayUserAreas != nullptr)
         userAreas = displayUserAreas();
 
-    optionsWindow->setBounds (OptionsWindow::placementFor (processor.prefs.optionsWindowBounds, userAreas, mainArea));
-
     // A host's window would otherwise cover the options of its plug-in.
     if (! isStandaloneEditor())
         optionsWindow->setAlwaysOnTop (true);
 
-    optionsWindow->addToDesktop();
-    optionsWindow->setVisible (true);
+    optionsWindow->showAt (OptionsWindow::placementFor (processor.prefs.optionsWindowBounds, userAreas, mainArea));
     optionsWindow->toFront (true);
 
     optionsWindow->onClose = [this] { closeOptionsWindow(); };

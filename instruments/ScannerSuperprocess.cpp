@@ -3,98 +3,159 @@
 #include "platform/CrashSignals.h"
 #include "platform/XmlText.h"
 
+#include <atomic>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <csignal>
-#include <optional>
-#include <set>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace
 {
-juce::String canonicalPath (const juce::File& file)
+// What the framework's child-process worker expects of the side that started it.
+constexpr int connectionMagic = 0x712baf04;
+constexpr size_t specialMessageSize = 8;
+constexpr const char* startMessage = "__ipc_st";
+constexpr const char* killMessage = "__ipc_k_";
+constexpr const char* pingMessage = "__ipc_p_";
+constexpr int connectionTimeoutMs = 8000;
+
+bool isSpecialMessage (const juce::MemoryBlock& message, const char* type)
 {
-    char resolved[PATH_MAX];
-
-    if (realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
-        return file.getFullPathName();
-
-    return juce::String::fromUTF8 (resolved);
+    return message.getSize() == specialMessageSize && message.matches (type, specialMessageSize);
 }
 
-/** The children the calling thread has started (the kernel lists them per thread), or nothing
-    when this kernel does not list them. */
-std::optional<std::set<int>> childrenOfThisThread()
+/** Starts the executable with these arguments, element for element, and returns its process id
+    (0 when it could not be started). Everything the child needs is made before it exists, and
+    posix_spawn runs nothing in the child but the steps listed here before the new program:
+    nothing in between allocates or takes a lock. */
+pid_t spawnWorker (const juce::File& executable, const juce::StringArray& arguments)
 {
-    const auto text = juce::File ("/proc/self/task/" + juce::String ((int) gettid()) + "/children").loadFileAsString();
+    std::vector<std::string> storage;
+    storage.push_back (executable.getFullPathName().toStdString());
 
-    if (text.isEmpty() && ! juce::File ("/proc/self/task/" + juce::String ((int) gettid()) + "/children").exists())
-        return std::nullopt;
+    for (auto& argument : arguments)
+        storage.push_back (argument.toStdString());
 
-    std::set<int> result;
+    std::vector<char*> argv;
 
-    for (auto& token : juce::StringArray::fromTokens (text, " \n", {}))
-        if (const auto pid = token.getIntValue(); pid > 0)
-            result.insert (pid);
+    for (auto& text : storage)
+        argv.push_back (text.data());
 
-    return result;
-}
+    argv.push_back (nullptr);
 
-/** Children of this process, from any thread, that run the given executable. */
-std::set<int> childProcessesRunning (const juce::File& executable)
-{
-    std::set<int> result;
-    const auto self = (int) getpid();
-    const auto target = canonicalPath (executable);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto name = entry.getFile().getFileName();
+    // The worker starts with every signal at its default and none blocked, whatever the thread
+    // that starts it has set up.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t noSignals, everySignal;
+    sigemptyset (&noSignals);
+    sigfillset (&everySignal);
+    sigdelset (&everySignal, SIGKILL);
+    sigdelset (&everySignal, SIGSTOP);
+    posix_spawnattr_setsigmask (&attributes, &noSignals);
+    posix_spawnattr_setsigdefault (&attributes, &everySignal);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-        if (! name.containsOnly ("0123456789"))
-            continue;
+    pid_t child = 0;
+    const auto result = posix_spawn (&child, storage.front().c_str(), &actions, &attributes, argv.data(), environ);
 
-        // /proc/N/stat: "pid (comm) state ppid ..."; comm may hold spaces, so read after the last ')'.
-        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
-
-        if (fields.size() < 2 || fields[1].getIntValue() != self)
-            continue;
-
-        if (canonicalPath (entry.getFile().getChildFile ("exe")) == target)
-            result.insert (name.getIntValue());
-    }
-
-    return result;
-}
-
-/** The one pid in after that is not in before, or 0 when there is not exactly one. */
-int theNewOne (const std::set<int>& before, const std::set<int>& after)
-{
-    int found = 0;
-
-    for (auto pid : after)
-    {
-        if (before.count (pid) != 0)
-            continue;
-
-        if (found != 0)
-            return 0;
-
-        found = pid;
-    }
-
-    return found;
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+    return result == 0 ? child : 0;
 }
 } // namespace
+
+/** The pipe to the worker and the thread that pings it once a second. Either side that hears
+    nothing for the timeout counts the other as gone. Callbacks come on the connection's thread
+    and on the ping thread, never on the message thread, so a scan that runs while the message
+    thread is busy still sees a lost worker. */
+class ScannerSuperprocess::Connection final : public juce::InterprocessConnection,
+                                             private juce::Thread
+{
+public:
+    Connection (ScannerSuperprocess& o, const juce::String& pipeName)
+        : juce::InterprocessConnection (false, connectionMagic),
+          juce::Thread ("Scan worker ping"),
+          owner (o)
+    {
+        pingReceived();
+        createPipe (pipeName, connectionTimeoutMs, true);
+    }
+
+    ~Connection() override
+    {
+        signalThreadShouldExit();
+        notify();
+        disconnect();
+        stopThread (connectionTimeoutMs + 2000);
+    }
+
+    void startPinging() { startThread (juce::Thread::Priority::low); }
+
+    /** Sends are serialised, so that a ping never lands inside a long request. */
+    bool send (const juce::MemoryBlock& message)
+    {
+        const std::lock_guard<std::mutex> lock (sendLock);
+        return sendMessage (message);
+    }
+
+private:
+    void pingReceived() noexcept { countdown = connectionTimeoutMs / 1000 + 1; }
+
+    void connectionMade() override {}
+    void connectionLost() override { owner.handleConnectionLost(); }
+
+    void messageReceived (const juce::MemoryBlock& message) override
+    {
+        pingReceived();
+
+        if (! isSpecialMessage (message, pingMessage))
+            owner.handleMessageFromWorker (message);
+    }
+
+    void run() override
+    {
+        platform::ensureAlternateSignalStack();
+
+        while (! threadShouldExit())
+        {
+            if (--countdown <= 0 || ! send ({ pingMessage, specialMessageSize }))
+            {
+                if (! threadShouldExit())
+                    owner.handleConnectionLost();
+
+                break;
+            }
+
+            wait (1000);
+        }
+    }
+
+    ScannerSuperprocess& owner;
+    std::mutex sendLock;
+    std::atomic<int> countdown { 0 };
+};
+
+ScannerSuperprocess::ScannerSuperprocess() = default;
 
 ScannerSuperprocess::~ScannerSuperprocess()
 {
     // Tells the worker to quit and closes the connection while this object's members still exist.
-    killWorkerProcess();
+    closeConnection();
 
     if (workerProcessId > 0 && killed)
     {
@@ -117,45 +178,55 @@ ScannerSuperprocess::~ScannerSuperprocess()
     }
 }
 
+void ScannerSuperprocess::closeConnection()
+{
+    if (connection == nullptr)
+        return;
+
+    if (! killed)
+        connection->send ({ killMessage, specialMessageSize });
+
+    connection.reset();
+}
+
 bool ScannerSuperprocess::launch (const juce::File& executable)
 {
-    // The framework would start a process that fails to run it and then wait out its connection
-    // timeouts; a missing worker is known at once.
+    closeConnection();
+
+    // A missing worker is known at once, without waiting out the connection's timeout.
     if (! executable.existsAsFile())
         return false;
 
-    // The framework does not tell which process it started. It starts it on this thread, and the
-    // kernel lists each thread's children apart, so lanes can launch at the same time and each
-    // still finds its own worker (a launch that waited for another would spend the lane's budget
-    // waiting, and one worker that cannot connect would hold every lane up for its timeout).
-    const auto threadChildrenBefore = childrenOfThisThread();
-    const auto processChildrenBefore = threadChildrenBefore.has_value() ? std::set<int>() : childProcessesRunning (executable);
+    const auto pipeName = "p" + juce::String::toHexString (juce::Random().nextInt64());
+    auto newConnection = std::make_unique<Connection> (*this, pipeName);
 
-    connected = launchWorkerProcess (executable, scannerConnectionId, 0, 0);
+    if (! newConnection->isConnected())
+        return false;
 
-    if (threadChildrenBefore.has_value())
+    workerProcessId = (int) spawnWorker (executable, { "--" + juce::String (scannerConnectionId) + ":" + pipeName });
+
+    if (workerProcessId <= 0)
     {
-        if (const auto after = childrenOfThisThread())
-            workerProcessId = theNewOne (*threadChildrenBefore, *after);
-    }
-    else
-    {
-        // Without per-thread lists: only a worker that no other launch can have started is taken.
-        workerProcessId = theNewOne (processChildrenBefore, childProcessesRunning (executable));
+        workerProcessId = 0;
+        return false;
     }
 
-    // The framework counts a worker as launched once its own end of the connection exists, even
-    // when the process ended without ever connecting; such a worker refuses every request at once
-    // rather than after the connection's timeout.
-    if (connected && hasWorkerExited())
-        connected = false;
+    connection = std::move (newConnection);
+    connection->startPinging();
 
+    // Waits (up to the connection's timeout) for the worker to open its end. A worker that is
+    // slow to start still gets the request's own wait, as it would from the framework.
+    connection->send ({ startMessage, specialMessageSize });
+
+    // A worker that ended without ever connecting refuses every request at once rather than after
+    // the connection's timeout.
+    connected = ! hasWorkerExited();
     return connected;
 }
 
 bool ScannerSuperprocess::send (const juce::MemoryBlock& message)
 {
-    return connected && sendMessageToWorker (message);
+    return connected && connection != nullptr && connection->send (message);
 }
 
 void ScannerSuperprocess::killWorker()
@@ -164,7 +235,7 @@ void ScannerSuperprocess::killWorker()
         killed = true;
 }
 
-// The connection's thread is the framework's; it gets its alternate signal stack here.
+// The connection's threads get their alternate signal stacks here.
 void ScannerSuperprocess::handleMessageFromWorker (const juce::MemoryBlock& message)
 {
     platform::ensureAlternateSignalStack();

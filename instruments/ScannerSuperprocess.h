@@ -19,18 +19,21 @@ struct WorkerResponse
     std::unique_ptr<juce::XmlElement> reply; // set only when replied and the text parsed
 };
 
-/** The program's side of one plug-in scan worker process.
+/** The program's side of one plug-in scan worker process: the process itself and the named-pipe
+    connection to it, spoken as the framework's child-process worker expects (a start message,
+    pings both ways every second, a kill message when this side is done).
 
-    Replies and the loss of the connection arrive on the framework's connection thread and are
-    handed to the one thread that waits in getResponse. */
-class ScannerSuperprocess final : public juce::ChildProcessCoordinator
+    The worker is spawned without copying this process first: a copy of a process with other
+    threads running may inherit a lock (the allocator's, say) that one of them held, and would then
+    hang before it ever starts the worker.
+
+    Replies and the loss of the connection arrive on the connection's own threads and are handed to
+    the one thread that waits in getResponse. */
+class ScannerSuperprocess final
 {
 public:
-    ScannerSuperprocess() = default;
-    ~ScannerSuperprocess() override;
-
-    void handleMessageFromWorker (const juce::MemoryBlock& message) override;
-    void handleConnectionLost() override;
+    ScannerSuperprocess();
+    ~ScannerSuperprocess();
 
     /** Starts the worker; false when it could not be started or connected. */
     bool launch (const juce::File& executable);
@@ -40,19 +43,25 @@ public:
 
     /** Waits at most 50 ms for a reply or the loss of the connection. A worker process that has
         ended counts as a lost connection at once (after one more wait for a reply it may have
-        sent just before), without waiting for the framework's ping to notice. */
+        sent just before), without waiting for the pings to notice. */
     WorkerResponse getResponse();
 
     /** Ends the worker process at once, whatever it is doing (a worker that stays connected but
         stopped answering is not trusted to quit when asked). */
     void killWorker();
 
-    /** The worker's process id, 0 when it could not be told. */
+    /** The worker's process id, 0 when it could not be started. */
     int getWorkerProcessId() const noexcept { return workerProcessId; }
 
 private:
-    bool hasWorkerExited() const;
+    class Connection;
 
+    void handleMessageFromWorker (const juce::MemoryBlock& message);
+    void handleConnectionLost();
+    bool hasWorkerExited() const;
+    void closeConnection();
+
+    std::unique_ptr<Connection> connection;
     std::mutex mutex;
     std::condition_variable condition;
     std::unique_ptr<juce::XmlElement> reply;

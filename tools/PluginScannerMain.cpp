@@ -1,7 +1,7 @@
-// The plug-in scan worker. The program starts it over the framework's child-process connection and
-// sends it one plug-in file at a time; it loads the file, lists the plug-in types inside and sends
-// them back as XML. A plug-in that crashes or hangs while being looked at takes only this process
-// down: the program notices the lost connection or the missing reply and moves on.
+// The plug-in scan worker. The program starts it and talks to it over the framework's child-process
+// worker connection, one plug-in file at a time; it loads the file, lists the plug-in types inside
+// and sends them back as XML. A plug-in that crashes or hangs while being looked at takes only this
+// process down: the program notices the lost connection or the missing reply and moves on.
 
 #include "instruments/PluginScanRequest.h"
 #include "instruments/ScannerSuperprocess.h"
@@ -122,8 +122,10 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.add (argv[i]);
 
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // The watchdog notes the program that started this process before anything else runs, so that
+    // a program gone during the framework's start-up still ends this process.
     Watchdog watchdog;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
     ScanWorker worker (watchdog);
 
     if (! worker.initialiseFromCommandLine (arguments.joinIntoString (" "), scannerConnectionId))

@@ -2,13 +2,20 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 /** Starting the built application as a user does, in a home of its own, and watching it. */
 namespace tonefold::test
@@ -28,17 +35,63 @@ inline juce::File builtApplication()
     return {};
 }
 
-/** The output of a command started with an argument list (no shell), or empty when it fails. */
+/** The output of a command started with an argument list (no shell), or empty when it fails.
+    Spawned, not forked, for the reason startApplication gives. */
 inline juce::String outputOf (const juce::StringArray& command)
 {
-    juce::ChildProcess process;
-
-    if (! process.start (command))
+    if (command.isEmpty())
         return {};
 
-    auto text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return text;
+    std::vector<std::string> arguments;
+
+    for (const auto& argument : command)
+        arguments.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+
+    argv.push_back (nullptr);
+
+    int ends[2] {};
+
+    if (::pipe2 (ends, O_CLOEXEC) != 0)
+        return {};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2 (&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, ends[1], STDERR_FILENO);
+
+    pid_t pid = -1;
+    const auto result = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (ends[1]);
+
+    std::string text;
+
+    if (result == 0)
+    {
+        char buffer[4096];
+
+        for (;;)
+        {
+            const auto got = ::read (ends[0], buffer, sizeof (buffer));
+
+            if (got > 0)
+                text.append (buffer, (size_t) got);
+            else if (got == 0 || errno != EINTR)
+                break;
+        }
+
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+    }
+
+    ::close (ends[0]);
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 /** The output of a desktop tool run on a display ("DISPLAY=:n"; empty: this process's own). */
@@ -91,29 +144,62 @@ inline int waitForExit (pid_t pid, int timeoutMs)
 
 /** The application started in a home of its own (its settings and log stay out of the real user's
     folders), its output going to output.txt there; "NAME=value" entries of environment are set
-    for it as well. */
+    for it as well. It reaches no sound server (its runtime folder is an empty one in the home,
+    and the server it is pointed at does not exist), whatever runs on this machine, unless the
+    environment given says otherwise: the audio output it finds is the same on every machine.
+
+    The process is spawned, not forked: a copy of this process (which runs threads of its own)
+    could inherit a lock one of them held and hang before it ever ran the application. */
 inline pid_t startApplication (const juce::File& app, const juce::File& home, const juce::StringArray& environment = {})
 {
-    const auto pid = fork();
+    const auto runtime = home.getChildFile (".runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
 
-    if (pid == 0)
+    juce::StringPairArray variables (false);
+
+    for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
     {
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-        for (const auto& entry : environment)
-            setenv (entry.upToFirstOccurrenceOf ("=", false, false).toRawUTF8(),
-                    entry.fromFirstOccurrenceOf ("=", false, false).toRawUTF8(), 1);
-
-        setenv ("ASAN_OPTIONS", "detect_leaks=0:detect_odr_violation=0", 1);
-        const auto output = home.getChildFile ("output.txt").getFullPathName();
-        freopen (output.toRawUTF8(), "w", stdout);
-        freopen (output.toRawUTF8(), "a", stderr);
-        const auto path = app.getFullPathName();
-        execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
-        _exit (127);
+        const auto text = juce::String::fromUTF8 (*entry);
+        variables.set (text.upToFirstOccurrenceOf ("=", false, false), text.fromFirstOccurrenceOf ("=", false, false));
     }
 
-    return pid;
+    variables.set ("HOME", home.getFullPathName());
+    variables.set ("XDG_RUNTIME_DIR", runtime.getFullPathName());
+    variables.set ("PULSE_SERVER", "unix:" + runtime.getChildFile ("no-sound-server").getFullPathName());
+    variables.set ("ASAN_OPTIONS", "detect_leaks=0:detect_odr_violation=0");
+
+    for (const auto& entry : environment)
+        variables.set (entry.upToFirstOccurrenceOf ("=", false, false), entry.fromFirstOccurrenceOf ("=", false, false));
+
+    std::vector<std::string> environmentText;
+
+    const auto& names = variables.getAllKeys();
+    const auto& values = variables.getAllValues();
+
+    for (int i = 0; i < names.size(); ++i)
+        environmentText.push_back ((names[i] + "=" + values[i]).toStdString());
+
+    std::vector<char*> envp;
+
+    for (auto& text : environmentText)
+        envp.push_back (text.data());
+
+    envp.push_back (nullptr);
+
+    std::string path = app.getFullPathName().toStdString();
+    char* argv[] = { path.data(), nullptr };
+    const auto output = home.getChildFile ("output.txt").getFullPathName().toStdString();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+
+    pid_t pid = -1;
+    const auto result = posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    return result == 0 ? pid : -1;
 }
 
 inline juce::File logIn (const juce::File& home)

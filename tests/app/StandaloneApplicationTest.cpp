@@ -76,10 +76,12 @@ TEST (StandaloneApplicationTest, TheStartAfterACrashOffersAReportAndNamesTheCras
     TempFolder home;
     const auto handlersInPlace = " | Crash handlers in place";
 
-    // The first run crashes.
+    // The first run crashes once it runs: with its window up (a crash earlier in the start, before
+    // the run is marked as begun, is recorded but is no run that ended).
     const auto first = startApplication (app, home.get());
     ASSERT_GE (first, 0);
     ASSERT_TRUE (waitForText (first, home.get(), handlersInPlace, 60000)) << textOf (home.get());
+    ASSERT_TRUE (waitForWindowOf (first, 120000)) << textOf (home.get());
     kill (first, SIGSEGV);
     const auto crashed = waitForExit (first, 20000);
     EXPECT_NE (crashed, -1) << "the crashed run did not end";

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tonefold::test;
 
@@ -40,6 +44,18 @@ juce::Array<int> childrenRunning (const juce::String& commandLineText)
     }
 
     return pids;
+}
+
+std::atomic<pid_t> forkWatchedThread { 0 };
+std::atomic<int> forksOfWatchedThread { 0 };
+
+/** Counts the copies of this process that the given thread makes with fork (a spawn makes none). */
+void watchForksOf (pid_t thread)
+{
+    static std::once_flag registered;
+    std::call_once (registered, [] { pthread_atfork ([] { if (gettid() == forkWatchedThread.load()) ++forksOfWatchedThread; }, nullptr, nullptr); });
+    forksOfWatchedThread = 0;
+    forkWatchedThread = thread;
 }
 
 WorkerResponse waitForResponse (ScannerSuperprocess& worker, int timeoutMs)
@@ -82,6 +98,38 @@ TEST (ScannerSuperprocessTest, WorkerAnswersOneRequestAfterAnother)
     ASSERT_EQ (empty.state, WorkerResponse::replied);
     ASSERT_NE (empty.reply, nullptr);
     EXPECT_EQ (empty.reply->getNumChildElements(), 0);
+}
+
+TEST (ScannerSuperprocessTest, AWorkerIsSpawnedWithoutACopyOfThisProcess)
+{
+    // This process has other threads running when it scans. A copy of it made with fork can inherit
+    // a lock one of them held (the allocator's, in the sanitizer build) and then hang before it
+    // ever runs the worker: no reply, no exit, and a process left behind spinning.
+    std::atomic<bool> stop { false };
+    std::thread allocating ([&]
+    {
+        while (! stop)
+        {
+            std::vector<char> block (1 << 20);
+            block.back() = 1;
+        }
+    });
+
+    TempFolder plugins;
+    const auto sine = copyTestPlugin ("ToneTestSine", plugins.get());
+    watchForksOf (gettid());
+    auto worker = launchScannerWorker (builtScanner());
+    const auto forks = forksOfWatchedThread.load();
+    forkWatchedThread = 0;
+    stop = true;
+    allocating.join();
+
+    EXPECT_EQ (forks, 0);
+    const auto pid = worker->getWorkerProcessId();
+    ASSERT_GT (pid, 0);
+    EXPECT_EQ (juce::File ("/proc/" + juce::String (pid) + "/exe").getLinkedTarget(), builtScanner());
+    ASSERT_TRUE (worker->send (PluginScanRequest { "VST3", sine.getFullPathName(), 20000 }.encode()));
+    EXPECT_EQ (waitForResponse (*worker, 20000).state, WorkerResponse::replied);
 }
 
 TEST (ScannerSuperprocessTest, AWorkerThatNeverAnswersIsEndedFromThisSide)
