@@ -525,6 +525,9 @@ TEST (EditorRecordingTest, ATakeWithGapsSaysSoAfterItsSavedReport)
     const auto report = p.recorder.lastTakeReport();
     ASSERT_TRUE (report.hasGaps());
     EXPECT_EQ (rig.editor().statusBar.getSavedMessage(), "Saved to " + report.files[0].getFullPathName());
+
+    // The saved report's notice has its time; the gaps follow it.
+    rig.editor().recordOverlay.getToast().timerCallback();
     EXPECT_EQ (rig.editor().recordOverlay.getToast().getText(), AudioRecorder::describeGaps (report));
     EXPECT_EQ (toastMs (rig.editor().recordOverlay), 6000);
 }
