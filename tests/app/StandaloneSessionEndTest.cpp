@@ -11,6 +11,7 @@
 #include "support/TempFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,26 @@ struct Run
         return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
     }
 
+    /** True once the window has kept its place and size for half a second: the window manager
+        places it a moment after it first shows. */
+    bool waitUntilSettled()
+    {
+        auto last = windowArea();
+
+        for (int waited = 0; waited < 30000; waited += 500)
+        {
+            juce::Thread::sleep (500);
+            const auto now = windowArea();
+
+            if (now == last && ! now.isEmpty())
+                return true;
+
+            last = now;
+        }
+
+        return false;
+    }
+
     /** Clicks the Record button, at the left end of the status bar along the window's foot. */
     void clickRecord()
     {
@@ -100,9 +121,11 @@ struct Run
     /** Presses the mouse on a white key in the middle of the keyboard and keeps it down. */
     void holdAKey()
     {
+        // The pointer comes onto the key first, as a hand does, and then presses it.
         const auto area = windowArea();
-        tool ({ "xdotool", "mousemove", juce::String (area.getCentreX()), juce::String (area.getY() + area.getHeight() * 3 / 4),
-                "mousedown", "1" });
+        tool ({ "xdotool", "mousemove", "--sync", juce::String (area.getCentreX()), juce::String (area.getY() + area.getHeight() * 3 / 4) });
+        juce::Thread::sleep (300);
+        tool ({ "xdotool", "mousedown", "1" });
     }
 
     /** The exit status once it ended within the time, -1 otherwise. */
@@ -200,9 +223,13 @@ struct TakeUnderWay
         // The sound must be running for anything to be recorded.
         ASSERT_TRUE (waitForText (run->pid, home.get(), "Audio output: ", 30000)) << run->text();
 
+        ASSERT_TRUE (run->waitUntilSettled()) << run->text();
         run->clickRecord();
 
-        if (format == Format::midi)
+        if (format == Format::wav)
+            ASSERT_TRUE (pollUntil ([this] { return ! filesIn (recordings (home.get()), "*.wav").isEmpty(); }, 20000))
+                << "the click on Record started no take\n" << run->text();
+        else
             run->holdAKey();
 
         juce::Thread::sleep (2500);
