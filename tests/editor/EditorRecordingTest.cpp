@@ -232,10 +232,12 @@ TEST (EditorRecordingTest, AChordAndThePedalStillHeldAtTheStopEndThereAndTheTake
     juce::MidiFile read;
     ASSERT_TRUE (read.readFrom (in));
     read.convertTimestampTicksToSeconds();
-    const auto& track = *read.getTrack (0);
+    juce::MidiMessageSequence track (*read.getTrack (0));
+    track.updateMatchedPairs();
 
-    juce::Array<int> startedNotes, endedNotes;
-    auto pedalUp = false;
+    // Each note of the chord ends at the stop, and the pedal's last word there is "up".
+    juce::Array<int> startedNotes;
+    const juce::MidiMessage* lastPedal = nullptr;
 
     for (const auto* holder : track)
     {
@@ -245,26 +247,19 @@ TEST (EditorRecordingTest, AChordAndThePedalStillHeldAtTheStopEndThereAndTheTake
         {
             startedNotes.add (m.getNoteNumber());
             EXPECT_NEAR (m.getTimeStamp(), 0.01, 1.0e-3);
+            ASSERT_NE (holder->noteOffObject, nullptr) << "note " << m.getNoteNumber() << " never ends";
+            EXPECT_NEAR (holder->noteOffObject->message.getTimeStamp(), 2.0, 1.0e-3) << "the note ends at the stop";
         }
 
-        if (m.isNoteOff())
-        {
-            endedNotes.add (m.getNoteNumber());
-            EXPECT_NEAR (m.getTimeStamp(), 2.0, 1.0e-3) << "the note ends at the stop";
-        }
-
-        if (m.isSustainPedalOff())
-        {
-            pedalUp = true;
-            EXPECT_NEAR (m.getTimeStamp(), 2.0, 1.0e-3);
-        }
+        if (m.isSustainPedalOn() || m.isSustainPedalOff())
+            lastPedal = &m;
     }
 
     startedNotes.sort();
-    endedNotes.sort();
     EXPECT_EQ (startedNotes, juce::Array<int> ({ 60, 64, 67 }));
-    EXPECT_EQ (endedNotes, juce::Array<int> ({ 60, 64, 67 }));
-    EXPECT_TRUE (pedalUp);
+    ASSERT_NE (lastPedal, nullptr);
+    EXPECT_TRUE (lastPedal->isSustainPedalOff());
+    EXPECT_NEAR (lastPedal->getTimeStamp(), 2.0, 1.0e-3);
     EXPECT_NEAR (track.getEndTime(), 2.0, 1.0e-3) << "the take lasts to the stop, not to the last note-on";
 }
 
