@@ -25,6 +25,7 @@ void MidiPerformanceRecorder::start (double newTempo, double newSampleRate, int 
 
     readIndex = 0;
     writeIndex = 0;
+    clockPosition = 0;
     sequence.clear();
 
     tempo = newTempo > 0.0 ? newTempo : 120.0;
@@ -56,6 +57,12 @@ void MidiPerformanceRecorder::push (juce::int64 samplePosition, const juce::Midi
     slot.length = (juce::uint8) length;
 
     writeIndex.store ((write + 1) % queueCapacity, std::memory_order_release);
+}
+
+void MidiPerformanceRecorder::advance (juce::int64 samplePosition) noexcept
+{
+    if (recording.load (std::memory_order_relaxed))
+        clockPosition.store (samplePosition, std::memory_order_relaxed);
 }
 
 void MidiPerformanceRecorder::hiResTimerCallback()
@@ -97,6 +104,9 @@ juce::File MidiPerformanceRecorder::stopAndSave()
         return {};
     }
 
+    const auto samplesPerQuarter = sampleRate * 60.0 / tempo;
+    endHeldNotes (juce::jmax (sequence.getEndTime(), (double) clockPosition.load() / samplesPerQuarter));
+
     // Tempo and meter first, at tick 0, so every reader knows them before the first note.
     const auto microsecondsPerQuarter = juce::roundToInt (juce::jlimit (1.0, 16777215.0, 60000000.0 / tempo));
     juce::MidiMessageSequence track;
@@ -136,6 +146,40 @@ juce::File MidiPerformanceRecorder::stopAndSave()
     const juce::ScopedLock sl (lock);
     lastFile = file;
     return file;
+}
+
+void MidiPerformanceRecorder::endHeldNotes (double endQuarters)
+{
+    // A note without its note-off would sound on for ever in a player, and the file would end
+    // at the last note-on; a pedal left down would hold every later note. A note-off never
+    // shares its note-on's tick: readers put offs before ons at one time, which would leave the
+    // note sounding.
+    constexpr auto oneTick = 1.0 / ticksPerQuarterNote;
+    juce::Array<juce::MidiMessage> endings;
+    std::array<bool, 16> pedalDown {};
+
+    for (const auto* holder : sequence)
+    {
+        const auto& message = holder->message;
+
+        if (message.isNoteOn() && holder->noteOffObject == nullptr)
+            endings.add (juce::MidiMessage::noteOff (message.getChannel(), message.getNoteNumber())
+                             .withTimeStamp (juce::jmax (endQuarters, message.getTimeStamp() + oneTick)));
+        else if (message.isSustainPedalOn())
+            pedalDown[(size_t) message.getChannel() - 1] = true;
+        else if (message.isSustainPedalOff())
+            pedalDown[(size_t) message.getChannel() - 1] = false;
+    }
+
+    for (int channel = 1; channel <= 16; ++channel)
+        if (pedalDown[(size_t) channel - 1])
+            endings.add (juce::MidiMessage::controllerEvent (channel, 64, 0).withTimeStamp (endQuarters));
+
+    for (const auto& message : endings)
+        sequence.addEvent (message);
+
+    if (! endings.isEmpty())
+        sequence.updateMatchedPairs();
 }
 
 bool MidiPerformanceRecorder::writeTake (const juce::File& file, const juce::MidiMessageSequence& track) const

@@ -28,8 +28,13 @@ public:
         recorded, and a message that finds the queue full is dropped. */
     void push (juce::int64 samplePosition, const juce::MidiMessage& message) noexcept;
 
+    /** Audio thread, after each block of the take: the take's clock has reached this sample
+        position. Lock-free. */
+    void advance (juce::int64 samplePosition) noexcept;
+
     /** Message thread. Ends the take and writes it; returns the file, or a default File when
-        nothing was recorded or the file could not be written. */
+        nothing was recorded or the file could not be written. Notes still held and sustain pedals
+        still down end where the take's clock stopped, so the file lasts as long as the take. */
     juce::File stopAndSave();
 
     /** Message thread. True when the last stopAndSave had events but could not write them (a
@@ -56,12 +61,14 @@ private:
 
     void hiResTimerCallback() override;
     void drain();
+    void endHeldNotes (double endQuarters);
     bool writeTake (const juce::File& file, const juce::MidiMessageSequence& track) const;
 
     std::array<Slot, queueCapacity> slots {};
     std::atomic<int> readIndex { 0 };
     std::atomic<int> writeIndex { 0 };
     std::atomic<bool> recording { false };
+    std::atomic<juce::int64> clockPosition { 0 };   // samples since the take started
 
     double tempo = 120.0;
     double sampleRate = 48000.0;

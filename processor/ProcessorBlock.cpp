@@ -262,6 +262,7 @@ void TonefoldProcessor::recordMidiTake (const juce::MidiBuffer& midi, int numSam
     }
 
     midiTakeSamplePosition += numSamples;
+    midiRecorder.advance (midiTakeSamplePosition);
 }
 
 juce::MidiBuffer& TonefoldProcessor::instrumentMidiOf (juce::MidiBuffer& midi)

@@ -23,8 +23,38 @@ Toast::~Toast()
 
 void Toast::show (const juce::String& newText, int durationMs, Form newForm)
 {
-    text = newText;
-    form = newForm;
+    const Notice notice { newText, durationMs, newForm };
+
+    if (! isWithinItsTime())
+    {
+        present (notice);
+        return;
+    }
+
+    const auto same = [&notice] (const juce::String& t, Form f) { return t == notice.text && f == notice.form; };
+
+    if (same (text, form))
+    {
+        if (waiting.empty())
+            startTimer (juce::jmax (1, durationMs));
+
+        return;
+    }
+
+    for (const auto& queued : waiting)
+        if (same (queued.text, queued.form))
+            return;
+
+    if ((int) waiting.size() >= maxWaiting)
+        waiting.pop_front();
+
+    waiting.push_back (notice);
+}
+
+void Toast::present (const Notice& notice)
+{
+    text = notice.text;
+    form = notice.form;
     animator().cancelAnimation (this, false);
     setAlpha (1.0f);
     setVisible (true);
@@ -34,7 +64,23 @@ void Toast::show (const juce::String& newText, int durationMs, Form newForm)
         parent->resized();
 
     repaint();
-    startTimer (juce::jmax (1, durationMs));
+    startTimer (juce::jmax (1, notice.durationMs));
+}
+
+bool Toast::isWithinItsTime() const
+{
+    // The timer runs from the moment a notice is shown until its time is up.
+    return isVisible() && isTimerRunning();
+}
+
+juce::StringArray Toast::getWaitingTexts() const
+{
+    juce::StringArray texts;
+
+    for (const auto& notice : waiting)
+        texts.add (notice.text);
+
+    return texts;
 }
 
 int Toast::preferredWidth() const
@@ -59,6 +105,15 @@ bool Toast::isShowingOnScreen() const
 void Toast::timerCallback()
 {
     stopTimer();
+
+    // The next notice takes the place of this one straight away, without a fade between them.
+    if (! waiting.empty())
+    {
+        const auto next = waiting.front();
+        waiting.pop_front();
+        present (next);
+        return;
+    }
 
     if (isVisible() && isShowingOnScreen())
         animator().fadeOut (this, fadeMs);

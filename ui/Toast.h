@@ -2,10 +2,17 @@
 
 #include <JuceHeader.h>
 
+#include <deque>
+
 /** The notice bubble of the record overlay: a mark and one line of text on a rounded panel. A
     confirmation carries a green check mark; a warning, which reports something that failed or
-    cannot happen, carries an exclamation mark in a triangle in the error colour. It shows for a given time and then fades out; a new notice replaces the text, cancels a
-    fade and restarts the time. It never takes clicks. Message thread only. */
+    cannot happen, carries an exclamation mark in a triangle in the error colour. It shows for a
+    given time and then fades out.
+
+    Notices never hide one another: one that comes while another is still within its time waits
+    and follows it; one that comes while the last fades out replaces it at once. The same notice
+    again restarts the time of the one shown (when none waits) and is never queued twice. It never
+    takes clicks. Message thread only. */
 class Toast final : public juce::Component,
                     private juce::Timer
 {
@@ -22,8 +29,15 @@ public:
         warning
     };
 
-    /** Shows the text in a form for durationMs and asks the parent to lay it out for the text. */
+    /** Shows the text in a form for durationMs and asks the parent to lay it out for the text;
+        while another notice is within its time, this one waits for it. */
     void show (const juce::String& text, int durationMs, Form form = Form::confirmation);
+
+    /** The most notices that wait; beyond it the oldest waiting one is dropped. */
+    static constexpr int maxWaiting = 8;
+
+    /** The texts of the notices waiting to be shown, the next first. */
+    juce::StringArray getWaitingTexts() const;
 
     /** The text's width in the toast's font plus room for the check mark and the insets. */
     int preferredWidth() const;
@@ -44,8 +58,19 @@ public:
     void timerCallback() override;
 
 private:
+    struct Notice
+    {
+        juce::String text;
+        int durationMs = 0;
+        Form form = Form::confirmation;
+    };
+
+    void present (const Notice& notice);
+    bool isWithinItsTime() const;
+
     juce::String text;
     Form form = Form::confirmation;
+    std::deque<Notice> waiting;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toast)
 };

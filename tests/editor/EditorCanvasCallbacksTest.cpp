@@ -242,7 +242,9 @@ TEST (EditorCanvasCallbacksTest, WidgetDefaultsAreFoundIgnoringCaseAndUnknownTyp
     ASSERT_NE (found, nullptr);
     EXPECT_EQ (found->getStringAttribute ("font"), "Mono");
     EXPECT_EQ (canvas.getWidgetDefaults ("chordName"), nullptr);
-    EXPECT_EQ (rig.editor().recordOverlay.getToast().getText(), "Saved as the default mysteryType");
+    EXPECT_EQ (noticesOf (rig.editor().recordOverlay.getToast()),
+               juce::StringArray ({ "Saved as the default KeyBoard", "Saved as the default mysteryType" }))
+        << "the second notice follows the first";
     EXPECT_NE (canvas.getWidgetDefaults ("MYSTERYTYPE"), nullptr);
 }
 

@@ -170,11 +170,11 @@ TEST (EditorFrameTimerTest, AnUnsavedTakeAfterASavedOneFinishesWithNoFile)
     EXPECT_EQ (editor.recordOverlay.getToast().getText(), "Stopped at the 50 MB size limit");
     EXPECT_FALSE (rig.processor().videoStoppedAtLimit.load());
 
-    editor.recordOverlay.showMessage ("-", 100);
+    markNotices (editor.recordOverlay.getToast());
     rig.startVideoTake();
     rig.endVideoTake (rig.harness.file ("second.mov"), false, true);
     EXPECT_EQ (editor.finishedVideoFile, juce::File()) << "the previous take's file is not this take's";
-    EXPECT_EQ (editor.recordOverlay.getToast().getText(), "-") << "no size-limit notice for a take that saved nothing";
+    EXPECT_EQ (noticesOf (editor.recordOverlay.getToast()), juce::StringArray ("-")) << "no size-limit notice for a take that saved nothing";
 }
 
 TEST (EditorFrameTimerTest, AVideoErrorIsShownOnceAndKeepsTheFileFromBeingReported)
@@ -191,9 +191,9 @@ TEST (EditorFrameTimerTest, AVideoErrorIsShownOnceAndKeepsTheFileFromBeingReport
     EXPECT_EQ (editor.finishedVideoFile, juce::File());
     EXPECT_EQ (editor.recordOverlay.getToast().getText(), "encoder gave up");
 
-    editor.recordOverlay.showMessage ("-", 100);
+    markNotices (editor.recordOverlay.getToast());
     rig.tick();
-    EXPECT_EQ (editor.recordOverlay.getToast().getText(), "-") << "shown once";
+    EXPECT_EQ (noticesOf (editor.recordOverlay.getToast()), juce::StringArray ("-")) << "shown once";
 }
 
 TEST (EditorFrameTimerTest, ADeviceRestartDuringOrJustAfterAVideoTakeKeepsAndAnnouncesItsFile)
@@ -525,9 +525,9 @@ TEST (EditorFrameTimerTest, WithoutAnAudioDeviceTheAudioButtonAndOneNoticeSaySo)
     EXPECT_EQ (editor.recordOverlay.getToast().getForm(), Toast::Form::warning);
 
     // Said once; the button keeps saying it.
-    editor.recordOverlay.showMessage ("-", 100);
+    markNotices (editor.recordOverlay.getToast());
     rig.ticks (200);
-    EXPECT_EQ (editor.recordOverlay.getToast().getText(), "-");
+    EXPECT_EQ (noticesOf (editor.recordOverlay.getToast()), juce::StringArray ("-"));
     EXPECT_EQ (lines.countStartingWith ("Audio: no audio device is open."), 1);
     EXPECT_EQ (editor.audioButton.getButtonText(), "No audio device");
 }

@@ -15,6 +15,31 @@
 
 namespace tonefold::test
 {
+/** The notice the toast shows, then those waiting behind it. */
+inline juce::StringArray noticesOf (Toast& toast)
+{
+    auto texts = toast.getWaitingTexts();
+    texts.insert (0, toast.getText());
+    return texts;
+}
+
+/** Lets every notice shown or waiting run out of its time: the next one is shown at once. */
+inline void letNoticesRunOut (Toast& toast)
+{
+    while (! toast.getWaitingTexts().isEmpty())
+        toast.timerCallback();
+
+    toast.timerCallback();
+}
+
+/** Lets every notice run out of its time, then shows a marker: a later look at noticesOf sees
+    whether anything new came since. */
+inline void markNotices (Toast& toast, const juce::String& marker = "-")
+{
+    letNoticesRunOut (toast);
+    toast.show (marker, 100000);
+}
+
 /** A processor of the chosen wrapper in a fresh application-data folder, and the editor built on
     it on demand. The canvas's layout folder is put back as it was when the harness goes. */
 class EditorHarness

@@ -235,7 +235,7 @@ TEST (EditorOptionsUpdatesTest, ACheckGoesToTheRunningLibraryWhichAnswersLater)
 {
     UpdatesRig rig (true);
     rig.harness.openEditor();
-    rig.editor().recordOverlay.getToast().show ("-", 1000);
+    markNotices (rig.editor().recordOverlay.getToast());
 
     auto& button = rig.editor().optionsPanel.checkForUpdatesButton;
     rig.clickCheckForUpdates();
@@ -243,7 +243,7 @@ TEST (EditorOptionsUpdatesTest, ACheckGoesToTheRunningLibraryWhichAnswersLater)
     EXPECT_EQ (rig.backend.count ("checkUpdateWithUi"), 1);
     EXPECT_FALSE (button.isEnabled());
     EXPECT_EQ (button.getButtonText(), "Checking...");
-    EXPECT_EQ (rig.editor().recordOverlay.getToast().getText(), "-");
+    EXPECT_EQ (noticesOf (rig.editor().recordOverlay.getToast()), juce::StringArray ("-"));
 
     for (const auto isError : { false, true })
     {
@@ -255,7 +255,7 @@ TEST (EditorOptionsUpdatesTest, ACheckGoesToTheRunningLibraryWhichAnswersLater)
         EXPECT_EQ (button.getButtonText(), "Check for updates");
         EXPECT_FALSE (rig.editor().updateAvailable);
         EXPECT_EQ (rig.editor().settingsButton.getDotColour(), 0u);
-        EXPECT_EQ (rig.editor().recordOverlay.getToast().getText(), "-");
+        EXPECT_EQ (noticesOf (rig.editor().recordOverlay.getToast()), juce::StringArray ("-"));
     }
 }
 
@@ -276,9 +276,9 @@ TEST (EditorOptionsUpdatesTest, AnUpdateIsAnnouncedOncePerEditorAndMarksTheSetti
     EXPECT_EQ (editor.recordOverlay.getToast().getText(), updateToast);
 
     // The library's next automatic check finds it again: no second toast.
-    editor.recordOverlay.getToast().show ("-", 1000);
+    markNotices (editor.recordOverlay.getToast());
     rig.report (rig.backend.found);
-    EXPECT_EQ (editor.recordOverlay.getToast().getText(), "-");
+    EXPECT_EQ (noticesOf (editor.recordOverlay.getToast()), juce::StringArray ("-"));
     EXPECT_EQ (button.getButtonText(), "Update available");
 
     // The user checks again and the library finds nothing newer: the button still offers the

@@ -375,7 +375,7 @@ TEST (EditorPresetsTest, FailedWritesKeepTheStateAndSaySo)
     {
         SCOPED_TRACE (c.what);
         rig.log.clear();
-        rig.editor().recordOverlay.getToast().show ({}, 1);
+        letNoticesRunOut (rig.editor().recordOverlay.getToast());
         c.act();
 
         EXPECT_EQ (rig.editor().activePresetName, "Blocked");
@@ -387,6 +387,7 @@ TEST (EditorPresetsTest, FailedWritesKeepTheStateAndSaySo)
 
     // A rename whose target cannot be written keeps the old name.
     ASSERT_TRUE (rig.preset ("Elsewhere").createDirectory().wasOk());
+    letNoticesRunOut (rig.editor().recordOverlay.getToast());
     rig.editor().showRenameLayoutPrompt();
     rig.answer ("Elsewhere");
     EXPECT_EQ (rig.editor().activePresetName, "Blocked");
@@ -394,6 +395,7 @@ TEST (EditorPresetsTest, FailedWritesKeepTheStateAndSaySo)
 
     // A delete that fails changes nothing.
     const auto framesBefore = rig.canvas().getNumFrames();
+    letNoticesRunOut (rig.editor().recordOverlay.getToast());
     rig.editor().handleLayoutsMenuResult (Editor::deleteItem, { "Blocked" }, {});
     EXPECT_EQ (rig.editor().activePresetName, "Blocked");
     EXPECT_TRUE (rig.editor().activePresetDirty);

@@ -194,6 +194,75 @@ TEST (EditorRecordingTest, AMidiTakeStartsFromZeroInTheSaveFolderAtTheMetronomeT
     EXPECT_EQ (denominator, 4);
 }
 
+TEST (EditorRecordingTest, AChordAndThePedalStillHeldAtTheStopEndThereAndTheTakeLastsToTheStop)
+{
+    RecordRig rig (true);
+    auto& p = rig.processor();
+    p.recordFormat = 2;
+    p.metronome.bpm = 120.0;
+    p.prepareToPlay (48000.0, 480);
+
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);   // the first block after a prepare, before the take
+
+    rig.editor().toggleRecording();
+    ASSERT_TRUE (rig.midiTake());
+
+    // The pedal goes down, a chord is played 0.01 s in, and all of it is still held two seconds
+    // after the take began when it is stopped.
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    p.processBlock (buffer, midi);
+    midi.clear();
+
+    for (auto note : { 60, 64, 67 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    p.processBlock (buffer, midi);
+    midi.clear();
+
+    for (int block = 0; block < 198; ++block)   // to 2 s, in blocks of 10 ms
+        p.processBlock (buffer, midi);
+
+    rig.editor().toggleRecording();
+    const auto file = p.midiRecorder.getLastFile();
+    ASSERT_TRUE (file.existsAsFile());
+
+    juce::FileInputStream in (file);
+    juce::MidiFile read;
+    ASSERT_TRUE (read.readFrom (in));
+    read.convertTimestampTicksToSeconds();
+    juce::MidiMessageSequence track (*read.getTrack (0));
+    track.updateMatchedPairs();
+
+    // Each note of the chord ends at the stop, and the pedal's last word there is "up".
+    juce::Array<int> startedNotes;
+    const juce::MidiMessage* lastPedal = nullptr;
+
+    for (const auto* holder : track)
+    {
+        const auto& m = holder->message;
+
+        if (m.isNoteOn())
+        {
+            startedNotes.add (m.getNoteNumber());
+            EXPECT_NEAR (m.getTimeStamp(), 0.01, 1.0e-3);
+            ASSERT_NE (holder->noteOffObject, nullptr) << "note " << m.getNoteNumber() << " never ends";
+            EXPECT_NEAR (holder->noteOffObject->message.getTimeStamp(), 2.0, 1.0e-3) << "the note ends at the stop";
+        }
+
+        if (m.isSustainPedalOn() || m.isSustainPedalOff())
+            lastPedal = &m;
+    }
+
+    startedNotes.sort();
+    EXPECT_EQ (startedNotes, juce::Array<int> ({ 60, 64, 67 }));
+    ASSERT_NE (lastPedal, nullptr);
+    EXPECT_TRUE (lastPedal->isSustainPedalOff());
+    EXPECT_NEAR (lastPedal->getTimeStamp(), 2.0, 1.0e-3);
+    EXPECT_NEAR (track.getEndTime(), 2.0, 1.0e-3) << "the take lasts to the stop, not to the last note-on";
+}
+
 TEST (EditorRecordingTest, AMidiTakeThatSavedNothingSaysWhy)
 {
     const juce::String noNotes ("Nothing recorded - no MIDI notes were played during the take");
@@ -451,6 +520,9 @@ TEST (EditorRecordingTest, ATakeWithGapsSaysSoAfterItsSavedReport)
     const auto report = p.recorder.lastTakeReport();
     ASSERT_TRUE (report.hasGaps());
     EXPECT_EQ (rig.editor().statusBar.getSavedMessage(), "Saved to " + report.files[0].getFullPathName());
+
+    // The saved report's notice has its time; the gaps follow it.
+    rig.editor().recordOverlay.getToast().timerCallback();
     EXPECT_EQ (rig.editor().recordOverlay.getToast().getText(), AudioRecorder::describeGaps (report));
     EXPECT_EQ (toastMs (rig.editor().recordOverlay), 6000);
 }

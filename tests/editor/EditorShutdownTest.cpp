@@ -210,11 +210,20 @@ TEST (EditorShutdownTest, QuittingDuringAMidiTakeWritesIt)
     juce::FileInputStream in (takes[0]);
     juce::MidiFile file;
     ASSERT_TRUE (file.readFrom (in));
-    auto noteOns = 0;
+    auto noteOns = 0, unended = 0;
 
     for (int t = 0; t < file.getNumTracks(); ++t)
-        for (const auto* event : *file.getTrack (t))
+    {
+        juce::MidiMessageSequence track (*file.getTrack (t));
+        track.updateMatchedPairs();
+
+        for (const auto* event : track)
+        {
             noteOns += event->message.isNoteOn() ? 1 : 0;
+            unended += event->message.isNoteOn() && event->noteOffObject == nullptr ? 1 : 0;
+        }
+    }
 
     EXPECT_EQ (noteOns, 3);
+    EXPECT_EQ (unended, 0) << "the chord still held at the quit ends there";
 }

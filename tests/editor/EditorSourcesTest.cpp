@@ -371,6 +371,7 @@ TEST (EditorSourcesPanicTest, APanicWithBlocksRunningCountsTheReleasedNotes)
         runBlock();
 
         LogCapture log;
+        letNoticesRunOut (editor.recordOverlay.getToast());   // the last case's notice has had its time
         editor.resetStuckNotes();
         runBlock();
 
@@ -430,6 +431,7 @@ TEST_F (EditorSourcesTest, AFailedLoadKeepsThePreviousFileAndEjectClearsIt)
 
     editor->loadMidiFile (good);
     ASSERT_EQ (harness.processor->playerFile.get(), good.getFullPathName());
+    letNoticesRunOut (editor->recordOverlay.getToast());   // the load's notice has had its time
 
     editor->loadMidiFile (corrupt);
     EXPECT_EQ (harness.processor->playerFile.get(), good.getFullPathName());

@@ -166,3 +166,90 @@ TEST_F (MidiPerformanceRecorderTest, EmptyFolderIsIgnored)
     EXPECT_EQ (recorder.getOutputFolder(), folder.get());
     EXPECT_EQ (MidiPerformanceRecorder::defaultOutputFolder().getFileName(), "Tonefold Recordings");
 }
+
+TEST_F (MidiPerformanceRecorderTest, NotesAndPedalsStillHeldAtTheStopEndThereAndTheTakeLastsToIt)
+{
+    // A pedal down on two channels (one lifted again), a chord struck 0.05 s in with one note let
+    // go, and the take's clock runs on to 2 s before the stop.
+    recorder.start (120.0, 48000.0, 4, 4);
+    recorder.push (0, MidiMessage::controllerEvent (1, 64, 127));
+    recorder.push (0, MidiMessage::controllerEvent (2, 64, 100));
+    recorder.push (2400, MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    recorder.push (2400, MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+    recorder.push (2400, MidiMessage::noteOn (2, 67, (juce::uint8) 100));
+    recorder.push (4800, MidiMessage::noteOff (1, 64));
+    recorder.push (9600, MidiMessage::controllerEvent (2, 64, 0));
+
+    for (juce::int64 position = 480; position <= 96000; position += 480)
+        recorder.advance (position);
+
+    auto midi = readBack (recorder.stopAndSave());
+    midi.convertTimestampTicksToSeconds();
+    const auto& track = *midi.getTrack (0);
+
+    struct Ending { int channel, note; double seconds; };
+    std::vector<Ending> endings;   // note -1: a pedal lifted
+
+    for (const auto* holder : track)
+    {
+        const auto& m = holder->message;
+
+        if (m.isNoteOff())
+            endings.push_back ({ m.getChannel(), m.getNoteNumber(), m.getTimeStamp() });
+        else if (m.isSustainPedalOff())
+            endings.push_back ({ m.getChannel(), -1, m.getTimeStamp() });
+    }
+
+    const std::vector<Ending> expected { { 1, 64, 0.1 }, { 2, -1, 0.2 }, { 1, 60, 2.0 }, { 2, 67, 2.0 }, { 1, -1, 2.0 } };
+    ASSERT_EQ (endings.size(), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (endings[i].channel, expected[i].channel);
+        EXPECT_EQ (endings[i].note, expected[i].note);
+        EXPECT_NEAR (endings[i].seconds, expected[i].seconds, 1.0e-3);
+    }
+
+    EXPECT_NEAR (track.getEndTime(), 2.0, 1.0e-3) << "the take lasts to the stop, not to its last note-on";
+}
+
+TEST_F (MidiPerformanceRecorderTest, TakesWithNothingHeldAreWrittenAsPlayed)
+{
+    // The take's clock running on past the last note-off adds nothing, and neither does a clock
+    // that never ran (no audio blocks).
+    for (const auto clockRuns : { true, false })
+    {
+        SCOPED_TRACE (clockRuns ? "clock runs" : "no clock");
+        recorder.start (120.0, 48000.0, 4, 4);
+        recorder.push (24000, MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        recorder.push (48000, MidiMessage::noteOff (1, 60));
+        recorder.push (48000, MidiMessage::controllerEvent (1, 64, 127));
+        recorder.push (72000, MidiMessage::controllerEvent (1, 64, 0));
+
+        if (clockRuns)
+            recorder.advance (192000);
+
+        const auto midi = readBack (recorder.stopAndSave());
+        const auto& track = *midi.getTrack (0);
+        ASSERT_EQ (track.getNumEvents(), 7);   // tempo, meter, the note, the pedal, the track's end
+        EXPECT_EQ (track.getEndTime(), 1440.0);
+        EXPECT_TRUE (track.getEventPointer (5)->message.isSustainPedalOff());
+    }
+}
+
+TEST_F (MidiPerformanceRecorderTest, ANoteHeldWhenTheClockNeverRanEndsJustAfterItStarts)
+{
+    // Without audio blocks the take knows no time past its last event; a note-off at the very
+    // tick of its note-on would be read back before it and leave the note sounding.
+    recorder.start (120.0, 48000.0, 4, 4);
+    recorder.push (24000, MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+
+    const auto midi = readBack (recorder.stopAndSave());
+    const auto& track = *midi.getTrack (0);
+    ASSERT_EQ (track.getNumEvents(), 5);   // tempo, meter, the note, the track's end
+    EXPECT_TRUE (track.getEventPointer (2)->message.isNoteOn());
+    EXPECT_EQ (track.getEventPointer (2)->message.getTimeStamp(), 480.0);
+    EXPECT_TRUE (track.getEventPointer (3)->message.isNoteOff());
+    EXPECT_EQ (track.getEventPointer (3)->message.getTimeStamp(), 481.0);
+}

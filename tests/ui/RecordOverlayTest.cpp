@@ -150,6 +150,8 @@ TEST_F (RecordOverlayTest, ToastWidthAndPlace)
     for (int i = 0; i < 30; ++i)
         longText << "/a rather long folder";
     overlay.showMessage (longText, 3000);
+    overlay.getToast().timerCallback();   // the short one's time is up: the long one follows
+    EXPECT_EQ (overlay.getToast().getText(), longText);
     EXPECT_EQ (overlay.getToast().getWidth(), 900 - 24);
     EXPECT_EQ (overlay.getToast().getX(), 12);
 
@@ -215,6 +217,7 @@ TEST_F (RecordOverlayTest, AWarningLooksLikeAWarningInBothThemesWhateverTheAccen
         EXPECT_EQ (markPixelsNear (warning, success), 0) << "and never in the success green";
 
         overlay.showMessage ("Saved as the default Wide Layout", 3000);
+        overlay.getToast().timerCallback();   // the warning's time is up: the confirmation follows
         EXPECT_EQ (overlay.getToast().getForm(), Toast::Form::confirmation);
         const auto confirmation = overlay.getToast().createComponentSnapshot (overlay.getToast().getLocalBounds(), true, 1.0f);
         EXPECT_GT (markPixelsNear (confirmation, success), 12);
@@ -224,9 +227,11 @@ TEST_F (RecordOverlayTest, AWarningLooksLikeAWarningInBothThemesWhateverTheAccen
             juce::Image both (juce::Image::ARGB, 2 * warning.getWidth() + 20, 4 * warning.getHeight() + 30, true);
             juce::Graphics g (both);
             g.fillAll (ThemePalette::windowBackground);
+            overlay.getToast().timerCallback();
             overlay.showWarning ("No audio device is open - choose one from the Audio button.", 3000);
             g.drawImageAt (overlay.getToast().createComponentSnapshot (overlay.getToast().getLocalBounds(), true, 2.0f), 10, 10);
             overlay.showMessage ("Saved as the default Wide Layout", 3000);
+            overlay.getToast().timerCallback();
             g.drawImageAt (overlay.getToast().createComponentSnapshot (overlay.getToast().getLocalBounds(), true, 2.0f),
                            10, warning.getHeight() * 2 + 20);
             tonefold::test::saveGalleryPng (both, juce::String ("toast_warning_and_confirmation_") + c.name + ".png");
@@ -265,6 +270,56 @@ TEST_F (RecordOverlayTest, ANewMessageCancelsTheFadeAndRestartsTheTime)
     overlay.timerCallback();
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_FALSE (overlay.isFollowing());
+}
+
+TEST_F (RecordOverlayTest, NoticesInARowQueueAndEachIsShownForItsTime)
+{
+    EditorWindow editor ({ 100, 100, 900, 700 });
+    RecordOverlay overlay (false);
+    editor.addChildComponent (overlay);
+    overlay.attachTo (&editor, { 0, 40, 900, 612 }, 0);
+    auto& toast = overlay.getToast();
+
+    // A refusal, and 2 ms later another notice: the second waits for the first's time.
+    overlay.showWarning ("Transparency needs a compositing window manager", 3000);
+    overlay.showWarning ("No audio device is open - choose one from the Audio button.", 6000);
+    EXPECT_EQ (toast.getText(), "Transparency needs a compositing window manager");
+    EXPECT_EQ (((juce::Timer&) toast).getTimerInterval(), 3000);
+    EXPECT_EQ (toast.getWaitingTexts(), juce::StringArray ("No audio device is open - choose one from the Audio button."));
+
+    // The same notices again queue nothing more.
+    overlay.showWarning ("Transparency needs a compositing window manager", 3000);
+    overlay.showWarning ("No audio device is open - choose one from the Audio button.", 6000);
+    EXPECT_EQ (toast.getWaitingTexts().size(), 1);
+
+    // The first's time is up: the second follows at once, for its own time, without a fade.
+    toast.timerCallback();
+    EXPECT_TRUE (toast.isVisible());
+    EXPECT_FALSE (toast.isFading());
+    EXPECT_EQ (toast.getText(), "No audio device is open - choose one from the Audio button.");
+    EXPECT_EQ (toast.getForm(), Toast::Form::warning);
+    EXPECT_EQ (((juce::Timer&) toast).getTimerInterval(), 6000);
+    EXPECT_TRUE (toast.getWaitingTexts().isEmpty());
+
+    // Then it fades as one alone does.
+    toast.timerCallback();
+    EXPECT_FALSE (toast.isVisible());
+    EXPECT_TRUE (toast.isFading());
+
+    // A notice that comes while the last one fades replaces it at once.
+    overlay.showMessage ("Saved", 3000);
+    EXPECT_EQ (toast.getText(), "Saved");
+    EXPECT_TRUE (toast.isVisible());
+
+    // Real time: two short notices are both shown, one after the other, each for its time.
+    overlay.showMessage ("One", 80);
+    overlay.showMessage ("Two", 80);
+    toast.timerCallback();
+    EXPECT_EQ (toast.getText(), "One");
+    const auto began = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! toast.isVisible(); }, 5000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - began, 160.0);
+    EXPECT_EQ (toast.getText(), "Two") << "the last one shown";
 }
 
 TEST_F (RecordOverlayTest, AToastWhoseParentIsHiddenDisappearsWithoutAFade)
