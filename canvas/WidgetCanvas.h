@@ -85,6 +85,9 @@ public:
     /** The stored defaults of a type, or null; the owner keeps ownership. */
     std::function<const juce::XmlElement* (const juce::String& typeId)> getWidgetDefaults;
 
+    /** A widget's own window has just opened (it lives until the widget pops back in). */
+    std::function<void (juce::Component& window)> onPopOutOpened;
+
     //==============================================================================
     /** The application's pitch bend (the 14-bit value minus 8192) and mod wheel (0..127), written
         by the owner every frame before tickWidgets. */

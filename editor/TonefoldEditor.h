@@ -32,6 +32,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/StatusBar.h"
 #include "ui/TonefoldLookAndFeel.h"
+#include "ui/TypingKeyboard.h"
 
 #include <JuceHeader.h>
 
@@ -541,6 +542,10 @@ public:
     juce::Array<juce::PluginDescription> pluginChoices;
 
     double lastMetronomeBpm = -1.0;         // the metronome tempo last seen; none yet
+
+    // The computer keyboard plays the shared keyboard state wherever the focus is in the editor
+    // or a widget's own window, except in a text field. It outlives the pop-outs it listens to.
+    TypingKeyboard typingKeyboard { processor.keyboardState };
 
     std::unique_ptr<WidgetCanvas> canvas;
     WidgetInspector inspector;
