@@ -16,6 +16,7 @@
 #include "editor/SourceMenus.h"
 #include "platform/Clipboard.h"
 #include "platform/SettingsPageLauncher.h"
+#include "platform/Utf8WindowTitle.h"
 #include "options/ChordLabelDialog.h"
 #include "options/OptionsPanel.h"
 #include "processor/AudioOutputPin.h"
@@ -582,6 +583,7 @@ public:
     int knownPluginCount = -1;              // known plug-in types when the choices were last refreshed
     std::unique_ptr<HostedPluginWindow> hostedPluginWindow;
     std::unique_ptr<OptionsWindow> optionsWindow;   // OptionsWindowSync.cpp
+    std::unique_ptr<Utf8WindowTitle> windowTitle;   // the application window's title, whole
     std::unique_ptr<juce::FileChooser> midiFileChooser;
     BackdropImageCache backdropCache { [this] { repaint(); } };
 
