@@ -61,9 +61,14 @@ void TonefoldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    // A stack overflow on the application's device thread still leaves a crash record.
+    // A stack overflow on the application's device thread still leaves a crash record. The
+    // thread says who it is so that it can be given real-time priority (a host's own threads are
+    // the host's business).
     if (wrapperType == wrapperType_Standalone)
+    {
         platform::useCallbackSignalStack();
+        audioThreadPriority.noteCallingThread();
+    }
 
     audioCallbackCount.fetch_add (1, std::memory_order_relaxed);
     readBlockSettings();
@@ -559,17 +564,19 @@ void TonefoldProcessor::renderSoundSource (juce::AudioBuffer<float>& buffer, juc
         case 0:
         {
             // The sampled instrument plays when it can; otherwise the FM synthesiser takes the block.
-            if (sampledInstrument.render (buffer, instrumentEvents, synth.masterGain))
-                break;
+            if (! sampledInstrument.render (buffer, instrumentEvents, synth.masterGain))
+            {
+                // The synthesiser's own lock is only contended by its prepare call, which never
+                // overlaps a block; taking it with a try-lock keeps the audio thread from ever
+                // waiting. The framework's render re-enters the lock this thread already holds.
+                const juce::ScopedTryLock tryLock (synth.getRenderLock());
 
-            // The synthesiser's own lock is only contended by its prepare call, which never overlaps
-            // a block; taking it with a try-lock keeps the audio thread from ever waiting. The
-            // framework's render re-enters the lock this thread already holds.
-            const juce::ScopedTryLock tryLock (synth.getRenderLock());
+                if (tryLock.isLocked())
+                    synth.renderNextBlock (buffer, synthMidiOf (instrumentEvents), 0, numSamples);
+            }
 
-            if (tryLock.isLocked())
-                synth.renderNextBlock (buffer, synthMidiOf (instrumentEvents), 0, numSamples);
-
+            // Voices add up: a full chord at full velocity would go past full scale.
+            instrumentLimiter.process (buffer, 0, numSamples);
             break;
         }
 
