@@ -224,7 +224,7 @@ bool PrivateDisplay::waitForSelection (const char* prefix)
     return owned;
 }
 int runChildRoutineOnPrivateDisplay (const juce::String& name, PrivateDisplay::Managers managers, juce::String& output,
-                                     int timeoutMs)
+                                     int timeoutMs, const juce::String& argument)
 {
     PrivateDisplay display (managers);
 
@@ -234,6 +234,6 @@ int runChildRoutineOnPrivateDisplay (const juce::String& name, PrivateDisplay::M
         return -10;
     }
 
-    return runChildRoutine (name, {}, timeoutMs, &output, { display.environment() });
+    return runChildRoutine (name, argument, timeoutMs, &output, { display.environment() });
 }
 } // namespace tonefold::test

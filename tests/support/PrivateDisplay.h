@@ -44,9 +44,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PrivateDisplay)
 };
 
-/** Runs the named child routine (see ChildRoutines.h) on a private display with the given
-    managers and returns its exit code, with its output in output; -10 when the display could not
-    be made ready, the reason then in output. */
+/** Runs the named child routine (see ChildRoutines.h) with the argument on a private display with
+    the given managers and returns its exit code, with its output in output; -10 when the display
+    could not be made ready, the reason then in output. */
 int runChildRoutineOnPrivateDisplay (const juce::String& name, PrivateDisplay::Managers managers, juce::String& output,
-                                     int timeoutMs = 120000);
+                                     int timeoutMs = 120000, const juce::String& argument = {});
 } // namespace tonefold::test
