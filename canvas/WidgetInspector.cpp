@@ -2,6 +2,7 @@
 
 #include "canvas/SettingsEditorBase.h"
 #include "canvas/VizWidget.h"
+#include "instruments/MidiInputDevices.h"
 #include "ui/AccentPaint.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -22,6 +23,11 @@ namespace
         caption.setText (text, juce::dontSendNotification);
         caption.setJustificationType (juce::Justification::centredLeft);
     }
+}
+
+juce::Array<juce::MidiDeviceInfo> WidgetInspector::systemMidiInputs()
+{
+    return MidiInputDevices::createSystemDevices()->getAvailableDevices();
 }
 
 WidgetInspector::WidgetInspector (MidiDeviceLister lister)

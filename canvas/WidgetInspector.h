@@ -27,7 +27,10 @@ public:
 
     /** listMidiInputs gives the MIDI inputs offered for a widget's own device; it is asked each
         time that list opens. */
-    explicit WidgetInspector (MidiDeviceLister listMidiInputs = juce::MidiInput::getAvailableDevices);
+    explicit WidgetInspector (MidiDeviceLister listMidiInputs = systemMidiInputs);
+
+    /** The system's MIDI inputs, none while there is no MIDI sequencer. */
+    static juce::Array<juce::MidiDeviceInfo> systemMidiInputs();
     ~WidgetInspector() override;
 
     //==============================================================================

@@ -20,6 +20,9 @@ juce_add_plugin (Tonefold
 
 juce_generate_juce_header (Tonefold)
 
+# The VST3 client is compiled from a patched copy of the framework's wrapper.
+include (cmake/JucePatches.cmake)
+
 if (TONEFOLD_SANITIZE)
     # The framework's GIF decoder reads two bytes before its own buffer when it fetches its first
     # code (memory of the decoder object itself, so AddressSanitizer stays silent). On X11 the

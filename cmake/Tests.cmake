@@ -60,10 +60,11 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     # of its own (see startOwnDisplayIfAsked), where no window of a test running beside it can
     # take the focus away. So do the clipboard tests: the clipboard belongs to the display, and a
     # test copying beside them would take it over; and the tests of how windows are restacked,
-    # which another test's window raised beside them would come between. The rest share the
-    # display the suite runs under.
-    tonefold_discover_tests (${target} ${label} shared_display "-*Focus*:*Clipboard*:*Restacked*")
-    tonefold_discover_tests (${target} ${label} own_display "*Focus*:*Clipboard*:*Restacked*"
+    # which another test's window raised beside them would come between; and the tests that read
+    # a window's pixels back from the screen ("OwnDisplay" in their names), which another test's
+    # window could cover. The rest share the display the suite runs under.
+    tonefold_discover_tests (${target} ${label} shared_display "-*Focus*:*Clipboard*:*Restacked*:*OwnDisplay*")
+    tonefold_discover_tests (${target} ${label} own_display "*Focus*:*Clipboard*:*Restacked*:*OwnDisplay*"
                              ENVIRONMENT "TONEFOLD_TEST_OWN_DISPLAY=1")
 endforeach()
 

@@ -68,6 +68,7 @@ void TonefoldEditor::timerCallback()
         canvasBackdrop->setColour (currentBackdropColour());
 
     applyFocusMode();
+    followSoundSource();
 
     if (standalone)
     {
@@ -413,6 +414,19 @@ void TonefoldEditor::updateTakeAndStatusBar()
     statusBar.setMidiActivity (midiBlinkTicks > 0);
     statusBar.setTransportVisible (processor.player.loaded.load());
     statusBar.updateProgress();
+}
+
+void TonefoldEditor::followSoundSource()
+{
+    // A host may restore this instance's state while the editor is open (a project or a preset
+    // loaded); the instrument buttons show what the instance plays.
+    const auto playing = processor.soundSource.load() == 1 ? 1 : 0;
+
+    if (playing != pluginMode)
+    {
+        pluginMode = playing;
+        updateSourceStatus();
+    }
 }
 
 void TonefoldEditor::followMidiFile()

@@ -57,6 +57,11 @@ TonefoldEditor::TonefoldEditor (TonefoldProcessor& p, EditorClocks editorClocks)
     // before construction has finished.
     canvas->openStartupLayout();
 
+    // Every instance of the plug-in shares the working layout, so its instrument kind is the last
+    // one any instance chose; what this instance plays is in its own state.
+    if (! isStandaloneEditor())
+        pluginMode = processor.soundSource.load() == 1 ? 1 : 0;
+
     const auto presetName = storablePresetName (WidgetCanvas::readActivePresetName());
 
     if (presetName.isNotEmpty() && WidgetCanvas::presetExists (presetName))

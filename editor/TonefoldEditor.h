@@ -727,6 +727,7 @@ private:
     void tickWidgetFrame();
     void updateTakeAndStatusBar();
     void followMidiFile();
+    void followSoundSource();
     void updateVideoTake();
     void showPostedNotices();
     void runChordRoad();

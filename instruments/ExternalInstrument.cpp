@@ -184,6 +184,20 @@ void ExternalInstrument::refuseUnlisted (const juce::PluginDescription& descript
         onNotice ("Plugin '" + description.name + "' is not among the scanned plugins. Rescan plugins, then select it again.");
 }
 
+bool ExternalInstrument::refuseOwnPlugin (const juce::PluginDescription& description)
+{
+    if (! OwnPlugin::isOwnPlugin (description, environment.ownBundle))
+        return false;
+
+    logLine ("Refusing to load Tonefold's own plugin inside Tonefold: " + description.name + " ("
+             + description.fileOrIdentifier + ")");
+
+    if (onNotice)
+        onNotice ("Plugin '" + description.name + "' is Tonefold itself and cannot be hosted inside Tonefold.");
+
+    return true;
+}
+
 void ExternalInstrument::deleteMarkerIfItNames (const juce::String& name)
 {
     const auto marker = loadingMarkerFile();
@@ -195,6 +209,9 @@ void ExternalInstrument::deleteMarkerIfItNames (const juce::String& name)
 void ExternalInstrument::selectPlugin (const juce::PluginDescription& description)
 {
     unloadPlugin();
+
+    if (refuseOwnPlugin (description))
+        return;
 
     const auto listed = findListedPlugin (description);
 
@@ -234,6 +251,9 @@ void ExternalInstrument::restorePlugin (const juce::XmlElement& element, double 
     juce::PluginDescription described;
 
     if (child == nullptr || ! described.loadFromXml (*child))
+        return;
+
+    if (refuseOwnPlugin (described))
         return;
 
     // The document only names the plug-in; what gets loaded is the list's own entry for it.
@@ -450,7 +470,7 @@ juce::Array<juce::PluginDescription> ExternalInstrument::getInstrumentTypes() co
 
     for (const auto& description : knownPlugins.getTypes())
     {
-        if (! description.isInstrument)
+        if (! description.isInstrument || OwnPlugin::isOwnPlugin (description, environment.ownBundle))
             continue;
 
         auto kept = std::find_if (result.begin(), result.end(),
@@ -578,6 +598,9 @@ std::vector<ScanCandidate> ExternalInstrument::collectScanCandidates (ScanMode m
     {
         for (const auto& path : format->searchPathsForPlugins (environment.pluginSearchPath, true, false))
         {
+            if (OwnPlugin::isInsideBundle (path, environment.ownBundle))
+                continue;
+
             if (fast && format->getName() == "VST3" && ! isInstrumentBundle (juce::File (path)))
             {
                 ++skippedCount;

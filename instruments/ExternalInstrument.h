@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instruments/OwnPlugin.h"
 #include "instruments/ScanJob.h"
 #include "instruments/ScannerSuperprocess.h"
 
@@ -35,6 +36,8 @@ public:
         juce::File scannerExecutable = scannerExecutablePath();
         juce::FileSearchPath pluginSearchPath { "~/.vst3;/usr/lib/vst3;/usr/local/lib/vst3" };
         ScanBudgets scanBudgets;
+        /** The program's own bundle when it runs as a plug-in: never scanned, offered or loaded. */
+        juce::File ownBundle = OwnPlugin::runningBundle();
     };
 
     /** The "Tonefold" folder inside the user's application data folder. */
@@ -73,7 +76,8 @@ public:
     /** The hosted instance, for the message thread only (its editor window and control labels). */
     juce::AudioPluginInstance* getHostedInstance() const noexcept { return instance.get(); }
 
-    /** The instrument plug-ins of the list, one per name, a VST3 one preferred. */
+    /** The instrument plug-ins of the list, one per name, a VST3 one preferred; never this
+        program's own plug-in. */
     juce::Array<juce::PluginDescription> getInstrumentTypes() const;
 
     void prepare (double sampleRate, int blockSize);
@@ -114,6 +118,7 @@ private:
     void deleteLoadingMarker();
     std::optional<juce::PluginDescription> findListedPlugin (const juce::PluginDescription& description) const;
     void refuseUnlisted (const juce::PluginDescription& description);
+    bool refuseOwnPlugin (const juce::PluginDescription& description);
     void completeCreation (const PluginLoadRequest& request,
                            const juce::MemoryBlock* restoreState,
                            std::unique_ptr<juce::AudioPluginInstance> created,

@@ -1,5 +1,7 @@
 #include "instruments/MidiInputDevices.h"
 
+#include "instruments/MidiSequencer.h"
+
 namespace
 {
 class SystemMidiInputPort final : public MidiInputPort
@@ -40,9 +42,38 @@ public:
         return nullptr;
     }
 };
+
+class GatedMidiInputDevices final : public MidiInputDevices
+{
+public:
+    GatedMidiInputDevices (std::function<bool()> presentToUse, std::unique_ptr<MidiInputDevices> innerToUse)
+        : present (std::move (presentToUse)), inner (std::move (innerToUse))
+    {
+    }
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
+    {
+        return present() ? inner->getAvailableDevices() : juce::Array<juce::MidiDeviceInfo>();
+    }
+
+    std::unique_ptr<MidiInputPort> openDevice (const juce::String& identifier, juce::MidiInputCallback* callback) override
+    {
+        return present() ? inner->openDevice (identifier, callback) : nullptr;
+    }
+
+private:
+    std::function<bool()> present;
+    std::unique_ptr<MidiInputDevices> inner;
+};
 } // namespace
 
 std::unique_ptr<MidiInputDevices> MidiInputDevices::createSystemDevices()
 {
-    return std::make_unique<SystemMidiInputDevices>();
+    return whilePresent ([] { return MidiSequencer::isPresent(); }, std::make_unique<SystemMidiInputDevices>());
+}
+
+std::unique_ptr<MidiInputDevices> MidiInputDevices::whilePresent (std::function<bool()> present,
+                                                                  std::unique_ptr<MidiInputDevices> inner)
+{
+    return std::make_unique<GatedMidiInputDevices> (std::move (present), std::move (inner));
 }

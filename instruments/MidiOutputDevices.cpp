@@ -1,5 +1,7 @@
 #include "instruments/MidiOutputDevices.h"
 
+#include "instruments/MidiSequencer.h"
+
 namespace
 {
 class SystemMidiOutputPort final : public MidiOutputPort
@@ -40,9 +42,38 @@ public:
         return nullptr;
     }
 };
+
+class GatedMidiOutputDevices final : public MidiOutputDevices
+{
+public:
+    GatedMidiOutputDevices (std::function<bool()> presentToUse, std::unique_ptr<MidiOutputDevices> innerToUse)
+        : present (std::move (presentToUse)), inner (std::move (innerToUse))
+    {
+    }
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
+    {
+        return present() ? inner->getAvailableDevices() : juce::Array<juce::MidiDeviceInfo>();
+    }
+
+    std::unique_ptr<MidiOutputPort> openDevice (const juce::String& identifier) override
+    {
+        return present() ? inner->openDevice (identifier) : nullptr;
+    }
+
+private:
+    std::function<bool()> present;
+    std::unique_ptr<MidiOutputDevices> inner;
+};
 } // namespace
 
 std::unique_ptr<MidiOutputDevices> MidiOutputDevices::createSystemDevices()
 {
-    return std::make_unique<SystemMidiOutputDevices>();
+    return whilePresent ([] { return MidiSequencer::isPresent(); }, std::make_unique<SystemMidiOutputDevices>());
+}
+
+std::unique_ptr<MidiOutputDevices> MidiOutputDevices::whilePresent (std::function<bool()> present,
+                                                                    std::unique_ptr<MidiOutputDevices> inner)
+{
+    return std::make_unique<GatedMidiOutputDevices> (std::move (present), std::move (inner));
 }

@@ -1,5 +1,7 @@
 #include "processor/TonefoldPrefs.h"
 
+#include "instruments/MidiInputDevices.h"
+
 #include "ui/AccentPaint.h"
 
 #include "log/Log.h"
@@ -310,5 +312,5 @@ bool TonefoldPrefs::isMidiInputListed (const juce::Array<juce::MidiDeviceInfo>& 
                                        const juce::String& identifier,
                                        const juce::String& name)
 {
-    return isMidiInputListed (list, identifier, name, juce::MidiInput::getAvailableDevices());
+    return isMidiInputListed (list, identifier, name, MidiInputDevices::createSystemDevices()->getAvailableDevices());
 }

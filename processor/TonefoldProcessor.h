@@ -21,6 +21,7 @@
 #include "instruments/SampledInstrument.h"
 #include "instruments/FmSynth.h"
 #include "log/RunMarker.h"
+#include "platform/X11ErrorGuard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -131,6 +132,10 @@ public:
     /** The application's mark of a run under way (null in a plug-in). Declared first so it goes
         last: only a run that got through its whole teardown has ended properly. */
     std::unique_ptr<RunMarker> runMarker;
+
+    /** X errors of the framework's windows never reach a host's handler while this instance
+        exists: its editor, a hosted plug-in's window and the editor's peer all go before it. */
+    X11ErrorGuard xErrorGuard;
 
     /** First built and last destroyed: the update library may report until the very end. Started
         by the application's editor only. */

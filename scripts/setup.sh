@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential g++ cmake ninja-build pkg-config ccache git
+    build-essential g++ cmake ninja-build pkg-config ccache git patch
     juce-modules-source juce-tools
     libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
@@ -14,7 +14,7 @@ packages=(
     libsodium-dev
     libdbus-1-dev dbus-daemon
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool
+    xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool strace
     ffmpeg
     pulseaudio pulseaudio-utils libpulse-dev
     libv4l-dev

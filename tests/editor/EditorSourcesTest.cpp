@@ -144,6 +144,32 @@ TEST_F (EditorSourcesTest, TheInstrumentKindSwitchSetsTheSoundSourceAndAlwaysMar
     EXPECT_EQ (editor->instrumentKindSwitch.getSelectedIndex(), 0);
 }
 
+TEST_F (EditorSourcesTest, APluginInstanceShowsTheInstrumentItPlaysNotTheOneAnotherInstanceChose)
+{
+    // Another instance chose the hosted plug-in; the working layout all instances share says so.
+    editor->instrumentKindSwitch.onChange (1);
+    ASSERT_TRUE (editor->canvas->saveWorkingLayout());
+    harness.closeEditor();
+
+    // This instance's own state plays the internal instrument.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    harness.processor = std::make_unique<TonefoldProcessor> (harness.folder.get());
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (harness.processor->soundSource.load(), 0);
+
+    editor = &harness.openEditor();
+    EXPECT_EQ (editor->pluginMode, 0);
+    EXPECT_EQ (editor->instrumentKindSwitch.getSelectedIndex(), 0);
+    EXPECT_EQ (harness.processor->soundSource.load(), 0);
+
+    // The host restores a state that plays the hosted plug-in while the editor is open.
+    harness.processor->soundSource = 1;
+    editor->timerCallback();
+    EXPECT_EQ (editor->pluginMode, 1);
+    EXPECT_EQ (editor->instrumentKindSwitch.getSelectedIndex(), 1);
+    EXPECT_EQ (harness.processor->soundSource.load(), 1);
+}
+
 TEST_F (EditorSourcesTest, ScanProgressDrivesTheScanButtonAndRefreshesThePluginChoices)
 {
     struct Step

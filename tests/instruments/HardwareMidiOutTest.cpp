@@ -1,8 +1,15 @@
 #include "instruments/HardwareMidiOut.h"
+#include "instruments/MidiInputDevices.h"
+#include "instruments/MidiSequencer.h"
 
 #include "tests/instruments/FakeMidiOutputDevices.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using juce::MidiMessage;
 using tonefold::test::FakeMidiOutputDevices;
@@ -184,4 +191,78 @@ TEST_F (HardwareMidiOutTest, DrainedMessagesLeaveOneMillisecondLaterInArrivalOrd
 
     EXPECT_EQ (notes, (std::vector<int> { 60, 64, -60 }));
     out->release();
+}
+
+TEST (HardwareMidiOutSequencerTest, WithoutASequencerNothingIsAskedAndItsArrivalOpensTheChosenPort)
+{
+    auto log = std::make_shared<FakeMidiOutputLog>();
+    log->plugIn ("Synth", "usb-1");
+    std::atomic<bool> present { false };
+    int changed = 0, reopened = 0;
+
+    HardwareMidiOut out (MidiOutputDevices::whilePresent ([&present] { return present.load(); },
+                                                          std::make_unique<FakeMidiOutputDevices> (log)));
+    out.onDevicesChanged = [&changed] { ++changed; };
+    out.onDeviceReopened = [&reopened] { ++reopened; };
+
+    out.openDevice ("usb-1", "Synth");
+    out.timerCallback();
+    out.timerCallback();
+    EXPECT_FALSE (out.isOpen());
+    EXPECT_TRUE (log->opened.isEmpty());
+    EXPECT_EQ (changed, 0);
+
+    present = true;
+    out.timerCallback();
+    EXPECT_TRUE (out.isOpen());
+    EXPECT_EQ (out.getDeviceName(), "Synth");
+    EXPECT_EQ (reopened, 1);
+    EXPECT_EQ (changed, 1);
+}
+
+TEST (MidiSequencerTest, OnlyAnOpenableDeviceFileCounts)
+{
+    const auto folder = juce::File::createTempFile ("sequencer");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto device = folder.getChildFile ("seq");
+
+    EXPECT_FALSE (MidiSequencer::isPresent (device));
+    EXPECT_FALSE (MidiSequencer::isPresent (juce::File()));
+
+    ASSERT_TRUE (device.replaceWithText (""));
+    EXPECT_TRUE (MidiSequencer::isPresent (device));
+
+    folder.deleteRecursively();
+}
+
+TEST (MidiSequencerTest, TheSystemDeviceListsPrintNothingWhileThereIsNoSequencer)
+{
+    if (MidiSequencer::isPresent())
+        GTEST_SKIP() << "this machine has a MIDI sequencer";
+
+    // What the sound library prints goes to the process's error output: catch it in a file.
+    const auto captured = juce::File::createTempFile ("stderr");
+    std::fflush (stderr);
+    const auto savedError = ::dup (STDERR_FILENO);
+    const auto file = ::open (captured.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE (file, 0);
+    ::dup2 (file, STDERR_FILENO);
+    ::close (file);
+
+    {
+        HardwareMidiOut out;
+        out.openDevice ({}, "Synth");
+        out.timerCallback();
+        out.timerCallback();
+        EXPECT_FALSE (out.isOpen());
+        EXPECT_TRUE (MidiInputDevices::createSystemDevices()->getAvailableDevices().isEmpty());
+        EXPECT_EQ (MidiInputDevices::createSystemDevices()->openDevice ("any", nullptr), nullptr);
+    }
+
+    std::fflush (stderr);
+    ::dup2 (savedError, STDERR_FILENO);
+    ::close (savedError);
+
+    EXPECT_EQ (captured.loadFileAsString(), "");
+    captured.deleteFile();
 }

@@ -1,50 +1,20 @@
 #include "options/ThirdPartyNotices.h"
 
+#include "tests/plugin/BuiltPlugin.h"
 #include "support/AudioAnalysis.h"
-#include "support/TempFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 using namespace tonefold::test;
 
 namespace
 {
-juce::File builtPlugin()
-{
-    const auto binaryDir = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_BINARY_DIR", {});
-
-    for (const auto* config : { "Debug", "Release", "RelWithDebInfo", "MinSizeRel" })
-    {
-        const auto bundle = juce::File (binaryDir).getChildFile ("Tonefold_artefacts").getChildFile (config)
-                                .getChildFile ("VST3").getChildFile ("Tonefold.vst3");
-        if (bundle.isDirectory())
-            return bundle;
-    }
-
-    return {};
-}
-
 class Vst3PluginTest : public ::testing::Test
 {
 protected:
-    Vst3PluginTest()
-        : previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
-    {
-        // The plug-in keeps its log in the user's folders; give it a home of its own.
-        setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~Vst3PluginTest() override
-    {
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-    }
-
-    TempFolder home;
-    juce::String previousHome;
+    ScopedPluginHome home;
 };
 } // namespace
 

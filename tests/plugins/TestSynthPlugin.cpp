@@ -4,12 +4,15 @@
 // the host's scanner can be tried against well-behaved and broken plug-ins without building three:
 //  - a name containing "Crash" crashes as soon as the host asks for its factory,
 //  - a name containing "Hang" never returns from that call,
-//  - anything else is a sine synthesiser with one parameter, "Level", that it keeps in its state.
+//  - anything else is a sine synthesiser with one parameter, "Level", that it keeps in its state;
+//    a name containing "View" also has an editor: an X11 window of its own connection, made the
+//    way some toolkits make theirs, after a helper window that is gone again at once.
 //
 // It is written directly against the VST3 interfaces, without the SDK's helper classes.
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -18,10 +21,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -71,6 +77,106 @@ void copyToString128 (const char* text, String128 out)
 
     out[i] = 0;
 }
+
+//==============================================================================
+/** The editor of a "View" copy. Its window lives on a display connection of its own, as a plug-in
+    written with another toolkit would have it. Before that window it makes a helper window in the
+    host's window and destroys it again at once, so the host learns of a child window that is gone
+    by the time it looks at it. */
+class TestView final : public IPlugView
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, IPlugView_iid))
+        {
+            *obj = static_cast<IPlugView*> (this);
+            addRef();
+            return kResultOk;
+        }
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return (uint32) ++refCount; }
+
+    uint32 PLUGIN_API release() override
+    {
+        auto left = --refCount;
+
+        if (left == 0)
+            delete this;
+
+        return (uint32) left;
+    }
+
+    tresult PLUGIN_API isPlatformTypeSupported (FIDString type) override
+    {
+        return std::strcmp (type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+    }
+
+    tresult PLUGIN_API attached (void* parent, FIDString type) override
+    {
+        if (isPlatformTypeSupported (type) != kResultTrue || display != nullptr)
+            return kResultFalse;
+
+        display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return kResultFalse;
+
+        const auto parentWindow = (Window) (uintptr_t) parent;
+        const auto helper = XCreateSimpleWindow (display, parentWindow, 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow (display, helper);
+
+        window = XCreateSimpleWindow (display, parentWindow, 0, 0, width, height, 0, 0, 0x3070b0);
+        XMapWindow (display, window);
+        XSync (display, False);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API removed() override
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+
+        display = nullptr;
+        window = 0;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API onWheel (float) override { return kResultFalse; }
+    tresult PLUGIN_API onKeyDown (char16, int16, int16) override { return kResultFalse; }
+    tresult PLUGIN_API onKeyUp (char16, int16, int16) override { return kResultFalse; }
+
+    tresult PLUGIN_API getSize (ViewRect* size) override
+    {
+        if (size == nullptr)
+            return kInvalidArgument;
+
+        *size = ViewRect (0, 0, width, height);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API onSize (ViewRect*) override { return kResultOk; }
+    tresult PLUGIN_API onFocus (TBool) override { return kResultOk; }
+    tresult PLUGIN_API setFrame (IPlugFrame*) override { return kResultOk; }
+    tresult PLUGIN_API canResize() override { return kResultFalse; }
+    tresult PLUGIN_API checkSizeConstraint (ViewRect*) override { return kResultOk; }
+
+private:
+    ~TestView() { removed(); }
+
+    static constexpr int width = 320, height = 200;
+
+    std::atomic<int32> refCount { 1 };
+    Display* display = nullptr;
+    Window window = 0;
+};
 
 //==============================================================================
 class TestSynth final : public IComponent,
@@ -298,7 +404,10 @@ public:
     }
 
     tresult PLUGIN_API setComponentHandler (IComponentHandler*) override { return kResultOk; }
-    IPlugView* PLUGIN_API createView (FIDString) override { return nullptr; }
+    IPlugView* PLUGIN_API createView (FIDString) override
+    {
+        return moduleStem().find ("View") != std::string::npos ? new TestView() : nullptr;
+    }
 
 private:
     struct Voice

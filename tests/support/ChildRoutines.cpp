@@ -74,7 +74,7 @@ ChildRoutine::ChildRoutine (const char* name, std::function<int (const juce::Str
 }
 
 int runChildRoutine (const juce::String& name, const juce::String& argument, int timeoutMs, juce::String* output,
-                     const juce::StringArray& environment)
+                     const juce::StringArray& environment, const juce::StringArray& launcher)
 {
     // Started and reaped here rather than through the framework's child process, which reports
     // 0 as the exit code of a child that a signal ended.
@@ -98,11 +98,22 @@ int runChildRoutine (const juce::String& name, const juce::String& argument, int
 
     envp.push_back (nullptr);
 
-    std::string program = self;
-    char* argv[] = { program.data(), nullptr };
+    std::vector<std::string> arguments;
+
+    for (const auto& word : launcher)
+        arguments.push_back (word.toStdString());
+
+    arguments.push_back (self);
+    std::vector<char*> argv;
+
+    for (auto& word : arguments)
+        argv.push_back (word.data());
+
+    argv.push_back (nullptr);
 
     pid_t pid = 0;
-    const auto spawned = posix_spawn (&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    const auto spawned = launcher.isEmpty() ? posix_spawn (&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data())
+                                            : posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
     ::close (pipeEnds[1]);
 

@@ -18,9 +18,11 @@ struct ChildRoutine
     returns the child's exit code: 128 + the signal when a signal ended it, -1 when it did not
     finish in time and was killed, -2 when it could not be started. Its output (standard output
     and error together) goes to output when given; "NAME=value" entries of environment replace
-    or add to the variables the child inherits. */
+    or add to the variables the child inherits. A launcher (a program and its arguments, such as
+    a tracer) starts the executable instead of the test starting it itself. */
 int runChildRoutine (const juce::String& name, const juce::String& argument, int timeoutMs = 30000,
-                     juce::String* output = nullptr, const juce::StringArray& environment = {});
+                     juce::String* output = nullptr, const juce::StringArray& environment = {},
+                     const juce::StringArray& launcher = {});
 
 /** Called by the test main: runs the routine the environment asks for, if any. */
 bool runRequestedChildRoutine (int& exitCode);
