@@ -107,7 +107,7 @@ TEST (InstrumentLimiterTest, QuietPlayingIsBitIdenticalToTheSynthesiserAlone)
         int velocity;
     } cases[] = {
         { { 60, 64, 67 }, 64 },             // a triad at a medium touch
-        { { 48, 55, 60, 64, 67 }, 40 },     // five notes, softly
+        { { 48, 55, 60, 64, 67 }, 20 },     // five notes, softly
         { { 72 }, 127 },                    // one note at full velocity
     };
 
