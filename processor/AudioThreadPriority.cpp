@@ -6,10 +6,15 @@ namespace
 {
 // The system bus answers within a second (RealtimePriority's own timeout); a little more at quit.
 constexpr int finishWaitMs = 3000;
+
+// A thread's handle is reused by the next thread as soon as it ends, so each thread remembers
+// which instance has already noted it (zero on a new thread).
+std::atomic<juce::uint64> nextInstanceId { 1 };
+thread_local juce::uint64 notedByInstance = 0;
 } // namespace
 
 AudioThreadPriority::AudioThreadPriority (Request requestToUse)
-    : juce::Thread ("Audio thread priority"), request (std::move (requestToUse))
+    : juce::Thread ("Audio thread priority"), request (std::move (requestToUse)), instanceId (nextInstanceId++)
 {
 }
 
@@ -26,13 +31,10 @@ void AudioThreadPriority::setRequest (Request requestToUse)
 
 void AudioThreadPriority::noteCallingThread() noexcept
 {
-    const auto self = ::pthread_self();
-
-    if (hasLastThread && ::pthread_equal (self, lastThread))
+    if (notedByInstance == instanceId)
         return;
 
-    lastThread = self;
-    hasLastThread = true;
+    notedByInstance = instanceId;
     seenThread.store (RealtimePriority::currentThreadId(), std::memory_order_relaxed);
 }
 

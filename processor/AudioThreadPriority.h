@@ -44,9 +44,7 @@ private:
 
     Request request;
 
-    // Audio thread only.
-    pthread_t lastThread {};
-    bool hasLastThread = false;
+    const juce::uint64 instanceId;
 
     std::atomic<pid_t> seenThread { 0 };
     std::atomic<pid_t> requestedThread { 0 };
