@@ -173,7 +173,7 @@ void TonefoldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     player.process (playerMidi, displayOnlyMidi, numSamples);
 
     if (! playerMidi.isEmpty())
-        midi.addEvents (playerMidi, 0, -1, 0);
+        mergePlayerMidi (midi);
 
     // On-screen keyboard: its clicks join the block and its view follows every note.
     keyboardBridge.processNextMidiBuffer (midi, 0, numSamples, true);
@@ -215,6 +215,42 @@ void TonefoldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         midi.clear();
         midi.addEvents (hostMidiCopy, 0, -1, 0);
     }
+}
+
+void TonefoldProcessor::mergePlayerMidi (juce::MidiBuffer& midi)
+{
+    // The releases the file opens its block with (a pause, a stop, an eject) go in front of the
+    // block's own events, so a key struck as the file lets go keeps sounding. The rest of the
+    // file's events follow at their positions, in the file's order.
+    auto firstOther = playerMidi.cbegin();
+
+    for (; firstOther != playerMidi.cend(); ++firstOther)
+    {
+        const MidiEvent event (*firstOther);
+
+        if ((*firstOther).samplePosition != 0 || ! (event.isNoteOff() || event.isController (64)))
+            break;
+    }
+
+    if (firstOther == playerMidi.cbegin() || midi.isEmpty())
+    {
+        midi.addEvents (playerMidi, 0, -1, 0);
+        return;
+    }
+
+    // Copied back rather than swapped, so each buffer keeps the room reserved for it.
+    panicMidi.clear();
+
+    for (auto it = playerMidi.cbegin(); it != firstOther; ++it)
+        panicMidi.addEvent ((*it).data, (*it).numBytes, 0);
+
+    panicMidi.addEvents (midi, 0, -1, 0);
+
+    for (auto it = firstOther; it != playerMidi.cend(); ++it)
+        panicMidi.addEvent ((*it).data, (*it).numBytes, (*it).samplePosition);
+
+    midi.clear();
+    midi.addEvents (panicMidi, 0, -1, 0);
 }
 
 void TonefoldProcessor::releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi)

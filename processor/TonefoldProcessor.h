@@ -381,6 +381,7 @@ private:
     void readBlockSettings() noexcept;
     void finishMidiTakeOnQuit();
     void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples);
+    void mergePlayerMidi (juce::MidiBuffer& midi);
     void releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi);
     void recordMidiTake (const juce::MidiBuffer& midi, int numSamples);
     juce::MidiBuffer& instrumentMidiOf (juce::MidiBuffer& midi);
@@ -396,7 +397,7 @@ private:
     // Scratch buffers, sized in prepareToPlay so the block callback does not allocate.
     juce::AudioBuffer<float> inputCopy, sourceMix, metronomeOut, appMix, delayLine, trackBuffer;
     juce::MidiBuffer playerMidi, hostMidiCopy, displayOnlyMidi, instrumentMidi, keyboardSyncMidi;
-    juce::MidiBuffer panicMidi;   // the panic's messages followed by the block's own
+    juce::MidiBuffer panicMidi;   // the panic's or the file's releases followed by the block's own
     juce::MidiBuffer synthMidi;   // the block's channel messages, when it holds longer ones
 
     BlockSettings blockSettings;
