@@ -1,5 +1,7 @@
 #include "app/StandaloneHooks.h"
 
+#include "app/StandaloneSettings.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace standaloneHooks
@@ -55,7 +57,9 @@ void saveStandaloneState (juce::PropertySet* settings,
         settings->setValue ("shouldMuteInput", shouldMuteInput);
     }
 
-    if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
+    if (auto* own = dynamic_cast<StandaloneSettings*> (settings))
+        own->saveIfNeeded();
+    else if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
         file->saveIfNeeded();
 }
 

@@ -18,7 +18,7 @@ bool hideOptionsButton (juce::Component* root);
 
 /** The body of saveStandaloneStateHook once the holder's pieces are known: stores the processor's
     state under "filterState", the device manager's state under "audioSetup" and the mute-input flag
-    under "shouldMuteInput", then writes the settings to disk when they are a properties file with
+    under "shouldMuteInput", then writes the settings to disk when they are a settings file with
     unsaved changes. Any of the pointers may be null; what is missing is skipped. */
 void saveStandaloneState (juce::PropertySet* settings,
                           juce::AudioProcessor* processor,

@@ -8,50 +8,29 @@
 #include "widgets/analysis/VuMeterWidget.h"
 #include "widgets/analysis/WaveformWidget.h"
 
+#include "BenchDisplay.h"
+#include "BenchInput.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <functional>
+#include <memory>
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int framesPerFrame = 800;   // 1/60 s of audio arrives between two ticks
-
-    /** Blocks of a C major chord with low noise, slightly wider on the left, written into the
-        tap in turn. */
-    class ChordFeed
+    /** The rows of an analysis widget: every display scale, fed a chord whose phases drift
+        (input 0) or the recorded phrase (input 1). */
+    void everyScaleAndInput (benchmark::internal::Benchmark* b)
     {
-    public:
-        ChordFeed() : block (2, framesPerFrame * 16)
-        {
-            juce::Random random (99);
-            const double partials[] { 261.63, 329.63, 392.0, 523.25, 1318.5 };
+        b->ArgNames ({ "scale%", "input" });
 
-            for (int n = 0; n < block.getNumSamples(); ++n)
-            {
-                double v = 0.01 * (random.nextDouble() * 2.0 - 1.0);
+        for (const auto input : { 0, 1 })
+            for (const auto percent : { 100, 200, 150 })
+                b->Args ({ percent, input });
+    }
 
-                for (auto f : partials)
-                    v += 0.12 * std::sin (juce::MathConstants<double>::twoPi * f * n / rate);
-
-                block.setSample (0, n, (float) v);
-                block.setSample (1, n, (float) (0.8 * v));
-            }
-        }
-
-        void next (AnalysisTap& tap)
-        {
-            chunk.setDataToReferTo (block.getArrayOfWritePointers(), 2, (position % 16) * framesPerFrame, framesPerFrame);
-            tap.write (chunk, framesPerFrame);
-            ++position;
-        }
-
-    private:
-        juce::AudioBuffer<float> block, chunk;
-        int position = 0;
-    };
-
-    /** One frame of a widget at 400 x 300 with the glow on: a tick, then a paint into a
+    /** One frame of a widget at 400 x 300 with the glow on, at the row's display scale and an
+        odd position: the next 1/60 s of audio into the tap, a tick, then a paint into a
         software-rendered image. */
     template <typename WidgetType>
     void tickAndPaint (benchmark::State& state, const std::function<void (WidgetType&)>& configure = {})
@@ -61,11 +40,23 @@ namespace
         appGlowAmount = 1.0f;
 
         AnalysisTap tap;
-        tap.setSampleRate (rate);
-        ChordFeed feed;
+        tap.setSampleRate (benchsupport::sampleRate);
+        benchsupport::DriftingChord chord;
+        std::unique_ptr<benchsupport::RecordedPhrase> phrase;
+
+        if (state.range (1) == 1)
+            phrase = std::make_unique<benchsupport::RecordedPhrase>();
+
+        const auto feed = [&]
+        {
+            if (phrase != nullptr)
+                phrase->feed (tap);
+            else
+                chord.feed (tap);
+        };
 
         for (int i = 0; i < 48; ++i)
-            feed.next (tap);
+            feed();
 
         WidgetType widget (&tap);
         widget.setSize (400, 300);
@@ -73,14 +64,13 @@ namespace
         if (configure)
             configure (widget);
 
-        juce::Image image (juce::Image::ARGB, 400, 300, true, juce::SoftwareImageType());
+        benchsupport::ScaledWindow window (widget, benchsupport::displayScaleOf (state));
 
         for (auto _ : state)
         {
-            feed.next (tap);
+            feed();
             widget.tick();
-            juce::Graphics g (image);
-            widget.paintEntireComponent (g, false);
+            window.paint();
         }
     }
 }
@@ -105,14 +95,14 @@ static void waveformFrame (benchmark::State& s)
     tickAndPaint<WaveformWidget> (s, [] (WaveformWidget& w) { w.source2 = 2; });
 }
 
-// Target: under 2 ms each (a whole frame of the window has 4 ms).
-BENCHMARK (spectrumFrame)->Unit (benchmark::kMicrosecond);
-BENCHMARK (spectrumBarsFrame)->Unit (benchmark::kMicrosecond);
-BENCHMARK (spectrogramClassicFrame)->Unit (benchmark::kMicrosecond);
-BENCHMARK (spectrogramSharpFrame)->Unit (benchmark::kMicrosecond);
-BENCHMARK (oscilloscopeFrame)->Unit (benchmark::kMicrosecond);
-BENCHMARK (oscilloscopeBandsFrame)->Unit (benchmark::kMicrosecond);
-BENCHMARK (stereometerFrame)->Unit (benchmark::kMicrosecond);
-BENCHMARK (vuMeterFrame)->Unit (benchmark::kMicrosecond);
-BENCHMARK (loudnessFrame)->Unit (benchmark::kMicrosecond);
-BENCHMARK (waveformFrame)->Unit (benchmark::kMicrosecond);
+// Target: each under 1 ms at 100 % and 200 %, under 1.5 ms at 150 %.
+BENCHMARK (spectrumFrame)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (spectrumBarsFrame)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (spectrogramClassicFrame)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (spectrogramSharpFrame)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (oscilloscopeFrame)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (oscilloscopeBandsFrame)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (stereometerFrame)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (vuMeterFrame)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (loudnessFrame)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (waveformFrame)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);

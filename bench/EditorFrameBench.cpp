@@ -2,9 +2,14 @@
 #include "editor/TonefoldEditor.h"
 #include "processor/TonefoldProcessor.h"
 
+#include "BenchDisplay.h"
+#include "BenchInput.h"
 #include "EditorWindowBench.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -46,8 +51,9 @@ constexpr int blockSize = 800;   // about the audio of one 16 ms frame
     system's peer paints them (areas cleared first, one image for their bounds). The editor sits on
     the desktop, so its widgets are showing and tick; the processor runs one block between frames
     (not timed), which feeds the analysis widgets. presetName empty: the default widget set. The
-    counter "painted" is the share of the window painted per frame. */
-void runFrames (benchmark::State& state, const juce::String& presetName, FramePaint paint)
+    window is on a display of the given scale. The counter "painted" is the share of the window
+    painted per frame. */
+void runFrames (benchmark::State& state, const juce::String& presetName, FramePaint paint, float scale = 1.0f)
 {
     if (! benchsupport::windowsAvailable (state))
         return;
@@ -85,9 +91,21 @@ void runFrames (benchmark::State& state, const juce::String& presetName, FramePa
             editor.addToDesktop (0);
             editor.setVisible (true);
 
-            juce::Image target (juce::Image::ARGB, editorWidth, editorHeight, true, juce::SoftwareImageType());
+            juce::Image target (juce::Image::ARGB, juce::roundToInt ((float) editorWidth * scale),
+                                juce::roundToInt ((float) editorHeight * scale), true, juce::SoftwareImageType());
             auto* repaints = new RepaintRegion (editor);
             editor.setCachedComponentImage (repaints);
+
+            // The repainted areas in the window's physical pixels, as its peer makes them.
+            const auto physical = [scale] (const juce::RectangleList<int>& logical)
+            {
+                juce::RectangleList<int> pixels;
+
+                for (const auto& area : logical)
+                    pixels.add ((area.toFloat() * scale).getSmallestIntegerContainer());
+
+                return pixels;
+            };
 
             const auto paintWindow = [&]
             {
@@ -96,11 +114,14 @@ void runFrames (benchmark::State& state, const juce::String& presetName, FramePa
                 if (region.isEmpty())
                     return 0.0;
 
-                for (const auto& area : region)
+                const auto pixels = physical (region);
+
+                for (const auto& area : pixels)
                     target.clear (area);
 
-                juce::LowLevelGraphicsSoftwareRenderer context (target, {}, region);
+                juce::LowLevelGraphicsSoftwareRenderer context (target, {}, pixels);
                 juce::Graphics g (context);
+                g.addTransform (juce::AffineTransform::scale (scale));
                 editor.paintEntireComponent (g, true);
 
                 double area = 0.0;
@@ -120,24 +141,27 @@ void runFrames (benchmark::State& state, const juce::String& presetName, FramePa
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
 
-            // Triads that move every frame: each frame sounds different notes from the last.
-            const int roots[] { 48, 50, 52, 53, 55, 57, 59 };
-            int frame = 0, previousRoot = -1;
+            // The played phrase, a change of it every frame: each frame sounds different notes
+            // from the last, which the synthesiser plays into the analysis widgets.
+            int frame = 0;
+            std::vector<int> held;
 
             for (auto _ : state)
             {
                 state.PauseTiming();
                 midi.clear();
-                const auto root = roots[frame++ % 7];
+                frame = benchsupport::PlayedPhrase::nextChange (frame);
+                const auto now = benchsupport::PlayedPhrase::pressedAt (frame);
 
-                if (previousRoot >= 0)
-                    for (auto interval : { 0, 4, 7 })
-                        midi.addEvent (juce::MidiMessage::noteOff (1, previousRoot + interval), 0);
+                for (auto note : held)
+                    if (std::find (now.begin(), now.end(), note) == now.end())
+                        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
 
-                for (auto interval : { 0, 4, 7 })
-                    midi.addEvent (juce::MidiMessage::noteOn (1, root + interval, (juce::uint8) 90), 1);
+                for (auto note : now)
+                    if (std::find (held.begin(), held.end(), note) == held.end())
+                        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), 1);
 
-                previousRoot = root;
+                held = now;
                 buffer.clear();
                 processor.processBlock (buffer, midi);
                 wallMs += 16;
@@ -158,6 +182,7 @@ void runFrames (benchmark::State& state, const juce::String& presetName, FramePa
                     if (paint == FramePaint::whole)
                     {
                         juce::Graphics g (target);
+                        g.addTransform (juce::AffineTransform::scale (scale));
                         editor.paintEntireComponent (g, true);
                         paintedArea += (double) editorWidth * editorHeight;
                     }
@@ -181,23 +206,23 @@ void runFrames (benchmark::State& state, const juce::String& presetName, FramePa
 
 void frameWithTheDefaultWidgets (benchmark::State& state)
 {
-    runFrames (state, {}, FramePaint::window);
+    runFrames (state, {}, FramePaint::window, benchsupport::displayScaleOf (state));
 }
 
 void frameWithTheMeterLayout (benchmark::State& state)
 {
-    runFrames (state, "Meter Layout", FramePaint::window);
+    runFrames (state, "Meter Layout", FramePaint::window, benchsupport::displayScaleOf (state));
 }
 
 // The whole editor painted every frame: the cost of a frame in which everything changed.
 void frameFullPaintWithTheDefaultWidgets (benchmark::State& state)
 {
-    runFrames (state, {}, FramePaint::whole);
+    runFrames (state, {}, FramePaint::whole, benchsupport::displayScaleOf (state));
 }
 
 void frameFullPaintWithTheMeterLayout (benchmark::State& state)
 {
-    runFrames (state, "Meter Layout", FramePaint::whole);
+    runFrames (state, "Meter Layout", FramePaint::whole, benchsupport::displayScaleOf (state));
 }
 
 // The tick alone, to tell its share of a frame from the paint's.
@@ -212,9 +237,11 @@ void frameTickOnlyWithTheMeterLayout (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (frameWithTheDefaultWidgets)->Unit (benchmark::kMillisecond)->MinTime (2.0);
-BENCHMARK (frameWithTheMeterLayout)->Unit (benchmark::kMillisecond)->MinTime (2.0);
-BENCHMARK (frameFullPaintWithTheDefaultWidgets)->Unit (benchmark::kMillisecond)->MinTime (2.0);
-BENCHMARK (frameFullPaintWithTheMeterLayout)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+// Target: a frame under 3 ms (the Meter Layout under 4 ms) at 100 % and 200 %, within 1.5 times
+// that at 150 %.
+BENCHMARK (frameWithTheDefaultWidgets)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (frameWithTheMeterLayout)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (frameFullPaintWithTheDefaultWidgets)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (frameFullPaintWithTheMeterLayout)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (frameTickOnlyWithTheDefaultWidgets)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (frameTickOnlyWithTheMeterLayout)->Unit (benchmark::kMillisecond)->MinTime (2.0);

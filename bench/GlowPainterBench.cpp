@@ -1,6 +1,8 @@
-#include "ui/GlowPainter.h"
-#include "ui/GlowShapeList.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/glow/GlowShapeList.h"
 #include "ui/WidgetPaintStyle.h"
+
+#include "BenchDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,10 +11,9 @@
 
 namespace
 {
-// A widget of 600 x 200 logical pixels on a display of scale 2, with 16 lit cells in as many
-// colours: the case of a chromatic strip or pad grid glowing per cell.
+// A widget of 600 x 200 logical pixels at an odd position of a display of the row's scale, with
+// 16 lit cells in as many colours: the case of a chromatic strip or pad grid glowing per cell.
 constexpr int widgetWidth = 600, widgetHeight = 200;
-constexpr float displayScale = 2.0f;
 constexpr int litCells = 16;
 
 juce::Rectangle<float> cellBounds (int i)
@@ -43,13 +44,22 @@ juce::Path litPath()
 
 struct Scene
 {
-    juce::Image target { juce::Image::ARGB, juce::roundToInt (widgetWidth * displayScale),
-                         juce::roundToInt (widgetHeight * displayScale), true, juce::SoftwareImageType() };
+    explicit Scene (float scale)
+        : target (juce::Image::ARGB, juce::roundToInt ((float) (widgetWidth + 2 * benchsupport::ScaledWindow::left) * scale),
+                  juce::roundToInt ((float) (widgetHeight + 2 * benchsupport::ScaledWindow::top) * scale), true, juce::SoftwareImageType()),
+          g (target)
+    {
+        g.addTransform (juce::AffineTransform::translation ((float) benchsupport::ScaledWindow::left, (float) benchsupport::ScaledWindow::top)
+                            .scaled (scale));
+    }
+
+    juce::Image target;
+    juce::Graphics g;
     GlowPainter painter { 3 };
     juce::Path path = litPath();
 
     /** One paint of the owner: a fresh shape list, the area, the glow. */
-    void paint (juce::Graphics& g, float hueShift)
+    void paint (float hueShift)
     {
         const auto shapes = litShapes (hueShift);
         shapes.applyTo (painter);
@@ -62,13 +72,11 @@ void glowUnchangedKey (benchmark::State& state)
 {
     appGlowEnabled = true;
     appGlowAmount = 1.0f;
-    Scene scene;
-    juce::Graphics g (scene.target);
-    g.addTransform (juce::AffineTransform::scale (displayScale));
-    scene.paint (g, 0.0f);
+    Scene scene (benchsupport::displayScaleOf (state));
+    scene.paint (0.0f);
 
     for (auto _ : state)
-        scene.paint (g, 0.0f);
+        scene.paint (0.0f);
 }
 
 // The painter's own work for an unchanged key (shape list, key, the decision to reuse the
@@ -77,31 +85,27 @@ void glowUnchangedKeyWithoutComposite (benchmark::State& state)
 {
     appGlowEnabled = true;
     appGlowAmount = 1.0f;
-    Scene scene;
-    juce::Graphics g (scene.target);
-    g.addTransform (juce::AffineTransform::scale (displayScale));
-    scene.paint (g, 0.0f);
-    g.reduceClipRegion (juce::Rectangle<int>());
+    Scene scene (benchsupport::displayScaleOf (state));
+    scene.paint (0.0f);
+    scene.g.reduceClipRegion (juce::Rectangle<int>());
 
     for (auto _ : state)
-        scene.paint (g, 0.0f);
+        scene.paint (0.0f);
 }
 
 void glowFullRender (benchmark::State& state)
 {
     appGlowEnabled = true;
     appGlowAmount = 1.0f;
-    Scene scene;
-    juce::Graphics g (scene.target);
-    g.addTransform (juce::AffineTransform::scale (displayScale));
-    scene.paint (g, 0.0f);
+    Scene scene (benchsupport::displayScaleOf (state));
+    scene.paint (0.0f);
 
     // New colours every time: a new key, so the image is rendered, faded and recoloured again
     // (the blur of the unchanged path stays cached, as it does while a chord changes colour).
     int frame = 0;
 
     for (auto _ : state)
-        scene.paint (g, (float) (++frame % 64) / 64.0f);
+        scene.paint ((float) (++frame % 64) / 64.0f);
 }
 
 /** Paints with a new path and new colours every time, so that the glow is composited anew. */
@@ -109,15 +113,13 @@ void paintChangingPaths (benchmark::State& state, const std::function<juce::Path
 {
     appGlowEnabled = true;
     appGlowAmount = 1.0f;
-    Scene scene;
-    juce::Graphics g (scene.target);
-    g.addTransform (juce::AffineTransform::scale (displayScale));
+    Scene scene (benchsupport::displayScaleOf (state));
     int frame = 0;
 
     for (auto _ : state)
     {
         scene.path = pathAt (++frame);
-        scene.paint (g, (float) (frame % 64) / 64.0f);
+        scene.paint ((float) (frame % 64) / 64.0f);
     }
 }
 
@@ -148,11 +150,11 @@ void glowFullRenderNewShapes (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (glowUnchangedKey)->Unit (benchmark::kMillisecond);
-BENCHMARK (glowUnchangedKeyWithoutComposite)->Unit (benchmark::kMillisecond);
-BENCHMARK (glowFullRender)->Unit (benchmark::kMillisecond);
-BENCHMARK (glowFullRenderWithBlur)->Unit (benchmark::kMillisecond);
-BENCHMARK (glowFullRenderNewShapes)->Unit (benchmark::kMillisecond);
+BENCHMARK (glowUnchangedKey)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond);
+BENCHMARK (glowUnchangedKeyWithoutComposite)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond);
+BENCHMARK (glowFullRender)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond);
+BENCHMARK (glowFullRenderWithBlur)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond);
+BENCHMARK (glowFullRenderNewShapes)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond);
 
 namespace
 {

@@ -6,6 +6,8 @@
 #include "widgets/music/CameraWidget.h"
 #include "widgets/music/MetronomeStripWidget.h"
 
+#include "BenchDisplay.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -58,17 +60,16 @@ struct Gui
     TonefoldLookAndFeel lookAndFeel;
 };
 
+/** Paints the component at the row's display scale (its first argument) after each step. */
 template <typename Paint>
 void paintLoop (benchmark::State& state, juce::Component& component, Paint&& beforeEachPaint)
 {
-    juce::Image target (juce::Image::ARGB, component.getWidth(), component.getHeight(), true, juce::SoftwareImageType());
+    benchsupport::ScaledWindow window (component, benchsupport::displayScaleOf (state));
 
     for (auto _ : state)
     {
         beforeEachPaint();
-        juce::Graphics g (target);
-        component.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (target.getPixelAt (0, 0));
+        window.paint (true);
     }
 }
 
@@ -87,7 +88,7 @@ void paintMetronomeStrip (benchmark::State& state)
 void paintBeatBarRunning (benchmark::State& state)
 {
     Gui gui;
-    appGlowEnabled = state.range (0) != 0;
+    appGlowEnabled = state.range (1) != 0;
     Metronome metronome;
     metronome.setRunning (true);
     metronome.subdivision = 2;
@@ -129,7 +130,16 @@ void mirrorCameraFrame (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (paintMetronomeStrip)->Unit (benchmark::kMicrosecond);
-BENCHMARK (paintBeatBarRunning)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (paintCamera)->Unit (benchmark::kMicrosecond);
+static void everyScaleWithAndWithoutGlow (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "scale%", "glow" });
+
+    for (const auto glow : { 1, 0 })
+        for (const auto percent : { 100, 200, 150 })
+            b->Args ({ percent, glow });
+}
+
+BENCHMARK (paintMetronomeStrip)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintBeatBarRunning)->Apply (everyScaleWithAndWithoutGlow)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintCamera)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMicrosecond);
 BENCHMARK (mirrorCameraFrame)->Unit (benchmark::kMicrosecond);

@@ -11,16 +11,29 @@
 #include "widgets/music/KeyBadgeWidget.h"
 #include "widgets/music/NotePillsWidget.h"
 
+#include "BenchDisplay.h"
+#include "BenchInput.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
 {
-// A held C7 over its third, with the glow on and a three-stop gradient accent: the widgets paint
-// once per change of chord, so each paint must stay well inside one 16 ms frame.
+// A held C7 over its third, with the glow on and a three-stop gradient accent.
 const std::vector<int> heldSeventh { 52, 60, 67, 70 };
 
-/** One widget in its frame, as on the canvas, painted whole into a software image at scale 1
-    after a first paint has warmed its caches. */
+/** The rows of a music widget: every display scale, with the held chord unchanged (input 0) or
+    a change of the played phrase before every paint (input 1). */
+void everyScaleAndInput (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "scale%", "input" });
+
+    for (const auto input : { 0, 1 })
+        for (const auto percent : { 100, 200, 150 })
+            b->Args ({ percent, input });
+}
+
+/** One widget in its frame, as on the canvas, painted whole into a software image at the row's
+    display scale after a first paint has warmed its caches. */
 template <typename Widget>
 void paintWidget (benchmark::State& state, int width, int height, const std::function<void (Widget&)>& prepare = {})
 {
@@ -40,24 +53,27 @@ void paintWidget (benchmark::State& state, int width, int height, const std::fun
     frame.setSize (width, height);
     ref.chordChanged (buildChordSnapshot (heldSeventh, {}, 0));
 
-    juce::Image target (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-
-    {
-        juce::Graphics g (target);
-        frame.paintEntireComponent (g, true);
-    }
+    benchsupport::ScaledWindow window (frame, benchsupport::displayScaleOf (state));
+    window.paint (true);
+    const auto playing = state.range (1) == 1;
+    int played = 0;
 
     for (auto _ : state)
     {
-        juce::Graphics g (target);
-        frame.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (target.getPixelAt (0, 0));
+        if (playing)
+        {
+            played = benchsupport::PlayedPhrase::nextChange (played);
+            ref.chordChanged (buildChordSnapshot (benchsupport::PlayedPhrase::soundingAt (played),
+                                                  benchsupport::PlayedPhrase::pressedAt (played), 0));
+        }
+
+        window.paint (true);
     }
 }
 
 void paintChordName (benchmark::State& state)
 {
-    paintWidget<ChordNameWidget> (state, 400, 200, [&state] (ChordNameWidget& w) { w.setLabelMode ((int) state.range (0)); });
+    paintWidget<ChordNameWidget> (state, 400, 200, [&state] (ChordNameWidget& w) { w.setLabelMode ((int) state.range (2)); });
 }
 
 void paintNotePills (benchmark::State& state)        { paintWidget<NotePillsWidget> (state, 600, 100); }
@@ -79,23 +95,29 @@ void paintAlternatesPopover (benchmark::State& state)
     widget.chordChanged (buildChordSnapshot (heldSeventh, {}, 0));
     auto popover = widget.makeAlternatesPopover();
 
-    juce::Image target (juce::Image::ARGB, popover->getWidth(), popover->getHeight(), true, juce::SoftwareImageType());
+    benchsupport::ScaledWindow window (*popover, benchsupport::displayScaleOf (state));
 
     for (auto _ : state)
-    {
-        juce::Graphics g (target);
-        popover->paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (target.getPixelAt (0, 0));
-    }
+        window.paint (true);
 
     popover.reset();
     setActiveChordDefinitions ({});
 }
 } // namespace
 
-BENCHMARK (paintChordName)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
-BENCHMARK (paintAlternatesPopover)->Unit (benchmark::kMicrosecond);
-BENCHMARK (paintNotePills)->Unit (benchmark::kMicrosecond);
-BENCHMARK (paintChromaticStrip)->Unit (benchmark::kMicrosecond);
-BENCHMARK (paintKeyBadge)->Unit (benchmark::kMicrosecond);
-BENCHMARK (paintCircleOfFifths)->Unit (benchmark::kMicrosecond);
+static void everyScaleInputAndLabelMode (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "scale%", "input", "labels" });
+
+    for (const auto labels : { 0, 1, 2, 3 })
+        for (const auto input : { 0, 1 })
+            for (const auto percent : { 100, 200, 150 })
+                b->Args ({ percent, input, labels });
+}
+
+BENCHMARK (paintChordName)->Apply (everyScaleInputAndLabelMode)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintAlternatesPopover)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintNotePills)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintChromaticStrip)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintKeyBadge)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintCircleOfFifths)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);

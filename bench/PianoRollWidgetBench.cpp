@@ -1,8 +1,12 @@
 #include "instruments/MidiFilePlayer.h"
+#include "theory/ChordSnapshot.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 #include "widgets/music/PianoRollWidget.h"
+
+#include "BenchDisplay.h"
+#include "BenchInput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,13 +15,17 @@
 namespace
 {
 // A piano roll of 1200 x 300 logical pixels over 88 keys, falling notes with about 200 bars in
-// its 3-second window, glow on, painted by the framework's software renderer at scale 1.
+// its 3-second window, glow on, painted by the framework's software renderer at the row's
+// display scale.
 constexpr int widgetWidth = 1200, widgetHeight = 300;
 constexpr int visibleNotes = 200;
 
+// A minute of the same density of notes, for the rows in which the file plays.
+constexpr int minuteOfNotes = 4000;
+
 struct RollScene
 {
-    explicit RollScene (int colourMode, int noteCount = visibleNotes)
+    RollScene (float scale, int colourMode, int noteCount = visibleNotes) : window (roll, scale)
     {
         loadEmbeddedFonts();
         appGlowEnabled = true;
@@ -50,62 +58,82 @@ struct RollScene
 
     void paint()
     {
-        juce::Graphics g (target);
-        roll.paintEntireComponent (g, false);
+        window.paint();
+    }
+
+    /** Paints frame after frame while the file plays on: every paint moves the notes on by a
+        frame at 60 Hz, so bars seldom come back on the same fraction of a pixel. */
+    void paintPlaying (benchmark::State& state)
+    {
+        auto position = 1.0;
+        state.counters["bars"] = (double) roll.collectBars().size();
+
+        for (auto _ : state)
+        {
+            position = position > 55.0 ? 1.0 : position + 1.0 / 60.0;
+            player.publishedPosition = position;
+            paint();
+        }
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
     MidiFilePlayer player;
     double seconds = 0.0;
     PianoRollWidget roll { &player, [this] { return seconds; } };
-    juce::Image target { juce::Image::ARGB, widgetWidth, widgetHeight, true, juce::SoftwareImageType() };
+    benchsupport::ScaledWindow window;
 };
 
 void pianoRollPaintFallingAccent (benchmark::State& state)
 {
-    RollScene scene (-1);
-    state.counters["bars"] = (double) scene.roll.collectBars().size();
-
-    for (auto _ : state)
-        scene.paint();
+    RollScene scene (benchsupport::displayScaleOf (state), -1, minuteOfNotes);
+    scene.paintPlaying (state);
 }
 
 void pianoRollPaintFallingRainbow (benchmark::State& state)
 {
-    RollScene scene (0);
+    RollScene scene (benchsupport::displayScaleOf (state), 0, minuteOfNotes);
+    scene.paintPlaying (state);
+}
+
+void pianoRollPaintFallingNoGlow (benchmark::State& state)
+{
+    RollScene scene (benchsupport::displayScaleOf (state), -1, minuteOfNotes);
+    scene.roll.setGlow (0, 1.0f);
+    scene.paintPlaying (state);
+}
+
+// The frame frozen: a repaint with nothing moved.
+void pianoRollPaintFallingStill (benchmark::State& state)
+{
+    RollScene scene (benchsupport::displayScaleOf (state), -1);
     state.counters["bars"] = (double) scene.roll.collectBars().size();
 
     for (auto _ : state)
         scene.paint();
 }
 
-void pianoRollPaintFallingNoGlow (benchmark::State& state)
+// The live trail while the phrase is played: held notes grow from the now line every frame,
+// released ones scroll away.
+void pianoRollPaintLivePlaying (benchmark::State& state)
 {
-    RollScene scene (-1);
-    scene.roll.setGlow (0, 1.0f);
-
-    for (auto _ : state)
-        scene.paint();
-}
-
-// The file playing, with the same density of notes for a minute: every paint moves the notes on
-// by a frame at 60 Hz, so bars seldom come back on the same fraction of a pixel.
-void pianoRollPaintFallingPlaying (benchmark::State& state)
-{
-    RollScene scene (-1, 4000);
-    auto position = 1.0;
+    RollScene scene (benchsupport::displayScaleOf (state), -1);
+    scene.roll.setRollMode (0);
+    int frame = 0;
 
     for (auto _ : state)
     {
-        position = position > 55.0 ? 1.0 : position + 1.0 / 60.0;
-        scene.player.publishedPosition = position;
+        scene.seconds += 1.0 / benchsupport::framesPerSecond;
+        const auto sounding = benchsupport::PlayedPhrase::soundingAt (frame);
+        scene.roll.chordChanged (buildChordSnapshot (sounding, benchsupport::PlayedPhrase::pressedAt (frame), 0));
+        ++frame;
+        scene.roll.tick();
         scene.paint();
     }
 }
 
 void pianoRollIdleTick (benchmark::State& state)
 {
-    RollScene scene (-1);
+    RollScene scene (1.0f, -1);
     scene.roll.setRollMode (0);
 
     for (auto _ : state)
@@ -116,8 +144,10 @@ void pianoRollIdleTick (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (pianoRollPaintFallingAccent)->Unit (benchmark::kMillisecond);
-BENCHMARK (pianoRollPaintFallingRainbow)->Unit (benchmark::kMillisecond);
-BENCHMARK (pianoRollPaintFallingNoGlow)->Unit (benchmark::kMillisecond);
-BENCHMARK (pianoRollPaintFallingPlaying)->Unit (benchmark::kMillisecond);
+// Target: each paint under 2 ms at 100 % and 200 %, under 3 ms at 150 %.
+BENCHMARK (pianoRollPaintFallingAccent)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond);
+BENCHMARK (pianoRollPaintFallingRainbow)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond);
+BENCHMARK (pianoRollPaintFallingNoGlow)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond);
+BENCHMARK (pianoRollPaintFallingStill)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond);
+BENCHMARK (pianoRollPaintLivePlaying)->Apply (benchsupport::atDisplayScales)->Unit (benchmark::kMillisecond);
 BENCHMARK (pianoRollIdleTick)->Unit (benchmark::kMicrosecond);

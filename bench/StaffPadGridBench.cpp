@@ -4,6 +4,9 @@
 #include "widgets/music/MusicStaffWidget.h"
 #include "widgets/music/PadGridWidget.h"
 
+#include "BenchDisplay.h"
+#include "BenchInput.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -15,16 +18,38 @@ ChordSnapshot snapshotOf (std::vector<int> notes)
     return snapshot;
 }
 
-/** Paints a widget into a software image again and again, after one warm-up paint that fills
-    the glyph and glow caches. */
-void paintRepeatedly (benchmark::State& state, juce::Component& widget)
+/** The rows: every display scale, with the chord unchanged (input 0) or a change of the played
+    phrase before every paint (input 1). */
+void everyScaleAndInput (benchmark::internal::Benchmark* b)
 {
-    juce::Image target (juce::Image::ARGB, widget.getWidth(), widget.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (target);
-    widget.paintEntireComponent (g, false);
+    b->ArgNames ({ "scale%", "input" });
+
+    for (const auto input : { 0, 1 })
+        for (const auto percent : { 100, 200, 150 })
+            b->Args ({ percent, input });
+}
+
+/** Paints a widget into a software image at the row's display scale again and again, after one
+    warm-up paint that fills the glyph and glow caches; while the row plays, the widget hears
+    the phrase's next change before each paint. */
+template <typename Widget>
+void paintRepeatedly (benchmark::State& state, Widget& widget)
+{
+    benchsupport::ScaledWindow window (widget, benchsupport::displayScaleOf (state));
+    window.paint();
+    const auto playing = state.range (1) == 1;
+    int played = 0;
 
     for (auto _ : state)
-        widget.paintEntireComponent (g, false);
+    {
+        if (playing)
+        {
+            played = benchsupport::PlayedPhrase::nextChange (played);
+            widget.chordChanged (snapshotOf (benchsupport::PlayedPhrase::soundingAt (played)));
+        }
+
+        window.paint();
+    }
 }
 
 // The grand staff at 600 x 400 with a six-note chord: seconds, accidentals and ledger lines.
@@ -63,5 +88,5 @@ void padGridPaintEightByEightGlow (benchmark::State& state)
 }
 }
 
-BENCHMARK (staffPaintGrandSixNotes)->Unit (benchmark::kMicrosecond);
-BENCHMARK (padGridPaintEightByEightGlow)->Unit (benchmark::kMicrosecond);
+BENCHMARK (staffPaintGrandSixNotes)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);
+BENCHMARK (padGridPaintEightByEightGlow)->Apply (everyScaleAndInput)->Unit (benchmark::kMicrosecond);

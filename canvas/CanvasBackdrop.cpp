@@ -118,9 +118,42 @@ void CanvasBackdrop::paint (juce::Graphics& g)
     g.fillAll();
 }
 
+bool CanvasBackdrop::isTargetWindowOnScreen() const
+{
+    auto* watched = target.getComponent();
+
+    if (watched == nullptr || ! isTargetShowing())
+        return false;
+
+    // The window manager leaves this window alone: it does not hide it with the main window when
+    // that is minimised or the user moves to another desktop, so that is watched for here.
+    auto* window = watched->getTopLevelComponent();
+    return ! window->isOnDesktop() || DesktopWindowStacking::isShownOnCurrentDesktop (*window);
+}
+
 void CanvasBackdrop::timerCallback()
 {
+    if (! isTargetWindowOnScreen())
+    {
+        // Left on screen, it would stand alone where the main window was and take its clicks.
+        if (isVisible())
+        {
+            setVisible (false);
+            behindTarget = false;
+        }
+
+        return;
+    }
+
     followTarget();
+
+    if (! isVisible())
+    {
+        setVisible (true);
+        tickCount = 0;
+        moveBehindTarget();
+        return;
+    }
 
     if (++tickCount >= ticksPerZOrderCheck)
     {

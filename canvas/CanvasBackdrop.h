@@ -10,7 +10,9 @@
     It ignores mouse clicks and key presses and has no taskbar button, and the window manager
     leaves it alone, so it is placed directly below the target's window (or the window manager's
     frame around it) without asking. The target's window may still be raised or lowered by the
-    window manager, so the order is re-asserted once a second. Message thread only. */
+    window manager, so the order is re-asserted once a second. For the same reason it hides itself
+    while the target's window is minimised, unmapped or on another desktop, and comes back beneath
+    it when the window does. Message thread only. */
 class CanvasBackdrop final : public juce::Component,
                              public juce::Timer,
                              public juce::ComponentListener
@@ -54,6 +56,7 @@ public:
 
 private:
     bool isTargetShowing() const;
+    bool isTargetWindowOnScreen() const;
     void moveBehindTarget();
 
     juce::Image tile;

@@ -187,8 +187,12 @@ bool WidgetCanvas::loadWorkingLayout()
     if (file == juce::File() || ! file.exists())
         return false;
 
-    auto wasRead = false;
-    const auto element = parseLayoutFile (file, wasRead);
+    // The working layout is saved after every edit: a file that is there but cannot be read is
+    // kept aside rather than taken for none and overwritten.
+    juce::MemoryBlock data;
+    const auto wasRead = platform::readOwnFileKeepingAside (file, WidgetCanvas::maxLayoutFileBytes, data, "Layouts")
+                         == platform::OwnFileRead::read;
+    const auto element = wasRead ? platform::parseXmlText (data.getData(), data.getSize()) : nullptr;
 
     if (element == nullptr)
     {

@@ -64,6 +64,10 @@ void WidgetCanvas::endGesture()
         return;
 
     recordUndoStep (gestureStart);
+
+    // The drag is a step of its own: a small change after it starts a new burst instead of
+    // joining the one before the drag.
+    editBurstOpen = false;
 }
 
 void WidgetCanvas::restoreStep (std::vector<juce::String>& from, std::vector<juce::String>& to)

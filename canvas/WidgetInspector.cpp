@@ -4,6 +4,7 @@
 #include "canvas/VizWidget.h"
 #include "instruments/MidiInputDevices.h"
 #include "ui/AccentPaint.h"
+#include "ui/DesktopCallOut.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
@@ -414,7 +415,7 @@ void WidgetInspector::openColourPicker()
     picker->addChangeListener (this);
     colourPicker = picker.get();
 
-    juce::CallOutBox::launchAsynchronously (std::move (picker), accentBox.getScreenBounds(), nullptr);
+    launchDesktopCallOut (std::move (picker), accentBox.getScreenBounds(), *this);
 }
 
 void WidgetInspector::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -327,6 +327,14 @@ void AlphaVideoEncoder::cancelIo()
         process->cancelIo();
 }
 
+void AlphaVideoEncoder::abandon()
+{
+    cancelIo();
+
+    if (process != nullptr)
+        process->kill();
+}
+
 //==============================================================================
 bool AlphaVideoEncoder::finish()
 {

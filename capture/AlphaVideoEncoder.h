@@ -72,6 +72,10 @@ public:
     /** Ends every wait and write in progress; later ones fail at once. */
     void cancelIo();
 
+    /** For an ffmpeg that stopped taking input: cancelIo, then ends ffmpeg; finish then keeps
+        what it wrote. From any thread while the encoder exists. */
+    void abandon();
+
     /** Closes the inputs, waits for ffmpeg (ending it after the wait) and says whether the file
         was made. The log is deleted; the output file never is. */
     bool finish();

@@ -209,6 +209,10 @@ bool AudioRecorder::startTake (double sampleRate, const juce::Array<int>& trackI
         local.slots[(size_t) j] = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (counted.release(),
                                                                                               writerThread,
                                                                                               takeBufferSamples);
+
+        // The header is brought up to date about once a second, so a take cut short by a kill or
+        // a power cut is still a file every reader plays up to that point.
+        local.slots[(size_t) j]->setFlushInterval (juce::jmax (1, juce::roundToInt (sampleRate)));
     }
 
     {

@@ -1,5 +1,6 @@
 #include "capture/CaptureReaper.h"
 
+#include "platform/CrashSignals.h"
 #include "platform/ModulePinning.h"
 
 namespace
@@ -108,6 +109,8 @@ int CaptureReaper::queueSize() const
 
 void CaptureReaper::run()
 {
+    platform::ensureAlternateSignalStack();
+
     for (;;)
     {
         std::unique_ptr<CameraCapture> next;

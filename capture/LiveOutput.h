@@ -2,14 +2,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Publishes the program's window to other programs as a shared texture.
+/** Publishes the program's window to other programs as a live picture stream.
 
     Threads: every call on the message thread. */
 class LiveOutput
 {
 public:
-    /** The texture-sharing system behind the output, as users know it. */
-    static constexpr const char* backendName = "Spout";
+    /** The picture-sharing system behind the output, as users know it. */
+    static constexpr const char* backendName = "PipeWire";
+
+    /** Why live output cannot run where the system has no such service running. */
+    static constexpr const char* unsupportedText = "Live output needs a running PipeWire server.";
 
     /** The sender names receivers list: the straight one, and the premultiplied one that the
         premultiplied and both modes publish. */

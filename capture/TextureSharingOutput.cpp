@@ -14,6 +14,11 @@ juce::String logPrefix()
 {
     return juce::String (LiveOutput::backendName) + ": ";
 }
+
+juce::String senderFailure (const juce::String& name)
+{
+    return "Could not create the " + juce::String (LiveOutput::backendName) + " sender " + quoted (name) + ".";
+}
 } // namespace
 
 TextureSharingOutput::TextureSharingOutput (LiveOutputLayers layersToUse)
@@ -39,18 +44,15 @@ TextureSharingOutput::~TextureSharingOutput()
 
 bool TextureSharingOutput::isSupported()
 {
-    static const bool supported = []
+    static const bool framesSupported = []
     {
-        auto platformLayers = LiveOutputLayers::platform();
-
-        if (platformLayers.kit == nullptr || ! platformLayers.kit->isSupported())
-            return false;
-
-        auto source = platformLayers.createFrameSource();
+        auto source = WindowFrameSource::create();
         return source != nullptr && source->isSupported();
     }();
 
-    return supported;
+    // The kit is asked each time: its answer comes later than the first question.
+    const auto kit = TextureSenderKit::platform();
+    return framesSupported && kit != nullptr && kit->isSupported();
 }
 
 std::unique_ptr<LiveOutput> TextureSharingOutput::create()
@@ -130,10 +132,10 @@ bool TextureSharingOutput::start (juce::ComponentPeer* windowToPublish,
         buildUnpremultiplyShaders();
 
     if (s.straightEnabled && ! openSender (s.straightSender.get(), s.senderName, straightNameInUse))
-        return fail (error, "Could not create the Spout sender " + quoted (s.senderName) + ".");
+        return fail (error, senderFailure (s.senderName));
 
     if (s.premultipliedEnabled && ! openSender (s.premultipliedSender.get(), s.premultipliedName, premultipliedNameInUse))
-        return fail (error, "Could not create the Spout sender " + quoted (s.premultipliedName) + ".");
+        return fail (error, senderFailure (s.premultipliedName));
 
     if (! setupCapture (error))
     {
@@ -192,6 +194,7 @@ bool TextureSharingOutput::openSender (TextureSenderKit::Sender* sender, const j
         return false;
 
     sender->setFormat (TextureSenderKit::TextureFormat::bgra8);
+    sender->setFrameRate (framesPerSecond);
 
     if (nameInUse != name)
         logLine (logPrefix() + "the name " + quoted (name) + " is taken; publishing as " + quoted (nameInUse) + ".");
@@ -222,6 +225,10 @@ bool TextureSharingOutput::setupCapture (juce::String& error)
     s.dpi = frameSource->dpiFor (window);
     s.source = frameSource.get();
     frameSource->setBorderRequired (false);
+
+    // Receivers get what the contents cover, with the canvas's own alpha, not the window's opaque
+    // background behind it.
+    frameSource->setClearBackground (true);
 
     const auto frameRun = s.run.load();
     auto callback = [state = shared, frameRun] (const WindowFrameSource::Frame& frame)
@@ -294,6 +301,28 @@ void TextureSharingOutput::stop()
 bool TextureSharingOutput::isRunning() const
 {
     return shared->running;
+}
+
+bool TextureSharingOutput::hasReceivers() const
+{
+    auto& s = *shared;
+
+    if (! s.running)
+        return false;
+
+    const std::lock_guard<std::mutex> sl (s.frameLock);
+
+    for (auto* sender : { s.straightEnabled ? s.straightSender.get() : nullptr,
+                          s.premultipliedEnabled ? s.premultipliedSender.get() : nullptr })
+        if (sender != nullptr && sender->hasReceivers())
+            return true;
+
+    return false;
+}
+
+bool TextureSharingOutput::canReportReceivers() const
+{
+    return layers.kit != nullptr && layers.kit->canReportReceivers();
 }
 
 bool TextureSharingOutput::isAnnounced() const

@@ -23,8 +23,9 @@ public:
     /** Stops, then lets go of the senders. */
     ~TextureSharingOutput() override;
 
-    /** Whether this system can publish: the platform's kit and window frames. Asked once per
-        process; call on the message thread. */
+    /** Whether this system can publish: the platform's kit and window frames. Never waits: the
+        kit finds out on a worker whether its service runs, and says no until it knows. Call on the
+        message thread. */
     static bool isSupported();
 
     /** A new output on the platform's layers when supported; else none. */
@@ -39,9 +40,8 @@ public:
     void stop() override;
     bool isRunning() const override;
 
-    // The kit tells no sender whether anyone reads it.
-    bool hasReceivers() const override { return false; }
-    bool canReportReceivers() const override { return false; }
+    bool hasReceivers() const override;
+    bool canReportReceivers() const override;
 
     bool isAnnounced() const override;
     juce::StringArray senderNames() const override;

@@ -48,6 +48,11 @@ public:
 
     virtual bool isRecording() const = 0;
 
+    /** Whether the take's sound thread may still call the audio pull: from a start until the
+        finishing of the stopped take has ended that thread (before its finished callback is
+        posted). */
+    virtual bool isPullingAudio() const = 0;
+
     /** Whether an opaque H.264 take can go into a QuickTime (.mov) file; when not, such takes are
         written as MPEG-4 (.mp4). */
     virtual bool canWriteH264InMov() const = 0;

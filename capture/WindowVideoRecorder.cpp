@@ -1,6 +1,7 @@
 #include "capture/WindowVideoRecorder.h"
 
 #include "log/Log.h"
+#include "platform/CrashSignals.h"
 #include "platform/MovieFile.h"
 #include "platform/PowerThrottling.h"
 
@@ -34,6 +35,11 @@ bool WindowVideoRecorder::isRecording() const
     return recording.load();
 }
 
+bool WindowVideoRecorder::isPullingAudio() const
+{
+    return soundThreadAlive.load();
+}
+
 void WindowVideoRecorder::stop()
 {
     const auto wasRecording = recording.exchange (false);
@@ -46,7 +52,11 @@ void WindowVideoRecorder::stop()
     // message thread does not wait for.
     beginStop();
     joinFinisher();
-    finisher = std::thread ([this, wasRecording, wasStarting] { finishTake (wasRecording, wasStarting); });
+    finisher = std::thread ([this, wasRecording, wasStarting]
+    {
+        platform::ensureAlternateSignalStack();
+        finishTake (wasRecording, wasStarting);
+    });
 }
 
 void WindowVideoRecorder::joinFinisher()
@@ -197,6 +207,7 @@ bool WindowVideoRecorder::start (juce::ComponentPeer* peer, const VideoTakeSetti
     if (settings.withAudio && audioPull != nullptr)
     {
         audioRunning = true;
+        soundThreadAlive = true;
         audioThread = std::thread ([this] { audioLoop(); });
     }
 
@@ -249,9 +260,36 @@ void WindowVideoRecorder::beginStop()
         frameSource->haltFrames();
 }
 
+void WindowVideoRecorder::watchFinishDeadline()
+{
+    std::unique_lock<std::mutex> lock (deadlineLock);
+
+    if (deadlineWake.wait_for (lock, std::chrono::milliseconds (finishLimitMs), [this] { return finishDone; }))
+        return;
+
+    // ffmpeg has stopped taking input (it hangs, or the system stopped it): every write waiting
+    // for it is let go and it is ended, so the take ends with what reached the file.
+    logLine ("Video: the take could not be finished within " + juce::String (finishLimitMs / 1000.0, 1)
+             + " s -- ffmpeg stopped taking input; ending it and keeping what was written.");
+
+    if (sinkWriter != nullptr)
+        sinkWriter->abandon();
+
+    if (encoder != nullptr)
+        encoder->abandon();
+}
+
 void WindowVideoRecorder::finishTake (bool wasRecording, bool wasStarting)
 {
     const auto stoppedAt = stopTime.load();
+
+    // The writers stay until the deadline's watch has ended: it may abandon them meanwhile.
+    {
+        const std::lock_guard<std::mutex> sl (deadlineLock);
+        finishDone = false;
+    }
+
+    std::thread deadline ([this] { watchFinishDeadline(); });
 
     // Frames stop before the audio: a frame handler can be waiting for ffmpeg, which reads no
     // picture until every audio input has given it its first samples.
@@ -316,6 +354,8 @@ void WindowVideoRecorder::finishTake (bool wasRecording, bool wasStarting)
     if (audioThread.joinable())
         audioThread.join();
 
+    soundThreadAlive = false;
+
     if (watchThread.joinable())
         watchThread.join();
 
@@ -330,10 +370,7 @@ void WindowVideoRecorder::finishTake (bool wasRecording, bool wasStarting)
     auto ok = false;
 
     if (encoder != nullptr)
-    {
         ok = encoder->finish();
-        encoder.reset();
-    }
 
     if (sinkWriter != nullptr && ! finalizing.exchange (true))
     {
@@ -345,6 +382,15 @@ void WindowVideoRecorder::finishTake (bool wasRecording, bool wasStarting)
         ok = sinkWriter->finalize();
     }
 
+    {
+        const std::lock_guard<std::mutex> sl (deadlineLock);
+        finishDone = true;
+    }
+
+    deadlineWake.notify_all();
+    deadline.join();
+
+    encoder.reset();
     sinkWriter.reset();
 
     const auto lostFrames = alphaMode ? writeFailures.load() : lostVideoFrames.load();
@@ -360,6 +406,9 @@ void WindowVideoRecorder::finishTake (bool wasRecording, bool wasStarting)
     // A complete take becomes one ordinary file; written in pieces, it plays as it is otherwise.
     if (ok && layers.finishMovie != nullptr)
         layers.finishMovie (ffmpeg, settings.outputPath);
+
+    if (wasRecording && ok)
+        logLine ("Video: take saved: " + settings.outputPath.getFileName());
 
     if (wasRecording)
     {

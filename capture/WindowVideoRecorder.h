@@ -36,6 +36,11 @@ public:
 
     void stop() override;
     bool isRecording() const override;
+    bool isPullingAudio() const override;
+
+    /** How long finishing a stopped take may take, 30 s unless a test shortens it: past it, an
+        ffmpeg that stopped taking input is ended and what it wrote is kept. */
+    void setFinishTimeLimit (int milliseconds) noexcept   { finishLimitMs = milliseconds; }
 
     /** The media sink writer picks the container from the file's extension, with the same H.264
         and AAC streams in either. */
@@ -59,6 +64,7 @@ private:
     void finish (bool force);
     void beginStop();
     void finishTake (bool wasRecording, bool wasStarting);
+    void watchFinishDeadline();
     void joinFinisher();
     void stopOnWriterFailure();
     void post (std::function<void()> message);
@@ -126,6 +132,7 @@ private:
     std::atomic<bool> finalizing { false };
     std::atomic<bool> audioComplete { false }; // the sound reached the stop (a silent tail: the picture's end)
     std::atomic<bool> writerFailed { false };  // a stop for a failed writer was posted
+    std::atomic<bool> soundThreadAlive { false }; // the take's sound thread may still call the pull
     bool finished = false;     // under frameLock
     bool alphaMode = false;    // set by start before frames flow
     bool throttleHeld = false; // message thread
@@ -138,6 +145,12 @@ private:
     // Wakes the keepalive and size-limit threads when they are told to end.
     std::mutex wakeLock;
     std::condition_variable wake;
+
+    // Ends a finish that ffmpeg holds up past the time limit.
+    int finishLimitMs = 30000;
+    std::mutex deadlineLock;
+    std::condition_variable deadlineWake;
+    bool finishDone = false; // under deadlineLock
 
     std::thread audioThread, watchThread, keepaliveThread;
     std::thread finisher; // finishes a stopped take; joined by the next start and the destructor

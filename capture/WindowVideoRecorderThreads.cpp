@@ -1,5 +1,7 @@
 #include "capture/WindowVideoRecorder.h"
 
+#include "platform/CrashSignals.h"
+
 #include <chrono>
 #include <limits>
 
@@ -27,6 +29,7 @@ constexpr double leadInSeconds = 2.0;
 
 void WindowVideoRecorder::audioLoop()
 {
+    platform::ensureAlternateSignalStack();
     const auto rate = audioRate;
     const auto channels = 2 * trackCount;
     std::vector<float> block ((size_t) audioBlockFrames * (size_t) channels);
@@ -244,6 +247,7 @@ void WindowVideoRecorder::sendAudioToSink (const float* interleaved, int frames,
 //==============================================================================
 void WindowVideoRecorder::keepaliveLoop()
 {
+    platform::ensureAlternateSignalStack();
     std::unique_lock<std::mutex> wait (wakeLock);
 
     while (keepaliveRunning.load())
@@ -276,6 +280,7 @@ void WindowVideoRecorder::keepaliveLoop()
 
 void WindowVideoRecorder::sizeWatchLoop (int take)
 {
+    platform::ensureAlternateSignalStack();
     std::unique_lock<std::mutex> wait (wakeLock);
 
     while (watchRunning.load())

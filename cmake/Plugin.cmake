@@ -77,6 +77,12 @@ if (TONEFOLD_USE_FFTW)
     target_link_libraries (Tonefold PUBLIC PkgConfig::TONEFOLD_FFTW)
 endif()
 
+# Live output publishes the window as PipeWire video streams. Only the headers are used at build
+# time: the library itself (libpipewire-0.3.so.0) is loaded when live output is first asked for, so
+# the program and the plug-in still start where PipeWire is missing.
+pkg_check_modules (TONEFOLD_PIPEWIRE REQUIRED libpipewire-0.3)
+target_include_directories (Tonefold SYSTEM PUBLIC ${TONEFOLD_PIPEWIRE_INCLUDE_DIRS})
+
 # Crash records name the source file and line of each frame of the program's own code, read
 # from its debug information through elfutils' libdw the next time the record is read.
 pkg_check_modules (TONEFOLD_DW REQUIRED IMPORTED_TARGET libdw)

@@ -13,9 +13,14 @@ endforeach()
 # widgets/ holds widgets/music and widgets/analysis.
 list (REMOVE_DUPLICATES TONEFOLD_SOURCES)
 
-# The standalone hooks' installer belongs to the application alone: the plug-in must not contain it.
-set (TONEFOLD_STANDALONE_ONLY_SOURCES "${CMAKE_SOURCE_DIR}/app/StandaloneHooksInstaller.cpp")
+# The standalone hooks' installer and the application object belong to the application alone: the
+# plug-in must not contain them.
+set (TONEFOLD_STANDALONE_ONLY_SOURCES
+    "${CMAKE_SOURCE_DIR}/app/StandaloneApplication.cpp"
+    "${CMAKE_SOURCE_DIR}/app/StandaloneHooksInstaller.cpp")
 list (REMOVE_ITEM TONEFOLD_SOURCES ${TONEFOLD_STANDALONE_ONLY_SOURCES})
 
 target_sources (Tonefold PRIVATE ${TONEFOLD_SOURCES})
 target_sources (Tonefold_Standalone PRIVATE ${TONEFOLD_STANDALONE_ONLY_SOURCES})
+# The application object is our own (app/StandaloneApplication.cpp), not the framework's.
+target_compile_definitions (Tonefold_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)

@@ -95,3 +95,8 @@ set_tests_properties (IncludesStayInTheirLayers PROPERTIES LABELS layers)
 add_test (NAME XmlIsParsedOnlyThroughTheSafeReader
     COMMAND ${CMAKE_COMMAND} -DTONEFOLD_SOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/CheckXmlReaders.cmake)
 set_tests_properties (XmlIsParsedOnlyThroughTheSafeReader PROPERTIES LABELS layers)
+
+# No program code hands a file to the desktop through the framework's shell commands.
+add_test (NAME FilesReachTheDesktopOnlyThroughItsOpener
+    COMMAND ${CMAKE_COMMAND} -DTONEFOLD_SOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/CheckDesktopOpeners.cmake)
+set_tests_properties (FilesReachTheDesktopOnlyThroughItsOpener PROPERTIES LABELS layers)

@@ -1,5 +1,6 @@
 #include "diagnostics/BackendClient.h"
 
+#include "platform/CrashSignals.h"
 #include "platform/ModulePinning.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -35,6 +36,7 @@ public:
 private:
     void run()
     {
+        platform::ensureAlternateSignalStack();
         juce::Thread::setCurrentThreadName ("Tonefold Backend");
 
         for (;;)

@@ -148,6 +148,12 @@ void BugReportDialog::show (const juce::String& emailPreFill, const juce::String
     if (emailEditor.isEmpty() && emailPreFill.isNotEmpty())
         emailEditor.setText (emailPreFill.substring (0, maxEmailLength), false);
 
+    serverMissing = ! BugReporter::isConfigured();
+
+    // The user learns that a report cannot go anywhere before writing one, not after pressing Send.
+    if (state == editing && serverMissing)
+        setStatus (BugReporter::notConfiguredMessage, true);
+
     setVisible (true);
     // Focus is only given to what is on the screen; an owner not yet on it gets it later.
     toFront (isShowing());
@@ -276,7 +282,12 @@ void BugReportDialog::setStatus (const juce::String& text, bool isError)
 void BugReportDialog::descriptionChanged()
 {
     if (statusIsError)
-        setStatus ({}, false);
+    {
+        if (serverMissing)
+            setStatus (BugReporter::notConfiguredMessage, true);
+        else
+            setStatus ({}, false);
+    }
 
     updateSendEnablement();
 }

@@ -25,7 +25,8 @@ public:
     /** Called once per send for the report's diagnostics; may be empty (then none are sent). */
     std::function<juce::DynamicObject::Ptr()> systemInfoProvider;
 
-    /** Fills the fields that are empty with the pre-fills, shows the dialog and focuses it. */
+    /** Fills the fields that are empty with the pre-fills, shows the dialog and focuses it. With
+        no server to send reports to, the status line says so at once, before anything is typed. */
     void show (const juce::String& emailPreFill, const juce::String& descriptionPreFill);
 
     /** Hides the dialog; after a sent report also clears the description for the next one. */
@@ -66,6 +67,7 @@ private:
 
     int state = editing;
     bool statusIsError = false;
+    bool serverMissing = false;     // no server to send to: the status line says so while editing
 
     juce::Label titleLabel;
     juce::Label promptLabel;

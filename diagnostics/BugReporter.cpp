@@ -16,7 +16,6 @@ constexpr const char* rateLimitMessage = "Too many reports have been sent recent
 constexpr const char* emailMessage = "That email address doesn't look right.";
 constexpr const char* descriptionMessage = "Please keep the description under 5000 characters.";
 constexpr const char* refusedMessage = "The server couldn't accept the report. Please try again later.";
-constexpr const char* notConfiguredMessage = "Bug reports are not set up in this build: no server address is configured.";
 
 /** A property of an object, or void when the value is not an object or lacks it. */
 juce::var propertyOf (const juce::var& object, const juce::Identifier& name)
@@ -271,6 +270,11 @@ void BugReporter::postResult (Result result, AliveToken alive, ResultCallback ca
         if (alive->load() && callback != nullptr)
             callback (result);
     });
+}
+
+bool BugReporter::isConfigured()
+{
+    return BackendClient::settings().isConfigured();
 }
 
 BugReporter::Result BugReporter::notConfiguredResult()

@@ -98,6 +98,13 @@ public:
     /** The answer when no backend is configured; logs that once per process. */
     static Result notConfiguredResult();
 
+    /** What the user is told when no backend is configured. */
+    static constexpr const char* notConfiguredMessage
+        = "Bug reports are not set up in this build: no server address is configured.";
+
+    /** Whether reports have somewhere to go (the backend settings name a server). */
+    static bool isConfigured();
+
 private:
     BugReporter() = delete;
 };

@@ -2,6 +2,7 @@
 
 #include "canvas/BackdropPicture.h"
 #include "log/Log.h"
+#include "platform/CrashSignals.h"
 #include "ui/ApproxEqual.h"
 
 #include <condition_variable>
@@ -54,6 +55,8 @@ public:
 private:
     void run (const std::weak_ptr<Decoder>& weakSelf)
     {
+        platform::ensureAlternateSignalStack();
+
         for (;;)
         {
             juce::String path;

@@ -30,7 +30,7 @@ void TonefoldEditor::attachCanvasCallbacks()
 
         const auto* entry = findWidgetCatalogueEntry (typeId);
         const auto name = entry != nullptr ? entry->displayName.toLowerCase() : typeId;
-        recordOverlay.showMessage ("Saved as the default " + name, confirmationToastMs);
+        noticeLayer().showMessage ("Saved as the default " + name, confirmationToastMs);
     };
 
     canvas->getWidgetDefaults = [this] (const juce::String& typeId) -> const juce::XmlElement*

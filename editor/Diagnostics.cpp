@@ -60,7 +60,7 @@ juce::DynamicObject::Ptr TonefoldEditor::buildDiagnosticsSnapshot()
 
     // The audio device belongs to the application; a host keeps its own.
     if (isStandaloneEditor())
-        sources.deviceManagerHook = standaloneDeviceManagerHook;
+        sources.deviceManagerHook = standaloneDeviceManager;
 
     sources.midiInputs = midiInputSelection.getAvailableMidiInputs();
     sources.isMidiInputListening = [this, inputs = sources.midiInputs] (const juce::String& identifier)

@@ -181,8 +181,15 @@ void TonefoldEditor::keepLiveOutput()
     if (! (windowAttached || (! isStandaloneEditor() && peer != nullptr)))
         return;
 
+    // Whether the system can publish is found out in the background after the first question; the
+    // options are told on the first tick and again whenever the answer changes.
+    const auto available = processor.isLiveOutputAvailable();
+
+    if (liveOutputAvailableSeen != available)
+        updateLiveOutputStatus();
+
     const auto now = clocks.nowMillisecondCounter();
-    const auto wanted = processor.syphonEnabled && processor.isLiveOutputAvailable()
+    const auto wanted = processor.syphonEnabled && available
                         && liveOutputFailures < maxLiveOutputFailures && now >= liveOutputRetryAtMs;
     const auto running = processor.isLiveOutputRunning();
 
@@ -274,10 +281,6 @@ void TonefoldEditor::checkAudioOutputPin()
 
 void TonefoldEditor::watchAudioCallback()
 {
-    // A reopen under way is not a stall.
-    if (audioOutputPin.isReopeningAudioDevice())
-        return;
-
     const auto count = processor.audioCallbackCount.load (std::memory_order_relaxed);
 
     if (count != lastAudioCallbackCount)
@@ -301,26 +304,31 @@ void TonefoldEditor::watchAudioCallback()
     logLine ("Audio: callback is not advancing -- forcing a device close+reopen (attempt "
              + juce::String (audioReopenAttempts) + "/" + juce::String (maxAudioReopens) + ")");
 
-    // Closing the device stops the MIDI-file player; it goes on from here once the device is back.
+    // Closing the device stops the MIDI-file player; it goes on from here once the device is back,
+    // if it was playing and the same file is still loaded.
     const auto playing = processor.player.playing.load();
     playerResumePosition = playing ? processor.player.getPosition() : -1.0;
+    playerResumeFile = playing ? processor.playerFile.get() : juce::String();
 
-    // The driver takes a second or more: the frames go on meanwhile.
-    if (! audioOutputPin.reopenAudioDevice())
-        playerResumePosition = -1.0;
+    // On this thread: the device's release and prepare (a hosted plug-in's too) belong here.
+    // The resume happens within, in audioDeviceReopened; nothing is left to resume afterwards.
+    audioOutputPin.reopenAudioDevice();
+    playerResumePosition = -1.0;
+    playerResumeFile.clear();
 }
 
 void TonefoldEditor::audioDeviceReopened()
 {
     audioStallTicks = 0;
 
-    if (playerResumePosition >= 0.0 && processor.player.loaded.load())
+    if (playerResumePosition >= 0.0 && processor.player.loaded.load() && processor.playerFile.get() == playerResumeFile)
     {
         processor.player.requestSeek (playerResumePosition);
         processor.player.setPlaying (true);
     }
 
     playerResumePosition = -1.0;
+    playerResumeFile.clear();
     updateSourceStatus();
 }
 
@@ -459,48 +467,50 @@ void TonefoldEditor::updateVideoTake()
 {
     const auto rec = processor.isVideoTakeActive();
 
-    if (rec == videoTakeSeen)
-        return;
+    if (rec != videoTakeSeen)
+    {
+        if (rec)
+        {
+            videoWorstGapMs = 0;
+            videoSlowTicks = 0;
+            videoTakeIdSeen = processor.getVideoTakeId();
+        }
+        else
+        {
+            logLine ("Video: UI tick during the take -- worst gap " + juce::String (videoWorstGapMs) + " ms, "
+                     + juce::String (videoSlowTicks) + " over 100 ms.");
+            finishedVideoFile = juce::File();
+        }
+
+        optionsPanel.setVideoRecordingState (rec);
+        videoTakeSeen = rec;
+    }
 
     if (rec)
+        return;
+
+    // The take's own result, taken once, also when it comes after the take was seen to end: a take
+    // that saved nothing names no file, and a result of another take is not this one's.
+    TonefoldProcessor::VideoTakeResult result;
+
+    if (! processor.takeVideoTakeResult (result) || result.takeId != videoTakeIdSeen)
+        return;
+
+    // A pending error is the take's story: the file is not reported as saved.
+    if (! processor.hasVideoErrorPending())
+        finishedVideoFile = result.file;
+
+    if (finishedVideoFile != juce::File())
+        announceSavedFile (finishedVideoFile.getFullPathName(), 1);
+
+    processor.videoStoppedAtLimit = false;
+
+    if (result.stoppedAtLimit && finishedVideoFile != juce::File())
     {
-        videoWorstGapMs = 0;
-        videoSlowTicks = 0;
-        videoTakeIdSeen = processor.getVideoTakeId();
+        const auto text = "Stopped at the " + juce::String (result.sizeLimitMB) + " MB size limit";
+        optionsPanel.setVideoStatus (text, false);
+        noticeLayer().showMessage (text, noticeToastMs);
     }
-    else
-    {
-        logLine ("Video: UI tick during the take -- worst gap " + juce::String (videoWorstGapMs) + " ms, "
-                 + juce::String (videoSlowTicks) + " over 100 ms.");
-
-        finishedVideoFile = juce::File();
-
-        // The take's own result, taken once: a take that saved nothing names no file, and a result
-        // of another take is not this one's.
-        TonefoldProcessor::VideoTakeResult result;
-
-        if (processor.takeVideoTakeResult (result) && result.takeId == videoTakeIdSeen)
-        {
-            // A pending error is the take's story: the file is not reported as saved.
-            if (! processor.hasVideoErrorPending())
-                finishedVideoFile = result.file;
-
-            if (finishedVideoFile != juce::File())
-                announceSavedFile (finishedVideoFile.getFullPathName(), 1);
-
-            processor.videoStoppedAtLimit = false;
-
-            if (result.stoppedAtLimit && finishedVideoFile != juce::File())
-            {
-                const auto text = "Stopped at the " + juce::String (result.sizeLimitMB) + " MB size limit";
-                optionsPanel.setVideoStatus (text, false);
-                recordOverlay.showMessage (text, noticeToastMs);
-            }
-        }
-    }
-
-    optionsPanel.setVideoRecordingState (rec);
-    videoTakeSeen = rec;
 }
 
 void TonefoldEditor::showPostedNotices()
@@ -510,11 +520,11 @@ void TonefoldEditor::showPostedNotices()
     if (processor.takeVideoError (text))
     {
         optionsPanel.setVideoStatus (text, true);
-        recordOverlay.showWarning (text, videoErrorToastMs);
+        noticeLayer().showWarning (text, videoErrorToastMs);
     }
 
     if (processor.takeInputNotice (text))
-        recordOverlay.showWarning (text, noticeToastMs);
+        noticeLayer().showWarning (text, noticeToastMs);
 }
 
 //==============================================================================

@@ -208,7 +208,7 @@ void TonefoldEditor::handleScanProgress (int done, int total, const juce::String
 void TonefoldEditor::handleInstrumentNotice (const juce::String& message)
 {
     logLine ("External instrument: " + message);
-    recordOverlay.showWarning (message, noticeDurationMs);
+    noticeLayer().showWarning (message, noticeDurationMs);
     updateInstrumentButton();
     resized();
 }

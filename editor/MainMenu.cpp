@@ -167,6 +167,6 @@ void TonefoldEditor::showPanicResult (int releasedBefore)
 {
     const auto released = processor.releasedNoteCount.load() - releasedBefore;
 
-    recordOverlay.showMessage (sourcemenus::panicResultText (released), panicNoticeMs);
+    noticeLayer().showMessage (sourcemenus::panicResultText (released), panicNoticeMs);
     logLine ("Panic: released " + juce::String (released) + " note(s)");
 }

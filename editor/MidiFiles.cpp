@@ -1,5 +1,6 @@
 #include "editor/TonefoldEditor.h"
 
+#include "platform/DesktopFiles.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -54,7 +55,7 @@ void TonefoldEditor::handleMidiFileMenuResult (int id)
 
         case revealFileId:
             if (const auto path = processor.playerFile.get(); juce::File::isAbsolutePath (path))
-                juce::File (path).revealToUser();
+                handFileToDesktop (DesktopFileAction::reveal, juce::File (path));
             break;
 
         case ejectFileId:       ejectMidiFile(); break;
@@ -90,7 +91,7 @@ void TonefoldEditor::loadMidiFile (const juce::File& file)
 
     if (! processor.loadMidiFile (file.getFullPathName(), error))
     {
-        recordOverlay.showWarning (error.isNotEmpty() ? error : juce::String ("Could not load that MIDI file"), fileNoticeMs);
+        noticeLayer().showWarning (error.isNotEmpty() ? error : juce::String ("Could not load that MIDI file"), fileNoticeMs);
         return;
     }
 
@@ -109,7 +110,7 @@ void TonefoldEditor::loadMidiFile (const juce::File& file)
         statusBar.resized();
     }
 
-    recordOverlay.showMessage ("Loaded " + file.getFileName(), fileNoticeMs);
+    noticeLayer().showMessage ("Loaded " + file.getFileName(), fileNoticeMs);
 }
 
 void TonefoldEditor::ejectMidiFile()

@@ -214,7 +214,7 @@ void TonefoldEditor::applyWindowTransparency (juce::DocumentWindow& window, bool
 void TonefoldEditor::refuseTransparentBackground (const juce::String& reason)
 {
     logLine ("Transparent background refused: " + reason + ".");
-    recordOverlay.showWarning ("Transparent background is off: " + reason, transparencyRefusedToastMs);
+    noticeLayer().showWarning ("Transparent background is off: " + reason, transparencyRefusedToastMs);
 }
 
 //==============================================================================

@@ -143,7 +143,7 @@ void TonefoldEditor::toggleAudioRecordingFromOptions()
         const auto gaps = AudioRecorder::describeGaps (recorder.lastTakeReport());
 
         if (gaps.isNotEmpty())
-            recordOverlay.showWarning (gaps, warningToastMs);
+            noticeLayer().showWarning (gaps, warningToastMs);
     }
 }
 

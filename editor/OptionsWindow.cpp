@@ -7,10 +7,15 @@ constexpr int displayMarginPx = 48;
 
 constexpr int lowestMinimumHeight = 480;
 constexpr int highestMinimumHeight = 700;
+
+// How much of the remembered top edge must lie on a display for the place to be kept: enough of
+// the title bar to take hold of the window.
+constexpr int visibleTitleWidth = 120;
+constexpr int visibleTitleHeight = 32;
 } // namespace
 
 OptionsWindow::OptionsWindow (juce::Colour background)
-    : juce::DocumentWindow ("Options", background, juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("Options", background, juce::DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar (true);
 }
@@ -38,4 +43,45 @@ int OptionsWindow::minimumHeightFor (int displayUserAreaHeight)
         return highestMinimumHeight;
 
     return juce::jlimit (lowestMinimumHeight, highestMinimumHeight, displayUserAreaHeight - displayMarginPx);
+}
+
+juce::Rectangle<int> OptionsWindow::placementFor (juce::Rectangle<int> remembered,
+                                                  const juce::Array<juce::Rectangle<int>>& displayUserAreas,
+                                                  juce::Rectangle<int> mainUserArea)
+{
+    if (! remembered.isEmpty())
+    {
+        const auto title = remembered.withHeight (visibleTitleHeight);
+
+        for (const auto& area : displayUserAreas)
+        {
+            const auto shown = title.getIntersection (area);
+
+            if (shown.getWidth() >= visibleTitleWidth && shown.getHeight() == visibleTitleHeight)
+            {
+                // Within the limits, and no larger than the screen it opens on.
+                const auto minHeight = minimumHeightFor (area.getHeight());
+                const auto widest = juce::jlimit (minWidth, maxWidth, area.getWidth());
+                const auto tallest = juce::jlimit (minHeight, maxHeight, area.getHeight() - displayMarginPx);
+                return remembered.withSize (juce::jlimit (minWidth, widest, remembered.getWidth()),
+                                            juce::jlimit (minHeight, tallest, remembered.getHeight()));
+            }
+        }
+    }
+
+    // The smallest height: on a low display it keeps the footer on the screen, and anywhere else
+    // a lower initial height would only be raised to it by the window manager once shown.
+    const auto size = juce::Rectangle<int> (initialWidth, minimumHeightFor (mainUserArea.getHeight()));
+
+    if (mainUserArea.isEmpty())
+        return size;
+
+    return size.withCentre (mainUserArea.getCentre());
+}
+
+juce::Rectangle<int> OptionsWindow::boundsToRemember() const
+{
+    // The window manager puts a window given a place before it is shown with its content there,
+    // so the content's own bounds bring it back where it was.
+    return getBounds();
 }

@@ -12,7 +12,7 @@ class OptionsWindow final : public juce::DocumentWindow
 {
 public:
     /** Titled "Options" on the given background, with a close button only and the native title
-        bar; nothing is shown yet. */
+        bar; not on the desktop yet, so that its window is made at the place it is given. */
     explicit OptionsWindow (juce::Colour background);
     ~OptionsWindow() override;
 
@@ -30,6 +30,19 @@ public:
     /** The smallest height the window may take on a display whose user area is this many pixels
         high: that height less 48, kept within 480..700; 700 when no display is known (0 or less). */
     static int minimumHeightFor (int displayUserAreaHeight);
+
+    /** Where the window opens. The remembered bounds (the content's, as boundsToRemember gives
+        them) are kept when their top edge, just below the title bar, still lies well on one of the
+        displays' user areas; their size is brought within the
+        limits. Otherwise the window takes its initial width and its smallest height, centred on
+        the main display's user area (at the origin when none is known). */
+    static juce::Rectangle<int> placementFor (juce::Rectangle<int> remembered,
+                                              const juce::Array<juce::Rectangle<int>>& displayUserAreas,
+                                              juce::Rectangle<int> mainUserArea);
+
+    /** The window's place to remember: its content's bounds on the screen. Given back to setBounds
+        before the window is on the desktop, the window opens there again. */
+    juce::Rectangle<int> boundsToRemember() const;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionsWindow)

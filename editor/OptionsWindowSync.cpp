@@ -2,6 +2,7 @@
 
 #include "capture/LiveOutput.h"
 #include "editor/SharedLookAndFeel.h"
+#include "options/OptionsFrame.h"
 #include "theory/NoteNames.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -35,10 +36,11 @@ juce::String senderNamesFor (int mode)
 }
 
 /** The status line under the live-output switch. */
-juce::String liveOutputStatus (bool available, const juce::String& error, const LiveOutput* output, int mode)
+juce::String liveOutputStatus (bool available, const juce::String& whyNot, const juce::String& error,
+                               const LiveOutput* output, int mode)
 {
     if (! available)
-        return "Not available in this build.";
+        return whyNot.isNotEmpty() ? whyNot : juce::String ("Not available in this build.");
 
     if (error.isNotEmpty())
         return error;
@@ -79,6 +81,22 @@ void TonefoldEditor::attachOptionsWindowCallbacks()
     optionsPanel.onClose = [this] { closeOptionsWindow(); };
 }
 
+RecordOverlay& TonefoldEditor::noticeLayer()
+{
+    // What the user just did there is answered there: a notice over the canvas would be hidden
+    // behind the options window.
+    if (optionsWindow == nullptr || lastPressedWindow.get() != optionsWindow.get() || ! optionsPanel.isShowing()
+        || optionsWindow->isMinimised())
+        return recordOverlay;
+
+    // Over the page, clear of the sidebar and the footer.
+    const auto w = optionsPanel.getWidth();
+    const auto h = optionsPanel.getHeight();
+    const auto sidebar = optionsSidebarArea (w, h);
+    optionsNotices.attachTo (&optionsPanel, { sidebar.getRight(), 0, w - sidebar.getRight(), h - optionsFooterHeight (h) }, 0);
+    return optionsNotices;
+}
+
 void TonefoldEditor::openOptionsWindow()
 {
     syncAppearanceOptions();
@@ -90,6 +108,19 @@ void TonefoldEditor::openOptionsWindow()
 
 void TonefoldEditor::closeOptionsWindow()
 {
+    // Its place is kept for the next opening, also after a restart.
+    if (optionsWindow != nullptr && optionsWindow->isOnDesktop() && ! optionsWindow->isMinimised()
+        && ! optionsWindow->isFullScreen())
+    {
+        const auto bounds = optionsWindow->boundsToRemember();
+
+        if (bounds != processor.prefs.optionsWindowBounds)
+        {
+            processor.prefs.optionsWindowBounds = bounds;
+            processor.savePrefs();
+        }
+    }
+
     // The pointer is cleared before the window goes, so nothing reaches a half-destroyed window.
     std::unique_ptr<OptionsWindow> (optionsWindow.release()).reset();
 }
@@ -235,17 +266,25 @@ void TonefoldEditor::showOptionsWindow()
     optionsWindow->setContentNonOwned (&optionsPanel, false);
     optionsWindow->setResizable (true, false);
 
-    const auto minHeight = OptionsWindow::minimumHeightFor (mainDisplayArea != nullptr ? mainDisplayArea().getHeight() : 0);
+    const auto mainArea = mainDisplayArea != nullptr ? mainDisplayArea() : juce::Rectangle<int>();
+    const auto minHeight = OptionsWindow::minimumHeightFor (mainArea.getHeight());
     optionsWindow->setResizeLimits (OptionsWindow::minWidth, minHeight, OptionsWindow::maxWidth, OptionsWindow::maxHeight);
 
-    // On a low display the window opens only as tall as its smallest height, which leaves room
-    // for the title bar, so its footer and the sidebar's last rows stay on the screen.
-    optionsWindow->centreWithSize (OptionsWindow::initialWidth, juce::jmin (OptionsWindow::initialHeight, minHeight));
+    // One size and place: where the user left it last time (in this run or an earlier one), else
+    // the initial size in the middle of the screen. The window is made on the desktop only now,
+    // at that place, so the window manager never sees another size or position first.
+    juce::Array<juce::Rectangle<int>> userAreas;
+
+    if (displayUserAreas != nullptr)
+        userAreas = displayUserAreas();
+
+    optionsWindow->setBounds (OptionsWindow::placementFor (processor.prefs.optionsWindowBounds, userAreas, mainArea));
 
     // A host's window would otherwise cover the options of its plug-in.
     if (! isStandaloneEditor())
         optionsWindow->setAlwaysOnTop (true);
 
+    optionsWindow->addToDesktop();
     optionsWindow->setVisible (true);
     optionsWindow->toFront (true);
 
@@ -256,11 +295,13 @@ void TonefoldEditor::showOptionsWindow()
 void TonefoldEditor::updateLiveOutputStatus()
 {
     const auto available = processor.isLiveOutputAvailable();
+    const auto whyNot = processor.getLiveOutputUnavailableText();
     const auto mode = juce::jlimit (0, 2, processor.syphonAlphaMode);
-    const auto status = liveOutputStatus (available, liveOutputError, processor.getLiveOutput(), mode);
+    const auto status = liveOutputStatus (available, whyNot, liveOutputError, processor.getLiveOutput(), mode);
+    liveOutputAvailableSeen = available;
 
     // The panel repaints a changed switch and lays the page out again when the rows change.
-    optionsPanel.setLiveOutput (processor.syphonEnabled, available, mode, status);
+    optionsPanel.setLiveOutput (processor.syphonEnabled, available, mode, status, whyNot);
 }
 
 void TonefoldEditor::updateAudioSourceLabels()

@@ -325,7 +325,7 @@ void TonefoldEditor::startNewLayout()
 void TonefoldEditor::reportLayoutFailure (const juce::String& text)
 {
     logLine ("Layouts: " + text);
-    recordOverlay.showWarning (text, failureToastMs);
+    noticeLayer().showWarning (text, failureToastMs);
 }
 
 /** Lays the prompt card over the whole editor, in front, with the keyboard focus. */

@@ -142,7 +142,7 @@ void TonefoldEditor::toggleRecording()
             const auto gaps = AudioRecorder::describeGaps (processor.recorder.lastTakeReport());
 
             if (gaps.isNotEmpty())
-                recordOverlay.showWarning (gaps, warningToastMs);
+                noticeLayer().showWarning (gaps, warningToastMs);
         }
     }
     else
@@ -192,7 +192,7 @@ void TonefoldEditor::stopMidiTake()
         // A take with notes that could not be written is lost, not empty: say so.
         text = "Could not save the MIDI take - the file could not be written. Check the save folder in Settings.";
         statusBar.showStatusText (text);
-        recordOverlay.showWarning (text, warningToastMs);
+        noticeLayer().showWarning (text, warningToastMs);
         return;
     }
 
@@ -207,7 +207,7 @@ void TonefoldEditor::stopMidiTake()
 
     // The status bar is hidden in focus mode.
     if (focusApplied)
-        recordOverlay.showMessage (text, confirmationToastMs);
+        noticeLayer().showMessage (text, confirmationToastMs);
 }
 
 //==============================================================================
@@ -220,7 +220,7 @@ bool TonefoldEditor::startVideoTake()
 
     if (processor.isAlphaVideoAvailable() && ! transparentBackground)
     {
-        recordOverlay.showWarning (juce::String::fromUTF8 ("Alpha take, but the canvas is opaque \xe2\x80\x94 ") + alphaOverOpaqueHint,
+        noticeLayer().showWarning (juce::String::fromUTF8 ("Alpha take, but the canvas is opaque \xe2\x80\x94 ") + alphaOverOpaqueHint,
                                    warningToastMs);
         logLine ("Video: alpha take started over an OPAQUE canvas (" + alphaOverOpaqueHint
                  + juce::String::fromUTF8 (") \xe2\x80\x94 its alpha plane will be entirely opaque."));
@@ -262,7 +262,7 @@ void TonefoldEditor::announceSavedFiles (const juce::StringArray& paths, int kin
         if (kept.size() > 1)
             text << " (" << kept.size() << " stems)";
 
-        recordOverlay.showMessage (text, confirmationToastMs);
+        noticeLayer().showMessage (text, confirmationToastMs);
     }
     else
     {
@@ -283,5 +283,5 @@ void TonefoldEditor::checkDiskSpaceForRecording()
     logLine ("Audio take refused: could not open the recording files in " + folder.getFullPathName() + " ("
              + juce::String (gigabytes, 2) + " GB free).");
 
-    recordOverlay.showWarning (text, warningToastMs);
+    noticeLayer().showWarning (text, warningToastMs);
 }

@@ -114,7 +114,7 @@ void TonefoldEditor::followAudioDeviceState()
     {
         noAudioDeviceToastShown = true;
         logLine ("Audio: no audio device is open.");
-        recordOverlay.showWarning ("No audio device is open - nothing plays and the canvas can't hear audio. "
+        noticeLayer().showWarning ("No audio device is open - nothing plays and the canvas can't hear audio. "
                                    "Choose one from the Audio button.",
                                    noAudioDeviceToastMs);
     }

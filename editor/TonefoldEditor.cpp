@@ -7,6 +7,7 @@
 #include "instruments/SampledInstrument.h"
 #include "platform/DesktopWindowStacking.h"
 #include "platform/KeyAutoRepeat.h"
+#include "ui/render/SoftwareImageBlend.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -37,6 +38,9 @@ TonefoldEditor::TonefoldEditor (TonefoldProcessor& p, EditorClocks editorClocks)
       sizeSettled (! p.isStandalone())
 {
     setLookAndFeel (&lookAndFeel);
+
+    // The direct drawing checks itself against the framework once, before anything is drawn.
+    SoftwareImageBlend::directPathsEnabled();
 
     // Layout files live in the processor's data folder (a temporary one in tests).
     WidgetCanvas::setLayoutFolder (processor.appDataFolder);
@@ -140,11 +144,17 @@ TonefoldEditor::TonefoldEditor (TonefoldProcessor& p, EditorClocks editorClocks)
         };
     }
 
+    // The tips show in a window of their own, drawn like the program's other windows.
+    tooltips->setLookAndFeel (&getSharedLookAndFeel());
+
     // In the application the record overlay follows the editor in a window of its own where
     // windows can be see-through; elsewhere such a window would cover the canvas with black, so
     // it is a layer inside the editor, as in the plug-in.
     if (! recordOverlay.hasOwnWindow())
         addChildComponent (recordOverlay);
+
+    // Notices raised while the user works in the options window show in it, not behind it.
+    optionsPanel.addChildComponent (optionsNotices);
 
     attachOptionsPanelCallbacks();
 

@@ -33,6 +33,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/StatusBar.h"
 #include "ui/TonefoldLookAndFeel.h"
+#include "ui/TooltipPopup.h"
 #include "ui/TypingKeyboard.h"
 
 #include <JuceHeader.h>
@@ -337,6 +338,10 @@ public:
     /** Deletes the options window; the panel keeps its page, search and scroll position. */
     void closeOptionsWindow();
 
+    /** Where a notice shows now: over the options panel when the options window is where the
+        user last clicked, else over the canvas. */
+    RecordOverlay& noticeLayer();
+
     /** The options panel's live-output switch, alpha mode, sender line and status line. */
     void updateLiveOutputStatus();
 
@@ -351,6 +356,18 @@ public:
             return display->userArea;
 
         return juce::Rectangle<int>();
+    };
+
+    /** The user areas of every display, where a remembered options window may reopen.
+        Replaceable (tests). */
+    std::function<juce::Array<juce::Rectangle<int>>()> displayUserAreas = []
+    {
+        juce::Array<juce::Rectangle<int>> areas;
+
+        for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+            areas.add (display.userArea);
+
+        return areas;
     };
 
     //==============================================================================
@@ -438,6 +455,7 @@ public:
     // Live output restart state.
     juce::String liveOutputError;             // the last start error, for the status text
     int liveOutputFailures = 0;               // failed starts since the output was switched on
+    std::optional<bool> liveOutputAvailableSeen; // availability as the options were last told; none yet
     juce::uint32 liveOutputRetryAtMs = 0;     // no start before this millisecond-counter time
     int liveOutputAlphaMode = -1;             // alpha mode the running output started with; -1 none
 
@@ -502,7 +520,33 @@ public:
     BugReportDialog bugReportDialog;           // hidden until a report is asked for
     ChordLabelDialog labelDialog;              // hidden until a chord is labelled
     RecordOverlay recordOverlay;
+    RecordOverlay optionsNotices { false };    // the notices' layer over the options panel
+
+    /** The window of the user's last mouse press in this process (menus and call-outs, which
+        belong to the window they were opened from, are passed over). */
+    class LastPressedWindow final : private juce::MouseListener
+    {
+    public:
+        LastPressedWindow()            { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+        ~LastPressedWindow() override  { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+        juce::Component* get() const   { return window.getComponent(); }
+
+    private:
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            auto* peer = e.eventComponent != nullptr ? e.eventComponent->getPeer() : nullptr;
+
+            if (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+                window = &peer->getComponent();
+        }
+
+        juce::Component::SafePointer<juce::Component> window;
+    };
+
+    LastPressedWindow lastPressedWindow;
     std::unique_ptr<FloatingControls> floatingControls;   // standalone only
+    juce::SharedResourcePointer<TooltipPopup> tooltips;   // one for every editor of the process
 
     EditorClocks clocks;
 
@@ -523,6 +567,7 @@ public:
     int audioStallTicks = 0;                // consecutive ticks without a new audio block
     int audioReopenAttempts = 0;            // forced device reopens since the blocks last moved
     double playerResumePosition = -1.0;     // where the player goes on after a forced reopen; -1 it was stopped
+    juce::String playerResumeFile;           // the file it was playing then
     bool audioDeviceMissing = false;        // the application has no audio device open
     bool noAudioDeviceToastShown = false;
     static const juce::String noAudioDeviceCaption;

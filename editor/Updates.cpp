@@ -19,7 +19,7 @@ void TonefoldEditor::attachUpdateCallbacks()
         // No updater runs here (the plug-in, or a system without an update library), so no result
         // would ever come: the button must not wait for one.
         optionsPanel.refreshUpdateButton();
-        recordOverlay.showWarning ("Update checks are not available in this build.", 3000);
+        noticeLayer().showWarning ("Update checks are not available in this build.", 3000);
     };
 
     auto& updater = processor.updater;
@@ -34,7 +34,7 @@ void TonefoldEditor::attachUpdateCallbacks()
 
         // Automatic checks repeat every few hours: the user is told once per window.
         if (! wasAvailable)
-            recordOverlay.showMessage ("A new version of Tonefold is available - see Settings", 3000);
+            noticeLayer().showMessage ("A new version of Tonefold is available - see Settings", 3000);
     };
 
     // The library's dialog reports the error; the button only becomes usable again.

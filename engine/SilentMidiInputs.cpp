@@ -1,5 +1,7 @@
 #include "engine/SilentMidiInputs.h"
 
+#include "platform/CrashSignals.h"
+
 SilentMidiInputs::SilentMidiInputs (std::unique_ptr<MidiInputDevices> devicesToUse)
     : devices (std::move (devicesToUse))
 {
@@ -66,8 +68,11 @@ bool SilentMidiInputs::isOpen (const juce::String& identifier) const
     return false;
 }
 
+// On the framework's MIDI input thread, which gets its alternate signal stack with the first message.
 void SilentMidiInputs::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
+    platform::ensureAlternateSignalStack();
+
     if (! armed.load (std::memory_order_acquire))
         return;
 

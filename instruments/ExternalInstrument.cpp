@@ -3,9 +3,13 @@
 #include "log/Log.h"
 #include "log/ShutdownStepTimer.h"
 #include "platform/OwnFile.h"
+#include "platform/RegularFile.h"
 #include "platform/XmlText.h"
 #include "instruments/OutOfProcessScanner.h"
 #include "instruments/ScanMarkers.h"
+
+#include <algorithm>
+#include <string_view>
 
 namespace
 {
@@ -30,6 +34,29 @@ constexpr int laneTimerMs = 100;
 constexpr int inProcessTimerMs = 1;
 constexpr juce::int64 largestModuleInfoBytes = 4 * 1024 * 1024;
 constexpr int preparedScratchChannels = 8;
+
+/** A hosted plug-in's saved state as it is handed back to it. The framework's VST3 host reads a
+    state that is an XML state block with its own XML parser, which is not safe on malformed
+    text: such a block is read with the program's reader first and handed over as the framework
+    itself writes it; false when the reader refuses it. Any other state goes over as it is. */
+bool readableSavedState (const juce::MemoryBlock& saved, juce::MemoryBlock& handedOver)
+{
+    handedOver.reset();
+
+    if (! platform::isXmlStateBlock (saved.getData(), saved.getSize()))
+    {
+        handedOver = saved;
+        return true;
+    }
+
+    const auto element = platform::parseXmlStateBlock (saved.getData(), saved.getSize());
+
+    if (element == nullptr)
+        return false;
+
+    juce::AudioProcessor::copyXmlToBinary (*element, handedOver);
+    return true;
+}
 } // namespace
 
 //==============================================================================
@@ -328,11 +355,23 @@ void ExternalInstrument::completeCreation (const PluginLoadRequest& request,
     }
 
     int channels = 0;
+    juce::MemoryBlock stateToHandOver;
+    const auto stateReadable = ! restoring || restoreState->isEmpty() || readableSavedState (*restoreState, stateToHandOver);
+
+    if (! stateReadable)
+    {
+        logLine ("Plugin state of " + request.pluginName + " refused: it is not well-formed XML ("
+                 + juce::String ((juce::int64) restoreState->getSize()) + " bytes); the plugin keeps its defaults");
+
+        if (onNotice)
+            onNotice ("Plugin '" + request.pluginName + "' could not get its saved settings back: they are damaged. "
+                      "It was loaded with its default settings.");
+    }
 
     try
     {
-        if (restoring && ! restoreState->isEmpty())
-            created->setStateInformation (restoreState->getData(), (int) restoreState->getSize());
+        if (restoring && stateReadable && ! stateToHandOver.isEmpty())
+            created->setStateInformation (stateToHandOver.getData(), (int) stateToHandOver.getSize());
 
         applyStereoLayout (*created);
         channels = created->getTotalNumOutputChannels();
@@ -547,23 +586,30 @@ void ExternalInstrument::releaseResources()
 //==============================================================================
 bool isInstrumentBundle (const juce::File& bundle)
 {
-    auto info = bundle.getChildFile ("Contents").getChildFile ("Resources").getChildFile ("moduleinfo.json");
+    const auto contents = bundle.getChildFile ("Contents");
+    auto path = contents.getChildFile ("Resources").getChildFile ("moduleinfo.json").getFullPathName();
+    auto info = std::make_unique<platform::RegularFile> (path.toRawUTF8(), largestModuleInfoBytes);
 
-    if (! info.existsAsFile())
-        info = bundle.getChildFile ("Contents").getChildFile ("moduleinfo.json");
+    if (info->getStatus() == platform::RegularFile::Status::missing)
+    {
+        path = contents.getChildFile ("moduleinfo.json").getFullPathName();
+        info = std::make_unique<platform::RegularFile> (path.toRawUTF8(), largestModuleInfoBytes);
+    }
 
-    if (! info.existsAsFile())
+    // Read as the program's own files are: a pipe or a device in its place would wait or read
+    // for ever on the message thread. What cannot be read says nothing, so the bundle is scanned.
+    std::vector<char> bytes;
+
+    if (! info->isOpen() || ! info->readAll (bytes) || bytes.empty())
         return true;
 
-    if (info.getSize() > largestModuleInfoBytes)
-        return true;
+    // Searched as bytes: the file is not ours, and need not be valid text.
+    const auto holds = [&bytes] (std::string_view word)
+    {
+        return std::search (bytes.begin(), bytes.end(), word.begin(), word.end()) != bytes.end();
+    };
 
-    const auto text = info.loadFileAsString();
-
-    if (text.isEmpty())
-        return true;
-
-    return text.contains ("\"Instrument") || text.contains ("\"Synth");
+    return holds ("\"Instrument") || holds ("\"Synth");
 }
 
 juce::String scanInFlightText (const std::vector<LaneSlot>& slots, double now)

@@ -1,5 +1,6 @@
 #include "instruments/ScannerSuperprocess.h"
 
+#include "platform/CrashSignals.h"
 #include "platform/XmlText.h"
 
 #include <chrono>
@@ -163,8 +164,10 @@ void ScannerSuperprocess::killWorker()
         killed = true;
 }
 
+// The connection's thread is the framework's; it gets its alternate signal stack here.
 void ScannerSuperprocess::handleMessageFromWorker (const juce::MemoryBlock& message)
 {
+    platform::ensureAlternateSignalStack();
     auto parsed = platform::parseXmlText (message.getData(), message.getSize());
 
     const std::lock_guard<std::mutex> lock (mutex);
@@ -175,6 +178,7 @@ void ScannerSuperprocess::handleMessageFromWorker (const juce::MemoryBlock& mess
 
 void ScannerSuperprocess::handleConnectionLost()
 {
+    platform::ensureAlternateSignalStack();
     const std::lock_guard<std::mutex> lock (mutex);
     connectionLost = true;
     condition.notify_all();

@@ -1,5 +1,7 @@
 #include "instruments/WidgetMidiInput.h"
 
+#include "platform/CrashSignals.h"
+
 WidgetMidiInput::WidgetMidiInput (std::unique_ptr<MidiInputDevices> devicesToUse)
     : devices (std::move (devicesToUse))
 {
@@ -108,8 +110,11 @@ int WidgetMidiInput::getPitchBend() const   { return pitchBend.load (std::memory
 int WidgetMidiInput::getModWheel() const    { return modWheel.load (std::memory_order_relaxed); }
 bool WidgetMidiInput::isOpen() const        { return openFlag.load (std::memory_order_acquire); }
 
+// On the framework's MIDI input thread, which gets its alternate signal stack with the first message.
 void WidgetMidiInput::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
+    platform::ensureAlternateSignalStack();
+
     const auto setVelocity = [this] (int note, int velocity)
     {
         // Data bytes of a well-formed message are 7-bit; anything else names no key.

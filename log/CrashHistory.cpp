@@ -1,11 +1,14 @@
 #include "log/CrashHistory.h"
 
 #include "log/Log.h"
+#include "log/SymbolNames.h"
+#include "platform/FolderNames.h"
 #include "platform/RegularFile.h"
 #include "platform/SourceLines.h"
 
 #include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -18,6 +21,34 @@ constexpr std::int64_t maxRecordBytes = 256 * 1024;
 const juce::String rawExtension (".txt");
 const juce::String finishedExtension (".json");
 
+/** The bytes as text, each byte that starts no well-formed UTF-8 sequence shown as '?'. A record
+    holds file paths, which are bytes on this system; the framework's strings must only ever see
+    well-formed text (they read past the end of a cut-off sequence). */
+juce::String textOf (const std::vector<char>& bytes)
+{
+    std::string text;
+    text.reserve (bytes.size());
+
+    for (size_t at = 0; at < bytes.size();)
+    {
+        const auto lead = (unsigned char) bytes[at];
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+
+        if (lead != 0 && length <= bytes.size() - at && platform::isValidUtf8 (bytes.data() + at, length))
+        {
+            text.append (bytes.data() + at, length);
+            at += length;
+        }
+        else
+        {
+            text += '?';
+            ++at;
+        }
+    }
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
 juce::String readRecordFile (const juce::File& file)
 {
     platform::RegularFile opened (file.getFullPathName().toRawUTF8(), maxRecordBytes);
@@ -26,7 +57,7 @@ juce::String readRecordFile (const juce::File& file)
     if (! opened.isOpen() || ! opened.readAll (bytes))
         return {};
 
-    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    return textOf (bytes);
 }
 
 juce::String exceptionText (const juce::String& hexCode)
@@ -67,13 +98,14 @@ private:
 };
 
 /** A frame line of a raw record, "<0|1 own module> <hex offset> <description>", as the summary
-    shows it: with " (file:line)" for the program's own code, inside the symbol's brackets. */
+    shows it: the function's name demangled, with " (file:line)" for the program's own code inside
+    the symbol's brackets. */
 juce::String describeFrame (const juce::String& value, const platform::SourceLines* lines, bool isReturnAddress)
 {
     const auto own = value.upToFirstOccurrenceOf (" ", false, false) == "1";
     const auto rest = value.fromFirstOccurrenceOf (" ", false, false);
     const auto offset = (std::uintptr_t) rest.upToFirstOccurrenceOf (" ", false, false).getHexValue64();
-    const auto description = rest.fromFirstOccurrenceOf (" ", false, false);
+    const auto description = symbolNames::readableFrame (rest.fromFirstOccurrenceOf (" ", false, false));
 
     if (! own || lines == nullptr)
         return description;
@@ -151,12 +183,55 @@ juce::var finishRawRecord (const juce::String& text, ModuleLines& modules)
     return makeRecord (when, fields["process"], fields["version"], exceptionText (code), fields["in_host"] == "1", summary);
 }
 
+/** Whether arrays and objects in a JSON text nest deeper than maxDepth. The framework's JSON
+    parser descends once per level on the stack, so a file of nothing but '[' would use it up. */
+bool nestsDeeperThan (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (inString)
+        {
+            if (c == '\\' && ! p.isEmpty())
+                p.getAndAdvance();
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+
 /** A finished record as it was written, with its keys in their order; void when it is not one. */
 juce::var readFinishedRecord (const juce::String& text)
 {
+    // A record is one flat object; a little room is left for what a later version may add.
+    constexpr int maxNesting = 8;
+
+    if (nestsDeeperThan (text, maxNesting))
+        return {};
+
     const auto parsed = juce::JSON::parse (text);
 
-    if (! parsed.isObject())
+    // An array counts as an object to the framework's var.
+    if (parsed.getDynamicObject() == nullptr)
         return {};
 
     return makeRecord (parsed["when"].toString(), parsed["process"].toString(), parsed["version"].toString(),
@@ -201,11 +276,17 @@ juce::Array<juce::var> CrashHistory::readFolder (const juce::File& recordFolder)
 {
     const juce::ScopedLock lock (historyLock);
 
-    auto files = recordFolder.findChildFiles (juce::File::findFiles, false, "crash-*");
-    files.removeIf ([] (const juce::File& file)
+    // Listed as bytes first: the framework's own listing misreads names that are not UTF-8.
+    juce::Array<juce::File> files;
+
+    for (const auto& name : platform::fileNamesIn (recordFolder, ""))
     {
-        return timeOfRecordFile (file) < 0 || ! (file.hasFileExtension (rawExtension) || file.hasFileExtension (finishedExtension));
-    });
+        const auto file = recordFolder.getChildFile (name);
+
+        if (name.startsWith ("crash-") && timeOfRecordFile (file) >= 0
+            && (file.hasFileExtension (rawExtension) || file.hasFileExtension (finishedExtension)))
+            files.add (file);
+    }
 
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
     {

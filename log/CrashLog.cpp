@@ -3,13 +3,14 @@
 #include "log/CrashHistory.h"
 #include "log/Log.h"
 #include "log/ProcessLogFile.h"
+#include "log/SymbolNames.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -21,7 +22,7 @@ ProcessLogFile* processLogger = nullptr;
 std::mutex loggerMutex;
 
 // The crash handler cannot take the file logger's lock (the faulting thread may hold it), so it
-// appends to the same file through a descriptor of its own, opened once.
+// appends to the same file (or standard error) through a copy of the logger's descriptor.
 std::atomic<int> crashDescriptor { -1 };
 
 // Initial-exec keeps the flag in static TLS, so touching it inside a signal handler never allocates,
@@ -91,8 +92,9 @@ private:
 
 using LineWriter = TextBuffer<16384>;
 
-// One line of a crash record: a frame's description holds a symbol of up to 1 KB.
-using RecordLine = TextBuffer<2048>;
+// One line of a crash record: a frame's description holds the symbol's mangled name, which runs to
+// a few kilobytes for a deeply templated function.
+using RecordLine = TextBuffer<8192>;
 
 // Prepared by initialise, so the handler only fills in what the crash itself tells: the path the
 // record files start with and the record's first lines (program, version, module).
@@ -100,34 +102,67 @@ char recordPathPrefix[4096] {};
 char recordHeader[8192] {};
 std::atomic<bool> recordsPrepared { false };
 
-template <typename Buffer>
-void appendTimestamp (Buffer& line) noexcept
+// The local time's distance from UTC, in seconds, taken when the log is set up: the handler cannot
+// ask for the time zone (that reads files and takes a lock).
+std::atomic<long> localTimeOffsetSeconds { 0 };
+
+void noteLocalTimeOffset()
 {
-    timeval now {};
-    gettimeofday (&now, nullptr);
-
+    const auto now = std::time (nullptr);
     tm local {};
-    localtime_r (&now.tv_sec, &local);
+    localtime_r (&now, &local);
+    localTimeOffsetSeconds.store (local.tm_gmtoff);
+}
 
-    line.appendDecimal (local.tm_year + 1900, 4);
-    line.append ("-");
-    line.appendDecimal (local.tm_mon + 1, 2);
-    line.append ("-");
-    line.appendDecimal (local.tm_mday, 2);
-    line.append (" ");
-    line.appendDecimal (local.tm_hour, 2);
-    line.append (":");
-    line.appendDecimal (local.tm_min, 2);
-    line.append (":");
-    line.appendDecimal (local.tm_sec, 2);
-    line.append (".");
-    line.appendDecimal (now.tv_usec / 1000, 3);
+/** The calendar date of a day counted from 1970-01-01, by the proleptic Gregorian calendar. */
+void dateOfDay (long day, long& year, long& month, long& dayOfMonth) noexcept
+{
+    // Counted in 400-year eras from 0000-03-01, so that the leap day ends each year.
+    const long shifted = day + 719468;
+    const long era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const long dayOfEra = shifted - era * 146097;
+    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long monthFromMarch = (5 * dayOfYear + 2) / 153;
+
+    dayOfMonth = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 template <typename Buffer>
+void appendTimestamp (Buffer& line) noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_REALTIME, &now);
+
+    const long seconds = now.tv_sec + localTimeOffsetSeconds.load();
+    const long day = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const long secondOfDay = seconds - day * 86400;
+
+    long year = 0, month = 0, dayOfMonth = 0;
+    dateOfDay (day, year, month, dayOfMonth);
+
+    line.appendDecimal (year, 4);
+    line.append ("-");
+    line.appendDecimal (month, 2);
+    line.append ("-");
+    line.appendDecimal (dayOfMonth, 2);
+    line.append (" ");
+    line.appendDecimal (secondOfDay / 3600, 2);
+    line.append (":");
+    line.appendDecimal (secondOfDay / 60 % 60, 2);
+    line.append (":");
+    line.appendDecimal (secondOfDay % 60, 2);
+    line.append (".");
+    line.appendDecimal (now.tv_nsec / 1000000, 3);
+}
+
+/** The symbol as the module names it (mangled) and the displacement: "name+0x1c". */
+template <typename Buffer>
 bool appendSymbol (Buffer& line, const void* address, const platform::AddressInfo& info) noexcept
 {
-    if (info.symbol[0] == 0)
+    if (info.symbol == nullptr || info.symbol[0] == 0)
         return false;
 
     line.append (info.symbol);
@@ -155,7 +190,7 @@ void appendAddress (Buffer& line, const void* address, const platform::AddressIn
     line.append ("+0x");
     line.appendHex (reinterpret_cast<std::uintptr_t> (address) - info.moduleBase);
 
-    if (info.symbol[0] != 0)
+    if (info.symbol != nullptr && info.symbol[0] != 0)
     {
         line.append (" [");
         appendSymbol (line, address, info);
@@ -176,6 +211,9 @@ void writeAll (int descriptor, const char* text, size_t size) noexcept
     while (size > 0)
     {
         const auto written = ::write (descriptor, text, size);
+
+        if (written < 0 && errno == EINTR)
+            continue;
 
         if (written <= 0)
             return;
@@ -325,26 +363,30 @@ juce::File CrashLog::defaultLogFolder()
 
 void CrashLog::initialise (const juce::File& logFolder)
 {
+    // The handlers come first, so that a crash while the log is being set up is recorded too.
+    noteLocalTimeOffset();
+    platform::installCrashSignalHandlers (handleCrashSignal);
+
     logFolder.createDirectory();
-    const auto file = logFolder.getChildFile ("Tonefold.log");
+    const auto records = CrashHistory::recordFolderIn (logFolder);
+    prepareCrashRecords (records);
+    CrashHistory::setFolder (records);
+
+    int descriptor = -1;
 
     {
         const std::lock_guard<std::mutex> lock (loggerMutex);
-        auto* logger = new ProcessLogFile (file, welcomeLine(), maxInitialLogBytes);
+        auto* logger = new ProcessLogFile (logFolder.getChildFile ("Tonefold.log"), welcomeLine(), maxInitialLogBytes);
+        descriptor = logger->duplicateDescriptor();
         juce::Logger::setCurrentLogger (logger);
         delete std::exchange (processLogger, logger);
     }
 
-    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
     const int previous = crashDescriptor.exchange (descriptor);
     if (previous >= 0)
         ::close (previous);
 
-    platform::installCrashSignalHandlers (handleCrashSignal);
-
-    const auto records = CrashHistory::recordFolderIn (logFolder);
-    prepareCrashRecords (records);
-    CrashHistory::setFolder (records);
+    logLine ("Crash handlers in place (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)");
 }
 
 void CrashLog::initialiseOnce (const juce::File& logFolder)
@@ -389,7 +431,7 @@ juce::String CrashLog::describeAddress (const void* address)
 {
     auto line = std::make_unique<LineWriter>();
     appendAddress (*line, address);
-    return juce::String::fromUTF8 (line->text());
+    return symbolNames::readableFrame (juce::String::fromUTF8 (line->text()));
 }
 
 juce::String CrashLog::symbolAt (const void* address)
@@ -400,7 +442,7 @@ juce::String CrashLog::symbolAt (const void* address)
 
     auto line = std::make_unique<LineWriter>();
     appendSymbol (*line, address, info);
-    return juce::String::fromUTF8 (line->text());
+    return symbolNames::readableSymbol (juce::String::fromUTF8 (line->text()));
 }
 
 void CrashLog::releaseHandlerGuard() noexcept

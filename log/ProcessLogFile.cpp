@@ -1,13 +1,85 @@
 #include "log/ProcessLogFile.h"
 
+#include "log/Log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+/** Nothing at the path yet, or a regular file (through a link too). */
+bool isRegularOrMissing (const juce::File& file)
+{
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+
+    return S_ISREG (info.st_mode);
+}
+
+/** The file opened for appending, made when missing, or -1 with the reason. Opening never waits:
+    a named pipe without a reader is refused at once, one with a reader and any device after the
+    open, as is whatever was put at the path meanwhile. */
+int openForAppending (const juce::File& file, juce::String& problem)
+{
+    const int descriptor = ::open (file.getFullPathName().toRawUTF8(),
+                                   O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+
+    if (descriptor < 0)
+    {
+        problem = errno == ENXIO ? juce::String ("it is not a regular file") : juce::String (std::strerror (errno));
+        return -1;
+    }
+
+    struct stat info {};
+
+    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (descriptor);
+        problem = "it is not a regular file";
+        return -1;
+    }
+
+    return descriptor;
+}
+
+void writeAll (int descriptor, const char* text, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (descriptor, text, size);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return;
+
+        text += written;
+        size -= static_cast<size_t> (written);
+    }
+}
+} // namespace
+
 ProcessLogFile::ProcessLogFile (const juce::File& file, const juce::String& welcomeMessage,
                                 juce::int64 maxInitialFileSizeBytes)
-    : logFile (file)
 {
-    juce::FileLogger::trimFileSize (logFile, maxInitialFileSizeBytes);
+    // The framework's trimming opens the file the usual way, which a pipe would hold up.
+    if (isRegularOrMissing (file))
+        juce::FileLogger::trimFileSize (file, maxInitialFileSizeBytes);
 
-    if (! logFile.exists())
-        logFile.create();
+    juce::String problem;
+    descriptor = openForAppending (file, problem);
+    writesToFile = descriptor >= 0;
+
+    if (writesToFile)
+        logFile = file;
+    else
+        descriptor = STDERR_FILENO;
 
     juce::String welcome;
     welcome << juce::newLine
@@ -16,6 +88,26 @@ ProcessLogFile::ProcessLogFile (const juce::File& file, const juce::String& welc
             << "Log started: " << juce::Time::getCurrentTime().toString (true, true) << juce::newLine;
 
     append (welcome);
+
+    if (! writesToFile)
+        logMessage (logTimestamp() + " | The log goes to standard error: " + file.getFullPathName()
+                    + " cannot be written (" + problem + ")");
+}
+
+ProcessLogFile::~ProcessLogFile()
+{
+    if (writesToFile)
+        ::close (descriptor);
+}
+
+juce::File ProcessLogFile::getLogFile() const
+{
+    return logFile;
+}
+
+int ProcessLogFile::duplicateDescriptor() const
+{
+    return ::fcntl (descriptor, F_DUPFD_CLOEXEC, 0);
 }
 
 juce::String ProcessLogFile::asOneLine (const juce::String& message)
@@ -67,8 +159,15 @@ void ProcessLogFile::logMessage (const juce::String& message)
 
 void ProcessLogFile::append (const juce::String& text)
 {
+    const auto line = text + juce::newLine;
+
     const juce::ScopedLock lock (logLock);
-    DBG (text);
-    juce::FileOutputStream out (logFile, 256);
-    out << text << juce::newLine;
+
+    // A debug build also shows each line on standard error, where the log itself may go.
+    if (writesToFile)
+    {
+        DBG (text);
+    }
+
+    writeAll (descriptor, line.toRawUTF8(), line.getNumBytesAsUTF8());
 }

@@ -31,6 +31,14 @@ juce::Component* ChordDefListModel::refreshComponentForRow (int row, bool, juce:
     rowComponent->onEdit = [this, row] { editRow (row); };
     rowComponent->onDelete = [this, row] { deleteRow (row); };
     rowComponent->setDefinition ((*definitions)[(size_t) row]);
+
+    // Every row keeps room for the widest texts of the list, so the keyboards line up.
+    int widest = 0;
+
+    for (const auto& definition : *definitions)
+        widest = juce::jmax (widest, ChordDefRowComponent::textWidthFor (definition));
+
+    rowComponent->setTextRoom (widest);
     return rowComponent;
 }
 

@@ -18,6 +18,11 @@ juce::Rectangle<int> takeRight (juce::Rectangle<int>& area, int width)
     return area.removeFromRight (juce::jmin (width, area.getWidth()));
 }
 
+juce::Font labelFont()     { return uiMonoFont (14.0f, 500); }
+juce::Font degreesFont()   { return uiMonoFont (10.5f, 400); }
+
+constexpr int keyboardGap = 12;
+
 juce::Rectangle<int> centredVertically (juce::Rectangle<int> column, int height, int rowHeight)
 {
     const auto h = juce::jmin (height, rowHeight);
@@ -46,6 +51,22 @@ void ChordDefRowComponent::setDefinition (const ChordDefinition& newDefinition)
     repaint();
 }
 
+int ChordDefRowComponent::textWidthFor (const ChordDefinition& d)
+{
+    // A pixel to spare: the texts are drawn at whole pixels.
+    return juce::jmax (textWidth (labelFont(), d.suffixText()), textWidth (degreesFont(), d.degreesText())) + 1;
+}
+
+void ChordDefRowComponent::setTextRoom (int width)
+{
+    if (textRoom == width)
+        return;
+
+    textRoom = width;
+    resized();
+    repaint();
+}
+
 void ChordDefRowComponent::resized()
 {
     const auto h = getHeight();
@@ -63,8 +84,13 @@ void ChordDefRowComponent::resized()
     scopeBounds = centredVertically (takeRight (area, 78), 20, h);
     takeRight (area, 10);
 
-    keyboard.setBounds (centredVertically (takeLeft (area, 196), 30, h));
-    takeLeft (area, 12);
+    // The keyboard is a preview; the texts say what the definition is, so in a row too narrow
+    // for both the keyboard gives up width (not below a legible size) before they are cut.
+    const auto room = area.getWidth();
+    const auto forTexts = textRoom > 0 ? keyboardGap + textRoom : 0;
+    const auto wanted = juce::jlimit (smallestKeyboardWidth, keyboardWidth, room - forTexts);
+    keyboard.setBounds (centredVertically (takeLeft (area, wanted), 30, h));
+    takeLeft (area, keyboardGap);
 
     textBounds = area.withTrimmedTop (5).withTrimmedBottom (5);
 }
@@ -119,14 +145,14 @@ void ChordDefRowComponent::paint (juce::Graphics& g)
     }
 
     const auto textAlpha = on ? 1.0f : offAlpha;
-    const auto firstLineFont = uiMonoFont (14.0f, 500);
+    const auto firstLineFont = labelFont();
     const auto firstLineHeight = juce::jmin (textBounds.getHeight(), 19);
 
     g.setFont (firstLineFont);
     g.setColour (ThemePalette::textPrimary.withMultipliedAlpha (textAlpha));
     g.drawText (definition.suffixText(), textBounds.withHeight (firstLineHeight), juce::Justification::centredLeft, true);
 
-    g.setFont (uiMonoFont (10.5f, 400));
+    g.setFont (degreesFont());
     g.setColour (ThemePalette::scrollbarThumb.withMultipliedAlpha (textAlpha));
     g.drawText (definition.degreesText(), textBounds.withTrimmedTop (firstLineHeight), juce::Justification::centredLeft,
                 true);

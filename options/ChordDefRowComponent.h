@@ -23,6 +23,17 @@ public:
     /** Takes a copy of the definition and shows its shape, dimmed when it is off. */
     void setDefinition (const ChordDefinition& newDefinition);
 
+    /** The width the label and the degrees of a definition take in a row. */
+    static int textWidthFor (const ChordDefinition&);
+
+    /** The room the rows keep for their texts (the widest of the list, so that every row's
+        keyboard has the same width): the keyboard gives up width for it, down to
+        smallestKeyboardWidth. Lays the row out again when it changes. */
+    void setTextRoom (int width);
+
+    static constexpr int keyboardWidth = 196;
+    static constexpr int smallestKeyboardWidth = 84;   // three octaves at 4 px a white key
+
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -33,5 +44,7 @@ public:
     juce::Rectangle<int> switchBounds, textBounds, scopeBounds, editBounds, deleteBounds;
 
 private:
+    int textRoom = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordDefRowComponent)
 };

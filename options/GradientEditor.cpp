@@ -1,6 +1,7 @@
 #include "options/GradientEditor.h"
 
 #include "options/ColourCallOut.h"
+#include "ui/DesktopCallOut.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 
@@ -255,8 +256,10 @@ void GradientEditor::openRecolour (int stopIndex)
     picker->addChangeListener (this);
     selector = picker.get();
 
-    // The call-out owns the selector; it lives on its own after this.
-    juce::CallOutBox::launchAsynchronously (std::move (picker), handleBounds[(size_t) stopIndex], this);
+    // The call-out owns the selector and lives on its own after this, as a window of its own: as
+    // a child of this editor it would be cut off at the editor's edges and covered by the rows
+    // of the page below it.
+    launchDesktopCallOut (std::move (picker), localAreaToGlobal (handleBounds[(size_t) stopIndex]), *this);
 }
 
 void GradientEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

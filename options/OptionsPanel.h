@@ -353,8 +353,10 @@ public:
 
     void setLastVideo (const juce::File& file);
 
-    /** alphaMode 0 straight, 1 premultiplied, 2 both. */
-    void setLiveOutput (bool on, bool available, int alphaMode, const juce::String& status);
+    /** alphaMode 0 straight, 1 premultiplied, 2 both. unavailableText: when the output is not
+        available, why, for a card that says so; empty to leave the card out (a plug-in has none). */
+    void setLiveOutput (bool on, bool available, int alphaMode, const juce::String& status,
+                        const juce::String& unavailableText = {});
 
     /** Dims and disables the video controls that do not apply and writes the alpha note and the
         estimate line; lays the page out again when the alpha state flipped since the last run. */
@@ -365,6 +367,7 @@ public:
 
     bool videoRecordingAvailable = false;
     bool liveOutputAvailable = false;
+    juce::String liveOutputUnavailableText; // shown in the card while live output is not available
     bool alphaAvailable = false;
     bool alphaWanted = false;
     int videoFormat = 0;

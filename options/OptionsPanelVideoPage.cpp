@@ -12,8 +12,6 @@ namespace
 constexpr auto alphaTitle = "Transparent video (alpha)";
 constexpr auto alphaText = "Writes a real alpha channel so the take composites over other footage with no keying. "
                            "Needs a transparent background.";
-constexpr auto liveText = "Sends this window live to other apps as a GPU texture with its alpha channel -- "
-                          "TouchDesigner, Resolume, Notch and Unreal receive it natively, with no file in between.";
 constexpr auto standaloneNote = "Window recording and live output are Standalone features -- in a plugin the host owns "
                                 "the window, so there is nothing here to capture.";
 
@@ -266,16 +264,30 @@ void OptionsPanel::layoutVideoPage (CardBuilder& builder)
         builder.endCard();
     }
 
-    if (! videoRecordingAvailable && ! liveOutputAvailable)
+    // Where the standalone program has live output but the system cannot run it now, the card stays
+    // and says why.
+    const auto liveCardShown = liveOutputAvailable || liveOutputUnavailableText.isNotEmpty();
+
+    if (! videoRecordingAvailable && ! liveCardShown)
     {
         addNote (builder.area, standaloneNote);
         return;
     }
 
+    if (! liveOutputAvailable && liveCardShown)
+    {
+        builder.beginCard ("Live output");
+        takeToggleRow (builder, "Publish to " + juce::String (LiveOutput::backendName),
+                       VideoPageTexts::liveOutputToggleText(), liveOutputSwitch);
+        placeComponent (liveStatusLabel, builder.continueRow (helpRowHeight (liveStatusLabel, 22, rowWidth)));
+        builder.endCard();
+    }
+
     if (liveOutputAvailable)
     {
         builder.beginCard ("Live output");
-        takeToggleRow (builder, "Publish to " + juce::String (LiveOutput::backendName), liveText, liveOutputSwitch);
+        takeToggleRow (builder, "Publish to " + juce::String (LiveOutput::backendName),
+                       VideoPageTexts::liveOutputToggleText(), liveOutputSwitch);
 
         if (liveOutputSwitch.isOn())
         {
@@ -449,12 +461,17 @@ void OptionsPanel::setLastVideo (const juce::File& file)
                               videoNoteShowsFile ? ThemePalette::textSecondary : ThemePalette::scrollbarThumb);
 }
 
-void OptionsPanel::setLiveOutput (bool on, bool available, int alphaMode, const juce::String& status)
+void OptionsPanel::setLiveOutput (bool on, bool available, int alphaMode, const juce::String& status,
+                                  const juce::String& unavailableText)
 {
+    const auto whyNot = available ? juce::String() : unavailableText;
+
     // The live rows follow the switch, so a changed switch lays the page out as well.
-    const auto rowsChanged = available != liveOutputAvailable || on != liveOutputSwitch.isOn();
+    const auto rowsChanged = available != liveOutputAvailable || on != liveOutputSwitch.isOn()
+                             || whyNot != liveOutputUnavailableText;
 
     liveOutputAvailable = available;
+    liveOutputUnavailableText = whyNot;
     liveOutputSwitch.setOn (on, false);
     liveAlphaModeBox.setSelectedId (juce::jlimit (0, 2, alphaMode) + 1, juce::dontSendNotification);
     spoutHelpText();

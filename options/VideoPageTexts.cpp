@@ -144,29 +144,37 @@ juce::String senderLineText (int modeId)
 
     if (modeId == 2)
         return "Publishes " + q + premultiplied + q
-               + ". Correct for TouchDesigner and Resolume; a receiver expecting straight alpha shows glow as a dark "
-                 "shadow.";
+               + ". Correct for mixers that blend premultiplied pixels; a receiver expecting straight alpha shows glow "
+                 "as a dark shadow.";
 
     if (modeId == 3)
         return "Publishes " + q + straight + q + " AND " + q + premultiplied + q
-               + " off one capture -- pick the matching one in each app. Costs a little more GPU memory.";
+               + " off one capture -- pick the matching one in each app. Costs a little more memory.";
 
-    return "Publishes " + q + straight + q + ". In TouchDesigner add a Premultiply TOP after the "
-           + juce::String (LiveOutput::backendName) + " In, or glow blows out to a hot halo.";
+    return "Publishes " + q + straight + q + " with straight alpha. A receiver that blends premultiplied pixels must "
+           "premultiply it first, or glow blows out to a hot halo.";
+}
+
+juce::String liveOutputToggleText()
+{
+    const juce::String backend (LiveOutput::backendName);
+    return "Sends this window live to other apps as a " + backend + " video stream with its alpha channel -- any "
+           + backend + " video client receives it, with no file in between.";
 }
 
 juce::String liveOutputHelpText()
 {
-    return "Sends this window live to other apps as a GPU texture, with its alpha channel and no file in between. "
-           "TouchDesigner, Resolume, Notch and Unreal receive Spout natively. OBS does NOT ship a Spout source -- it "
-           "needs the third-party Off-World-Live Spout2 plugin; without it, OBS's own Window Capture already keeps "
-           "full alpha.";
+    const juce::String backend (LiveOutput::backendName);
+    return "Sends this window live to other apps as a video stream, with its alpha channel and no file in between. "
+           "Each sender is a " + backend + " video source of that name with BGRA frames: pick it in the receiving "
+           "app, or try it with gst-launch-1.0 pipewiresrc target-object=" + juce::String (LiveOutput::senderBaseName)
+           + " ! videoconvert ! autovideosink.";
 }
 
 juce::String spoutCreditText()
 {
-    return "Uses " + juce::String (LiveOutput::backendName) + utf8 (" \xc2\xb7 Copyright \xc2\xa9 Lynn Jarvis \xc2\xb7")
-           + " BSD licence, full text in THIRD-PARTY-NOTICES.txt";
+    return "Uses " + juce::String (LiveOutput::backendName) + utf8 (" \xc2\xb7 Copyright \xc2\xa9 Wim Taymans and others \xc2\xb7")
+           + " MIT licence, full text in THIRD-PARTY-NOTICES.txt";
 }
 
 juce::String lastVideoText (const juce::File& file)

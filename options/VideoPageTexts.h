@@ -60,6 +60,9 @@ Estimate recordingEstimate (const EstimateInputs& in);
     else reads as straight). */
 juce::String senderLineText (int modeId);
 
+/** The description under the "Publish to" switch. */
+juce::String liveOutputToggleText();
+
 juce::String liveOutputHelpText();
 juce::String spoutCreditText();
 

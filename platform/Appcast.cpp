@@ -140,8 +140,9 @@ std::optional<AppcastItem> newestAppcastItem (const std::vector<AppcastItem>& it
 {
     std::optional<AppcastItem> newest;
 
+    // A release with no file for this system cannot be installed here, however new.
     for (const auto& item : items)
-        if (! newest.has_value() || compareVersions (item.version, newest->version) > 0)
+        if (item.enclosureUrl.isNotEmpty() && (! newest.has_value() || compareVersions (item.version, newest->version) > 0))
             newest = item;
 
     return newest;

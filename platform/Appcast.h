@@ -27,7 +27,8 @@ struct AppcastItem
     RSS feed. */
 bool readAppcast (const juce::MemoryBlock& feedText, std::vector<AppcastItem>& items, juce::String& error);
 
-/** The item with the highest version; none in an empty list. */
+/** The item with the highest version among those with a file for this system; none when no item
+    has one. */
 std::optional<AppcastItem> newestAppcastItem (const std::vector<AppcastItem>& items);
 
 /** Most items read from one feed; a feed lists releases, not thousands of them. */

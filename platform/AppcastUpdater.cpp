@@ -1,6 +1,7 @@
 #include "platform/AppcastUpdater.h"
 
 #include "log/Log.h"
+#include "platform/CrashSignals.h"
 #include "platform/DesktopFiles.h"
 #include "platform/UpdateDownload.h"
 #include "platform/UpdateFetch.h"
@@ -133,6 +134,7 @@ void AppcastUpdater::startCheck (bool withUi)
 
     worker->addJob ([this, url = appcastUrl, withUi]
     {
+        platform::ensureAlternateSignalStack();
         checkNow (url, withUi);
         busy = false;
     });
@@ -241,6 +243,7 @@ void AppcastUpdater::startDownload (const ::platform::AppcastItem& item)
 
     worker->addJob ([this, item, key = publicKey]
     {
+        platform::ensureAlternateSignalStack();
         const auto result = ::platform::downloadUpdate (item, key, downloadFolder, [this] { return stopping.load(); });
 
         if (! stopping)

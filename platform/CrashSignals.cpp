@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <execinfo.h>
@@ -29,10 +28,161 @@ constexpr int numHandledSignals = static_cast<int> (sizeof (handledSignals) / si
 std::atomic<CrashSignalCallback> installedCallback { nullptr };
 struct sigaction previousActions[numHandledSignals] {};
 
-// Demangling may grow its buffer with realloc; a buffer made ahead keeps the common case
-// free of allocation inside the handler.
-char* demangleBuffer = nullptr;
-size_t demangleBufferSize = 0;
+// The program's file, read when the handlers are installed: the loader names it by an empty text.
+char mainProgramPath[4096] {};
+
+/** Copies a NUL-terminated text, cut to fit. No library call: the handler uses it. */
+void copyText (const char* source, char* target, size_t targetSize) noexcept
+{
+    size_t i = 0;
+
+    for (; source[i] != 0 && i + 1 < targetSize; ++i)
+        target[i] = source[i];
+
+    target[i] = 0;
+}
+
+/** The dynamic symbol table of a loaded module, found through its dynamic section in memory: what
+    the loader's own address lookup reads, without the loader's lock. Every table is checked to lie
+    inside the module's mapping before it is read. */
+class DynamicSymbols final
+{
+public:
+    DynamicSymbols (const link_map& mapToUse, std::uintptr_t mapStart, std::uintptr_t mapEnd) noexcept
+        : map (mapToUse), start (mapStart), end (mapEnd)
+    {
+        const auto* entry = map.l_ld;
+        std::uintptr_t gnuHash = 0;
+        std::uintptr_t sysvHash = 0;
+
+        // A dynamic section has a few dozen entries; the bound guards against a damaged one.
+        for (int i = 0; i < 4096 && contains (reinterpret_cast<std::uintptr_t> (entry), sizeof (*entry)); ++i, ++entry)
+        {
+            if (entry->d_tag == DT_NULL)
+                break;
+
+            switch (entry->d_tag)
+            {
+                case DT_SYMTAB:   symbols = reinterpret_cast<const ElfW (Sym)*> (relocated (entry->d_un.d_ptr)); break;
+                case DT_STRTAB:   names = reinterpret_cast<const char*> (relocated (entry->d_un.d_ptr)); break;
+                case DT_STRSZ:    namesSize = entry->d_un.d_val; break;
+                case DT_GNU_HASH: gnuHash = relocated (entry->d_un.d_ptr); break;
+                case DT_HASH:     sysvHash = relocated (entry->d_un.d_ptr); break;
+                default: break;
+            }
+        }
+
+        if (symbols == nullptr || names == nullptr || ! contains (reinterpret_cast<std::uintptr_t> (names), namesSize))
+            return;
+
+        count = sysvHash != 0 ? countFromSysvHash (sysvHash) : gnuHash != 0 ? countFromGnuHash (gnuHash) : 0;
+
+        if (! contains (reinterpret_cast<std::uintptr_t> (symbols), count * sizeof (ElfW (Sym))))
+            count = 0;
+    }
+
+    /** The function whose code holds the address, as the loader would name it. */
+    void find (std::uintptr_t address, AddressInfo& info) const noexcept
+    {
+        const ElfW (Sym)* best = nullptr;
+        std::uintptr_t bestStart = 0;
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto& symbol = symbols[i];
+            const auto type = ELF64_ST_TYPE (symbol.st_info);
+
+            if ((type != STT_FUNC && type != STT_GNU_IFUNC) || symbol.st_shndx == SHN_UNDEF || symbol.st_value == 0
+                || symbol.st_name >= namesSize)
+                continue;
+
+            const auto symbolStart = map.l_addr + symbol.st_value;
+
+            if (symbolStart > address || (symbol.st_size != 0 && address - symbolStart >= symbol.st_size))
+                continue;
+
+            if (best == nullptr || symbolStart > bestStart)
+            {
+                best = &symbol;
+                bestStart = symbolStart;
+            }
+        }
+
+        if (best != nullptr)
+        {
+            info.symbol = names + best->st_name;
+            info.symbolAddress = bestStart;
+        }
+    }
+
+private:
+    bool contains (std::uintptr_t address, std::uintptr_t size) const noexcept
+    {
+        return address >= start && address <= end && size <= end - address;
+    }
+
+    /** The loader rewrites most modules' dynamic entries to run-time addresses; read-only ones
+        (the kernel's vDSO) keep file addresses. */
+    std::uintptr_t relocated (std::uintptr_t value) const noexcept
+    {
+        if (contains (value, 1))
+            return value;
+
+        return contains (value + map.l_addr, 1) ? value + map.l_addr : 0;
+    }
+
+    size_t countFromSysvHash (std::uintptr_t table) const noexcept
+    {
+        const auto* words = reinterpret_cast<const std::uint32_t*> (table);
+        return contains (table, 2 * sizeof (std::uint32_t)) ? words[1] : 0;
+    }
+
+    /** A GNU hash table does not say how many symbols there are: the last chain that a bucket
+        starts ends at the last one. */
+    size_t countFromGnuHash (std::uintptr_t table) const noexcept
+    {
+        const auto* words = reinterpret_cast<const std::uint32_t*> (table);
+
+        if (! contains (table, 4 * sizeof (std::uint32_t)))
+            return 0;
+
+        const auto numBuckets = words[0];
+        const auto firstSymbol = words[1];
+        const auto bloomWords = words[2] * (sizeof (ElfW (Addr)) / sizeof (std::uint32_t));
+        const auto* buckets = words + 4 + bloomWords;
+        const auto* chains = buckets + numBuckets;
+
+        if (! contains (reinterpret_cast<std::uintptr_t> (buckets), std::uintptr_t { numBuckets } * sizeof (std::uint32_t)))
+            return 0;
+
+        std::uint32_t last = 0;
+
+        for (std::uint32_t i = 0; i < numBuckets; ++i)
+            last = std::max (last, buckets[i]);
+
+        if (last < firstSymbol)
+            return firstSymbol;
+
+        for (;; ++last)
+        {
+            const auto* link = chains + (last - firstSymbol);
+
+            if (! contains (reinterpret_cast<std::uintptr_t> (link), sizeof (*link)))
+                return 0;
+
+            if ((*link & 1) != 0)
+                return last + 1;
+        }
+    }
+
+    const link_map& map;
+    std::uintptr_t start;
+    std::uintptr_t end;
+    const ElfW (Sym)* symbols = nullptr;
+    const char* names = nullptr;
+    size_t namesSize = 0;
+    size_t count = 0;
+};
 
 /** The function symbols of the module that holds this code, read from its ELF symbol table when the
     handler is installed. Our code is built with hidden visibility, so the dynamic loader cannot name
@@ -194,29 +344,34 @@ private:
 
 OwnModuleSymbols ownModuleSymbols;
 
-void demangleInto (const char* mangled, char* target, size_t targetSize) noexcept
+constexpr size_t usableStackSize = alternateSignalStackSize;
+
+// Where the calling thread's stack ends, read where its alternate stack is set up (reading it in
+// the handler would allocate): the lowest usable address and the size of the guard below it. Zero
+// for a thread whose bounds were never read. Initial-exec keeps them in static TLS, so the handler
+// reads them without allocating, even in a plug-in loaded at run time.
+__attribute__ ((tls_model ("initial-exec"))) thread_local std::uintptr_t stackLowOfThisThread = 0;
+__attribute__ ((tls_model ("initial-exec"))) thread_local std::uintptr_t stackGuardOfThisThread = 0;
+
+/** Notes the calling thread's stack bounds. Allocates (the system reads them through a cpu set,
+    or /proc for the main thread), so never from the handler or an audio callback. */
+void noteStackBoundsOfThisThread() noexcept
 {
-    int status = -1;
+    pthread_attr_t attributes;
 
-    if (demangleBuffer != nullptr)
-    {
-        size_t length = demangleBufferSize;
-        char* demangled = abi::__cxa_demangle (mangled, demangleBuffer, &length, &status);
+    if (pthread_getattr_np (pthread_self(), &attributes) != 0)
+        return;
 
-        if (status == 0 && demangled != nullptr)
-        {
-            demangleBuffer = demangled; // may have been grown
-            demangleBufferSize = std::max (demangleBufferSize, length);
-            mangled = demangled;
-        }
-    }
+    void* stackLow = nullptr;
+    size_t stackSize = 0;
+    size_t guardSize = 0;
+    pthread_attr_getstack (&attributes, &stackLow, &stackSize);
+    pthread_attr_getguardsize (&attributes, &guardSize);
+    pthread_attr_destroy (&attributes);
 
-    std::strncpy (target, mangled, targetSize - 1);
-    target[targetSize - 1] = 0;
+    stackGuardOfThisThread = guardSize;
+    stackLowOfThisThread = reinterpret_cast<std::uintptr_t> (stackLow);
 }
-
-// The handler builds a 16 KB line on the stack and walks the frames; this leaves it ample room.
-constexpr size_t usableStackSize = 64 * 1024;
 
 /** Whether the calling thread already has an alternate signal stack of at least usableStackSize. */
 bool hasLargeEnoughSignalStack() noexcept
@@ -256,6 +411,8 @@ class AlternateSignalStack final
 public:
     AlternateSignalStack() noexcept
     {
+        noteStackBoundsOfThisThread();
+
         if (hasLargeEnoughSignalStack())
             return;
 
@@ -308,25 +465,48 @@ int indexOfSignal (int signalNumber)
     return -1;
 }
 
-// A fault within a page or two of the end of the thread's stack is a stack overflow.
-bool isStackOverflowAddress (const void* faultAddress)
+// The stack pointer the thread had when the signal came, from its saved registers.
+std::uintptr_t stackPointerOf (const void* context) noexcept
 {
-    pthread_attr_t attributes;
+    if (context == nullptr)
+        return 0;
 
-    if (pthread_getattr_np (pthread_self(), &attributes) != 0)
-        return false;
+    const auto& machine = static_cast<const ucontext_t*> (context)->uc_mcontext;
 
-    void* stackLow = nullptr;
-    size_t stackSize = 0;
-    size_t guardSize = 0;
-    pthread_attr_getstack (&attributes, &stackLow, &stackSize);
-    pthread_attr_getguardsize (&attributes, &guardSize);
-    pthread_attr_destroy (&attributes);
+   #if defined (__x86_64__)
+    return static_cast<std::uintptr_t> (machine.gregs[REG_RSP]);
+   #elif defined (__i386__)
+    return static_cast<std::uintptr_t> (machine.gregs[REG_ESP]);
+   #elif defined (__aarch64__)
+    return static_cast<std::uintptr_t> (machine.sp);
+   #elif defined (__arm__)
+    return static_cast<std::uintptr_t> (machine.arm_sp);
+   #else
+    (void) machine;
+    return 0;
+   #endif
+}
 
+/** A fault within a page or two of the end of the thread's stack is a stack overflow. Where the
+    thread's bounds were never noted (a host's thread, the audio callback thread), a fault just
+    below the stack pointer or within the frame it was building counts: memory there is the stack
+    itself, and only its guard can fault. */
+bool isStackOverflowAddress (const void* faultAddress, const void* context) noexcept
+{
+    constexpr std::uintptr_t page = 4096;
     const auto fault = reinterpret_cast<std::uintptr_t> (faultAddress);
-    const auto low = reinterpret_cast<std::uintptr_t> (stackLow);
-    const auto margin = static_cast<std::uintptr_t> (guardSize + 2 * 4096);
-    return fault + margin >= low && fault < low + 4096;
+
+    if (stackLowOfThisThread != 0)
+    {
+        const auto low = stackLowOfThisThread;
+        const auto margin = stackGuardOfThisThread + 2 * page;
+        return fault + margin >= low && fault < low + page;
+    }
+
+    // The largest frame of ours is the crash line's 16 KB; a frame far larger is rare.
+    constexpr std::uintptr_t largestFrame = 256 * 1024;
+    const auto stackPointer = stackPointerOf (context);
+    return stackPointer != 0 && fault + page >= stackPointer && fault < stackPointer + largestFrame;
 }
 
 void passOn (int signalNumber, siginfo_t* info, void* context)
@@ -381,8 +561,9 @@ void handleSignal (int signalNumber, siginfo_t* info, void* context)
     {
         // For a memory fault si_addr is the memory that was touched: it tells a stack overflow,
         // but where the program was is the instruction pointer.
-        const auto* touched = info != nullptr ? info->si_addr : nullptr;
-        const bool overflow = signalNumber == SIGSEGV && info != nullptr && isStackOverflowAddress (touched);
+        // A signal sent by a process (si_code <= 0) carries no address.
+        const bool fromKernel = info != nullptr && info->si_code > 0;
+        const bool overflow = signalNumber == SIGSEGV && fromKernel && isStackOverflowAddress (info->si_addr, context);
 
         CrashSignalInfo crash;
         crash.code = exceptionCodeForSignal (signalNumber, info != nullptr ? info->si_code : 0, overflow);
@@ -427,8 +608,9 @@ void installCrashSignalHandlers (CrashSignalCallback callback)
     void* warmUp[4];
     backtrace (warmUp, 4);
 
-    demangleBufferSize = 4096;
-    demangleBuffer = static_cast<char*> (std::malloc (demangleBufferSize));
+    const auto length = ::readlink ("/proc/self/exe", mainProgramPath, sizeof (mainProgramPath) - 1);
+    mainProgramPath[length > 0 ? length : 0] = 0;
+
     ownModuleSymbols.load();
 
     ensureAlternateSignalStack();
@@ -487,30 +669,37 @@ int captureStackFrames (void** frames, int maxFrames) noexcept
 
 bool describeAddress (const void* address, AddressInfo& info) noexcept
 {
-    Dl_info loaderInfo {};
+    dl_find_object found {};
 
-    if (address == nullptr || dladdr (address, &loaderInfo) == 0 || loaderInfo.dli_fname == nullptr)
+    if (address == nullptr || _dl_find_object (const_cast<void*> (address), &found) != 0)
         return false;
 
-    const char* fileName = loaderInfo.dli_fname;
-    if (const char* slash = std::strrchr (fileName, '/'))
-        fileName = slash + 1;
+    const auto* map = found.dlfo_link_map;
+    const char* path = map != nullptr && map->l_name != nullptr && map->l_name[0] != 0 ? map->l_name : mainProgramPath;
+    const char* fileName = path;
 
-    std::strncpy (info.moduleName, fileName, sizeof (info.moduleName) - 1);
-    info.moduleBase = reinterpret_cast<std::uintptr_t> (loaderInfo.dli_fbase);
-    info.symbol[0] = 0;
+    for (const char* c = path; *c != 0; ++c)
+        if (*c == '/')
+            fileName = c + 1;
+
+    copyText (fileName, info.moduleName, sizeof (info.moduleName));
+    info.moduleBase = reinterpret_cast<std::uintptr_t> (found.dlfo_map_start);
+    info.symbol = nullptr;
     info.symbolAddress = 0;
     info.inOwnModule = ownModuleSymbols.contains (info.moduleBase);
 
-    if (const auto* own = ownModuleSymbols.find (reinterpret_cast<std::uintptr_t> (address)))
+    const auto at = reinterpret_cast<std::uintptr_t> (address);
+
+    if (const auto* own = info.inOwnModule ? ownModuleSymbols.find (at) : nullptr)
     {
-        demangleInto (own->name, info.symbol, sizeof (info.symbol));
+        info.symbol = own->name;
         info.symbolAddress = own->start;
     }
-    else if (loaderInfo.dli_sname != nullptr)
+    else if (map != nullptr)
     {
-        demangleInto (loaderInfo.dli_sname, info.symbol, sizeof (info.symbol));
-        info.symbolAddress = reinterpret_cast<std::uintptr_t> (loaderInfo.dli_saddr);
+        const DynamicSymbols symbols (*map, reinterpret_cast<std::uintptr_t> (found.dlfo_map_start),
+                                      reinterpret_cast<std::uintptr_t> (found.dlfo_map_end));
+        symbols.find (at, info);
     }
 
     return true;

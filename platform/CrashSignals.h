@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform
@@ -20,14 +21,25 @@ using CrashSignalCallback = void (*) (const CrashSignalInfo&);
 
 /** Installs handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT on an alternate stack. After the
     callback returns, each signal is passed on to the handler that was installed before (or to the
-    default action), so the process still ends as it would have. Installing twice does nothing. */
+    default action), so the process still ends as it would have. Installing twice does nothing.
+
+    The handler may run while the crashed thread holds any lock of the process (the allocator's
+    among them), so it and everything it calls never allocate, take a lock or use stdio: the
+    callback must keep to the same rule. What would need any of that (demangling names, reading
+    source lines) is left to whoever reads the record later. */
 void installCrashSignalHandlers (CrashSignalCallback callback);
 
+/** The usable size of the alternate signal stacks this layer maps, in bytes. The handler builds a
+    16 KB line on the stack and walks the frames; a test keeps its use well inside this. */
+constexpr std::size_t alternateSignalStackSize = 64 * 1024;
+
 /** Gives the calling thread an alternate signal stack, once per thread (later calls cost one
-    thread-local check). Signal stacks are per thread, and without one a stack overflow leaves
-    the fault handler no stack to run on, so the process dies without a record. Every thread the
-    program starts calls this first thing (threads of a host or of the framework cannot be
-    reached). A stack already there and large enough (a sanitizer's) is kept. */
+    thread-local check), and notes where the thread's own stack ends, so the handler can tell a
+    stack overflow without asking the system (which would allocate). Signal stacks are per thread,
+    and without one a stack overflow leaves the fault handler no stack to run on, so the process
+    dies without a record. Every thread the program starts calls this first thing, and so do the
+    program's callbacks on threads the framework starts (its MIDI input thread); threads of a host
+    cannot be reached. A stack already there and large enough (a sanitizer's) is kept. */
 void ensureAlternateSignalStack() noexcept;
 
 /** Maps the memory of an alternate signal stack for a thread that must not allocate or map memory
@@ -48,19 +60,26 @@ std::uint32_t exceptionCodeForSignal (int signalNumber, int signalCode, bool isS
 /** Up to maxFrames return addresses of the calling thread's stack, innermost first. */
 int captureStackFrames (void** frames, int maxFrames) noexcept;
 
-/** Module file name (without folders), module base and symbol of an address, as far as the dynamic
-    loader knows them. Returns false when no loaded module contains the address. */
+/** Module file name (without folders), module base and symbol of an address. */
 struct AddressInfo
 {
     char moduleName[256] {};
     std::uintptr_t moduleBase = 0;
-    char symbol[1024] {};
+
+    /** The function's name as the module stores it (mangled), in memory that stays mapped while
+        the module is loaded; null when unknown. */
+    const char* symbol = nullptr;
     std::uintptr_t symbolAddress = 0;
 
     /** The address lies in the module that holds this code (see ownModule). */
     bool inOwnModule = false;
 };
 
+/** Describes an address from what is already in memory: the loader's lock-free lookup of the
+    module, the function table read when the handlers were installed for this code's own module
+    (whose functions are hidden from the loader), the module's dynamic symbols for any other.
+    Safe inside the crash handler: it never allocates, locks or opens anything. Returns false when
+    no loaded module contains the address. */
 bool describeAddress (const void* address, AddressInfo& info) noexcept;
 
 /** The module that holds this code: the program, or the plug-in's library inside a host. Known

@@ -5,6 +5,7 @@
 #include "platform/DesktopWindowStacking.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,52 @@ bool topLevelsDirectlyStacked (::Display* display, ::Window lowerTop, ::Window u
     const auto order = stackingOrder (display);
     const auto lower = std::find (order.begin(), order.end(), lowerTop);
     return lower != order.end() && std::next (lower) != order.end() && *std::next (lower) == upperTop;
+}
+
+/** The first 32-bit value of a window property of a type, if the window has it. */
+std::optional<unsigned long> cardinalProperty (::Display* display, ::Window window, const char* name, ::Atom type)
+{
+    auto* x = X11Symbols::getInstance();
+    ::Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+
+    if (x->xGetWindowProperty (display, window, x->xInternAtom (display, name, False), 0, 1, False, type,
+                               &actualType, &actualFormat, &count, &remaining, &data) == Success
+        && data != nullptr && actualType == type && actualFormat == 32 && count >= 1)
+        value = *reinterpret_cast<const unsigned long*> (data);
+
+    if (data != nullptr)
+        x->xFree (data);
+
+    return value;
+}
+
+/** Whether the window manager lists the state among the window's _NET_WM_STATE atoms. */
+bool hasNetWmState (::Display* display, ::Window window, const char* state)
+{
+    auto* x = X11Symbols::getInstance();
+    const auto wanted = x->xInternAtom (display, state, False);
+    ::Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    auto found = false;
+
+    if (x->xGetWindowProperty (display, window, x->xInternAtom (display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                               &actualType, &actualFormat, &count, &remaining, &data) == Success
+        && data != nullptr && actualType == XA_ATOM && actualFormat == 32)
+    {
+        const auto* atoms = reinterpret_cast<const unsigned long*> (data);
+        found = std::find (atoms, atoms + count, (unsigned long) wanted) != atoms + count;
+    }
+
+    if (data != nullptr)
+        x->xFree (data);
+
+    return found;
 }
 } // namespace
 
@@ -208,5 +255,78 @@ void raise (juce::Component& window)
     }
 
     x->xSync (display, False);
+}
+
+bool isShownOnCurrentDesktop (juce::Component& window)
+{
+    auto* display = openDisplay();
+    const auto handle = nativeWindowOf (window);
+
+    if (display == nullptr || handle == 0)
+        return false;
+
+    ScopedXLock lock;
+    auto* x = X11Symbols::getInstance();
+    XWindowAttributes attributes {};
+
+    // A minimised window, and one on a desktop the window manager hid by unmapping its frame,
+    // is not viewable.
+    if (x->xGetWindowAttributes (display, handle, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+
+    constexpr unsigned long iconicState = 3;
+    const auto wmState = x->xInternAtom (display, "WM_STATE", False);
+
+    if (cardinalProperty (display, handle, "WM_STATE", wmState) == iconicState)
+        return false;
+
+    if (hasNetWmState (display, handle, "_NET_WM_STATE_HIDDEN"))
+        return false;
+
+    // A compositing window manager may keep the windows of other desktops mapped.
+    constexpr unsigned long allDesktops = 0xffffffff;
+    const auto desktop = cardinalProperty (display, handle, "_NET_WM_DESKTOP", XA_CARDINAL);
+    const auto current = cardinalProperty (display, rootOf (display), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+
+    return ! (desktop.has_value() && current.has_value() && *desktop != allDesktops && *desktop != *current);
+}
+
+void redrawUncoveredParts (juce::Component& window)
+{
+    auto* display = openDisplay();
+    auto* peer = window.getPeer();
+    const auto handle = nativeWindowOf (window);
+
+    if (display == nullptr || peer == nullptr || handle == 0)
+        return;
+
+    juce::RectangleList<int> uncovered;
+
+    {
+        ScopedXLock lock;
+        auto* x = X11Symbols::getInstance();
+        x->xSync (display, False);
+
+        XEvent event {};
+
+        while (x->xCheckTypedWindowEvent (display, handle, Expose, &event))
+            uncovered.add ({ event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height });
+    }
+
+    if (uncovered.isEmpty())
+        return;
+
+    // The window is drawn again only once its last drawing is known to be done.
+    juce::XWindowSystem::getInstance()->processPendingPaintsForWindow (handle);
+
+    const auto scale = peer->getPlatformScaleFactor();
+
+    for (const auto& area : uncovered)
+        window.repaint ((area.toDouble() / scale).getSmallestIntegerContainer());
+
+    peer->performAnyPendingRepaintsNow();
+
+    ScopedXLock lock;
+    X11Symbols::getInstance()->xSync (display, False);
 }
 } // namespace DesktopWindowStacking

@@ -35,8 +35,18 @@ bool placeDirectlyBelow (juce::Component& lower, juce::Component& upper);
     order. */
 bool isDirectlyBelow (juce::Component& lower, juce::Component& upper);
 
+/** Whether the window's top-level window is on screen for the user: mapped and viewable, not
+    minimised or hidden by the window manager, and on the desktop the user is looking at (or on
+    all of them). False for a component without a window. */
+bool isShownOnCurrentDesktop (juce::Component& window);
+
 /** Raises the window to the top of the stacking order without activating it: a temporary window
     (or any window when no window manager runs) directly, a managed one through the window
     manager's restack request. Does nothing for a hidden window. */
 void raise (juce::Component& window);
-} // namespace DesktopWindowStacking
+
+/** Waits until the display server has carried out every request the program made so far (a
+    window closed, say), then draws at once the parts of the window that this uncovered, which
+    the framework would otherwise draw only when its event loop next runs. */
+void redrawUncoveredParts (juce::Component& window);
+}

@@ -269,6 +269,18 @@ public:
         return false;
     }
 
+    void abandon() override
+    {
+        const auto current = state.load();
+
+        if (current != State::writing && current != State::finishing)
+            return;
+
+        // Cancelled first, so that no write is left waiting for a child that no longer reads.
+        process->cancelIo();
+        process->kill();
+    }
+
 private:
     enum class State
     {

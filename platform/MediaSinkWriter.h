@@ -59,6 +59,11 @@ public:
         missing). */
     virtual bool finalize() = 0;
 
+    /** For a writer that stopped taking input: every write waiting for room returns at once with
+        a failure, later ones fail, and the encoder is ended; finalize then keeps what was written.
+        From any thread, at any time after begin. */
+    virtual void abandon() = 0;
+
     //==============================================================================
     /** This platform's writer, which runs the given ffmpeg (with its libx264 and aac encoders).
         Tests may give their own processes. */

@@ -1,6 +1,9 @@
 #include "platform/SourceLines.h"
 
 #include <elfutils/libdwfl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -15,6 +18,26 @@ const Dwfl_Callbacks offlineCallbacks {
     dwfl_offline_section_address,
     &debugInfoPath,
 };
+
+/** The module file opened for reading when it is a regular file, or -1. Never waits: a record may
+    name anything (a named pipe would hold the reader up for ever). */
+int openModuleFile (const juce::File& moduleFile)
+{
+    const int descriptor = ::open (moduleFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return -1;
+
+    struct stat info {};
+
+    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (descriptor);
+        return -1;
+    }
+
+    return descriptor;
+}
 
 juce::String buildIdOf (Dwfl_Module* module)
 {
@@ -45,22 +68,35 @@ struct SourceLines::Session
 
 SourceLines::SourceLines (const juce::File& moduleFile, const juce::String& expectedBuildId)
 {
+    // Without a build id on both sides nothing says the file is the one that crashed.
+    if (expectedBuildId.isEmpty())
+        return;
+
     auto opened = std::make_unique<Session>();
     opened->dwfl = dwfl_begin (&offlineCallbacks);
 
     if (opened->dwfl == nullptr)
         return;
 
+    const int descriptor = openModuleFile (moduleFile);
+
+    if (descriptor < 0)
+        return;
+
     // Reported at base 0, the module's addresses are its own file addresses; the loader's base
-    // corresponds to the start of its first segment, which `low` gives.
+    // corresponds to the start of its first segment, which `low` gives. The library keeps the
+    // descriptor when it takes the module.
     dwfl_report_begin (opened->dwfl);
-    opened->module = dwfl_report_elf (opened->dwfl, "module", moduleFile.getFullPathName().toRawUTF8(), -1, 0, false);
+    opened->module = dwfl_report_elf (opened->dwfl, "module", moduleFile.getFullPathName().toRawUTF8(), descriptor, 0, false);
     dwfl_report_end (opened->dwfl, nullptr, nullptr);
 
     if (opened->module == nullptr)
+    {
+        ::close (descriptor);
         return;
+    }
 
-    if (expectedBuildId.isNotEmpty() && buildIdOf (opened->module) != expectedBuildId)
+    if (buildIdOf (opened->module) != expectedBuildId)
         return;
 
     dwfl_module_info (opened->module, nullptr, &opened->low, nullptr, nullptr, nullptr, nullptr, nullptr);

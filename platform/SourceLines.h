@@ -13,8 +13,9 @@ namespace platform
 class SourceLines final
 {
 public:
-    /** Opens the module. When expectedBuildId (lower-case hexadecimal) is given and the file's build
-        id differs, the file was rebuilt since the addresses were taken and nothing is looked up. */
+    /** Opens the module, when it is a regular file. Unless its build id equals expectedBuildId
+        (lower-case hexadecimal, not empty), it is not the file the addresses were taken from (it
+        was rebuilt since, or nothing tells) and nothing is looked up. */
     SourceLines (const juce::File& module, const juce::String& expectedBuildId);
     ~SourceLines();
 

@@ -1,18 +1,11 @@
 #include "platform/TextureSenderKit.h"
 
-namespace
-{
-/** Linux has no texture-sharing system that receiving programs here speak, so the kit says that
-    it is not supported and makes no senders. */
-class LinuxTextureSenderKit final : public TextureSenderKit
-{
-public:
-    bool isSupported() override { return false; }
-    std::unique_ptr<Sender> createSender() override { return nullptr; }
-};
-} // namespace
+#include "platform/PipeWireSenderKit.h"
 
 std::shared_ptr<TextureSenderKit> TextureSenderKit::platform()
 {
-    return std::make_shared<LinuxTextureSenderKit>();
+    // One connection to the daemon serves the whole process. It is never taken down: its loop
+    // thread may still be running while the process exits.
+    static auto* const kit = new std::shared_ptr<TextureSenderKit> (std::make_shared<PipeWireSenderKit>());
+    return *kit;
 }

@@ -4,9 +4,10 @@
 
 #include <memory>
 
-/** The system that shares textures between programs on one machine: one sender per published
+/** The system that shares pictures between programs on one machine: one sender per published
     name, which receivers list and read. The output hands it its pictures; the kit keeps the
-    machine-wide list of senders and the shared copies that receivers read.
+    machine-wide list of senders and the shared copies that receivers read. On Linux the kit is
+    PipeWire: each sender is a video source node.
 
     Threads: a sender is used by one thread at a time (the output serialises its calls). */
 class TextureSenderKit
@@ -36,6 +37,9 @@ public:
 
         virtual void setFormat (TextureFormat format) = 0;
 
+        /** How many pictures a second will come, at most; receivers are told. */
+        virtual void setFrameRate (double framesPerSecond) = 0;
+
         /** Publishes one picture. The first call registers the sender for receivers to see; a
             picture of another size replaces the shared copy. False, sending nothing, for no texture
             or an empty one. */
@@ -46,16 +50,23 @@ public:
 
         /** Lets go of the device. */
         virtual void closeDevice() = 0;
+
+        /** Whether a receiver reads this sender now; false where the kit cannot tell. Any thread. */
+        virtual bool hasReceivers() const = 0;
     };
 
     virtual ~TextureSenderKit() = default;
 
-    /** Whether this system has the kit at all. */
+    /** Whether this system has the kit at all. Answers at once, without waiting on the system;
+        false while that is not known yet. */
     virtual bool isSupported() = 0;
 
-    /** A new, unnamed sender; none when the kit is not supported. */
+    /** Whether senders can tell that a receiver reads them. */
+    virtual bool canReportReceivers() const = 0;
+
+    /** A new, unnamed sender; none when this system has no such kit at all. */
     virtual std::unique_ptr<Sender> createSender() = 0;
 
-    /** The running platform's kit. */
+    /** The running platform's kit, one for the whole process. */
     static std::shared_ptr<TextureSenderKit> platform();
 };

@@ -1,13 +1,8 @@
 #include "platform/WebPageOpener.h"
 
+#include "log/Log.h"
+#include "platform/DesktopOpener.h"
 #include "platform/WebAddress.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <thread>
-
-extern char** environ;
 
 bool isOpenableWebPage (const juce::String& url)
 {
@@ -23,24 +18,10 @@ bool openWebPage (const juce::String& httpsUrl)
     if (! isOpenableWebPage (httpsUrl))
         return false;
 
-    const juce::File opener ("/usr/bin/xdg-open");
+    const auto result = platform::openWithDesktop (httpsUrl);
 
-    if (! opener.existsAsFile())
-        return false;
+    if (result.failed())
+        logLine ("Could not open " + httpsUrl + ": " + result.getErrorMessage());
 
-    const auto path = opener.getFullPathName();
-    const char* const argv[] = { path.toRawUTF8(), httpsUrl.toRawUTF8(), nullptr };
-    pid_t child = 0;
-
-    if (posix_spawn (&child, argv[0], nullptr, nullptr, const_cast<char* const*> (argv), environ) != 0)
-        return false;
-
-    // Reaped in the background: the browser may take its time, and no zombie is left behind.
-    std::thread ([child]
-    {
-        int status = 0;
-        waitpid (child, &status, 0);
-    }).detach();
-
-    return true;
+    return result.wasOk();
 }

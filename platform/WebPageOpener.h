@@ -6,7 +6,6 @@
     - . _ ~ : / ? # = & % + @ , : the only kind openWebPage opens. */
 bool isOpenableWebPage (const juce::String& url);
 
-/** Opens a web page in the user's browser through xdg-open, started with the address as its one
-    argument, never through a shell; false for an address isOpenableWebPage refuses or when
-    xdg-open cannot be started. */
+/** Opens a web page in the user's browser through the desktop's opener (platform::openWithDesktop);
+    false for an address isOpenableWebPage refuses or when the opener cannot be started (logged). */
 bool openWebPage (const juce::String& httpsUrl);

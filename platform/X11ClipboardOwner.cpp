@@ -1,5 +1,7 @@
 #include "platform/X11ClipboardOwner.h"
 
+#include "platform/CrashSignals.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -108,6 +110,10 @@ bool X11ClipboardOwner::connect()
     if (c.display == nullptr)
         return false;
 
+    // When the server goes away, the program closes in order on its message thread; Xlib must
+    // not end the process from this connection's thread first.
+    XSetIOErrorExitHandler (c.display, [] (Display*, void*) {}, nullptr);
+
     c.wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
 
     if (c.wakeFd < 0)
@@ -210,6 +216,8 @@ juce::String X11ClipboardOwner::gnomeCopiedFiles (const juce::StringArray& paths
 
 void X11ClipboardOwner::run()
 {
+    platform::ensureAlternateSignalStack();
+
     auto& c = *connection;
     auto* display = c.display;
 

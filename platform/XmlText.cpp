@@ -199,4 +199,21 @@ std::unique_ptr<juce::XmlElement> parseXmlTextIfTagMatches (const juce::String& 
     auto element = parseXmlText (text);
     return element != nullptr && element->hasTagName (requiredTag) ? std::move (element) : nullptr;
 }
+
+bool isXmlStateBlock (const void* data, size_t numBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    return data != nullptr && numBytes > 8 && juce::ByteOrder::littleEndianInt (data) == magicXmlNumber
+           && (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)) > 0;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlStateBlock (const void* data, size_t numBytes)
+{
+    if (! isXmlStateBlock (data, numBytes))
+        return {};
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    return parseXmlText (juce::addBytesToPointer (data, 8), juce::jmin (numBytes - 8, length));
+}
 } // namespace platform

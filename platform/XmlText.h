@@ -27,6 +27,15 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 /** The same for a text only of interest when its root element has the given tag. */
 std::unique_ptr<juce::XmlElement> parseXmlTextIfTagMatches (const juce::String& text, juce::StringRef requiredTag);
 
+/** True when the bytes start as the framework's XML state block does: "VC2!" as a little-endian
+    32-bit number, then the text's length (positive), then the text. The framework's state
+    reader parses any such block with its own XML parser. */
+bool isXmlStateBlock (const void* data, size_t numBytes);
+
+/** The element of an XML state block, read with parseXmlText (the text as far as the block's
+    length says); null when the bytes are no such block or the text is refused. */
+std::unique_ptr<juce::XmlElement> parseXmlStateBlock (const void* data, size_t numBytes);
+
 /** Deepest nesting of elements read (the root is depth 1). The tree is walked recursively by its
     users, so an unbounded depth would run out of stack. */
 constexpr int maxXmlDepth = 256;

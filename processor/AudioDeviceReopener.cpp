@@ -1,53 +1,23 @@
 #include "processor/AudioDeviceReopener.h"
 
-namespace
-{
-// A driver that hangs longer than this in its open call is left to finish on its own at quit.
-constexpr int finishWaitMs = 10000;
-} // namespace
+#include "processor/StandaloneHooks.h"
 
-AudioDeviceReopener::AudioDeviceReopener()
-    : juce::Thread ("Audio device reopen"), alive (std::make_shared<std::atomic<bool>> (true))
+bool AudioDeviceReopener::reopen (juce::AudioDeviceManager& manager)
 {
-}
+    JUCE_ASSERT_MESSAGE_THREAD
 
-AudioDeviceReopener::~AudioDeviceReopener()
-{
-    alive->store (false);
-    stopThread (finishWaitMs);
-}
-
-bool AudioDeviceReopener::start (juce::AudioDeviceManager& managerToReopen)
-{
     if (busy)
         return false;
 
-    // The thread of the last reopen has posted its message and is about to return.
-    waitForThreadToExit (finishWaitMs);
-
-    manager = &managerToReopen;
-    busy = true;
-
-    if (startThread())
-        return true;
-
-    busy = false;
-    return false;
-}
-
-void AudioDeviceReopener::run()
-{
-    manager->closeAudioDevice();
-    manager->restartLastAudioDevice();
-
-    juce::MessageManager::callAsync ([this, flag = alive]
     {
-        if (! flag->load())
-            return;
+        const juce::ScopedValueSetter<bool> running (busy, true);
+        const ScopedStandaloneDeviceReopen guard;
+        manager.closeAudioDevice();
+        manager.restartLastAudioDevice();
+    }
 
-        busy = false;
+    if (onFinished != nullptr)
+        onFinished();
 
-        if (onFinished != nullptr)
-            onFinished();
-    });
+    return true;
 }

@@ -2,34 +2,32 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
-/** Closes a device manager's audio device and opens the last one again on a thread of its own:
-    a driver takes a second or more to do that, and the message thread must keep drawing frames
-    meanwhile. While it is busy nothing else may use the device manager; when it is done,
-    onFinished runs on the message thread. The destructor waits for a reopen under way. */
-class AudioDeviceReopener final : private juce::Thread
+/** Closes a device manager's audio device and opens the last one again, on the message thread.
+
+    Closing and opening a device runs the processor's release and prepare, and a hosted plug-in's
+    prepare, which must happen on the message thread and may lock it; done on another thread it
+    could wait for the message thread while the message thread waits for a lock that thread holds,
+    and a quit meanwhile would have to wait for it. The frames stop for as long as the driver takes
+    instead. While it runs, the standalone device manager is unavailable to everything else
+    (standaloneDeviceManager answers null). Message thread only. */
+class AudioDeviceReopener final
 {
 public:
-    AudioDeviceReopener();
-    ~AudioDeviceReopener() override;
+    AudioDeviceReopener() = default;
 
-    /** Message thread. False, starting nothing, while a reopen is under way. */
-    bool start (juce::AudioDeviceManager& manager);
+    /** Closes and reopens the device, then calls onFinished; false, doing nothing, when a reopen
+        is already under way (a call from within one). */
+    bool reopen (juce::AudioDeviceManager& manager);
 
-    /** Message thread: true from start until just before onFinished runs. */
+    /** True only while reopen runs. */
     bool isBusy() const noexcept   { return busy; }
 
     std::function<void()> onFinished;
 
 private:
-    void run() override;
-
-    juce::AudioDeviceManager* manager = nullptr;
     bool busy = false;
-    std::shared_ptr<std::atomic<bool>> alive;   // the posted "finished" message checks it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDeviceReopener)
 };

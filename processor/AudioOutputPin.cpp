@@ -15,10 +15,7 @@ bool listsOutput (juce::AudioIODeviceType* type, const juce::String& name)
 AudioOutputPin::Standalone AudioOutputPin::Standalone::fromHooks()
 {
     Standalone standalone;
-    standalone.deviceManager = []
-    {
-        return standaloneDeviceManagerHook != nullptr ? standaloneDeviceManagerHook() : nullptr;
-    };
+    standalone.deviceManager = [] { return standaloneDeviceManager(); };
 
     if (saveStandaloneStateHook != nullptr)
         standalone.saveState = [] { saveStandaloneStateHook(); };
@@ -33,8 +30,8 @@ AudioOutputPin::AudioOutputPin (TonefoldProcessor& processorToUse, Standalone st
 
 juce::AudioDeviceManager* AudioOutputPin::getDeviceManager() const
 {
-    // The reopening thread owns the manager until it is done.
-    if (deviceReopener.isBusy())
+    // A manager in the middle of a reopen is left alone, whoever asks.
+    if (deviceReopener.isBusy() || isStandaloneDeviceReopening())
         return nullptr;
 
     return standalone.deviceManager != nullptr ? standalone.deviceManager() : nullptr;
@@ -53,7 +50,7 @@ bool AudioOutputPin::reopenAudioDevice()
             onAudioDeviceReopened();
     };
 
-    return deviceReopener.start (*manager);
+    return deviceReopener.reopen (*manager);
 }
 
 void AudioOutputPin::sourceStatusChanged()

@@ -43,13 +43,14 @@ public:
     /** Null in the plug-in, and while the audio device is being reopened. */
     juce::AudioDeviceManager* getDeviceManager() const;
 
-    /** Closes the open audio device and opens it again on a thread of its own; false when there
-        is no device manager or a reopen is under way. onAudioDeviceReopened follows. */
+    /** Closes the open audio device and opens it again, on this (the message) thread; false when
+        there is no device manager or a reopen is under way. onAudioDeviceReopened is called before
+        it returns. */
     bool reopenAudioDevice();
 
     bool isReopeningAudioDevice() const noexcept    { return deviceReopener.isBusy(); }
 
-    /** The reopen has finished (message thread). */
+    /** The reopen has finished (message thread, from within reopenAudioDevice). */
     std::function<void()> onAudioDeviceReopened;
 
     /** Brings the open output device in line with the pin; true when it tried to open a device

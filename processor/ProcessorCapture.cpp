@@ -56,8 +56,8 @@ CaptureBackends TonefoldProcessor::defaultCaptureBackends()
         return ThreadedCameraCapture::listDevices (cameras);
     };
 
-    // The live output needs a texture-sharing kit; where the platform has none, both entries say
-    // so and the output stays "not available".
+    // The live output publishes through the platform's picture-sharing kit; while its service is
+    // not running, both entries say so and the options tell why.
     backends.isLiveOutputSupported = [] { return TextureSharingOutput::isSupported(); };
     backends.createLiveOutput = [] { return TextureSharingOutput::create(); };
 
@@ -215,6 +215,7 @@ void TonefoldProcessor::reportVideoFailure (const juce::String& text)
         videoError = text;
     }
 
+    videoErrorKeepsFile = false;
     videoErrorPending = true;
 }
 
@@ -251,6 +252,9 @@ bool TonefoldProcessor::startVideoRecording (juce::ComponentPeer* window, int to
 
     if (videoTakeActive.load())
         return true;
+
+    // A ring left for the old rate by a device restart is rebuilt before a new take reads it.
+    swapVideoRingWhenIdle();
 
     if (window == nullptr)
     {
@@ -316,7 +320,12 @@ bool TonefoldProcessor::startVideoRecording (juce::ComponentPeer* window, int to
     {
         auto flag = alive.lock();
 
-        if (flag == nullptr || ! flag->load() || takeId != videoTakeId.load())
+        if (flag == nullptr || ! flag->load())
+            return;
+
+        swapVideoRingWhenIdle();
+
+        if (takeId != videoTakeId.load())
             return;
 
         logLine ("Video capture failed: " + text);
@@ -326,6 +335,7 @@ bool TonefoldProcessor::startVideoRecording (juce::ComponentPeer* window, int to
             videoError = text;
         }
 
+        videoErrorKeepsFile = false;
         videoErrorPending = true;
         videoTakeSaving = false;
         videoTakeActive = false;
@@ -335,7 +345,13 @@ bool TonefoldProcessor::startVideoRecording (juce::ComponentPeer* window, int to
     {
         auto flag = alive.lock();
 
-        if (flag == nullptr || ! flag->load() || takeId != videoTakeId.load())
+        if (flag == nullptr || ! flag->load())
+            return;
+
+        // The take's sound thread has ended: a ring a device restart left waiting is rebuilt.
+        swapVideoRingWhenIdle();
+
+        if (takeId != videoTakeId.load())
             return;
 
         {
@@ -385,6 +401,23 @@ void TonefoldProcessor::stopVideoRecording()
         updateRecordTracks();
 }
 
+void TonefoldProcessor::swapVideoRingWhenIdle()
+{
+    if (! videoRingSwapPending || (videoRecorder != nullptr && videoRecorder->isPullingAudio()))
+        return;
+
+    videoRingSwapPending = false;
+
+    if (! (preparedSampleRate > 0.0))
+        return;
+
+    auto fresh = AudioRing::allocate (preparedSampleRate, 2.0, 8);
+    suspendProcessing (true);
+    auto previous = videoRing.swapIn (std::move (fresh), preparedSampleRate);
+    suspendProcessing (false);
+    juce::ignoreUnused (previous);
+}
+
 int TonefoldProcessor::videoPull (float* destination, int frames)
 {
     // The video recorder's audio thread; it is the ring's only cursor reader.
@@ -429,6 +462,14 @@ int TonefoldProcessor::videoPull (float* destination, int frames)
 bool TonefoldProcessor::isLiveOutputAvailable() const
 {
     return isStandalone() && captureBackends.isLiveOutputSupported != nullptr && captureBackends.isLiveOutputSupported();
+}
+
+juce::String TonefoldProcessor::getLiveOutputUnavailableText() const
+{
+    if (! isStandalone() || captureBackends.isLiveOutputSupported == nullptr || isLiveOutputAvailable())
+        return {};
+
+    return LiveOutput::unsupportedText;
 }
 
 bool TonefoldProcessor::startLiveOutput (juce::ComponentPeer* window, int topInset, juce::String& error)
@@ -585,10 +626,9 @@ void TonefoldProcessor::openAudioInput (bool on)
 
     juce::String output;
 
-    if (standaloneDeviceManagerHook != nullptr)
-        if (auto* manager = standaloneDeviceManagerHook())
-            if (auto* device = manager->getCurrentAudioDevice())
-                output = device->getName();
+    if (auto* manager = standaloneDeviceManager())
+        if (auto* device = manager->getCurrentAudioDevice())
+            output = device->getName();
 
     logLine ("Audio input: could not open device " + quoted (wanted.isNotEmpty() ? wanted : juce::String ("<system default>"))
              + ": " + inputTap.getLastError() + " [output device currently open: " + quoted (output) + "]");

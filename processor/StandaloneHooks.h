@@ -17,3 +17,21 @@ extern bool (*hideOptionsButtonHook) (juce::Component* root);
 /** Makes the current standalone holder save the processor state and the audio device state into
     its settings file and flush that file; does nothing when there is no holder. */
 extern void (*saveStandaloneStateHook)();
+
+/** The one way the shared code reaches the standalone audio device manager: the hook's answer,
+    or null in the plug-in and while the audio device is being closed and reopened (the manager is
+    then in the middle of changing its device). Message thread. */
+juce::AudioDeviceManager* standaloneDeviceManager();
+
+/** Whether a close and reopen of the standalone audio device is under way. */
+bool isStandaloneDeviceReopening() noexcept;
+
+/** Marks a close and reopen of the standalone audio device for as long as it lives. */
+class ScopedStandaloneDeviceReopen final
+{
+public:
+    ScopedStandaloneDeviceReopen() noexcept;
+    ~ScopedStandaloneDeviceReopen() noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedStandaloneDeviceReopen)
+};

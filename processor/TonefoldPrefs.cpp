@@ -9,6 +9,8 @@
 #include "platform/XmlText.h"
 #include "processor/SettingValueForms.h"
 
+#include <cstdlib>
+
 namespace
 {
 constexpr auto rootTag = "TonefoldPrefs";
@@ -31,6 +33,50 @@ void writeInputList (juce::XmlElement& root, const char* tag, const juce::Array<
         child->setAttribute ("id", input.identifier);
         child->setAttribute ("name", input.name);
     }
+}
+
+/** "x y w h", or nothing for an empty rectangle. */
+juce::String boundsText (juce::Rectangle<int> bounds)
+{
+    if (bounds.isEmpty())
+        return {};
+
+    return juce::String (bounds.getX()) + " " + juce::String (bounds.getY()) + " " + juce::String (bounds.getWidth())
+         + " " + juce::String (bounds.getHeight());
+}
+
+/** The rectangle of boundsText; empty unless the text holds exactly four integers and a size
+    that is not empty. */
+juce::Rectangle<int> boundsFromText (const juce::String& text)
+{
+    auto parts = juce::StringArray::fromTokens (text, " ", {});
+    parts.removeEmptyStrings();
+
+    if (parts.size() != 4)
+        return {};
+
+    int values[4] {};
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& part = parts[i];
+        const auto digits = part.startsWithChar ('-') ? part.substring (1) : part;
+        const auto value = settingforms::intFromText (part);
+
+        if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || ! value.has_value())
+            return {};
+
+        values[i] = *value;
+    }
+
+    // A window bigger than any screen is no window the user left.
+    constexpr int largestSide = 100000;
+
+    if (values[2] <= 0 || values[3] <= 0 || values[2] > largestSide || values[3] > largestSide
+        || std::abs (values[0]) > largestSide || std::abs (values[1]) > largestSide)
+        return {};
+
+    return { values[0], values[1], values[2], values[3] };
 }
 
 void readInputList (const juce::XmlElement& root, const char* tag, juce::Array<juce::MidiDeviceInfo>& list)
@@ -87,6 +133,7 @@ TonefoldPrefs& TonefoldPrefs::operator= (const TonefoldPrefs& other)
     midiBrowsePath = other.midiBrowsePath;
     imageBrowsePath = other.imageBrowsePath;
     ffmpegPath = other.ffmpegPath;
+    optionsWindowBounds = other.optionsWindowBounds;
     adoptAudioOutputPin = other.adoptAudioOutputPin;
     silentMidiInputs = other.silentMidiInputs;
     disabledMidiInputs = other.disabledMidiInputs;
@@ -151,6 +198,7 @@ std::unique_ptr<juce::XmlElement> TonefoldPrefs::toXml() const
     root->setAttribute ("midiBrowsePath", midiBrowsePath);
     root->setAttribute ("imageBrowsePath", imageBrowsePath);
     root->setAttribute ("ffmpegPath", ffmpegPath);
+    root->setAttribute ("optionsWindowBounds", boundsText (optionsWindowBounds));
 
     writeInputList (*root, "silentMidiInputs", silentMidiInputs);
     writeInputList (*root, "disabledMidiInputs", disabledMidiInputs);
@@ -189,6 +237,9 @@ void TonefoldPrefs::readFrom (const juce::XmlElement& root)
     imageBrowsePath = readText (root, "imageBrowsePath", imageBrowsePath);
     ffmpegPath = readText (root, "ffmpegPath", ffmpegPath);
 
+    if (root.hasAttribute ("optionsWindowBounds"))
+        optionsWindowBounds = boundsFromText (root.getStringAttribute ("optionsWindowBounds"));
+
     if (root.hasAttribute ("audioOutputDevicePin"))
         audioOutputDevicePin = root.getStringAttribute ("audioOutputDevicePin");
     else
@@ -220,8 +271,12 @@ TonefoldPrefs::LoadResult TonefoldPrefs::load (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (! platform::readOwnFile (file, maxFileBytes, bytes))
-        return LoadResult::missing;
+    switch (platform::readOwnFileKeepingAside (file, maxFileBytes, bytes, "Preferences"))
+    {
+        case platform::OwnFileRead::read:        break;
+        case platform::OwnFileRead::missing:     return LoadResult::missing;
+        case platform::OwnFileRead::unreadable:  return LoadResult::unreadable;
+    }
 
     auto document = platform::parseXmlText (bytes.getData(), bytes.getSize());
 
@@ -232,12 +287,7 @@ TonefoldPrefs::LoadResult TonefoldPrefs::load (const juce::File& file)
     }
 
     // Whatever the file holds, it is the user's: keep it out of the way of the next save.
-    auto aside = file.getSiblingFile (file.getFileName() + ".bad");
-
-    if (aside.exists())
-        aside = file.getParentDirectory().getNonexistentChildFile (file.getFileName(), ".bad", false);
-
-    if (file.moveFileTo (aside))
+    if (const auto aside = platform::keepOwnFileAside (file); aside != juce::File())
         logLine ("Preferences: " + file.getFullPathName() + " is not a readable preferences file; kept it as "
                  + aside.getFullPathName() + " and carrying on with the current settings.");
     else

@@ -45,6 +45,9 @@ public:
     /** The ffmpeg program to use for video, as an absolute path; empty: look for it beside the
         program and on PATH. */
     juce::String ffmpegPath;
+    /** Where the options window was last: its content's bounds on the screen, in the desktop's
+        logical pixels; empty until it was first closed. */
+    juce::Rectangle<int> optionsWindowBounds;
 
     /** Set when a file without "audioOutputDevicePin" was read (one from before the pin existed);
         never written. */
@@ -79,15 +82,16 @@ public:
     enum class LoadResult
     {
         loaded,
-        missing,     // nothing there, or nothing a file is read from (a folder, a pipe, a device, a
-                     // file over maxFileBytes; logged): the caller writes the file from the current values
-        unreadable   // not a preferences file: nothing read, the file was moved aside
+        missing,     // nothing there, or nothing a file is read from (a folder, a pipe, a device;
+                     // logged): the caller writes the file from the current values
+        unreadable   // not a preferences file, or one that cannot be read (no permission, an I/O
+                     // error, over maxFileBytes): nothing read, the file was moved aside
     };
 
     /** The largest preferences file read. */
     static constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 
-    /** Reads the file. An unreadable or foreign file is renamed to "prefs.xml.bad" (or a numbered
+    /** Reads the file. An unreadable, oversized or foreign file is renamed to "prefs.xml.bad" (or a numbered
         sibling) with a log line, so the next save cannot destroy what it held. */
     LoadResult load (const juce::File& file);
 

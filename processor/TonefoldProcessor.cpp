@@ -6,6 +6,7 @@
 #include "platform/CrashSignals.h"
 #include "platform/ModulePinning.h"
 #include "platform/ProcessAndPipes.h"
+#include "platform/SessionEnd.h"
 
 TonefoldProcessor::BusesProperties TonefoldProcessor::createBusesProperties (WrapperType wrapper)
 {
@@ -76,6 +77,17 @@ void TonefoldProcessor::beginApplicationRun()
     // The audio device's thread is the framework's: its first block installs a stack made now.
     platform::prepareCallbackSignalStack();
 
+    // The end of the desktop session (logout, shutdown, kill, the display going away) closes the
+    // application as its close button does, so takes, layout and settings are kept.
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+    {
+        SessionEnd::watch ([]
+        {
+            if (auto* application = juce::JUCEApplicationBase::getInstance())
+                application->systemRequestedQuit();
+        });
+    }
+
     if (runMarker->lastRunEndedUnexpectedly())
     {
         logLine ("The last run ended unexpectedly.");
@@ -93,6 +105,7 @@ TonefoldProcessor::~TonefoldProcessor()
     aliveFlag->store (false);
 
     finishMidiTakeOnQuit();
+    finishAudioTakeOnQuit();
 
     if (videoRecorder != nullptr)
     {
@@ -108,6 +121,10 @@ TonefoldProcessor::~TonefoldProcessor()
     updater.shutdown();
     logLine ("shutdown: auto-updater done");
 
+    // Every take is in its file: from here on, a signal ends the process as it would anyway.
+    if (runMarker != nullptr)
+        SessionEnd::stopWatching();
+
     logLine ("shutdown: processor teardown body done (members destruct after this line)");
 }
 
@@ -122,6 +139,18 @@ void TonefoldProcessor::finishMidiTakeOnQuit()
 
     if (stopMidiTake() == juce::File() && ! midiRecorder.didLastSaveFail())
         logLine ("MIDI take empty -- nothing saved");
+}
+
+void TonefoldProcessor::finishAudioTakeOnQuit()
+{
+    if (! recorder.isTakeRunning())
+        return;
+
+    logLine ("shutdown: finishing the audio take");
+    stopAudioTake();
+
+    for (const auto& file : recorder.lastSavedFiles())
+        logLine ("Audio take saved: " + file.getFileName());
 }
 
 juce::File TonefoldProcessor::stopMidiTake()
@@ -180,39 +209,39 @@ void TonefoldProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     sourceBus.setEnabled (SourceBus::inputSlot, false);
     inputTap.close();
 
-    // A device restart tears down a running video take. Its recorder may still be pulling from
-    // the video ring, so the ring is rebuilt later, once the recorder has been stopped.
+    // A device restart ends a video take that is still recording; one the user already stopped
+    // is left to finish. The recorder's sound thread may go on reading the video ring until the
+    // take is finished, so the ring is rebuilt for the new rate only once that thread has ended.
     auto videoRingDeferred = false;
 
-    if (videoTakeActive.exchange (false))
+    if (videoRecorder != nullptr && (videoRecorder->isPullingAudio() || videoRecorder->isRecording()))
     {
-        reportVideoFailure ("Recording stopped mid-take: the audio device restarted, which tears down the capture. "
-                            "Nothing was lost before that point.");
+        videoRingDeferred = true;
+        videoRingSwapPending = true;
 
-        if (videoRecorder != nullptr)
+        // What was recorded up to here is finished and announced like any stopped take.
+        if (videoRecorder->isRecording())
         {
-            videoRingDeferred = true;
-            std::weak_ptr<std::atomic<bool>> alive = aliveFlag;
-
-            juce::MessageManager::callAsync ([this, alive]
-            {
-                auto flag = alive.lock();
-
-                if (flag == nullptr || ! flag->load())
-                    return;
-
-                videoRecorder->stop();
-
-                if (preparedSampleRate > 0.0)
-                {
-                    auto fresh = AudioRing::allocate (preparedSampleRate, 2.0, 8);
-                    suspendProcessing (true);
-                    auto previous = videoRing.swapIn (std::move (fresh), preparedSampleRate);
-                    suspendProcessing (false);
-                    juce::ignoreUnused (previous);
-                }
-            });
+            reportVideoFailure ("Recording stopped mid-take: the audio device restarted, which tears down the capture. "
+                                "Nothing was lost before that point.");
+            videoErrorKeepsFile = true;
         }
+
+        std::weak_ptr<std::atomic<bool>> alive = aliveFlag;
+
+        juce::MessageManager::callAsync ([this, alive]
+        {
+            auto flag = alive.lock();
+
+            if (flag == nullptr || ! flag->load())
+                return;
+
+            // Stopped as the user's stop does: the file is finished and announced.
+            if (videoRecorder != nullptr && videoRecorder->isRecording())
+                stopVideoRecording();
+
+            swapVideoRingWhenIdle();
+        });
     }
 
     preparedSampleRate = sampleRate;

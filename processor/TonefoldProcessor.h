@@ -316,8 +316,9 @@ public:
     double estimateVideoByteRate() const;
     void reportVideoFailure (const juce::String& text);
     bool takeVideoError (juce::String& text);
-    /** A video error waits for the editor (it is not taken by this). */
-    bool hasVideoErrorPending() const noexcept { return videoErrorPending.load(); }
+    /** A video error waits for the editor (it is not taken by this) that says the take's file
+        is not to be reported as saved; a notice that a take was cut short but kept is not one. */
+    bool hasVideoErrorPending() const noexcept { return videoErrorPending.load() && ! videoErrorKeepsFile.load(); }
     juce::File getLastVideoFile() const;
     /** Set when the last take stopped at its size limit; the editor exchanges it with false. */
     std::atomic<bool> videoStoppedAtLimit { false };
@@ -339,6 +340,11 @@ public:
     int getVideoTakeId() const noexcept { return videoTakeId.load(); }
 
     bool isLiveOutputAvailable() const;
+
+    /** Why the standalone program cannot publish now; empty while it can, and in a plug-in or a
+        build without live output, where there is nothing to explain. */
+    juce::String getLiveOutputUnavailableText() const;
+
     bool startLiveOutput (juce::ComponentPeer* window, int topInset, juce::String& error);
     void stopLiveOutput();
     /** True while a live output exists and publishes the window. */
@@ -378,8 +384,13 @@ private:
     /** Marks the application's run and takes note of how the last one ended. */
     void beginApplicationRun();
 
+    /** Rebuilds the video ring for the prepared rate when a device restart asked for it and no
+        take's sound thread reads it any more. Message thread. */
+    void swapVideoRingWhenIdle();
+
     void readBlockSettings() noexcept;
     void finishMidiTakeOnQuit();
+    void finishAudioTakeOnQuit();
     void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples);
     void mergePlayerMidi (juce::MidiBuffer& midi);
     void releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi);
@@ -420,7 +431,9 @@ private:
     int videoPull (float* destination, int frames);
     std::atomic<bool> videoTakeActive { false };
     std::atomic<bool> videoTakeSaving { false };
+    bool videoRingSwapPending = false;   // message thread: a restart's new video ring waits for the take to end
     std::atomic<bool> videoErrorPending { false };
+    std::atomic<bool> videoErrorKeepsFile { false };   // the waiting text is a notice about a file that is kept
     std::atomic<int> videoTakeId { 0 };
     int64_t videoReadCursor = 0;
     int videoChannels = 1;

@@ -103,19 +103,10 @@ std::unique_ptr<juce::XmlElement> TonefoldState::toXml (const juce::XmlElement* 
 
 std::unique_ptr<juce::XmlElement> TonefoldState::parseStateBlock (const void* data, int sizeInBytes)
 {
-    // The framework's state block: "VC2!" as a little-endian 32-bit number, the text's length,
-    // then the text.
-    constexpr juce::uint32 magicXmlNumber = 0x21324356;
-
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+    if (sizeInBytes <= 0)
         return {};
 
-    auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (length <= 0)
-        return {};
-
-    return platform::parseXmlText (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, length));
+    return platform::parseXmlStateBlock (data, (size_t) sizeInBytes);
 }
 
 bool TonefoldState::isStateElement (const juce::XmlElement* element)

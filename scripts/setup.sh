@@ -15,8 +15,9 @@ packages=(
     libdbus-1-dev dbus-daemon
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool strace
-    ffmpeg
-    pulseaudio pulseaudio-utils libpulse-dev
+    ffmpeg xdg-utils
+    pulseaudio pulseaudio-utils libpulse-dev libasound2-plugins
+    libpipewire-0.3-dev pipewire pipewire-bin wireplumber dbus gstreamer1.0-pipewire gstreamer1.0-tools
     libv4l-dev
     clang libclang-rt-14-dev
 )

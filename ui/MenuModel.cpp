@@ -1,5 +1,7 @@
 #include "ui/MenuModel.h"
 
+#include "platform/DesktopWindowStacking.h"
+
 namespace
 {
     const MenuModel::Item* findIn (const std::vector<MenuModel::Item>& items,
@@ -117,11 +119,31 @@ juce::PopupMenu MenuModel::toPopupMenu() const
     return buildPopup (items);
 }
 
+namespace
+{
+/** By the time the result of a menu is handled the framework has closed the menu's window, but
+    the display server learns of it only when the program is back in its event loop, and only
+    then asks for what the menu covered to be drawn again. Without a compositing manager a command
+    that took a while left a picture of the menu behind. Here the server is told at once and the
+    uncovered parts of this program's windows are drawn before the command runs. */
+void clearFinishedMenus()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
+            DesktopWindowStacking::redrawUncoveredParts (*window);
+}
+} // namespace
+
 std::function<void (int)> guardedMenuHandler (juce::Component& owner, std::function<void (int)> onResult)
 {
     return [safeOwner = juce::Component::SafePointer<juce::Component> (&owner),
             handler = std::move (onResult)] (int result)
     {
+        // The menu leaves the screen before what was chosen runs, however long that takes.
+        clearFinishedMenus();
+
         if (safeOwner != nullptr && handler != nullptr)
             handler (result);
     };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Metronome.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 
 #include <JuceHeader.h>
 

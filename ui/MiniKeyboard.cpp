@@ -1,5 +1,6 @@
 #include "ui/MiniKeyboard.h"
 
+#include "ui/ColourContrast.h"
 #include "ui/ThemePalette.h"
 
 namespace
@@ -10,6 +11,12 @@ namespace
     constexpr int blackLeftWhite[12] { -1, 0, -1, 1, -1, -1, 3, -1, 4, -1, 5, -1 };
 
     constexpr int maxAutomaticOctaves = 6;
+
+    const juce::Colour whiteKeyColour { 0xFFDDDDE1u };
+
+    // Below this contrast with the background the unlit white keys melt into it (the light theme):
+    // they are outlined in a colour that stands out from it as graphics should (3:1).
+    constexpr float outlinedBelowContrast = 2.0f;
 }
 
 void MiniKeyboard::setNotes (const juce::Array<int>& newNotes)
@@ -70,6 +77,9 @@ void MiniKeyboard::paint (juce::Graphics& g)
     const auto corner = juce::jmin (0.22f * e, 2.0f);
     const auto isShown = [this] (int note) { return notes.count (note) > 0; };
 
+    // On a light background the keys get an outline, so the keyboard keeps its shape.
+    const auto outlined = contrastRatio (whiteKeyColour, ThemePalette::windowBackground) < outlinedBelowContrast;
+
     for (int i = 0; i < 12 * n; ++i)
     {
         const auto w = whiteIndex[i % 12];
@@ -77,8 +87,15 @@ void MiniKeyboard::paint (juce::Graphics& g)
         if (w < 0)
             continue;
 
-        g.setColour (isShown (i) ? ThemePalette::accent : juce::Colour (0xFFDDDDE1u));
-        g.fillRoundedRectangle (e * (float) (w + 7 * (i / 12)), 0.0f, juce::jmax (e - f, 1.0f), H, corner);
+        const juce::Rectangle<float> key (e * (float) (w + 7 * (i / 12)), 0.0f, juce::jmax (e - f, 1.0f), H);
+        g.setColour (isShown (i) ? ThemePalette::accent : whiteKeyColour);
+        g.fillRoundedRectangle (key, corner);
+
+        if (outlined && ! isShown (i))
+        {
+            g.setColour (ThemePalette::scrollbarThumb);
+            g.drawRoundedRectangle (key.reduced (0.5f), corner, 1.0f);
+        }
     }
 
     const auto o = juce::jmax (0.62f * e, 2.0f);

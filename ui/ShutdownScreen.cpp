@@ -1,6 +1,7 @@
 #include "ui/ShutdownScreen.h"
 
 #include "platform/ForegroundProcess.h"
+#include "platform/SessionEnd.h"
 #include "ui/EmbeddedFonts.h"
 
 namespace
@@ -34,8 +35,9 @@ void ShutdownScreen::Panel::paint (juce::Graphics& g)
 
 void ShutdownScreen::show (juce::Rectangle<int> screenArea)
 {
+    // Without a display (the session ended with it) there is nothing to cover.
     if (screenArea.getWidth() < 1 || screenArea.getHeight() < 1 || currentPanel != nullptr
-        || ! isThisProcessInForeground())
+        || SessionEnd::isDisplayLost() || ! isThisProcessInForeground())
         return;
 
     currentPanel = new Panel();

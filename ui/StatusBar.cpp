@@ -403,7 +403,15 @@ void StatusBar::showRecordFormatMenu()
                        if (onRecordFormatChanged != nullptr)
                            onRecordFormatChanged (result - 1);
                    },
-                   juce::PopupMenu::Options().withTargetComponent (recordControl));
+                   juce::PopupMenu::Options().withTargetComponent (recordControl).withTargetScreenArea (recordFormatMenuAnchor()));
+}
+
+juce::Rectangle<int> StatusBar::recordFormatMenuAnchor() const
+{
+    // The menu opens above the bar (or below the control near the top of the screen): anchored to
+    // the control alone, its last line would sit in the bar's own strip above the control.
+    const auto control = recordControl.getScreenBounds();
+    return control.withTop (juce::jmin (control.getY(), getScreenY()));
 }
 
 MenuModel StatusBar::buildKeyMenu() const

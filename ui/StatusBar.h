@@ -134,6 +134,10 @@ public:
     /** The message expired: clears it and lays the bar out again. */
     void timerCallback() override;
 
+    /** Where the record format menu points, on the screen: the record control, from the bar's
+        top edge down. */
+    juce::Rectangle<int> recordFormatMenuAnchor() const;
+
 private:
     struct Widths;
 

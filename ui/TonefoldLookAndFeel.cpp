@@ -1,5 +1,6 @@
 #include "ui/TonefoldLookAndFeel.h"
 
+#include "platform/DesktopWindowStacking.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 
@@ -369,7 +370,14 @@ void TonefoldLookAndFeel::drawTabAreaBehindFrontButton (juce::TabbedButtonBar&, 
     g.fillRect (0, h - 1, w, 1);
 }
 
-void TonefoldLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) {}
+void TonefoldLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path&, juce::Image&)
+{
+    // The content draws its own panel. A box that is a window of its own, where windows cannot be
+    // see-through, shows black wherever the content leaves a pixel clear (its rounded corners,
+    // its anti-aliased edge): it is filled with the panel colour under the content instead.
+    if (box.isOnDesktop() && ! DesktopWindowStacking::canShowTranslucentWindows())
+        g.fillAll (ThemePalette::panelBackground);
+}
 
 int TonefoldLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&)
 {

@@ -1,146 +1,22 @@
 #include "options/OptionsPanel.h"
 #include "options/ThirdPartyNotices.h"
 
+#include "tests/app/ApplicationRun.h"
+
 #include "support/Gallery.h"
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-using tonefold::test::TempFolder;
-
-namespace
-{
-juce::File builtApplication()
-{
-    const auto binaryDir = juce::SystemStats::getEnvironmentVariable ("TONEFOLD_BINARY_DIR", {});
-
-    for (const auto* config : { "Debug", "Release", "RelWithDebInfo", "MinSizeRel" })
-    {
-        const auto app = juce::File (binaryDir).getChildFile ("Tonefold_artefacts").getChildFile (config)
-                             .getChildFile ("Standalone").getChildFile ("Tonefold");
-        if (app.existsAsFile())
-            return app;
-    }
-
-    return {};
-}
-
-/** The output of a command started with an argument list (no shell), or empty when it fails. */
-juce::String outputOf (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (! process.start (command))
-        return {};
-
-    auto text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return text;
-}
-
-/** Waits up to timeoutMs for a top-level window titled "Tonefold" on the display. */
-bool waitForMainWindow (int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 250)
-    {
-        if (outputOf ({ "xwininfo", "-root", "-tree" }).contains ("\"Tonefold\""))
-            return true;
-
-        juce::Thread::sleep (250);
-    }
-
-    return false;
-}
-
-juce::File sourceNotices()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("TONEFOLD_SOURCE_DIR", {}))
-        .getChildFile ("resources/THIRD-PARTY-NOTICES.txt");
-}
-
-/** Waits up to timeoutMs for the child to end; its exit status, or -1 while it still runs. */
-int waitForExit (pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited <= timeoutMs; waited += 50)
-    {
-        int status = 0;
-        if (waitpid (pid, &status, WNOHANG) == pid)
-            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-
-        juce::Thread::sleep (50);
-    }
-
-    return -1;
-}
-
-/** The application started in a home of its own (its settings and log stay out of the real user's
-    folders), its output going to output.txt there. */
-pid_t startApplication (const juce::File& app, const juce::File& home)
-{
-    const auto pid = fork();
-
-    if (pid == 0)
-    {
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("ASAN_OPTIONS", "detect_leaks=0:detect_odr_violation=0", 1);
-        const auto output = home.getChildFile ("output.txt").getFullPathName();
-        freopen (output.toRawUTF8(), "w", stdout);
-        freopen (output.toRawUTF8(), "a", stderr);
-        const auto path = app.getFullPathName();
-        execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
-        _exit (127);
-    }
-
-    return pid;
-}
-
-juce::File logIn (const juce::File& home)
-{
-    return home.getChildFile (".config/Tonefold/Tonefold.log");
-}
-
-/** Output and log of the application started in home. */
-juce::String textOf (const juce::File& home)
-{
-    return home.getChildFile ("output.txt").loadFileAsString() + logIn (home).loadFileAsString();
-}
-
-/** Waits up to timeoutMs for a line to appear in the output or the log while the application
-    runs; false when it did not, or when the application ended first. */
-bool waitForText (pid_t pid, const juce::File& home, const juce::String& text, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 100)
-    {
-        if (textOf (home).contains (text))
-            return true;
-
-        if (waitForExit (pid, 100) != -1)
-            return false;
-    }
-
-    return false;
-}
-
-/** Asks the application to quit as an interrupt does, and ends it by force when it does not. */
-int quitApplication (pid_t pid)
-{
-    kill (pid, SIGINT);
-    const auto status = waitForExit (pid, 20000);
-
-    if (status == -1)
-    {
-        kill (pid, SIGKILL);
-        waitForExit (pid, 5000);
-    }
-
-    return status;
-}
-} // namespace
+using namespace tonefold::test;
 
 TEST (StandaloneApplicationTest, StartsWithoutAudioDeviceStaysUpAndClosesCleanly)
 {
@@ -198,14 +74,22 @@ TEST (StandaloneApplicationTest, TheStartAfterACrashOffersAReportAndNamesTheCras
     ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
 
     TempFolder home;
-    const auto started = "--- Tonefold starting (format: Standalone) ---";
+    const auto handlersInPlace = " | Crash handlers in place";
 
     // The first run crashes.
     const auto first = startApplication (app, home.get());
     ASSERT_GE (first, 0);
-    ASSERT_TRUE (waitForText (first, home.get(), started, 60000)) << textOf (home.get());
+    ASSERT_TRUE (waitForText (first, home.get(), handlersInPlace, 60000)) << textOf (home.get());
     kill (first, SIGSEGV);
-    EXPECT_NE (waitForExit (first, 20000), 0);
+    const auto crashed = waitForExit (first, 20000);
+    EXPECT_NE (crashed, -1) << "the crashed run did not end";
+    EXPECT_NE (crashed, 0);
+
+    if (crashed == -1)
+    {
+        kill (first, SIGKILL);
+        waitForExit (first, 5000);
+    }
 
     const auto records = logIn (home.get()).getSiblingFile ("Crashes");
     EXPECT_TRUE (logIn (home.get()).loadFileAsString().contains ("!! CRASH: code 0xc0000005"));
@@ -233,6 +117,65 @@ TEST (StandaloneApplicationTest, TheStartAfterACrashOffersAReportAndNamesTheCras
     EXPECT_TRUE (picture.existsAsFile());
 
     EXPECT_EQ (quitApplication (second), 0) << textOf (home.get());
+}
+
+TEST (StandaloneApplicationTest, StartsWithAPipeOrADeviceInTheLogsPlaceAndLogsToStandardError)
+{
+    const auto app = builtApplication();
+    ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
+
+    for (const auto standIn : { tonefold::test::StandIn::pipe, tonefold::test::StandIn::endlessDevice })
+    {
+        SCOPED_TRACE (tonefold::test::nameOf (standIn));
+        TempFolder home;
+        ASSERT_TRUE (logIn (home.get()).getParentDirectory().createDirectory());
+        ASSERT_TRUE (tonefold::test::placeStandIn (standIn, logIn (home.get())));
+
+        const auto pid = startApplication (app, home.get());
+        ASSERT_GE (pid, 0);
+        const auto output = home.get().getChildFile ("output.txt");
+        EXPECT_TRUE (waitForText (pid, home.get(), "--- Tonefold starting (format: Standalone) ---", 60000)) << output.loadFileAsString();
+        EXPECT_TRUE (waitForMainWindow (60000)) << "no Tonefold window appeared";
+        EXPECT_TRUE (output.loadFileAsString().contains (" | The log goes to standard error: " + logIn (home.get()).getFullPathName()))
+            << output.loadFileAsString();
+        EXPECT_EQ (quitApplication (pid), 0) << output.loadFileAsString();
+    }
+}
+
+TEST (StandaloneApplicationTest, StartsPastCrashRecordsThatWouldHoldItsReaderUpOrBreakIt)
+{
+    const auto app = builtApplication();
+    ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
+
+    TempFolder home;
+    const auto folder = logIn (home.get()).getParentDirectory();
+    const auto records = folder.getChildFile ("Crashes");
+    ASSERT_TRUE (records.createDirectory());
+
+    // A run that never ended properly: the start reads the records it finds.
+    ASSERT_TRUE (folder.getChildFile ("running-1.marker").replaceWithText ("2024-01-01T00:00:00.000Z\n"));
+
+    // A record naming a named pipe as its module, one of nothing but nested arrays, and one that
+    // is an array.
+    tonefold::test::NamedPipe module (folder.getChildFile ("Tonefold.so"));
+    ASSERT_TRUE (module.wasCreated());
+    juce::String pipeRecord;
+    pipeRecord << "Tonefold crash record\nprocess: Tonefold\nversion: 0.1.7\nin_host: 0\nmodule: " << module.getFile().getFullPathName()
+               << "\nbuild_id: 0123456789abcdef\ntime: 1700000000000\ncode: c0000005\nat: 1 10 Tonefold.so+0x10 [_Z1fv]\nend\n";
+    ASSERT_TRUE (records.getChildFile ("crash-1700000000000-11.txt").replaceWithText (pipeRecord));
+    ASSERT_TRUE (records.getChildFile ("crash-1700000001000-12.json").replaceWithText (juce::String::repeatedString ("[", 80 * 1024)));
+    ASSERT_TRUE (records.getChildFile ("crash-1700000002000-13.json").replaceWithText ("[1]"));
+
+    const auto pid = startApplication (app, home.get());
+    ASSERT_GE (pid, 0);
+    EXPECT_TRUE (waitForText (pid, home.get(), "Crash of an earlier run (", 60000)) << textOf (home.get());
+    EXPECT_TRUE (waitForMainWindow (60000)) << "no Tonefold window appeared";
+    EXPECT_EQ (quitApplication (pid), 0) << textOf (home.get());
+
+    const auto finished = textOf (home.get()).fromFirstOccurrenceOf ("Crash of an earlier run (", false, false)
+                              .upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (finished.contains ("): code 0xc0000005 at Tonefold.so+0x10 [f()]")) << finished;
+    EXPECT_EQ (records.findChildFiles (juce::File::findFiles, false, "crash-*").size(), 1);
 }
 
 TEST (StandaloneApplicationTest, TheNoticesLieBesideTheApplicationWhereTheSupportPageFindsThem)
@@ -290,3 +233,93 @@ TEST (StandaloneApplicationTest, TheNoticesCarryEveryVendoredFontsLicence)
                               "Steinberg Media Technologies GmbH", "GNU GENERAL PUBLIC LICENSE" })
         EXPECT_TRUE (notices.contains (text)) << text;
 }
+
+namespace
+{
+/** Something in the place of a file the framework reads for the application, in a fresh home. */
+struct FrameworkFileCase
+{
+    const char* name;
+    const char* path;   // in the home folder
+    std::function<bool (const juce::File&)> place;
+    bool keptAside;
+};
+
+constexpr const char* settingsPath = ".config/Tonefold.settings";
+constexpr const char* moduleInfoPath = ".vst3/Odd.vst3/Contents/moduleinfo.json";
+
+std::function<bool (const juce::File&)> withText (const char* content)
+{
+    return [content] (const juce::File& f) { return f.replaceWithText (content); };
+}
+
+std::function<bool (const juce::File&)> withStandIn (tonefold::test::StandIn kind)
+{
+    return [kind] (const juce::File& f) { return tonefold::test::placeStandIn (kind, f); };
+}
+
+const FrameworkFileCase frameworkFileCases[] {
+    { "SettingsWithAnInstructionInTheRoot", settingsPath, withText ("<PROPERTIES><?pi?>text</PROPERTIES>"), true },
+    { "SettingsWithAnInstructionInTheDeviceSetup", settingsPath,
+      withText (R"(<PROPERTIES><VALUE name="audioSetup"><DEVICESETUP><?pi?>text</DEVICESETUP></VALUE></PROPERTIES>)"), true },
+    { "SettingsAsANamedPipe", settingsPath, withStandIn (tonefold::test::StandIn::pipe), false },
+    { "SettingsAsALinkToDevZero", settingsPath, withStandIn (tonefold::test::StandIn::endlessDevice), false },
+    { "PluginModuleInfoAsANamedPipe", moduleInfoPath, withStandIn (tonefold::test::StandIn::pipe), false },
+    { "PluginModuleInfoAsALinkToDevZero", moduleInfoPath, withStandIn (tonefold::test::StandIn::endlessDevice), false },
+};
+
+class StandaloneFrameworkFilesTest : public ::testing::TestWithParam<FrameworkFileCase> {};
+
+void PrintTo (const FrameworkFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string caseName (const ::testing::TestParamInfo<FrameworkFileCase>& c)
+{
+    return c.param.name;
+}
+} // namespace
+
+TEST_P (StandaloneFrameworkFilesTest, TheWindowAppearsWhateverStandsInPlaceOfTheFile)
+{
+    const auto app = builtApplication();
+    ASSERT_TRUE (app.existsAsFile()) << "the standalone application was not built";
+
+    const auto& c = GetParam();
+    TempFolder home;
+    const auto file = home.get().getChildFile (c.path);
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (c.place (file));
+
+    const auto pid = startApplication (app, home.get());
+    ASSERT_GE (pid, 0);
+    const auto appeared = waitForWindowOf (pid, 120000);
+    EXPECT_TRUE (appeared) << textOf (home.get());
+
+    if (appeared)
+    {
+        EXPECT_EQ (quitApplication (pid), 0) << textOf (home.get());
+    }
+    else
+    {
+        kill (pid, SIGKILL);
+        waitForExit (pid, 5000);
+    }
+
+    const auto log = logIn (home.get()).loadFileAsString();
+
+    if (c.keptAside)
+    {
+        EXPECT_TRUE (file.getSiblingFile ("Tonefold.settings.bad").existsAsFile());
+        EXPECT_EQ (log.indexOf ("| Settings: "), log.lastIndexOf ("| Settings: ")) << log;
+        EXPECT_TRUE (log.contains ("| Settings: " + file.getFullPathName())) << log;
+    }
+
+    // The run's own settings are stored for the next one, in a regular file of their own.
+    const auto settings = home.get().getChildFile (settingsPath);
+    EXPECT_TRUE (settings.existsAsFile() && ! settings.isSymbolicLink()) << textOf (home.get());
+}
+
+INSTANTIATE_TEST_SUITE_P (StandaloneApplicationTest, StandaloneFrameworkFilesTest, ::testing::ValuesIn (frameworkFileCases),
+                          caseName);

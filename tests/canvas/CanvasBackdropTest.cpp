@@ -89,6 +89,59 @@ const ChildRoutine underAReparentingWindowManager ("backdrop-under-reparenting-w
 
     return staysDirectlyBelow (main);
 });
+
+/** Runs a desktop tool (xdotool) with an argument list, waiting for it. */
+bool runTool (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    return process.start (command, 0) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+}
+
+/** The backdrop is on screen as the user sees it: shown and viewable on the display. */
+bool backdropOnScreen (CanvasBackdrop& backdrop)
+{
+    return backdrop.isVisible() && DesktopWindowStacking::isShownOnCurrentDesktop (backdrop);
+}
+
+/** With the see-through window on, the user minimises the main window and brings it back, then
+    moves to another desktop and back, under a compositing and a reparenting window manager: the
+    backdrop goes with the main window each time and comes back directly below it. Returns 0, or
+    the step that failed. */
+const ChildRoutine hidesWithTheMainWindow ("backdrop-hides-with-the-main-window", [] (const juce::String&)
+{
+    prepareVirtualDisplayForWindows();
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    MainWindow main;
+    const auto own = (unsigned long) (juce::pointer_sized_uint) main.getPeer()->getNativeHandle();
+
+    if (! runMessagesUntil ([&] { return topLevelWindowOf (main) != own; }, 10000))
+        return 10;
+
+    CanvasBackdrop backdrop;
+    backdrop.setTarget (&main);
+
+    const auto backBelow = [&] { return backdropOnScreen (backdrop) && isStackedDirectlyBelow (backdrop, main); };
+    const auto gone = [&] { return ! backdrop.isVisible() && ! DesktopWindowStacking::isShownOnCurrentDesktop (backdrop); };
+    const auto id = juce::String (own);
+
+    if (! runMessagesUntil (backBelow, 5000))
+        return 1;
+
+    if (! runTool ({ "xdotool", "windowminimize", id }) || ! runMessagesUntil (gone, 5000))
+        return 2;
+
+    if (! runTool ({ "xdotool", "windowactivate", id }) || ! runMessagesUntil (backBelow, 5000))
+        return 3;
+
+    if (! runTool ({ "xdotool", "set_desktop", "1" }) || ! runMessagesUntil (gone, 5000))
+        return 4;
+
+    if (! runTool ({ "xdotool", "set_desktop", "0" }) || ! runMessagesUntil (backBelow, 5000))
+        return 5;
+
+    return 0;
+});
 } // namespace
 
 TEST (CanvasBackdropTest, ChecksAreLighterOnADarkColourAndDarkerOnALightOne)
@@ -237,4 +290,10 @@ TEST (CanvasBackdropTest, GalleryTheCheckerboardOnTheDarkAndLightCanvas)
     }
 
     applyTheme (0, AccentPaint());
+}
+
+TEST (CanvasBackdropTest, ItGoesWithAMinimisedMainWindowAndToAnotherDesktopAndComesBackBelowIt)
+{
+    juce::String output;
+    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("backdrop-hides-with-the-main-window", { true, true }, output), 0) << output;
 }

@@ -445,6 +445,40 @@ TEST_F (LayoutFilesTest, WhatIsNotARegularFileWithinTheCapIsNothingStoredWithOne
     EXPECT_EQ (log.lines().size(), 1);
 }
 
+TEST_F (LayoutFilesTest, AWorkingLayoutThatIsThereButCannotBeReadIsKeptNotOverwritten)
+{
+    for (const auto kind : tonefold::test::allUnreadables())
+    {
+        SCOPED_TRACE (tonefold::test::nameOf (kind));
+        const auto layout = WidgetCanvas::layoutFilePath();
+        const auto aside = layout.getSiblingFile ("layout.xml.bad");
+        ::unlink (aside.getFullPathName().toRawUTF8());
+        ::unlink (layout.getFullPathName().toRawUTF8());
+
+        if (! tonefold::test::placeUnreadable (kind, layout, WidgetCanvas::maxLayoutFileBytes))
+            continue;
+
+        const auto wasLink = layout.isSymbolicLink();
+
+        LogCapture log;
+        returnsWithin (hangTimeoutMs, [&] { EXPECT_FALSE (canvas->loadWorkingLayout()); }, tonefold::test::nameOf (kind));
+        ASSERT_EQ (log.lines().size(), 1) << log.lines().joinIntoString ("\n");
+        EXPECT_TRUE (log.lines()[0].startsWith ("Layouts: ")) << log.lines()[0];
+        EXPECT_TRUE (log.lines()[0].contains ("layout.xml.bad")) << log.lines()[0];
+
+        // The next edit saves a layout of its own; the kept file stays as it was.
+        canvas->addDefaultWidgets();
+        EXPECT_TRUE (canvas->saveWorkingLayout());
+        EXPECT_TRUE (layout.existsAsFile() && ! layout.isSymbolicLink());
+        EXPECT_EQ (aside.isSymbolicLink(), wasLink);
+
+        if (! wasLink)
+        {
+            EXPECT_EQ (aside.getSize(), WidgetCanvas::maxLayoutFileBytes + 1);
+        }
+    }
+}
+
 TEST_F (LayoutFilesTest, PresetNamesThatAreNotUtf8AreLeftOutOfTheList)
 {
     ASSERT_TRUE (canvas->writePreset ("Mine"));

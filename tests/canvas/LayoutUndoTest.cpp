@@ -269,6 +269,77 @@ TEST_F (LayoutUndoTest, EachCanvasOperationRecordsSavesAndReports)
     }
 }
 
+TEST_F (LayoutUndoTest, OneUndoTakesBackOneUserStepWhenAnEditInterruptsABurstOfSettingsChanges)
+{
+    // A settings change, then another kind of edit 0.3 s later, then another settings change
+    // 0.3 s after that: three steps of the user, each taken back by one undo.
+    const auto changeSetting = [] (WidgetCanvas& c, int value)
+    {
+        auto* widget = dynamic_cast<tonefold::test::RecordingTestWidget*> (c.getFrame (0)->getWidget());
+        widget->testValue = value;
+        widget->onSettingsChanged();
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (WidgetCanvas&)> edit;
+    };
+
+    const Case cases[] = {
+        { "drag", [] (WidgetCanvas& c)
+          {
+              auto* f = c.getFrame (1);
+              c.handleFrameClick (f, {});
+              f->dragStartBounds = f->getBounds();
+              f->setTopLeftPosition (f->getX() + 300, f->getY() + 200);
+              f->onDragging (f);
+              f->onDragFinished (f);
+          } },
+        { "add from the palette", [] (WidgetCanvas& c)
+          {
+              c.addWidgetOfType ("keyboard");
+              c.saveWorkingLayout();   // as the editor does after a palette add
+          } },
+        { "delete", [] (WidgetCanvas& c)
+          {
+              c.selectOnly (c.getFrame (1));
+              c.deleteSelected();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        canvas->clearAll();
+        canvas->addWidget ("spectrum", 0.0f, 0.0f, 2.0f, 1.0f, {});
+        canvas->addWidget ("keyboard", 2.0f, 0.0f, 2.0f, 1.0f, {});
+        canvas->setEditMode (true);
+        canvas->saveWorkingLayout();
+        canvas->clearUndoHistory();
+        now += 5000;
+
+        const auto start = layoutText (*canvas->writeLayout (false));
+        changeSetting (*canvas, 1);
+        const auto afterFirst = layoutText (*canvas->writeLayout (false));
+        now += 300;
+        c.edit (*canvas);
+        const auto afterEdit = layoutText (*canvas->writeLayout (false));
+        ASSERT_NE (afterEdit, afterFirst) << "the edit changed the layout";
+        now += 300;
+        changeSetting (*canvas, 2);
+
+        EXPECT_EQ (canvas->getNumUndoSteps(), 3);
+        canvas->undo();
+        EXPECT_EQ (layoutText (*canvas->writeLayout (false)), afterEdit);
+        canvas->undo();
+        EXPECT_EQ (layoutText (*canvas->writeLayout (false)), afterFirst);
+        canvas->undo();
+        EXPECT_EQ (layoutText (*canvas->writeLayout (false)), start);
+        canvas->bringAllBack();
+    }
+}
+
 TEST_F (LayoutUndoTest, APressBeginsAGestureThatAMoveCompletes)
 {
     canvas->addWidget ("spectrum", 0.0f, 0.0f, 2.0f, 1.0f, {});

@@ -1,10 +1,12 @@
 #include "capture/AudioRecorder.h"
 #include "engine/AudioRing.h"
+#include "support/ChildRoutines.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 namespace
@@ -65,6 +67,37 @@ juce::String timestampOf (const juce::File& file)
     auto start = name.indexOf (" 20");
     return name.substring (start + 1, start + 20);
 }
+
+/** Records three seconds of a take into the folder and is killed (SIGKILL, as by a power cut or an
+    out-of-memory kill) without stopping the take; it waits up to ten seconds first for the file's
+    header to count at least the first two seconds (it is brought up to date about once a second). */
+const tonefold::test::ChildRoutine killedMidTake ("killedMidWavTake", [] (const juce::String& folder)
+{
+    AudioRing ring;
+    AudioRecorder recorder (&ring, juce::File (folder));
+
+    if (! recorder.startTake (rate, { 0 }, 1))
+        return 2;
+
+    TrackBlock block (1, 480);
+
+    for (int i = 0; i < 300; ++i)
+    {
+        recorder.pushTracks (block.audio.getArrayOfReadPointers(), 2, 480);
+        juce::Thread::sleep (2);
+    }
+
+    const auto files = juce::File (folder).findChildFiles (juce::File::findFiles, false, "*.wav");
+
+    if (files.size() != 1)
+        return 4;
+
+    for (int waited = 0; waited < 10000 && readWav (files[0]).length < 2 * 48000; waited += 50)
+        juce::Thread::sleep (50);
+
+    std::raise (SIGKILL);
+    return 3;
+});
 
 class AudioRecorderTest : public ::testing::Test
 {
@@ -406,4 +439,23 @@ TEST_F (AudioRecorderTest, TakesStartAndStopWhileAudioThreadsPush)
 
     for (auto& file : recorder.lastSavedFiles())
         EXPECT_EQ (readWav (file).length % 256, 0) << "only whole blocks reach a file";
+}
+
+TEST (AudioRecorderKillTest, ATakeCutShortByAKillIsAFileEveryReaderPlaysUpToTheLastSecond)
+{
+    tonefold::test::TempFolder folder;
+    juce::String output;
+    EXPECT_EQ (tonefold::test::runChildRoutine ("killedMidWavTake", folder.get().getFullPathName(), 60000, &output), 128 + SIGKILL)
+        << output;
+
+    const auto files = folder.get().findChildFiles (juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ (files.size(), 1);
+
+    const auto wav = readWav (files[0]);
+    ASSERT_TRUE (wav.readable);
+    EXPECT_GE (wav.length, 2 * 48000) << "the header counts what reached the disk, up to about a second ago";
+    EXPECT_LE (wav.length, 3 * 48000);
+    ASSERT_GT (wav.length, 0);
+    EXPECT_FLOAT_EQ (wav.audio.getSample (0, (int) wav.length - 1), 0.1f);
+    EXPECT_FLOAT_EQ (wav.audio.getSample (1, (int) wav.length - 1), -0.1f);
 }

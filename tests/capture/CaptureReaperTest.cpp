@@ -3,6 +3,7 @@
 #include "support/CountingPlatformFakes.h"
 #include "support/FakeCapture.h"
 #include "support/PollUntil.h"
+#include "support/SignalStackProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -133,4 +134,19 @@ TEST (CaptureReaperTest, AReaperEndsWithCapturesStillQueued)
     EXPECT_TRUE (reaper->finish (-1));
     EXPECT_EQ (log.size(), 2u);
     reaper.reset();
+}
+
+TEST (CaptureReaperTest, CapturesAreReapedOnAThreadWithAStackForTheCrashHandler)
+{
+    auto stackSize = std::make_shared<std::atomic<long>> (-1);
+
+    {
+        CaptureReaper reaper;
+        auto fake = std::make_unique<FakeCameraCapture>();
+        fake->onDeleted = [stackSize] (int) { stackSize->store (tonefold::test::SignalStackProbe::ofThisThread()); };
+        reaper.add (std::move (fake));
+        ASSERT_TRUE (pollUntil ([&] { return stackSize->load() >= 0; }));
+    }
+
+    EXPECT_GE (stackSize->load(), (long) platform::alternateSignalStackSize);
 }

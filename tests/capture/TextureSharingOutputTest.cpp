@@ -1,10 +1,12 @@
 #include "capture/TextureSharingOutput.h"
+#include "platform/PipeWireSenderKit.h"
 #include "support/CountingPlatformFakes.h"
 #include "support/FakeCapture.h"
 #include "support/FakeWindowHandle.h"
 #include "support/FakeWindowFrameSource.h"
 #include "support/LogCapture.h"
 #include "support/PollUntil.h"
+#include "support/PrivatePipeWire.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +146,7 @@ TEST (TextureSharingOutputTest, TheAlphaModeChoosesTheSenders)
         Rig rig;
         ASSERT_TRUE (rig.start (0, c.mode));
         EXPECT_TRUE (rig.output->isRunning());
-        EXPECT_TRUE (rig.log.contains ("Spout: started, publishing as " + juce::String (c.described) + "."));
+        EXPECT_TRUE (rig.log.contains ("PipeWire: started, publishing as " + juce::String (c.described) + "."));
 
         juce::StringArray expectedNames;
 
@@ -160,7 +162,7 @@ TEST (TextureSharingOutputTest, TheAlphaModeChoosesTheSenders)
         ASSERT_TRUE (rig.deliverWindowFrame());
         EXPECT_EQ (rig.kit->sender (straight).sends.load(), c.straightSender ? 1 : 0);
         EXPECT_EQ (rig.kit->sender (premultiplied).sends.load(), c.premultipliedSender ? 1 : 0);
-        EXPECT_TRUE (rig.log.contains ("Spout: first frame published as " + juce::String (c.described) + " (1280x720)."));
+        EXPECT_TRUE (rig.log.contains ("PipeWire: first frame published as " + juce::String (c.described) + " (1280x720)."));
 
         rig.output->stop();
         EXPECT_TRUE (rig.kit->registeredNames().isEmpty());
@@ -181,12 +183,12 @@ TEST (TextureSharingOutputTest, ATakenNameIsPublishedWithASuffixWhileTheLogKeeps
     ASSERT_TRUE (rig.start (0, 2));
 
     EXPECT_EQ (rig.output->senderNames(), (juce::StringArray { "Tonefold_1", "Tonefold Premultiplied_2" }));
-    EXPECT_TRUE (rig.log.contains ("Spout: the name \"Tonefold\" is taken; publishing as \"Tonefold_1\"."));
-    EXPECT_TRUE (rig.log.contains ("Spout: the name \"Tonefold Premultiplied\" is taken; publishing as \"Tonefold Premultiplied_2\"."));
-    EXPECT_TRUE (rig.log.contains ("Spout: started, publishing as \"Tonefold\" + \"Tonefold Premultiplied\"."));
+    EXPECT_TRUE (rig.log.contains ("PipeWire: the name \"Tonefold\" is taken; publishing as \"Tonefold_1\"."));
+    EXPECT_TRUE (rig.log.contains ("PipeWire: the name \"Tonefold Premultiplied\" is taken; publishing as \"Tonefold Premultiplied_2\"."));
+    EXPECT_TRUE (rig.log.contains ("PipeWire: started, publishing as \"Tonefold\" + \"Tonefold Premultiplied\"."));
 
     ASSERT_TRUE (rig.deliverWindowFrame());
-    EXPECT_TRUE (rig.log.contains ("Spout: first frame published as \"Tonefold\" + \"Tonefold Premultiplied\" (1280x720)."));
+    EXPECT_TRUE (rig.log.contains ("PipeWire: first frame published as \"Tonefold\" + \"Tonefold Premultiplied\" (1280x720)."));
 
     // Stopping gives the suffixed names back; the other program's stay.
     rig.output->stop();
@@ -196,7 +198,7 @@ TEST (TextureSharingOutputTest, ATakenNameIsPublishedWithASuffixWhileTheLogKeeps
     Rig freeRig;
     ASSERT_TRUE (freeRig.start (0, 0));
     EXPECT_EQ (freeRig.output->senderNames(), juce::StringArray { "Tonefold" });
-    EXPECT_EQ (linesStartingWith (freeRig.log, "Spout: the name"), 0);
+    EXPECT_EQ (linesStartingWith (freeRig.log, "PipeWire: the name"), 0);
 }
 
 TEST (TextureSharingOutputTest, AFailedStartSaysWhyAndLeavesNothingHeld)
@@ -215,10 +217,10 @@ TEST (TextureSharingOutputTest, AFailedStartSaysWhyAndLeavesNothingHeld)
         { "frames unsupported", 2, [] (Rig& r) { r.source->supported = false; }, "Live output needs Windows 10 version 1903 or newer." },
         { "no device", 2, [] (Rig& r) { r.makeDevice = false; }, "Could not create the graphics device for live output." },
         { "kit makes no senders", 0, [] (Rig& r) { r.kit->makesSenders = false; r.output = std::make_unique<TextureSharingOutput> (r.layers); },
-          "Could not create the Spout sender \"Tonefold\"." },
-        { "device refused", 1, [] (Rig& r) { r.kit->refuseDevice = true; }, "Could not create the Spout sender \"Tonefold Premultiplied\"." },
+          "Could not create the PipeWire sender \"Tonefold\"." },
+        { "device refused", 1, [] (Rig& r) { r.kit->refuseDevice = true; }, "Could not create the PipeWire sender \"Tonefold Premultiplied\"." },
         { "second name refused", 2, [] (Rig& r) { r.kit->refusedNames.add ("Tonefold Premultiplied"); },
-          "Could not create the Spout sender \"Tonefold Premultiplied\"." },
+          "Could not create the PipeWire sender \"Tonefold Premultiplied\"." },
         { "window not found", 2, [] (Rig& r) { r.source->openError = "gone"; }, "Could not target the Tonefold window for live output." },
         { "window 1 pixel wide", 2, [] (Rig& r) { r.source->windowWidth = 1; }, "The Tonefold window is too small to publish." },
         { "window 3 x 1", 2, [] (Rig& r) { r.source->windowWidth = 3; r.source->windowHeight = 1; }, "The Tonefold window is too small to publish." },
@@ -245,7 +247,7 @@ TEST (TextureSharingOutputTest, AFailedStartSaysWhyAndLeavesNothingHeld)
         EXPECT_TRUE (rig.kit->registeredNames().isEmpty());
         EXPECT_FALSE (rig.source->isRunning());
         EXPECT_EQ (PowerThrottleGuard::getUsers(), usersBefore);
-        EXPECT_EQ (linesStartingWith (rig.log, "Spout: started"), 0);
+        EXPECT_EQ (linesStartingWith (rig.log, "PipeWire: started"), 0);
 
         // Stopping after a failed start, twice, does nothing and says nothing.
         rig.log.clear();
@@ -309,7 +311,7 @@ TEST (TextureSharingOutputTest, TheCropFollowsTheInsetTheScaleAndEvenSizes)
         EXPECT_EQ (TestFrame::rowOf (picture.pixelAt (0, 0)), c.top);
         EXPECT_EQ (TestFrame::rowOf (picture.pixelAt (7, picture.height - 1)), c.top + c.croppedHeight - 1);
         EXPECT_EQ (picture.pixelAt (picture.width - 1, 0) & 0xff, (juce::uint32) ((c.croppedWidth - 1) & 0xff));
-        EXPECT_TRUE (rig.log.contains ("Spout: first frame published as \"Tonefold Premultiplied\" (" + juce::String (c.croppedWidth) + "x"
+        EXPECT_TRUE (rig.log.contains ("PipeWire: first frame published as \"Tonefold Premultiplied\" (" + juce::String (c.croppedWidth) + "x"
                                        + juce::String (c.croppedHeight) + ")."));
     }
 }
@@ -339,7 +341,7 @@ TEST (TextureSharingOutputTest, AResizedWindowDropsOneFrameRemakesTheFramesAndCr
     EXPECT_EQ (rig.source->recreated.size(), 1u);
 
     rig.output->stop();
-    EXPECT_TRUE (rig.log.contains ("Spout: stopped after 3 frames."));
+    EXPECT_TRUE (rig.log.contains ("PipeWire: stopped after 3 frames."));
 }
 
 TEST (TextureSharingOutputTest, AChangedTopInsetCropsTheNextFrameWithoutARestart)
@@ -403,12 +405,12 @@ TEST (TextureSharingOutputTest, AShaderThatDoesNotBuildLeavesTheStraightSenderPr
     };
 
     const Case cases[] = {
-        { Step::compilePixel, "error X3004: undeclared identifier 'src'", "Spout: shader compile (psMain) failed: error X3004: undeclared identifier 'src'" },
+        { Step::compilePixel, "error X3004: undeclared identifier 'src'", "PipeWire: shader compile (psMain) failed: error X3004: undeclared identifier 'src'" },
         { Step::compileVertex, "", "" },
         { Step::createPixel, "ignored", "" },
     };
 
-    const juce::String warning ("Spout: the un-premultiply shader failed to build -- the \"Tonefold\" sender will carry PREMULTIPLIED pixels. "
+    const juce::String warning ("PipeWire: the un-premultiply shader failed to build -- the \"Tonefold\" sender will carry PREMULTIPLIED pixels. "
                                 "Receivers expecting straight alpha will show glow as a dark halo.");
 
     for (const auto& c : cases)
@@ -425,7 +427,7 @@ TEST (TextureSharingOutputTest, AShaderThatDoesNotBuildLeavesTheStraightSenderPr
         rig.source->windowHeight = 2;
         ASSERT_TRUE (rig.start (0, 0));
         EXPECT_EQ (rig.log.count (warning), 1);
-        EXPECT_EQ (linesStartingWith (rig.log, "Spout: shader compile"), juce::String (c.compileLine).isEmpty() ? 0 : 1);
+        EXPECT_EQ (linesStartingWith (rig.log, "PipeWire: shader compile"), juce::String (c.compileLine).isEmpty() ? 0 : 1);
 
         if (juce::String (c.compileLine).isNotEmpty())
         {
@@ -449,7 +451,7 @@ TEST (TextureSharingOutputTest, AShaderThatDoesNotBuildLeavesTheStraightSenderPr
     rig.shaderStepFails = [&asked] (Step, juce::String&) { ++asked; return true; };
     ASSERT_TRUE (rig.start (0, 1));
     EXPECT_EQ (asked, 0);
-    EXPECT_EQ (linesStartingWith (rig.log, "Spout: the un-premultiply"), 0);
+    EXPECT_EQ (linesStartingWith (rig.log, "PipeWire: the un-premultiply"), 0);
 }
 
 TEST (TextureSharingOutputTest, ACropTextureThatCannotBeMadeDropsFramesOnly)
@@ -461,7 +463,7 @@ TEST (TextureSharingOutputTest, ACropTextureThatCannotBeMadeDropsFramesOnly)
 
     ASSERT_TRUE (rig.deliverWindowFrame());
     ASSERT_TRUE (rig.deliverWindowFrame());
-    EXPECT_EQ (rig.log.count ("Spout: could not allocate the crop texture."), 2);
+    EXPECT_EQ (rig.log.count ("PipeWire: could not allocate the crop texture."), 2);
     EXPECT_EQ (rig.kit->sender (premultiplied).sends.load(), 0);
     EXPECT_TRUE (rig.output->isRunning());
     EXPECT_FALSE (rig.output->isAnnounced());
@@ -482,21 +484,26 @@ TEST (TextureSharingOutputTest, AnnouncementStopLineAndThrottleGuardFollowTheRun
     EXPECT_EQ (rig.source->rate, TextureSharingOutput::framesPerSecond);
     EXPECT_EQ (PowerThrottleGuard::getUsers(), 1);
     EXPECT_FALSE (rig.output->isAnnounced());
-    EXPECT_FALSE (rig.output->canReportReceivers());
+    EXPECT_TRUE (rig.output->canReportReceivers());
     EXPECT_FALSE (rig.output->hasReceivers());
+    EXPECT_TRUE (rig.source->clearBackground) << "receivers get what the contents cover, not the window's background";
+    EXPECT_EQ (rig.kit->sender (straight).framesPerSecond, TextureSharingOutput::framesPerSecond);
 
     ASSERT_TRUE (rig.deliverWindowFrame());
     EXPECT_TRUE (rig.output->isAnnounced());
+    rig.kit->sender (premultiplied).receivers = true;
+    EXPECT_TRUE (rig.output->hasReceivers()) << "a receiver of either sender counts";
+    rig.kit->sender (premultiplied).receivers = false;
     ASSERT_TRUE (rig.deliverWindowFrame());
     ASSERT_TRUE (rig.deliver (TestFrame (1280, 720, 640, 360))); // dropped: counts as no frame
-    EXPECT_EQ (linesStartingWith (rig.log, "Spout: first frame"), 1);
+    EXPECT_EQ (linesStartingWith (rig.log, "PipeWire: first frame"), 1);
 
     rig.output->stop();
     EXPECT_FALSE (rig.output->isAnnounced());
     EXPECT_FALSE (rig.output->isRunning());
     EXPECT_EQ (PowerThrottleGuard::getUsers(), 0);
     EXPECT_EQ (throttling.calls, std::vector<bool> ({ true, false }));
-    EXPECT_TRUE (rig.log.contains ("Spout: stopped after 2 frames."));
+    EXPECT_TRUE (rig.log.contains ("PipeWire: stopped after 2 frames."));
 
     rig.log.clear();
     rig.output->stop();
@@ -506,9 +513,9 @@ TEST (TextureSharingOutputTest, AnnouncementStopLineAndThrottleGuardFollowTheRun
     ASSERT_TRUE (rig.start (0, 2));
     EXPECT_FALSE (rig.output->isAnnounced());
     ASSERT_TRUE (rig.deliverWindowFrame());
-    EXPECT_EQ (linesStartingWith (rig.log, "Spout: first frame"), 1);
+    EXPECT_EQ (linesStartingWith (rig.log, "PipeWire: first frame"), 1);
     rig.output.reset();
-    EXPECT_TRUE (rig.log.contains ("Spout: stopped after 1 frames."));
+    EXPECT_TRUE (rig.log.contains ("PipeWire: stopped after 1 frames."));
     EXPECT_EQ (PowerThrottleGuard::getUsers(), 0);
     EXPECT_TRUE (rig.kit->sender (straight).deleted);
     EXPECT_TRUE (rig.kit->sender (premultiplied).deleted);
@@ -537,7 +544,7 @@ TEST (TextureSharingOutputTest, StopWaitsForAFrameInFlightThreads)
     EXPECT_EQ (rig.kit->sender (straight).sends.load(), 1);
     EXPECT_FALSE (rig.kit->isRegistered (straight));
     EXPECT_TRUE (rig.kit->nameInUse (straight).isEmpty());
-    EXPECT_TRUE (rig.log.contains ("Spout: stopped after 1 frames."));
+    EXPECT_TRUE (rig.log.contains ("PipeWire: stopped after 1 frames."));
 }
 
 TEST (TextureSharingOutputTest, AFrameCallbackThatComesLateDoesNothingThreads)
@@ -571,24 +578,31 @@ TEST (TextureSharingOutputTest, AFrameCallbackThatComesLateDoesNothingThreads)
     callLate (secondRun);
     callLate (firstRun);
     EXPECT_EQ (rig.kit->sender (straight).sends.load(), 1);
-    EXPECT_EQ (linesStartingWith (rig.log, "Spout: first frame"), 1);
+    EXPECT_EQ (linesStartingWith (rig.log, "PipeWire: first frame"), 1);
 }
 
-TEST (TextureSharingOutputTest, ThisPlatformHasNoKitSoNoOutputIsMade)
+TEST (TextureSharingOutputTest, ThePlatformsKitServesTheWholeProcessAndTellsOfReceivers)
 {
-    EXPECT_FALSE (TextureSenderKit::platform()->isSupported());
-    EXPECT_EQ (TextureSenderKit::platform()->createSender(), nullptr);
-    EXPECT_FALSE (TextureSharingOutput::isSupported());
-    EXPECT_EQ (TextureSharingOutput::create(), nullptr);
+    const auto kit = TextureSenderKit::platform();
+    EXPECT_EQ (kit, TextureSenderKit::platform());
+    EXPECT_NE (dynamic_cast<PipeWireSenderKit*> (kit.get()), nullptr);
+    EXPECT_TRUE (kit->canReportReceivers());
+    EXPECT_NE (kit->createSender(), nullptr);
 
-    // Built anyway with the platform's kit, it makes no senders and cannot start.
+    // Without a daemon a kit's output says so when it starts; the kit of the test's own stands
+    // for the platform's, which looks for the user's daemon.
+    PrivatePipeWire nothing { PrivatePipeWire::NoDaemon {} };
+    auto noDaemonKit = std::make_shared<PipeWireSenderKit>();
+    ASSERT_TRUE (pollUntil ([&] { return noDaemonKit->hasAnswered(); }, 30000));
+
     LogCapture log;
     auto source = std::make_shared<FakeWindowFrameSource>();
     auto layers = LiveOutputLayers::platform();
+    layers.kit = noDaemonKit;
     layers.createFrameSource = [source] { return std::make_unique<FakeFrameSourceHandle> (source); };
     TextureSharingOutput output (layers);
     juce::String error;
     EXPECT_FALSE (output.start (fakeWindowHandle(), 0, "Tonefold", 2, error));
-    EXPECT_EQ (error, "Could not create the Spout sender \"Tonefold\".");
+    EXPECT_EQ (error, "Could not create the PipeWire sender \"Tonefold\".");
     EXPECT_FALSE (source->isRunning());
 }

@@ -540,3 +540,57 @@ TEST (WindowVideoRecorderTakeTest, WhenFfmpegDiesWhatWasRecordedBeforeStaysPlaya
         EXPECT_FALSE (decodeFrame (settings.outputPath, fps, 320, 180).empty()) << "a second in plays";
     }
 }
+
+TEST (WindowVideoRecorderTakeTest, AHungFfmpegIsEndedAtTheFinishTimeLimitAndWhatItWroteIsKept)
+{
+    ASSERT_TRUE (prepareVirtualDisplayForWindows()) << "the test main makes the display ready for windows";
+
+    for (auto& kind : takeKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        TempFolder temp;
+        LogCapture log;
+        ClockWindow window (320, 180, kind.alpha);
+        RealTimeSound sound (2, window.firstWhite);
+        const auto settings = settingsFor (kind, temp.get());
+
+        WindowVideoRecorder recorder;
+        constexpr int limitMs = 4000;
+        recorder.setFinishTimeLimit (limitMs);
+        juce::StringArray events;
+        ASSERT_TRUE (recorder.start (window.getPeer(), settings,
+                                     [&sound] (float* destination, int frames) { return sound.pull (destination, frames); },
+                                     [&events] (const juce::String& text) { events.add ("error: " + text); },
+                                     [&events] (const juce::File&, bool ok, bool) { events.add (ok ? "saved" : "unsaved"); }));
+
+        const auto began = Clock::now();
+        runMessagesUntil ([&] { return secondsBetween (began, Clock::now()) >= 3.0; }, 8000);
+        const auto ffmpeg = runningFfmpegChild();
+        ASSERT_GT (ffmpeg, 0);
+
+        // ffmpeg stops taking anything (it hangs, but does not die); its pipes fill up while the
+        // take goes on, then the user stops it.
+        ::kill (ffmpeg, SIGSTOP);
+        runMessagesUntil ([&] { return secondsBetween (began, Clock::now()) >= 5.0; }, 8000);
+        const auto stopped = Clock::now();
+        recorder.stop();
+
+        const auto ended = runMessagesUntil ([&] { return events.contains ("unsaved") || events.contains ("saved"); }, limitMs + 20000);
+        const auto tookSeconds = secondsBetween (stopped, Clock::now());
+
+        // Whatever happened, the child goes before the test moves on.
+        ::kill (ffmpeg, SIGKILL);
+        ::kill (ffmpeg, SIGCONT);
+
+        ASSERT_TRUE (ended) << "the take was still being saved " << tookSeconds << " s after the stop\n"
+                            << log.lines().joinIntoString ("\n");
+        EXPECT_LT (tookSeconds, limitMs / 1000.0 + 10.0);
+        EXPECT_EQ (events, juce::StringArray ("error: " + juce::String (WindowVideoRecorder::keptPartText), "unsaved"));
+        EXPECT_TRUE (log.lines().joinIntoString ("\n").contains ("ffmpeg stopped taking input"));
+
+        const auto media = probeMedia (settings.outputPath);
+        ASSERT_TRUE (media.readable) << log.lines().joinIntoString ("\n");
+        ASSERT_EQ (media.count ("video"), 1);
+        EXPECT_GT (media.first ("video")->duration, 1.0);
+    }
+}

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
+#include "support/SignalStackProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ public:
     bool begin() override { return sink->begin(); }
     bool finalize() override { return sink->finalize(); }
     void extendVideoTo (juce::int64 endTime) override { sink->extendVideoTo (endTime); }
+    void abandon() override { sink->abandon(); }
 
     bool writeVideoFrame (int stream, const void* p, int pitch, juce::int64 time, juce::int64 duration) override
     {
@@ -1041,5 +1043,62 @@ TEST (WindowVideoRecorderThreadsTest, StopRacesFramesAudioAndTheSizeWatch)
             ASSERT_TRUE (rig.waitForReport());
             EXPECT_EQ (rig.events, juce::StringArray ("finished ok"));
         }
+    }
+}
+
+TEST (WindowVideoRecorderThreadsTest, AWriterThatStopsTakingInputIsAbandonedAtTheFinishTimeLimit)
+{
+    Rig rig;
+    rig.recorder->setFinishTimeLimit (1500);
+    ASSERT_TRUE (rig.start (rig.settings()));
+
+    // Frames and sound flow, then every write hangs as on an ffmpeg that stopped reading.
+    for (int i = 0; i < 6; ++i)
+    {
+        rig.deliver (0xff203040u, 0xff405060u, 4);
+        rig.audio->push (1024, { 0.1f, 0.2f, 0.3f, 0.4f });
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    rig.sink->writesHang = true;
+    std::thread frames ([&] { rig.deliver (0xff203040u, 0xff405060u, 4); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    const auto stopped = juce::Time::getMillisecondCounterHiRes();
+    rig.recorder->stop();
+    ASSERT_TRUE (rig.waitForReport());
+    frames.join();
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - stopped, 1500.0 + 5000.0);
+    EXPECT_EQ (rig.sink->abandons.load(), 1);
+    EXPECT_TRUE (rig.events.contains ("finished unsaved")) << rig.events.joinIntoString ("\n");
+}
+
+TEST (WindowVideoRecorderTest, EveryThreadOfATakeHasAStackForTheCrashHandler)
+{
+    using tonefold::test::SignalStackProbe;
+
+    for (const bool alpha : { false, true })
+    {
+        SCOPED_TRACE (alpha ? "a transparent take" : "an opaque take");
+        Rig rig;
+        auto finisherStack = std::make_shared<std::atomic<long>> (-1);
+        rig.setUpSink = [finisherStack] (FakeMediaSinkWriter& s)
+        {
+            s.whileFinalizing = [finisherStack] { finisherStack->store (SignalStackProbe::ofThisThread()); };
+        };
+
+        // The sound, the size watch and (for a transparent take) the keepalive frames.
+        const auto before = SignalStackProbe::threadIds();
+        ASSERT_TRUE (rig.start (rig.settings (alpha)));
+        ASSERT_TRUE (rig.deliver (0xff000000u, 0xff000000u, 0));
+        EXPECT_EQ (SignalStackProbe::threadsWithoutSignalStack (before), juce::StringArray());
+
+        // The finisher, which waits for ffmpeg.
+        rig.recorder->stop();
+        ASSERT_TRUE (rig.waitForReport());
+
+        if (! alpha)
+            EXPECT_GE (finisherStack->load(), (long) platform::alternateSignalStackSize);
     }
 }

@@ -4,6 +4,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TempFolder.h"
 #include "support/PollUntil.h"
+#include "support/SignalStackProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -238,4 +239,38 @@ TEST (BackendClientTest, SettingsCanBeReplacedForTheProcess)
     EXPECT_EQ (BackendClient::settings().apiKey, "k");
 
     BackendClient::setSettings (previous);
+}
+
+TEST (BackendClientTest, PoolJobsRunOnThreadsWithAStackForTheCrashHandler)
+{
+    // Two jobs that wait for each other hold both of the pool's threads at once.
+    struct Shared
+    {
+        std::atomic<int> arrived { 0 };
+        std::mutex lock;
+        std::vector<long> sizes;
+    };
+
+    auto shared = std::make_shared<Shared>();
+
+    for (int i = 0; i < 2; ++i)
+    {
+        BackendClient::backgroundPool ([shared]
+        {
+            ++shared->arrived;
+            pollUntil ([&] { return shared->arrived.load() >= 2; }, 10000);
+
+            const std::lock_guard<std::mutex> hold (shared->lock);
+            shared->sizes.push_back (tonefold::test::SignalStackProbe::ofThisThread());
+        });
+    }
+
+    ASSERT_TRUE (pollUntil ([&]
+    {
+        const std::lock_guard<std::mutex> hold (shared->lock);
+        return shared->sizes.size() == 2;
+    }));
+
+    for (const auto size : shared->sizes)
+        EXPECT_GE (size, (long) platform::alternateSignalStackSize);
 }

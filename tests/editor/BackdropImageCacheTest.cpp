@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/SignalStackProbe.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -228,4 +229,18 @@ TEST (BackdropImageCacheTest, APictureOverThePixelCapIsRefusedFromItsHeaderAndLo
     EXPECT_FALSE (cache.getLoadedPicture().isValid());
     EXPECT_FALSE (cache.getScaledPicture().isValid());
     EXPECT_TRUE (log.contains ("Backdrop picture not loaded (16384 x 16384 pixels is more than 8192 x 8192).")) << log.lines().joinIntoString ("\n");
+}
+
+TEST (BackdropImageCacheTest, PicturesAreDecodedOnAThreadWithAStackForTheCrashHandler)
+{
+    TempFolder folder;
+    const auto file = writePicture (folder.get().getChildFile ("p.png"), 64, 48, juce::Colours::green);
+    const auto before = SignalStackProbe::threadIds();
+
+    int arrivals = 0;
+    BackdropImageCache cache ([&] { ++arrivals; });
+    cache.update (file.getFullPathName(), canvasArea, BackdropImageCache::fill, 0.0f, 1.0f);
+    ASSERT_TRUE (runMessagesUntil ([&] { return arrivals > 0; }));
+
+    EXPECT_EQ (SignalStackProbe::threadsWithoutSignalStack (before), juce::StringArray());
 }

@@ -3,6 +3,8 @@
 #include "processor/StandaloneHooks.h"
 #include "widgets/music/ChordNameWidget.h"
 
+#include "tests/instruments/HostTestSupport.h"
+
 #include "support/FakeAudioDevices.h"
 #include "support/FakeCapture.h"
 #include "support/FakeWindowHandle.h"
@@ -44,8 +46,9 @@ struct ManualClocks
 /** An editor of the chosen wrapper on manual clocks, its processor on fake capture objects. */
 struct FrameRig
 {
-    explicit FrameRig (bool standalone)
-        : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3)
+    explicit FrameRig (bool standalone, const std::function<void (const juce::File&)>& prepareDataFolder = {})
+        : harness (standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_VST3,
+                   prepareDataFolder)
     {
         harness.skipFactoryLayouts();
         capture.videoFinishesOnStop = false;
@@ -193,6 +196,60 @@ TEST (EditorFrameTimerTest, AVideoErrorIsShownOnceAndKeepsTheFileFromBeingReport
     EXPECT_EQ (editor.recordOverlay.getToast().getText(), "-") << "shown once";
 }
 
+TEST (EditorFrameTimerTest, ADeviceRestartDuringOrJustAfterAVideoTakeKeepsAndAnnouncesItsFile)
+{
+    const juce::String midTake ("Video capture failed: Recording stopped mid-take: the audio device restarted");
+
+    for (const auto stoppedFirst : { false, true })
+    {
+        SCOPED_TRACE (stoppedFirst ? "restart while the stopped take is saved" : "restart during the take");
+        FrameRig rig (true);
+        auto& p = rig.processor();
+        auto& editor = rig.editor();
+        LogCapture log;
+        p.prepareToPlay (48000.0, 512);
+        rig.startVideoTake();
+        auto* video = rig.capture.video;
+        ASSERT_NE (video, nullptr);
+
+        // The take's sound thread reads the video ring.
+        std::vector<float> pulled (2 * 256);
+        video->audioPull (pulled.data(), 256);
+
+        if (stoppedFirst)
+        {
+            p.stopVideoRecording();
+            rig.tick();
+            ASSERT_TRUE (p.isVideoTakeSaving());
+        }
+
+        // The user picks another sample rate in the options: the device restarts.
+        p.releaseResources();
+        p.prepareToPlay (44100.0, 256);
+        runMessagesUntil ([] { return false; }, 100);
+        rig.tick();
+
+        EXPECT_EQ (video->stops, 1) << "stopped once, by the user or by the restart";
+        EXPECT_TRUE (p.isVideoTakeSaving());
+        EXPECT_EQ (log.countStartingWith (midTake) > 0, ! stoppedFirst) << log.lines().joinIntoString ("\n");
+
+        // Its sound thread goes on reading until the file is finished: the ring it reads stays.
+        for (int i = 0; i < 25; ++i)
+            video->audioPull (pulled.data(), 256);
+
+        EXPECT_EQ (p.videoRing.getSampleRate(), 48000.0) << "rebuilt only once the sound thread has ended";
+
+        const auto file = rig.harness.existingFile ("take.mp4");
+        video->finish (file, true, false);
+        rig.tick();
+
+        EXPECT_EQ (p.videoRing.getSampleRate(), 44100.0);
+        EXPECT_FALSE (p.isVideoTakeActive());
+        EXPECT_EQ (editor.finishedVideoFile, file) << "the kept file is announced";
+        EXPECT_EQ (p.getLastVideoFile(), file);
+    }
+}
+
 //==============================================================================
 /** A standalone device manager with one fake output device open, handed to the editor through
     the application's hook, with the processor playing through it as the application does. */
@@ -253,14 +310,17 @@ TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
     {
         if (juce::MessageManager::getInstance()->isThisTheMessageThread())
             openedOnMessageThread = true;
+
+        // While the device is being reopened, nothing else reaches its manager.
+        EXPECT_EQ (standaloneDeviceManager(), nullptr);
     };
 
     FrameRig rig (true);
     LogCapture lines;
     auto& editor = rig.editor();
-    const auto reopened = [&] { return ! editor.audioOutputPin.isReopeningAudioDevice(); };
 
-    // One block came, then no more: the 48th stalled tick reopens the device, off the frame tick.
+    // One block came, then no more: the 48th stalled tick reopens the device, on the message
+    // thread, where the processor's and a hosted plug-in's prepare belong.
     rig.processor().audioCallbackCount += 1;
     rig.tick();
     rig.ticks (47);
@@ -268,20 +328,19 @@ TEST (EditorFrameTimerTest, AStoppedAudioDeviceIsReopenedThreeTimesAtMost)
     const auto created = device.log->devicesCreated;
     rig.tick();
     EXPECT_TRUE (lines.contains (reopenLine (1)));
-    ASSERT_TRUE (runMessagesUntil (reopened, 5000));
+    EXPECT_FALSE (editor.audioOutputPin.isReopeningAudioDevice()) << "done within the tick";
     EXPECT_EQ (device.log->devicesCreated, created + 1) << "closed and opened again";
     EXPECT_NE (device.devices->getCurrentAudioDevice(), nullptr);
-    EXPECT_FALSE (openedOnMessageThread.load());
+    EXPECT_TRUE (openedOnMessageThread.load());
+    EXPECT_EQ (standaloneDeviceManager(), device.devices.get()) << "back to everyone once it is open";
 
     // 48 ticks after each reopen, and never a fourth time.
     rig.ticks (47);
     EXPECT_FALSE (lines.contains (reopenLine (2)));
     rig.tick();
     EXPECT_TRUE (lines.contains (reopenLine (2)));
-    ASSERT_TRUE (runMessagesUntil (reopened, 5000));
     rig.ticks (48);
     EXPECT_TRUE (lines.contains (reopenLine (3)));
-    ASSERT_TRUE (runMessagesUntil (reopened, 5000));
     rig.ticks (48 * 3);
     EXPECT_EQ (lines.countStartingWith ("Audio: callback is not advancing"), 3);
     EXPECT_EQ (editor.audioReopenAttempts, 3);
@@ -334,15 +393,120 @@ TEST (EditorFrameTimerTest, MidiFilePlaybackGoesOnAcrossAForcedReopen)
     const auto position = p.player.getPosition();
     ASSERT_GT (position, 0.5);
 
+    LogCapture lines;
     rig.tick();
     rig.ticks (48);
-    ASSERT_TRUE (editor.audioOutputPin.isReopeningAudioDevice());
-    ASSERT_TRUE (runMessagesUntil ([&] { return ! editor.audioOutputPin.isReopeningAudioDevice(); }, 5000));
+    ASSERT_TRUE (lines.contains (reopenLine (1)));
+    runMessagesUntil ([] { return false; }, 200);   // whatever the reopen left posted
 
     EXPECT_TRUE (p.player.playing.load());
     p.processBlock (buffer, midi);
     EXPECT_NEAR (p.player.getPosition(), position, 0.05);
     device.stopPlaying();
+}
+
+TEST (EditorFrameTimerTest, WhatTheUserDoesWithThePlayerAroundAForcedReopenIsNotUndoneByIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (TonefoldProcessor&, const juce::File&)> action;
+        bool playing;
+        bool sameFile;
+    };
+
+    const Case cases[] = {
+        { "stopped", [] (TonefoldProcessor& p, const juce::File&) { p.player.setPlaying (false); }, false, true },
+        { "ejected", [] (TonefoldProcessor& p, const juce::File&) { p.ejectMidiFile(); }, false, false },
+        { "another file loaded", [] (TonefoldProcessor& p, const juce::File& other)
+          {
+              juce::String error;
+              EXPECT_TRUE (p.loadMidiFile (other.getFullPathName(), error)) << error;
+          }, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WatchedDevice device;
+        FrameRig rig (true);
+        auto& p = rig.processor();
+        device.playThrough (p);
+
+        const auto file = writeHeldNoteMidiFile (rig.harness.file ("held.mid"), 20);
+        const auto other = writeHeldNoteMidiFile (rig.harness.file ("other.mid"), 8);
+        juce::String error;
+        ASSERT_TRUE (p.loadMidiFile (file.getFullPathName(), error)) << error;
+
+        p.prepareToPlay (48000.0, 256);
+        p.player.setPlaying (true);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < 200; ++i)
+            p.processBlock (buffer, midi);
+
+        // The device stalls and is reopened; the user then stops, ejects or loads another file.
+        LogCapture lines;
+        rig.tick();
+        rig.ticks (48);
+        ASSERT_TRUE (lines.contains (reopenLine (1)));
+        c.action (p, other);
+        runMessagesUntil ([] { return false; }, 300);
+        rig.ticks (3);
+
+        EXPECT_EQ (p.player.playing.load(), c.playing);
+        EXPECT_EQ (p.playerFile.get() == file.getFullPathName(), c.sameFile);
+        device.stopPlaying();
+    }
+}
+
+TEST (EditorFrameTimerTest, QuittingRightAfterAForcedReopenWithAHostedPlugInIsQuick)
+{
+    TempFolder plugins;
+    WatchedDevice device;
+    std::atomic<bool> preparedOffTheMessageThread { false };
+    FrameRig rig (true, [&plugins] (const juce::File& data)
+    {
+        copyTestPlugin ("ToneTestSine", plugins.get());
+        ExternalInstrument scanner (hostEnvironment (data, plugins.get(), data.getChildFile ("no-scanner")));
+        scanner.initialise();
+        scanAndWait (scanner, ScanMode::fast);
+    });
+    auto& p = rig.processor();
+
+    const auto types = p.externalInstrument.getInstrumentTypes();
+    ASSERT_EQ (types.size(), 1);
+    p.externalInstrument.selectPlugin (types[0]);
+    ASSERT_TRUE (runMessagesUntil ([&] { return p.externalInstrument.hasPlugin(); }, 10000));
+    p.soundSource = 1;
+    device.playThrough (p);
+
+    device.log->onOpen = [&] (const juce::String&)
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            preparedOffTheMessageThread = true;
+    };
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    // The device stalls; the watchdog closes and reopens it, which prepares the hosted plug-in
+    // again; the user quits at once.
+    LogCapture lines;
+    rig.tick();
+    rig.ticks (48);
+    ASSERT_TRUE (lines.contains (reopenLine (1)));
+
+    const auto began = juce::Time::getMillisecondCounterHiRes();
+    rig.harness.closeEditor();
+    device.stopPlaying();
+    rig.harness.processor.reset();
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - began;
+
+    EXPECT_LT (tookMs, 3000.0) << "the quit waited for the reopen";
+    EXPECT_FALSE (preparedOffTheMessageThread.load());
 }
 
 TEST (EditorFrameTimerTest, WithoutAnAudioDeviceTheAudioButtonAndOneNoticeSaySo)
@@ -534,7 +698,7 @@ TEST (EditorFrameTimerTest, ALiveOutputThatFailsIsTriedThreeTimesTwoAndFourSecon
     ASSERT_NE (rig.capture.live, nullptr);
     EXPECT_EQ (rig.capture.live->starts, 1);
     EXPECT_EQ (editor.liveOutputError, "fake output refused");
-    EXPECT_TRUE (lines.contains ("Spout: fake output refused"));
+    EXPECT_TRUE (lines.contains ("PipeWire: fake output refused"));
 
     rig.tick (1999);
     EXPECT_EQ (rig.capture.live->starts, 1);
@@ -549,6 +713,32 @@ TEST (EditorFrameTimerTest, ALiveOutputThatFailsIsTriedThreeTimesTwoAndFourSecon
     rig.tick (60'000);
     EXPECT_EQ (rig.capture.live->starts, 3) << "parked after the third failure";
     EXPECT_EQ (editor.liveOutputFailures, 3);
+
+    editor.removeFromDesktop();
+}
+
+TEST (EditorFrameTimerTest, TheOptionsLearnWhetherTheSystemCanPublishWhenItAnswers)
+{
+    FrameRig rig (true);
+    rig.capture.liveSupported = false; // the system has not answered yet, or has no server
+    auto& editor = rig.editor();
+    auto& panel = editor.optionsPanel;
+    editor.addToDesktop (0);
+    editor.windowAttached = true;
+    rig.processor().syphonEnabled = true;
+
+    rig.tick();
+    EXPECT_EQ (rig.capture.live, nullptr) << "nothing is started while the system cannot publish";
+    EXPECT_FALSE (panel.liveOutputAvailable);
+    EXPECT_EQ (panel.liveOutputUnavailableText, "Live output needs a running PipeWire server.");
+    EXPECT_EQ (panel.liveStatusLabel.getText(), "Live output needs a running PipeWire server.");
+
+    rig.capture.liveSupported = true;
+    rig.tick();
+    EXPECT_TRUE (panel.liveOutputAvailable) << "the answer reaches the options without reopening them";
+    EXPECT_TRUE (panel.liveOutputUnavailableText.isEmpty());
+    ASSERT_NE (rig.capture.live, nullptr);
+    EXPECT_TRUE (rig.capture.live->running);
 
     editor.removeFromDesktop();
 }
@@ -577,7 +767,7 @@ TEST (EditorFrameTimerTest, ANewAlphaModeStopsTheOutputOnOneTickAndStartsItOnThe
     rig.tick();
     EXPECT_FALSE (rig.capture.live->running);
     EXPECT_EQ (editor.liveOutputAlphaMode, -1);
-    EXPECT_TRUE (lines.contains ("Spout: restarting for an alpha-mode change."));
+    EXPECT_TRUE (lines.contains ("PipeWire: restarting for an alpha-mode change."));
 
     rig.tick();
     EXPECT_TRUE (rig.capture.live->running);

@@ -9,6 +9,7 @@
 #include "support/ScopedLayoutFolder.h"
 #include "support/TempFolder.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,8 +22,14 @@ class EditorHarness
 public:
     using Wrapper = juce::AudioProcessor::WrapperType;
 
-    explicit EditorHarness (Wrapper wrapper = juce::AudioProcessor::wrapperType_VST3)
+    /** prepareDataFolder, when given, fills the application-data folder before the processor
+        reads it. */
+    explicit EditorHarness (Wrapper wrapper = juce::AudioProcessor::wrapperType_VST3,
+                            const std::function<void (const juce::File&)>& prepareDataFolder = {})
     {
+        if (prepareDataFolder != nullptr)
+            prepareDataFolder (folder.get());
+
         // The wrapper type is taken from a process-wide value when the processor is built.
         juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
         processor = std::make_unique<TonefoldProcessor> (folder.get());

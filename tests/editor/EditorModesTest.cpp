@@ -398,7 +398,7 @@ TEST (EditorTransparencyTest, TheLiveOutputIsStoppedAndTheNextTickStartsItOnTheN
     ASSERT_TRUE (e.setTransparentBackground (true));
     rig.processor().canvasTransparent = true;
     EXPECT_FALSE (rig.processor().isLiveOutputRunning());
-    EXPECT_TRUE (rig.log.contains ("Spout: restarting after a transparency change (peer recreated)."));
+    EXPECT_TRUE (rig.log.contains ("PipeWire: restarting after a transparency change (peer recreated)."));
 
     e.timerCallback();
     ASSERT_NE (rig.capture.live, nullptr);

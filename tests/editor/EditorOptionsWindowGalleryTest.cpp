@@ -45,7 +45,8 @@ TEST (EditorOptionsWindowGalleryTest, TheOptionsWindowOverTheEditor)
         const char* name;
     };
 
-    const Page pages[] { { OptionsPageId::devices, "devices" }, { OptionsPageId::videoStreaming, "video" } };
+    const Page pages[] { { OptionsPageId::devices, "devices" }, { OptionsPageId::videoStreaming, "video" },
+                         { OptionsPageId::chordDefinitions, "definitions" }, { OptionsPageId::support, "support" } };
 
     for (const auto standalone : { true, false })
     {
@@ -61,12 +62,25 @@ TEST (EditorOptionsWindowGalleryTest, TheOptionsWindowOverTheEditor)
             editor.refreshLookAndFeel();
             editor.setSize (1100, 740);
 
+            // A label of the user's among the definitions.
+            ChordDefinition sixOverSixth;
+            sixOverSixth.id = "six";
+            sixOverSixth.mask = (PitchClassMask) ((1 << 0) | (1 << 3) | (1 << 7) | (1 << 10));
+            sixOverSixth.root = 3;
+            sixOverSixth.intervals = { 0, 4, 7, 9 };
+            sixOverSixth.voicing = { 0, 3, 7, 10 };
+            sixOverSixth.normalise();
+            harness.processor->prefs.chordDefinitions = { sixOverSixth };
+
             editor.openOptionsWindow();
             ASSERT_NE (editor.optionsWindow, nullptr);
 
-            for (const auto width : { 820, 660 })
+            // The size the window opens at, then its narrowest.
+            const auto opening = editor.optionsWindow->getBounds();
+
+            for (const auto width : { opening.getWidth(), 660 })
             {
-                editor.optionsWindow->setSize (width, 640);
+                editor.optionsWindow->setSize (width, opening.getHeight());
 
                 for (const auto& page : pages)
                 {

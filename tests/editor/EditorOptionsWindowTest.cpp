@@ -83,13 +83,13 @@ TEST (EditorOptionsWindowTest, OneWindowWithItsSizeLimitsOnTopOnlyInThePlugIn)
         int height;
     };
 
-    // A display too low for the usual 640 px opens the window at its smallest height, which
-    // leaves the title bar room on the display.
+    // The window opens at its smallest height: on a low display that leaves the title bar room
+    // on the display, and on any other it is what the window manager would raise it to.
     const Case cases[] {
         { true, 600, 552, 552 },
         { true, 400, 480, 480 },
-        { false, 1440, 700, 640 },
-        { false, 0, 700, 640 },
+        { false, 1440, 700, 700 },
+        { false, 0, 700, 700 },
     };
 
     for (const auto& c : cases)
@@ -359,8 +359,8 @@ TEST (EditorOptionsWindowTest, TheLiveOutputStatusFollowsTheOutput)
 
     const Case cases[] {
         { "plug-in", false, true, false, false, false, false, 2, "", "Not available in this build." },
-        { "unsupported", true, false, false, false, false, false, 2, "", "Not available in this build." },
-        { "error", true, true, false, false, false, false, 2, "Could not start Spout.", "Could not start Spout." },
+        { "no server", true, false, false, false, false, false, 2, "", "Live output needs a running PipeWire server." },
+        { "error", true, true, false, false, false, false, 2, "Could not start PipeWire.", "Could not start PipeWire." },
         { "no output", true, true, false, false, false, false, 2, "", "Off." },
         { "starting", true, true, true, false, false, false, 2, "", "Starting - capturing, server not announced yet." },
         { "both, no receiver reports", true, true, true, true, false, false, 2, "", "Publishing as " + both + "." },
@@ -394,6 +394,8 @@ TEST (EditorOptionsWindowTest, TheLiveOutputStatusFollowsTheOutput)
 
         EXPECT_EQ (panel.liveStatusLabel.getText(), c.expected);
         EXPECT_EQ (panel.liveOutputAvailable, c.standalone && c.supported);
+        EXPECT_EQ (panel.liveOutputUnavailableText.isNotEmpty(), c.standalone && ! c.supported)
+            << "only the standalone program explains; a plug-in has no live output";
         EXPECT_TRUE (panel.liveOutputSwitch.isOn());
         EXPECT_EQ (panel.liveAlphaModeBox.getSelectedId(), c.alphaMode + 1);
     }
@@ -567,7 +569,7 @@ TEST (EditorOptionsWindowTest, TheFrameTimerKeepsTheLiveOutputStatusCurrent)
 
     // Without a window to publish the start fails, and the status says why.
     editor.timerCallback();
-    EXPECT_EQ (panel.liveStatusLabel.getText(), "Could not start Spout.");
+    EXPECT_EQ (panel.liveStatusLabel.getText(), "Could not start PipeWire.");
 
     // Once running, the receivers' coming and going is shown while the panel is on screen.
     juce::String error;

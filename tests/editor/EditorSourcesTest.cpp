@@ -5,6 +5,7 @@
 #include "support/Gallery.h"
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
+#include "support/RecordingDesktopFiles.h"
 #include "support/SmallMidiFile.h"
 #include "support/StringArrayPrinter.h"
 #include "ui/ThemePalette.h"
@@ -479,6 +480,15 @@ TEST_F (EditorSourcesTest, MidiFileMenuResultsDriveThePlayer)
         editor->handleMidiFileMenuResult (id);
 
     EXPECT_TRUE (player.loaded.load());
+
+    {
+        // Revealed through the desktop's opener like every other file, never through a shell.
+        RecordingDesktopFiles desktop;
+        editor->handleMidiFileMenuResult (revealFileId);
+        ASSERT_EQ (desktop.calls.size(), 1u);
+        EXPECT_EQ (desktop.calls[0].first, DesktopFileAction::reveal);
+        EXPECT_EQ (desktop.calls[0].second, file);
+    }
 
     editor->handleMidiFileMenuResult (ejectFileId);
     EXPECT_FALSE (player.loaded.load());

@@ -29,6 +29,47 @@ TEST (OptionsWindowTest, TheSmallestHeightFollowsTheDisplay)
     }
 }
 
+TEST (OptionsWindowTest, ItOpensWhereItWasLeftWhileThatIsOnAScreenElseInTheMiddle)
+{
+    const juce::Rectangle<int> main (0, 0, 1920, 1040);              // a task bar below
+    const juce::Rectangle<int> left (-1280, 0, 1280, 1024);
+    const juce::Array<juce::Rectangle<int>> both { main, left };
+    const juce::Array<juce::Rectangle<int>> onlyMain { main };
+    const juce::Array<juce::Rectangle<int>> low { juce::Rectangle<int> (0, 0, 1024, 600) };
+
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> remembered;
+        juce::Array<juce::Rectangle<int>> displays;
+        juce::Rectangle<int> expected;
+    };
+
+    const Case cases[] {
+        { "never closed before", {}, both, { 550, 170, 820, 700 } },
+        { "where it was left", { 300, 120, 900, 760 }, both, { 300, 120, 900, 760 } },
+        { "on the other screen", { -1100, 30, 820, 700 }, both, { -1100, 30, 820, 700 } },
+        { "that screen is gone", { -1100, 30, 820, 700 }, onlyMain, { 550, 170, 820, 700 } },
+        { "title bar above the screen", { 300, -20, 820, 700 }, both, { 550, 170, 820, 700 } },
+        { "title bar below the screen", { 300, 1020, 820, 700 }, both, { 550, 170, 820, 700 } },
+        { "only a sliver on the screen", { 1850, 100, 820, 700 }, onlyMain, { 550, 170, 820, 700 } },
+        { "enough of the title bar to take", { 1790, 100, 820, 700 }, onlyMain, { 1790, 100, 820, 700 } },
+        { "a size beyond the limits", { 100, 100, 300, 5000 }, both, { 100, 100, 660, 992 } },
+        { "lower than the limits", { 100, 100, 1500, 300 }, both, { 100, 100, 1100, 700 } },
+        { "taller than a low screen", { 100, 10, 820, 900 }, low, { 100, 10, 820, 552 } },
+        { "shorter than a low screen allows", { 100, 10, 820, 300 }, low, { 100, 10, 820, 552 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (OptionsWindow::placementFor (c.remembered, c.displays, main), c.expected);
+    }
+
+    // Without any display known the window takes its first size at the origin.
+    EXPECT_EQ (OptionsWindow::placementFor ({}, {}, {}), juce::Rectangle<int> (0, 0, 820, 700));
+}
+
 TEST (OptionsWindowTest, TitledOptionsWithOnlyACloseButtonOnTheNativeTitleBar)
 {
     OptionsWindow window (juce::Colours::black);

@@ -1,6 +1,7 @@
 #include "engine/SilentMidiInputs.h"
 
 #include "support/FakeMidiInputDevices.h"
+#include "support/SignalStackProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -239,4 +240,20 @@ TEST (SilentMidiInputsThreads, MidiThreadsAndTheAudioThreadShareTheQueueWithoutR
     juce::MidiBuffer rest;
     inputs.drainInto (rest, 512);
     EXPECT_EQ (received.load() + rest.getNumEvents(), sent.load());
+}
+
+TEST (SilentMidiInputsTest, TheMidiThreadGetsAStackForTheCrashHandlerWithItsFirstMessage)
+{
+    // A thread of its own stands in for the framework's MIDI input thread.
+    SilentMidiInputs inputs;
+    long stackSize = -1;
+
+    std::thread midiThread ([&]
+    {
+        inputs.handleIncomingMidiMessage (nullptr, noteOnNow (60));
+        stackSize = tonefold::test::SignalStackProbe::ofThisThread();
+    });
+
+    midiThread.join();
+    EXPECT_GE (stackSize, (long) platform::alternateSignalStackSize);
 }

@@ -2,6 +2,7 @@
 
 #include "tests/instruments/HostTestSupport.h"
 #include "instruments/ScanMarkers.h"
+#include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -171,6 +172,83 @@ TEST_F (ExternalInstrumentTest, RestoreWithoutStateOrWithoutPlugin)
     // A bare element changes nothing: the hosted instance stays.
     host->restorePlugin (juce::XmlElement ("ExternalInstrument"), 22050.0, 128);
     EXPECT_TRUE (host->hasPlugin());
+}
+
+TEST_F (ExternalInstrumentTest, ADamagedSavedStateIsRefusedAndThePluginLoadsWithoutIt)
+{
+    std::unique_ptr<juce::XmlElement> saved;
+
+    {
+        auto host = makeHost();
+        ASSERT_TRUE (loadAndWait (*host, description));
+        host->getHostedInstance()->getParameters()[0]->setValueNotifyingHost (0.3f);
+        saved = host->createStateXml();
+    }
+
+    juce::MemoryBlock good;
+    good.fromBase64Encoding (saved->getStringAttribute ("pluginState"));
+    const auto goodText = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int) good.getSize() - 9);
+    ASSERT_TRUE (goodText.startsWith ("<")) << goodText;
+
+    // The same state text in a block, as the framework writes it (the length counts the ending zero).
+    const auto blockOf = [] (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock state;
+        bool restored;
+    };
+
+    const auto lastTag = goodText.lastIndexOfChar ('<');
+    const Case cases[] {
+        // Text the framework's parser spins on, or reads past the end of.
+        { "an instruction in the root", blockOf (goodText.substring (0, lastTag) + "<?pi?>text" + goodText.substring (lastTag)), false },
+        { "an unfinished reference", blockOf (goodText.substring (0, lastTag) + "&#x"), false },
+        { "cut short", blockOf (goodText.substring (0, goodText.length() / 2)), false },
+        // Well-formed text written otherwise than the framework does: the same settings.
+        { "with a comment", blockOf (goodText.substring (0, lastTag) + "<!-- kept by hand -->" + goodText.substring (lastTag)), true },
+        { "as saved", good, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto element = std::make_unique<juce::XmlElement> (*saved);
+        element->setAttribute ("pluginState", c.state.toBase64Encoding());
+
+        LogCapture log;
+        notices.clear();
+        auto fresh = makeHost();
+        fresh->restorePlugin (*element, 48000.0, 256);
+        returnsWithin (20000, [&] { ASSERT_TRUE (runMessagesUntil ([&] { return fresh->hasPlugin(); }, 10000)); },
+                       "restoring the plugin");
+
+        EXPECT_EQ (fresh->getPluginName(), "ToneTestSine");
+        const auto level = fresh->getHostedInstance()->getParameters()[0]->getValue();
+
+        if (c.restored)
+        {
+            EXPECT_NEAR (level, 0.3f, 1.0e-6f);
+            EXPECT_TRUE (notices.isEmpty()) << notices.joinIntoString ("\n");
+        }
+        else
+        {
+            EXPECT_GT (std::abs (level - 0.3f), 0.01f);
+            ASSERT_EQ (notices.size(), 1);
+            EXPECT_TRUE (notices[0].contains ("ToneTestSine")) << notices[0];
+            EXPECT_TRUE (notices[0].contains ("default settings")) << notices[0];
+            EXPECT_EQ (log.countStartingWith ("Plugin state of ToneTestSine refused"), 1) << log.lines().joinIntoString ("\n");
+        }
+    }
 }
 
 TEST_F (ExternalInstrumentTest, LoadingMarkerBlocksThePluginOnceThenLetsItLoad)

@@ -1,5 +1,6 @@
 #include "instruments/ExternalInstrument.h"
 
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,36 @@ TEST (ScanHelpersTest, InstrumentBundleIsReadFromModuleInfo)
     std::memset (filler.getData(), 'a', filler.getSize());
     info.replaceWithData (filler.getData(), filler.getSize());
     EXPECT_TRUE (isInstrumentBundle (big));
+}
+
+TEST (ScanHelpersTest, ModuleInfoThatIsNoFileNeverHoldsTheScanUp)
+{
+    using namespace tonefold::test;
+    TempFolder temp;
+    int n = 0;
+
+    for (const auto* where : { "Contents/Resources/moduleinfo.json", "Contents/moduleinfo.json" })
+    {
+        for (const auto standIn : allStandIns())
+        {
+            SCOPED_TRACE (juce::String (where) + " is " + nameOf (standIn));
+            const auto bundle = temp / ("S" + juce::String (n++) + ".vst3");
+            const auto info = bundle.getChildFile (where);
+            info.getParentDirectory().createDirectory();
+            ASSERT_TRUE (placeStandIn (standIn, info));
+
+            // Whatever stands there, the bundle is scanned (in the scanner's own process).
+            auto instrument = false;
+            returnsWithin (10000, [&] { instrument = isInstrumentBundle (bundle); }, "isInstrumentBundle");
+            EXPECT_TRUE (instrument);
+        }
+    }
+
+    // A folder where the first one goes is none: the second is read.
+    const auto bundle = temp / "Fx.vst3";
+    bundle.getChildFile ("Contents/Resources/moduleinfo.json").createDirectory();
+    bundle.getChildFile ("Contents/moduleinfo.json").replaceWithText ("{ \"Sub Categories\": [\"Fx\"] }");
+    EXPECT_FALSE (isInstrumentBundle (bundle));
 }
 
 TEST (ScanHelpersTest, InstrumentTypesAreOnePerNamePreferringVst3WhereTheNameFirstOccurs)

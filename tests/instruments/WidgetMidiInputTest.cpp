@@ -1,6 +1,7 @@
 #include "instruments/WidgetMidiInput.h"
 
 #include "support/FakeMidiInputDevices.h"
+#include "support/SignalStackProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -333,4 +334,20 @@ TEST (WidgetMidiInputThreads, TheMidiThreadWritesWhileTheMessageThreadReadsAndRe
 
     EXPECT_GT (sent.load(), 0);
     EXPECT_GT (changes, 0);
+}
+
+TEST (WidgetMidiInputTest, TheMidiThreadGetsAStackForTheCrashHandlerWithItsFirstMessage)
+{
+    // A thread of its own stands in for the framework's MIDI input thread.
+    WidgetInput f;
+    long stackSize = -1;
+
+    std::thread midiThread ([&]
+    {
+        f.input.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
+        stackSize = tonefold::test::SignalStackProbe::ofThisThread();
+    });
+
+    midiThread.join();
+    EXPECT_GE (stackSize, (long) platform::alternateSignalStackSize);
 }

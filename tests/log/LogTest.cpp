@@ -6,10 +6,18 @@
 #include "log/ShutdownStepTimer.h"
 #include "support/ChildRoutines.h"
 #include "support/CrashingCode.h"
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 #include <csignal>
+#include <cstring>
 #include <thread>
+#include <unistd.h>
+
+// The C library's own allocator, which a sanitizer build does not replace: its checks are the
+// ones a crash inside free() comes from.
+extern "C" void* __libc_malloc (size_t size);
+extern "C" void __libc_free (void* block);
 
 namespace
 {
@@ -131,7 +139,7 @@ TEST_F (LogTest, AccessViolationWritesOneLineWithABoundedBacktrace)
 
     const auto& line = crashes[0];
     EXPECT_TRUE (line.contains (" | !! CRASH: code 0xc0000005 at "));
-    EXPECT_TRUE (line.contains ("[logLine"));
+    EXPECT_TRUE (line.contains ("[_Z7logLineRKN4juce6StringE")) << line;
     ASSERT_TRUE (line.contains (" | stack: "));
 
     const auto stack = line.fromFirstOccurrenceOf (" | stack: ", false, false);
@@ -258,13 +266,14 @@ TEST (CrashLogChildProcess, CrashingChildLeavesARecordInTheLog)
     const auto text = log.loadFileAsString();
     EXPECT_TRUE (text.contains (" | child about to crash"));
 
-    // The record names the faulting instruction (not the address it touched) and the stack.
+    // The record names the faulting instruction (not the address it touched) and the stack, with
+    // names as the module stores them: demangling allocates, which the handler may not.
     const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
     const auto crashes = crashLinesIn (log);
     ASSERT_EQ (crashes.size(), 1) << text;
     EXPECT_TRUE (crashes[0].contains ("!! CRASH: code 0xc0000005 at " + executable + "+0x")) << crashes[0];
     EXPECT_TRUE (crashes[0].fromFirstOccurrenceOf (" at ", false, false).upToFirstOccurrenceOf (" | ", false, false)
-                     .contains ("[" + juce::String ("(anonymous namespace)::writeThroughABadPointer()")))
+                     .contains ("[_ZN12_GLOBAL__N_123writeThroughABadPointerEv"))
         << crashes[0];
     EXPECT_TRUE (crashes[0].contains (" | stack: ")) << crashes[0];
     EXPECT_TRUE (crashes[0].contains ("crashHandler")) << crashes[0];
@@ -424,8 +433,9 @@ TEST_F (LogTest, SourceLinesAreNamedOnlyForTheFileThatCrashed)
     ASSERT_NE (juce::String (own.buildId), "");
     const auto offset = juce::String::toHexString ((juce::int64) (reinterpret_cast<std::uintptr_t> (function) - info.moduleBase));
 
+    // Without a build id nothing tells that the file on disk is the one that crashed.
     struct Case { const char* buildId; bool named; };
-    const Case cases[] = { { own.buildId, true }, { "", true }, { "0badc0de", false } };
+    const Case cases[] = { { own.buildId, true }, { "", false }, { "0badc0de", false } };
     int time = 0;
 
     for (const auto& c : cases)
@@ -442,5 +452,314 @@ TEST_F (LogTest, SourceLinesAreNamedOnlyForTheFileThatCrashed)
         ASSERT_EQ (read.size(), 1);
         EXPECT_EQ (read[0]["summary"].toString().contains ("(LogTest.cpp:"), c.named) << read[0]["summary"].toString();
     }
+}
+} // namespace
+
+namespace
+{
+// Frees a block twice, straight through the C library: it notices in free(), while it holds the
+// heap's lock, and aborts. A block of 4000 bytes is beyond the per-thread cache and the fast bins,
+// so it is freed under that lock; the block after it keeps it from merging into the heap's top.
+__attribute__ ((noinline)) void freeTwiceInsideTheAllocator()
+{
+    void* block = __libc_malloc (4000);
+    void* after = __libc_malloc (64);
+    __libc_free (block);
+    __libc_free (block);
+    __libc_free (after);
+}
+
+// The child crashes inside the allocator, where a handler that allocates would wait for ever. A
+// process with threads takes the heap's lock (one without skips it); the per-thread cache is
+// switched off by the test, as a busy program's may be empty, so that every allocation needs it.
+const tonefold::test::ChildRoutine crashInsideFreeChild ("crashInsideFree", [] (const juce::String& folder)
+{
+    std::thread ([] {}).join();
+    CrashLog::initialise (juce::File (folder));
+    logLine ("child about to free a block twice");
+    freeTwiceInsideTheAllocator();
+    return 0;
+});
+
+TEST (CrashLogChildProcess, ACrashInsideTheAllocatorEndsWithinSecondsAndLeavesARecord)
+{
+    TempFolder folder;
+    juce::String output;
+    const int exitCode = tonefold::test::runChildRoutine ("crashInsideFree", folder.get().getFullPathName(), 20000, &output,
+                                                          { "GLIBC_TUNABLES=glibc.malloc.tcache_count=0" });
+    ASSERT_EQ (exitCode, 128 + SIGABRT) << "the crashed child did not end (-1: it hung)\n" << output;
+
+    const auto log = folder / "Tonefold.log";
+    const auto crashes = crashLinesIn (log);
+    ASSERT_EQ (crashes.size(), 1) << log.loadFileAsString();
+    EXPECT_TRUE (crashes[0].contains ("!! CRASH: code 0xc0000409 at ")) << crashes[0];
+    EXPECT_TRUE (crashes[0].contains ("freeTwiceInsideTheAllocator")) << crashes[0];
+
+    const auto records = CrashHistory::readFolder (CrashHistory::recordFolderIn (folder.get()));
+    ASSERT_EQ (records.size(), 1);
+    EXPECT_EQ (records[0]["exception"].toString(), "0xc0000409 (abort)");
+    const auto summary = records[0]["summary"].toString();
+    EXPECT_TRUE (summary.fromFirstOccurrenceOf ("(anonymous namespace)::freeTwiceInsideTheAllocator()+0x", false, false)
+                     .upToFirstOccurrenceOf ("]", false, false).contains (" (LogTest.cpp:"))
+        << summary;
+}
+
+// Types with long names: a function taking all of them has a mangled name of some 900 characters.
+struct ThePartOfAVeryLongTypeNameThatComesFirstInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesSecondInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesThirdInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesFourthInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesFifthInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesSixthInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesSeventhInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesEighthInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesNinthInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesTenthInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesEleventhInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesTwelfthInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesThirteenthInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesFourteenthInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesFifteenthInTheList {};
+struct ThePartOfAVeryLongTypeNameThatComesSixteenthInTheList {};
+
+template <typename... Parts>
+struct Assembly {};
+
+using LongAssembly = Assembly<ThePartOfAVeryLongTypeNameThatComesFirstInTheList, ThePartOfAVeryLongTypeNameThatComesSecondInTheList,
+                              ThePartOfAVeryLongTypeNameThatComesThirdInTheList, ThePartOfAVeryLongTypeNameThatComesFourthInTheList,
+                              ThePartOfAVeryLongTypeNameThatComesFifthInTheList, ThePartOfAVeryLongTypeNameThatComesSixthInTheList,
+                              ThePartOfAVeryLongTypeNameThatComesSeventhInTheList, ThePartOfAVeryLongTypeNameThatComesEighthInTheList,
+                              ThePartOfAVeryLongTypeNameThatComesNinthInTheList, ThePartOfAVeryLongTypeNameThatComesTenthInTheList,
+                              ThePartOfAVeryLongTypeNameThatComesEleventhInTheList, ThePartOfAVeryLongTypeNameThatComesTwelfthInTheList,
+                              ThePartOfAVeryLongTypeNameThatComesThirteenthInTheList, ThePartOfAVeryLongTypeNameThatComesFourteenthInTheList,
+                              ThePartOfAVeryLongTypeNameThatComesFifteenthInTheList, ThePartOfAVeryLongTypeNameThatComesSixteenthInTheList>;
+
+template <typename Anything>
+__attribute__ ((noinline)) void faultInAFrameWithAVeryLongName (Anything)
+{
+    writeThroughABadPointer();
+
+    // Something after the call, so that it stays a call with a frame of this function's own.
+    asm volatile ("" ::: "memory");
+}
+
+constexpr unsigned char unusedStackByte = 0xa5;
+
+/** Runs after the crash handler (it was installed before it, so the handler passes the signal on
+    here), on the same alternate stack: reports how much of the painted stack was used, and ends
+    the process. Only system calls, as befits a handler. */
+void reportAlternateStackUse (int, siginfo_t*, void*)
+{
+    stack_t current {};
+    sigaltstack (nullptr, &current);
+
+    const auto* low = static_cast<const unsigned char*> (current.ss_sp);
+    size_t untouched = 0;
+
+    while (untouched < current.ss_size && low[untouched] == unusedStackByte)
+        ++untouched;
+
+    char text[64] = "alternate stack used: ";
+    auto length = std::strlen (text);
+    char digits[24];
+    int count = 0;
+
+    for (auto used = current.ss_size - untouched; count == 0 || used != 0; used /= 10)
+        digits[count++] = (char) ('0' + used % 10);
+
+    while (count > 0)
+        text[length++] = digits[--count];
+
+    text[length++] = '\n';
+    [[maybe_unused]] const auto written = ::write (STDOUT_FILENO, text, length);
+    _exit (3);
+}
+
+// The child crashes in a frame whose name is long, with its alternate stack painted beforehand.
+const tonefold::test::ChildRoutine longNamedFrameChild ("crashInALongNamedFrame", [] (const juce::String& folder)
+{
+    struct sigaction measure {};
+    measure.sa_sigaction = reportAlternateStackUse;
+    measure.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset (&measure.sa_mask);
+    sigaction (SIGSEGV, &measure, nullptr);
+
+    CrashLog::initialise (juce::File (folder));
+
+    stack_t current {};
+    sigaltstack (nullptr, &current);
+    std::memset (current.ss_sp, unusedStackByte, current.ss_size);
+
+    faultInAFrameWithAVeryLongName (LongAssembly {});
+    return 0;
+});
+
+/** The mangled name of the first frame of a raw record whose name holds the text, or empty. */
+juce::String mangledFrameNamed (const juce::String& record, const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addLines (record);
+
+    for (const auto& line : lines)
+        if (line.startsWith ("frame: ") && line.contains (text))
+            return line.fromFirstOccurrenceOf (" [", false, false).upToFirstOccurrenceOf ("+0x", false, false);
+
+    return {};
+}
+
+TEST (CrashLogChildProcess, AFrameWithAVeryLongNameIsRecordedWithStackToSpare)
+{
+    TempFolder folder;
+    juce::String output;
+    ASSERT_EQ (tonefold::test::runChildRoutine ("crashInALongNamedFrame", folder.get().getFullPathName(), 20000, &output), 3)
+        << output;
+
+    // The handler leaves a quarter of its stack unused, for what a crash elsewhere may need more.
+    const auto used = output.fromFirstOccurrenceOf ("alternate stack used: ", false, false).getLargeIntValue();
+    EXPECT_GT (used, 0) << output;
+    EXPECT_LE (used, (juce::int64) platform::alternateSignalStackSize * 3 / 4) << output;
+
+    const auto crashes = crashLinesIn (folder / "Tonefold.log");
+    ASSERT_EQ (crashes.size(), 1);
+    const auto recordFolder = CrashHistory::recordFolderIn (folder.get());
+    const auto raw = recordFolder.findChildFiles (juce::File::findFiles, false, "crash-*.txt");
+    ASSERT_EQ (raw.size(), 1);
+
+    // The frame the long name belongs to, whole in the record.
+    const auto rawText = raw[0].loadFileAsString();
+    const auto mangled = mangledFrameNamed (rawText, "faultInAFrameWithAVeryLongName");
+    EXPECT_TRUE (mangled.startsWith ("_Z")) << rawText;
+    EXPECT_GT (mangled.length(), 600) << mangled;
+    EXPECT_TRUE (crashes[0].contains (mangled)) << crashes[0];
+
+    const auto records = CrashHistory::readFolder (recordFolder);
+    ASSERT_EQ (records.size(), 1);
+    EXPECT_TRUE (records[0]["summary"].toString().contains (
+                     "faultInAFrameWithAVeryLongName<(anonymous namespace)::Assembly<(anonymous namespace)::ThePartOfAVeryLongTypeNameThatComesFirstInTheList"))
+        << records[0]["summary"].toString();
+}
+
+// The child sets the log up where something other than a file stands in the log's place.
+const tonefold::test::ChildRoutine logAtAStandInChild ("logWhereAStandInIs", [] (const juce::String& folder)
+{
+    CrashLog::initialise (juce::File (folder));
+    logLine ("a line after the start");
+    return CrashLog::logFile() == juce::File() ? 0 : 1;
+});
+
+TEST (CrashLogStart, ALogThatIsNoRegularFileIsLeftAloneAndTheLogGoesToStandardError)
+{
+    for (const auto standIn : tonefold::test::allStandIns())
+    {
+        SCOPED_TRACE (tonefold::test::nameOf (standIn));
+        TempFolder folder;
+        const auto log = folder / "Tonefold.log";
+        ASSERT_TRUE (tonefold::test::placeStandIn (standIn, log));
+
+        juce::String output;
+        EXPECT_EQ (tonefold::test::runChildRoutine ("logWhereAStandInIs", folder.get().getFullPathName(), 20000, &output), 0)
+            << "-1: the start waited on the log\n" << output;
+        EXPECT_TRUE (output.contains (" | Crash handlers in place")) << output;
+        EXPECT_TRUE (output.contains (" | a line after the start")) << output;
+        EXPECT_TRUE (output.contains (" | The log goes to standard error: " + log.getFullPathName() + " cannot be written (")) << output;
+    }
+}
+
+TEST_F (LogTest, TheLogSaysTheCrashHandlersAreInPlaceRightAfterItsHeader)
+{
+    juce::StringArray lines;
+    lines.addLines (log().loadFileAsString());
+    lines.removeEmptyStrings();
+    const auto header = lines.indexOf (CrashLog::welcomeLine());
+    ASSERT_GE (header, 0);
+    EXPECT_TRUE (lines[header + 1].startsWith ("Log started: "));
+    EXPECT_TRUE (lines[header + 2].endsWith (" | Crash handlers in place (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)")) << lines[header + 2];
+}
+} // namespace
+
+namespace
+{
+TEST (CrashHistoryFolder, WhatIsNoFinishedRecordIsDroppedWithoutBeingTakenForOne)
+{
+    struct Case { const char* name; juce::String text; };
+    const Case cases[] = {
+        { "80 KB of nested arrays", juce::String::repeatedString ("[", 80 * 1024) },
+        { "80 KB of nested objects", juce::String::repeatedString ("{\"a\":", 16 * 1024) },
+        { "an array", "[1]" },
+        { "an array of a record", "[{\"when\":\"2024-01-01T00:00:00.000Z\",\"summary\":\"x\"}]" },
+        { "a text", "\"when\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder folder;
+        const auto file = folder / "crash-1700000000000-7.json";
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        (folder / "crash-1600000000000-7.json")
+            .replaceWithText (R"json({"when":"2020-09-13T12:26:40.000Z","process":"Tonefold","version":"0.1.7","exception":"0xc0000005 (access violation)","inHost":false,"summary":"code 0xc0000005 at ?"})json");
+
+        const auto records = CrashHistory::readFolder (folder.get());
+        ASSERT_EQ (records.size(), 1);
+        EXPECT_EQ (records[0]["when"].toString(), "2020-09-13T12:26:40.000Z");
+        EXPECT_FALSE (file.exists());
+    }
+}
+
+TEST (CrashHistoryFolder, ARecordNamingAPipeOrADeviceAsItsModuleIsReadWithoutWaiting)
+{
+    for (const auto standIn : tonefold::test::allStandIns())
+    {
+        SCOPED_TRACE (tonefold::test::nameOf (standIn));
+        TempFolder folder;
+        const auto module = folder / "Tonefold.so";
+        ASSERT_TRUE (tonefold::test::placeStandIn (standIn, module));
+
+        juce::String text;
+        text << "Tonefold crash record\nprocess: Tonefold\nversion: 0.1.7\nin_host: 0\nmodule: " << module.getFullPathName()
+             << "\nbuild_id: 0123456789abcdef\ntime: 1700000000000\ncode: c0000005\nat: 1 10 Tonefold.so+0x10 [_Z1fv]\nend\n";
+        const auto records = CrashHistory::recordFolderIn (folder.get());
+        records.createDirectory();
+        records.getChildFile ("crash-1700000000000-9.txt").replaceWithText (text);
+
+        juce::Array<juce::var> read;
+        tonefold::test::returnsWithin (tonefold::test::hangTimeoutMs, [&] { read = CrashHistory::readFolder (records); },
+                                       "reading a record whose module is a stand-in");
+        ASSERT_EQ (read.size(), 1);
+        EXPECT_EQ (read[0]["summary"].toString(), "code 0xc0000005 at Tonefold.so+0x10 [f()]");
+    }
+}
+} // namespace
+
+namespace
+{
+TEST (CrashHistoryFolder, BytesThatAreNoTextInARecordAreReadAsQuestionMarks)
+{
+    // A module path in another encoding, and a record cut off inside a character.
+    TempFolder folder;
+    const std::string record = "Tonefold crash record\nprocess: Tonefold\nversion: 0.1.7\nin_host: 0\nmodule: /caf\xe9/Tonefold.so\n"
+                               "build_id: 0123\ntime: 1700000000000\ncode: c0000005\nat: 0 10 caf\xe9.so+0x10 [_Z1fv]\nend\n"
+                               "frame: 0 20 x.so+0x20 [\xfb";
+    const auto file = folder / "crash-1700000000000-5.txt";
+    ASSERT_TRUE (file.replaceWithData (record.data(), record.size()));
+
+    const auto records = CrashHistory::readFolder (folder.get());
+    ASSERT_EQ (records.size(), 1);
+    EXPECT_EQ (records[0]["summary"].toString(), "code 0xc0000005 at caf?.so+0x10 [f()] | stack: x.so+0x20 [?");
+}
+} // namespace
+
+namespace
+{
+TEST (CrashHistoryFolder, NamesThatAreNotUtf8AreLeftAloneAndTheRecordsBesideThemRead)
+{
+    TempFolder folder;
+    (folder / "crash-1700000000000-8.txt").replaceWithText (handWrittenRecord (1700000000000, "c0000005"));
+    const tonefold::test::RawNamedFiles odd (folder.get(), { "crash-17\xfb.txt", "crash-\xc0\x80.json", "\xff\xfe" });
+    ASSERT_TRUE (odd.wereMade());
+
+    const auto records = CrashHistory::readFolder (folder.get());
+    ASSERT_EQ (records.size(), 1);
+    EXPECT_EQ (records[0]["process"].toString(), "SomeHost");
 }
 } // namespace

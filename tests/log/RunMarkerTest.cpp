@@ -2,9 +2,11 @@
 
 #include "log/RunMarker.h"
 #include "support/ChildRoutines.h"
+#include "support/HostileFiles.h"
 #include "support/PollUntil.h"
 #include "support/TempFolder.h"
 
+#include <array>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +33,22 @@ const tonefold::test::ChildRoutine runningInstance ("runUntilReleased", [] (cons
 {
     RunMarker marker { juce::File (folder) };
     return tonefold::test::pollUntil ([&] { return juce::File (folder).getChildFile ("release").exists(); }, 20000) ? 0 : 1;
+});
+
+// Starts and properly ends runs for two seconds; exits with how many of them took another
+// instance's marker for a crashed run's.
+const tonefold::test::ChildRoutine startingAndEndingRuns ("startAndEndRuns", [] (const juce::String& folder)
+{
+    int falseReports = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        const RunMarker marker { juce::File (folder) };
+        falseReports += marker.lastRunEndedUnexpectedly() ? 1 : 0;
+    }
+
+    return juce::jmin (falseReports, 100);
 });
 
 TEST (RunMarkerTest, ARunThatEndsProperlyLeavesNothingBehind)
@@ -85,6 +103,43 @@ TEST (RunMarkerTest, AnotherInstanceThatStillRunsIsNoUnexpectedEnd)
     (folder / "release").create();
     other.join();
     EXPECT_EQ (exitCode, 0);
+    EXPECT_TRUE (markersIn (folder.get()).isEmpty());
+}
+TEST (RunMarkerTest, InstancesStartingAndEndingSideBySideNeverTakeEachOtherForACrash)
+{
+    // Three processes start and end runs as fast as they can, each looking at the others' markers
+    // the moment they appear or go; no run ever ended unexpectedly.
+    TempFolder folder;
+    std::array<int, 3> exitCodes { -1, -1, -1 };
+    std::vector<std::thread> instances;
+
+    for (auto& exitCode : exitCodes)
+        instances.emplace_back ([&folder, &exitCode]
+        {
+            exitCode = tonefold::test::runChildRoutine ("startAndEndRuns", folder.get().getFullPathName());
+        });
+
+    for (auto& instance : instances)
+        instance.join();
+
+    for (const auto exitCode : exitCodes)
+        EXPECT_EQ (exitCode, 0) << "runs that took another instance's marker for a crashed run's";
+
+    EXPECT_TRUE (markersIn (folder.get()).isEmpty());
+}
+TEST (RunMarkerTest, NamesThatAreNotUtf8BesideTheMarkersAreLeftAlone)
+{
+    TempFolder folder;
+    EXPECT_EQ (tonefold::test::runChildRoutine ("runKilledWithMarker", folder.get().getFullPathName()), 128 + SIGKILL);
+
+    {
+        const tonefold::test::RawNamedFiles odd (folder.get(), { "running-\xfb.marker", "running-\xc0\x80.marker" });
+        ASSERT_TRUE (odd.wereMade());
+
+        const RunMarker next (folder.get());
+        EXPECT_TRUE (next.lastRunEndedUnexpectedly());
+    }
+
     EXPECT_TRUE (markersIn (folder.get()).isEmpty());
 }
 } // namespace

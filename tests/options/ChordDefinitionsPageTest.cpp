@@ -2,6 +2,7 @@
 #include "StubEditor.h"
 
 #include "theory/ChordNamer.h"
+#include "ui/ColourContrast.h"
 
 #include "support/MouseEvents.h"
 #include "support/StringArrayPrinter.h"
@@ -33,8 +34,8 @@ namespace
     /** A panel on the Chord definitions page with the editor's stub behind it. */
     struct DefinitionsPage
     {
-        explicit DefinitionsPage (int width = 820, int height = 640)
-            : setUp (width, height)
+        explicit DefinitionsPage (int width = 820, int height = 640, int theme = 0)
+            : setUp (width, height, theme)
         {
             panel.selectPage (OptionsPageId::chordDefinitions);
         }
@@ -540,6 +541,81 @@ TEST (ChordDefinitionsPageTest, RowLayout)
 
     row.setSize (0, 44);
     EXPECT_TRUE (row.deleteBounds.isEmpty());
+}
+
+TEST (ChordDefinitionsPageTest, AtTheWindowsFirstSizeEveryRowShowsItsLabelAndDegreesWhole)
+{
+    DefinitionsPage page (820, 700);
+    auto& panel = page.panel;
+
+    // C6 played over its A, named by the user: kept as a shape, it reads 6/6 over 1 · 3 · 5 · 6.
+    ChordDefinition sixOverSixth;
+    sixOverSixth.id = "six";
+    sixOverSixth.mask = (PitchClassMask) ((1 << 0) | (1 << 3) | (1 << 7) | (1 << 10));
+    sixOverSixth.root = 3;
+    sixOverSixth.quality = ChordQuality::Major;
+    sixOverSixth.intervals = { 0, 4, 7, 9 };
+    sixOverSixth.normalise();
+    ASSERT_EQ (sixOverSixth.suffixText(), "6/6");
+
+    panel.setChordDefinitions ({ sixOverSixth, storedDefinition ("ninth", { 60, 64, 67, 70, 74 }),
+                                 storedDefinition ("triad", cMajor) });
+
+    int keyboardWidth = -1;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* row = page.row (i);
+        ASSERT_NE (row, nullptr);
+        SCOPED_TRACE (row->definition.suffixText() + "  " + row->definition.degreesText());
+
+        EXPECT_GE (row->textBounds.getWidth(), ChordDefRowComponent::textWidthFor (row->definition));
+        EXPECT_GE (row->keyboard.getWidth(), ChordDefRowComponent::smallestKeyboardWidth);
+
+        // The keyboards line up from row to row.
+        if (keyboardWidth < 0)
+            keyboardWidth = row->keyboard.getWidth();
+
+        EXPECT_EQ (row->keyboard.getWidth(), keyboardWidth);
+    }
+}
+
+TEST (ChordDefinitionsPageTest, TheRowsKeyboardStandsOutInBothThemes)
+{
+    for (const auto theme : { 0, 1 })
+    {
+        SCOPED_TRACE (theme == 0 ? "dark" : "light");
+        DefinitionsPage page (820, 700, theme);
+        page.panel.setChordDefinitions ({ storedDefinition ("triad", cMajor) });
+
+        auto* row = page.row (0);
+        ASSERT_NE (row, nullptr);
+
+        auto& list = page.panel.chordDefinitionsList;
+        const auto picture = list.createComponentSnapshot (list.getLocalBounds(), true, 1.0f);
+        const auto keys = list.getLocalArea (row, row->keyboard.getBounds());
+
+        // Low on the keys, below the black ones, where only white keys and the gaps between them
+        // are: the unlit keys (or their outlines) stand out from the row round the keyboard.
+        const auto y = keys.getY() + keys.getHeight() * 4 / 5;
+        const auto background = picture.getPixelAt (keys.getX() - 4, y);
+        const auto secondKeyStart = keys.getX() + (int) std::round ((float) keys.getWidth() / 21.0f);
+        float standsOut = 1.0f;
+
+        for (int x = keys.getX(); x < keys.getRight(); ++x)
+            standsOut = juce::jmax (standsOut, contrastRatio (picture.getPixelAt (x, y), background));
+
+        EXPECT_GE (standsOut, 3.0f) << "on " << background.toDisplayString (false);
+
+        // The boundary between two white keys shows too: some pixel round it differs from the key.
+        const auto keyInside = picture.getPixelAt (keys.getX() + 4, y);
+        float strongest = 1.0f;
+
+        for (int x = secondKeyStart - 2; x <= secondKeyStart + 1; ++x)
+            strongest = juce::jmax (strongest, contrastRatio (picture.getPixelAt (x, y), keyInside));
+
+        EXPECT_GE (strongest, 1.4f);
+    }
 }
 
 TEST (ChordDefinitionsPageTest, ListeningDotsPulseWithTheClock)

@@ -81,6 +81,18 @@ TEST (VideoPageGalleryTest, TheVideoAndLiveCardsInTheirStates)
         saveGallerySnapshot (panel, pictureName (mode, width, "live-on"), 1.0f);
 
         EXPECT_TRUE (panel.senderLineLabel.isVisible());
+
+        panel.setLiveOutput (true, true, 2, "Publishing as \"Tonefold\" + \"Tonefold Premultiplied\" - connected.");
+        panel.viewport.setViewPosition (0, panel.content.getHeight());
+        saveGallerySnapshot (panel, pictureName (mode, width, "live-pipewire-connected"), 1.0f);
+
+        const juce::String why ("Live output needs a running PipeWire server.");
+        panel.setLiveOutput (true, false, 2, why, why);
+        panel.viewport.setViewPosition (0, panel.content.getHeight());
+        saveGallerySnapshot (panel, pictureName (mode, width, "live-needs-server"), 1.0f);
+
+        EXPECT_TRUE (panel.liveStatusLabel.isVisible());
+        EXPECT_FALSE (panel.senderLineLabel.isVisible());
     });
 }
 

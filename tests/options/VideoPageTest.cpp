@@ -73,6 +73,40 @@ TEST (VideoPageTest, WithoutEitherFeatureThePageShowsOnlyThePluginNote)
     EXPECT_FALSE (panel.recordVideoButton.isVisible());
 }
 
+TEST (VideoPageTest, WithoutARunningServerTheLiveCardStaysAndSaysWhy)
+{
+    DevicesPanelSetUp setUp;
+    auto& panel = setUp.panel;
+    panel.selectPage (OptionsPageId::videoStreaming);
+    StubEditor stub (panel);
+    const juce::String why ("Live output needs a running PipeWire server.");
+
+    // Switched on before, and the server is gone: the switch keeps the wish, the card says why.
+    panel.setLiveOutput (true, false, 2, why, why);
+    EXPECT_EQ (cardTitles (panel), juce::StringArray { "Live output" });
+    EXPECT_TRUE (shows (panel, panel.liveOutputSwitch));
+    EXPECT_TRUE (panel.liveOutputSwitch.isOn());
+    EXPECT_TRUE (shows (panel, panel.liveStatusLabel));
+    EXPECT_EQ (panel.liveStatusLabel.getText(), why);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &panel.liveAlphaModeBox, &panel.senderLineLabel,
+                                                              &panel.liveHelpLabel, &panel.spoutCreditLabel })
+        EXPECT_FALSE (shows (panel, *c)) << "nothing to choose while nothing can run";
+
+    // The switch still answers, so the wish can be changed for the next start.
+    panel.liveOutputSwitch.mouseUp (mouseEventAt (panel.liveOutputSwitch, 10.0f, 10.0f));
+    EXPECT_EQ (stub.texts(), juce::StringArray { "onLiveOutputEnabledChanged (false)" });
+
+    // Once the server answers, the card has its usual rows.
+    panel.setLiveOutput (true, true, 2, "Off.", why);
+    EXPECT_TRUE (shows (panel, panel.liveAlphaModeBox));
+    EXPECT_TRUE (shows (panel, panel.spoutCreditLabel));
+
+    // With no reason given (a plug-in), an unavailable output has no card.
+    panel.setLiveOutput (false, false, 0, "Not available in this build.");
+    EXPECT_TRUE (panel.cards.empty());
+}
+
 TEST (VideoPageTest, TheLiveRowsShowOnlyWhileTheSwitchIsOnAndTheSenderLineFollowsTheMode)
 {
     DevicesPanelSetUp setUp;

@@ -208,22 +208,26 @@ TEST (VideoPageTextsTest, TheAlphaNoteFollowsTheCodecAndTheTransparencyState)
 
 TEST (VideoPageTextsTest, TheSenderLineNamesTheSendersOfEachMode)
 {
-    EXPECT_EQ (senderLineText (1), "Publishes \"Tonefold\". In TouchDesigner add a Premultiply TOP after the Spout In, "
-                                   "or glow blows out to a hot halo.");
-    EXPECT_EQ (senderLineText (2), "Publishes \"Tonefold Premultiplied\". Correct for TouchDesigner and Resolume; a "
-                                   "receiver expecting straight alpha shows glow as a dark shadow.");
+    EXPECT_EQ (senderLineText (1), "Publishes \"Tonefold\" with straight alpha. A receiver that blends premultiplied "
+                                   "pixels must premultiply it first, or glow blows out to a hot halo.");
+    EXPECT_EQ (senderLineText (2), "Publishes \"Tonefold Premultiplied\". Correct for mixers that blend premultiplied "
+                                   "pixels; a receiver expecting straight alpha shows glow as a dark shadow.");
     EXPECT_EQ (senderLineText (3), "Publishes \"Tonefold\" AND \"Tonefold Premultiplied\" off one capture -- pick the "
-                                   "matching one in each app. Costs a little more GPU memory.");
+                                   "matching one in each app. Costs a little more memory.");
     EXPECT_EQ (senderLineText (0), senderLineText (1)) << "nothing selected reads as straight";
     EXPECT_EQ (senderLineText (9), senderLineText (1));
 }
 
 TEST (VideoPageTextsTest, TheFixedLiveTextsAndTheLastVideoLine)
 {
-    EXPECT_TRUE (liveOutputHelpText().startsWith ("Sends this window live to other apps as a GPU texture, with its"));
-    EXPECT_TRUE (liveOutputHelpText().endsWith ("Window Capture already keeps full alpha."));
-    EXPECT_TRUE (spoutCreditText().startsWith (u ("Uses Spout \xc2\xb7 ")));
-    EXPECT_TRUE (spoutCreditText().endsWith (u (" \xc2\xb7 BSD licence, full text in THIRD-PARTY-NOTICES.txt")));
+    // The kit is named as users know it, and a receiving command that works is given.
+    EXPECT_EQ (liveOutputToggleText(), "Sends this window live to other apps as a PipeWire video stream with its alpha "
+                                       "channel -- any PipeWire video client receives it, with no file in between.");
+    EXPECT_TRUE (liveOutputHelpText().startsWith ("Sends this window live to other apps as a video stream, with its"));
+    EXPECT_TRUE (liveOutputHelpText().contains ("PipeWire video source"));
+    EXPECT_TRUE (liveOutputHelpText().endsWith ("pipewiresrc target-object=Tonefold ! videoconvert ! autovideosink."));
+    EXPECT_TRUE (spoutCreditText().startsWith (u ("Uses PipeWire \xc2\xb7 ")));
+    EXPECT_TRUE (spoutCreditText().endsWith (u (" \xc2\xb7 MIT licence, full text in THIRD-PARTY-NOTICES.txt")));
 
     tonefold::test::TempFolder temp;
     const auto file = temp / "take.mov";

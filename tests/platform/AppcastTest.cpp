@@ -57,6 +57,36 @@ TEST (AppcastTest, ReadsEachItemsVersionNotesAndEnclosure)
     EXPECT_FALSE (platform::newestAppcastItem ({}).has_value());
 }
 
+TEST (AppcastTest, TheNewestReleaseOfferedIsTheNewestWithAFileForThisSystem)
+{
+    const auto feed = feedHead + R"(
+        <item><sparkle:version>1.2</sparkle:version>
+          <enclosure url="https://x.example.org/1.2.tar.gz" length="6" sparkle:edSignature="c2ln"/></item>
+        <item><sparkle:version>2.0</sparkle:version>
+          <enclosure sparkle:os="windows" url="https://x.example.org/2.0.exe" length="5" sparkle:edSignature="c2ln"/>
+          <enclosure sparkle:os="macos" url="https://x.example.org/2.0.dmg" length="5" sparkle:edSignature="c2ln"/></item>
+        <item><sparkle:version>1.9</sparkle:version><title>Notes only</title></item>
+        <item><sparkle:version>1.5</sparkle:version>
+          <enclosure sparkle:os="windows" url="https://x.example.org/1.5.exe" length="5"/>
+          <enclosure sparkle:os="linux" url="https://x.example.org/1.5.tar.gz" length="6" sparkle:edSignature="c2ln"/></item>
+    )" + feedTail;
+
+    std::vector<platform::AppcastItem> items;
+    juce::String error;
+    ASSERT_TRUE (platform::readAppcast (bytesOf (feed), items, error)) << error;
+    ASSERT_EQ (items.size(), 4u);
+
+    const auto newest = platform::newestAppcastItem (items);
+    ASSERT_TRUE (newest.has_value());
+    EXPECT_EQ (newest->version, "1.5");
+    EXPECT_EQ (newest->enclosureUrl, "https://x.example.org/1.5.tar.gz");
+
+    // Releases only for other systems: nothing to offer.
+    items.erase (items.begin() + 3);
+    items.erase (items.begin());
+    EXPECT_FALSE (platform::newestAppcastItem (items).has_value());
+}
+
 TEST (AppcastTest, AFeedThatIsNotAnRssDocumentIsAnError)
 {
     const char* const feeds[] {

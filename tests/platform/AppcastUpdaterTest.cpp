@@ -3,6 +3,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
 #include "support/PollUntil.h"
+#include "support/SignalStackProbe.h"
 #include "support/RecordingDesktopFiles.h"
 #include "support/TempFolder.h"
 
@@ -11,6 +12,8 @@
 
 #include <atomic>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace tonefold::test;
 
@@ -409,4 +412,95 @@ TEST (AppcastUpdaterTest, ACheckAskedForWhileAnAutomaticOneRunsShowsThatOnesResu
     ASSERT_TRUE (rig.waitForNotice (UpdateNotice::Kind::noUpdate));
     EXPECT_EQ (rig.server.requests().size(), 1u);
     EXPECT_EQ ((int) notFoundCount, 1);
+}
+
+TEST (AppcastUpdaterTest, ChecksRunOnAThreadWithAStackForTheCrashHandler)
+{
+    UpdaterRig rig;
+    rig.serveFeed (feedWith ("0.1.7", rig.fileUrl(), 5, "c2ln"));
+    const auto before = SignalStackProbe::threadIds();
+
+    rig.updater.init();
+    rig.updater.checkUpdateWithUi();
+    ASSERT_TRUE (rig.waitForNotice (UpdateNotice::Kind::noUpdate));
+
+    EXPECT_EQ (SignalStackProbe::threadsWithoutSignalStack (before), juce::StringArray());
+}
+
+TEST (AppcastUpdaterTest, LinksPlantedInTheDownloadsWayAreNeitherFollowedNorReplaced)
+{
+    const auto file = updateFileBytes();
+    RecordingDesktopFiles desktop;
+    UpdaterRig rig;
+    TempFolder elsewhere;
+
+    // Links waiting under the partial file's name and the final one, pointing where nothing is yet.
+    const auto partialTrap = elsewhere / "through-the-partial";
+    const auto finalTrap = elsewhere / "through-the-final-name";
+    ASSERT_TRUE (partialTrap.createSymbolicLink (rig.downloads / "tonefold-9.9.tar.gz.part", false));
+    ASSERT_TRUE (finalTrap.createSymbolicLink (rig.downloads / "tonefold-9.9.tar.gz", false));
+
+    rig.offer (file, (juce::int64) file.getSize(), rig.keys.sign (file));
+    rig.updater.init();
+    rig.updater.checkUpdateWithUi();
+    ASSERT_TRUE (rig.waitForNotice (UpdateNotice::Kind::updateFound));
+    ASSERT_TRUE (rig.updater.waitUntilIdle (20000));
+    rig.notices.back().download();
+    ASSERT_TRUE (rig.waitForNotice (UpdateNotice::Kind::downloaded)) << rig.notices.back().detail;
+
+    EXPECT_FALSE (partialTrap.exists());
+    EXPECT_FALSE (finalTrap.exists());
+    EXPECT_EQ ((rig.downloads / "tonefold-9.9.tar.gz.part").getLinkedTarget(), partialTrap);
+    EXPECT_EQ ((rig.downloads / "tonefold-9.9.tar.gz").getLinkedTarget(), finalTrap);
+
+    // The file took the next free name, and nothing partial is left.
+    const auto kept = rig.downloads / "tonefold-9.9.tar (2).gz";
+    EXPECT_EQ (rig.notices.back().file, kept);
+    juce::MemoryBlock written;
+    kept.loadFileAsData (written);
+    EXPECT_TRUE (written == file);
+    EXPECT_EQ (rig.filesInDownloads().size(), 3);
+}
+
+TEST (AppcastUpdaterTest, AFolderEveryUserMayWriteToGetsNoDownload)
+{
+    const auto file = updateFileBytes();
+    RecordingDesktopFiles desktop;
+    UpdaterRig rig;
+    ASSERT_EQ (::chmod (rig.downloads.get().getFullPathName().toRawUTF8(), 01777), 0);
+
+    rig.offer (file, (juce::int64) file.getSize(), rig.keys.sign (file));
+    rig.updater.init();
+    rig.updater.checkUpdateWithUi();
+    ASSERT_TRUE (rig.waitForNotice (UpdateNotice::Kind::updateFound));
+    ASSERT_TRUE (rig.updater.waitUntilIdle (20000));
+    rig.notices.back().download();
+    ASSERT_TRUE (rig.waitForNotice (UpdateNotice::Kind::downloadFailed));
+
+    EXPECT_TRUE (rig.notices.back().detail.contains ("every user")) << rig.notices.back().detail;
+    EXPECT_TRUE (rig.filesInDownloads().isEmpty());
+    EXPECT_TRUE (desktop.calls.empty());
+}
+
+TEST (AppcastUpdaterTest, TheDialogOffersTheNewestReleaseThatHasAFileForThisSystem)
+{
+    const auto file = updateFileBytes();
+    RecordingDesktopFiles desktop;
+    UpdaterRig rig;
+    rig.offer (file, (juce::int64) file.getSize(), rig.keys.sign (file));
+
+    // A newer release published for another system only, listed before the one for this system.
+    const auto feed = feedWith ("9.9", rig.fileUrl(), (juce::int64) file.getSize(), rig.keys.sign (file))
+                          .replace ("<channel>", R"(<channel><item><sparkle:version>10.0</sparkle:version>
+                              <enclosure sparkle:os="windows" url="https://x.example.org/10.0.exe" length="5" sparkle:edSignature="eA=="/></item>)");
+    rig.serveFeed (feed);
+
+    rig.updater.init();
+    rig.updater.checkUpdateWithUi();
+    ASSERT_TRUE (rig.waitForNotice (UpdateNotice::Kind::updateFound));
+    EXPECT_EQ (rig.notices.back().version, "9.9");
+    ASSERT_TRUE (rig.updater.waitUntilIdle (20000));
+
+    rig.notices.back().download();
+    ASSERT_TRUE (rig.waitForNotice (UpdateNotice::Kind::downloaded)) << rig.notices.back().detail;
 }

@@ -1,5 +1,7 @@
 #include "platform/WebPageOpener.h"
 
+#include "support/FakeDesktopOpener.h"
+
 #include <gtest/gtest.h>
 
 TEST (WebPageOpenerTest, OnlyOrdinaryHttpsAddressesAreOpened)
@@ -40,4 +42,16 @@ TEST (WebPageOpenerTest, OnlyOrdinaryHttpsAddressesAreOpened)
             EXPECT_FALSE (openWebPage (c.url));
         }
     }
+}
+
+TEST (WebPageOpenerTest, AnAddressGoesToTheDesktopsOpenerAsItsOneArgument)
+{
+    tonefold::test::FakeDesktopOpener opener;
+    const juce::String page ("https://updates.example.org/notes?v=0.2&lang=en#top");
+
+    ASSERT_TRUE (openWebPage (page));
+    EXPECT_EQ (opener.waitForArguments(), juce::StringArray (page));
+
+    opener.setPath (opener.get().getChildFile ("nowhere").getFullPathName());
+    EXPECT_FALSE (openWebPage (page));
 }

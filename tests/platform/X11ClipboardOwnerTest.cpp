@@ -1,6 +1,7 @@
 #include "platform/X11ClipboardOwner.h"
 
 #include "support/PollUntil.h"
+#include "support/SignalStackProbe.h"
 #include "support/SelectionRequestor.h"
 
 #include <gtest/gtest.h>
@@ -143,4 +144,14 @@ TEST (X11ClipboardOwner, WithoutADisplayNothingIsOffered)
         ::setenv ("DISPLAY", previous.toRawUTF8(), 1);
     else
         ::unsetenv ("DISPLAY");
+}
+
+TEST_F (X11ClipboardOwnerTest, TheServingThreadHasAStackForTheCrashHandler)
+{
+    const auto before = tonefold::test::SignalStackProbe::threadIds();
+    X11ClipboardOwner owner (selection);
+    ASSERT_TRUE (owner.offer ({ aFile }, aFile));
+    ASSERT_TRUE (requestor.request (selection, "UTF8_STRING").given);
+
+    EXPECT_EQ (tonefold::test::SignalStackProbe::threadsWithoutSignalStack (before), juce::StringArray());
 }

@@ -338,7 +338,9 @@ TEST (AutoUpdaterTest, TheLinuxLibrarysResultsReachTheCallbacksOnTheMessageThrea
     };
 
     const Case cases[] {
-        { "newer", "<rss xmlns:sparkle=\"s\"><channel><item><sparkle:version>99.0</sparkle:version></item></channel></rss>", 200, 1, 0, 0 },
+        { "newer", "<rss xmlns:sparkle=\"s\"><channel><item><sparkle:version>99.0</sparkle:version>"
+                   "<enclosure url=\"https://updates.example.org/tonefold-99.0.tar.gz\" length=\"5\" sparkle:edSignature=\"c2ln\"/>"
+                   "</item></channel></rss>", 200, 1, 0, 0 },
         { "same", "<rss xmlns:sparkle=\"s\"><channel><item><sparkle:version>0.1.7</sparkle:version></item></channel></rss>", 200, 0, 1, 0 },
         { "failed", "gone", 500, 0, 0, 1 },
     };

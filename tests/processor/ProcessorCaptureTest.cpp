@@ -420,13 +420,15 @@ TEST (ProcessorCaptureTest, ADeviceRestartEndsTheTakeAndStopsTheRecorderLater)
     p.prepareToPlay (44100.0, 256);
 
     juce::String error;
-    EXPECT_FALSE (p.isVideoTakeActive());
     ASSERT_TRUE (p.takeVideoError (error));
     EXPECT_EQ (error, "Recording stopped mid-take: the audio device restarted, which tears down the capture. Nothing was lost before that point.");
     EXPECT_EQ (rig.capture.video->stops, 0);
 
+    // The take is stopped on the message thread as a stop by the user is, and ends once its file
+    // is finished; only then is the ring its sound thread read rebuilt for the new rate.
     ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return rig.capture.video->stops > 0; }, 5000));
     EXPECT_EQ (rig.capture.video->stops, 1);
+    EXPECT_FALSE (p.isVideoTakeActive());
     EXPECT_EQ (p.videoRing.getSampleRate(), 44100.0);
 }
 
@@ -593,7 +595,7 @@ TEST (ProcessorCaptureTest, LiveOutputStartsOnceAndOnlyInTheApplication)
 
     p.captureBackends.isLiveOutputSupported = [] { return true; };
     EXPECT_FALSE (p.startLiveOutput (nullptr, 0, error));
-    EXPECT_EQ (error, "Could not create the Spout output.");
+    EXPECT_EQ (error, "Could not create the PipeWire output.");
 
     rig.useFakes();
     p.syphonAlphaMode = 7;
@@ -710,11 +712,11 @@ TEST (ProcessorCaptureTest, TheProcessorPublishesThroughTheTextureSharingOutput)
     EXPECT_EQ (kit->registeredNames(), juce::StringArray { "Tonefold Premultiplied" });
     EXPECT_TRUE (source->deliverFilled (1280, 720, 0xff204060u, 1280, 720));
     EXPECT_EQ (kit->lastPicture (1).pixelAt (640, 360), 0xff204060u);
-    EXPECT_TRUE (rig.log->contains ("Spout: first frame published as \"Tonefold Premultiplied\" (1280x720)."));
+    EXPECT_TRUE (rig.log->contains ("PipeWire: first frame published as \"Tonefold Premultiplied\" (1280x720)."));
 
     p.stopLiveOutput();
     EXPECT_TRUE (kit->registeredNames().isEmpty());
-    EXPECT_TRUE (rig.log->contains ("Spout: stopped after 1 frames."));
+    EXPECT_TRUE (rig.log->contains ("PipeWire: stopped after 1 frames."));
 }
 
 TEST (ProcessorCaptureTest, DesktopCaptureFeedsSlotOneAndAsksForPermissionWhenRefused)

@@ -110,9 +110,10 @@ TEST (ProcessorStateTest, TheFirstStartWritesThePreferencesFileWithEveryAttribut
     auto prefs = juce::parseXML (folder / "prefs.xml");
     ASSERT_NE (prefs, nullptr);
     EXPECT_TRUE (prefs->hasTagName ("TonefoldPrefs"));
-    EXPECT_EQ (prefs->getNumAttributes(), 19);
+    EXPECT_EQ (prefs->getNumAttributes(), 20);
     EXPECT_EQ (prefs->getIntAttribute ("editGridPx"), 24);
     EXPECT_EQ (prefs->getStringAttribute ("ffmpegPath", "absent"), "");
+    EXPECT_EQ (prefs->getStringAttribute ("optionsWindowBounds", "absent"), "");
     EXPECT_EQ (prefs->getDoubleAttribute ("glowAmount"), 1.0);
     EXPECT_EQ (prefs->getNumChildElements(), 0);
 }
@@ -400,6 +401,44 @@ TEST (ProcessorStateTest, APreferencesFileThatCannotBeReadSafelyStoresNothingAnd
             EXPECT_EQ (processor.prefs.editGridPx, 24);
         }, tonefold::test::nameOf (standIn));
         EXPECT_EQ (log.countStartingWith ((folder / "prefs.xml").getFullPathName()), 1) << log.lines().joinIntoString ("\n");
+    }
+}
+
+TEST (ProcessorStateTest, APreferencesFileThatIsThereButCannotBeReadIsKeptNotOverwritten)
+{
+    TempFolder logFolder;
+    CrashLog::initialiseOnce (logFolder.get());
+
+    for (const auto kind : tonefold::test::allUnreadables())
+    {
+        SCOPED_TRACE (tonefold::test::nameOf (kind));
+        TempFolder folder;
+        const auto prefs = folder / "prefs.xml";
+
+        if (! tonefold::test::placeUnreadable (kind, prefs, TonefoldPrefs::maxFileBytes))
+            continue;
+
+        const auto wasLink = prefs.isSymbolicLink();
+        const auto size = wasLink ? 0 : prefs.getSize();
+
+        {
+            TonefoldProcessor processor (folder.get());
+            EXPECT_EQ (processor.prefs.editGridPx, 24);
+
+            // A change writes a new file beside the kept one.
+            processor.savePrefs();
+        }
+
+        const auto aside = folder / "prefs.xml.bad";
+        EXPECT_EQ (aside.isSymbolicLink(), wasLink);
+
+        if (! wasLink)
+        {
+            EXPECT_EQ (aside.getSize(), size);
+        }
+
+        EXPECT_TRUE (prefs.existsAsFile() && ! prefs.isSymbolicLink());
+        EXPECT_TRUE (prefs.loadFileAsString().contains ("<TonefoldPrefs"));
     }
 }
 

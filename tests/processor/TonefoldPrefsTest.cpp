@@ -58,7 +58,7 @@ TEST_F (TonefoldPrefsTest, AFirstStartFindsNothingAndWritesEveryAttributeWithout
                                     "audioOutputDeviceType", "audioOutputRate", "audioOutputBuffer", "noteNames",
                                     "holdLastChord", "editSnap", "editGridPx", "holdLabelOnly", "holdFadeHeld",
                                     "keepBassNote", "recordFormat", "midiBrowsePath", "imageBrowsePath",
-                                    "ffmpegPath" };
+                                    "ffmpegPath", "optionsWindowBounds" };
     ASSERT_EQ (root->getNumAttributes(), order.size());
 
     for (int i = 0; i < order.size(); ++i)
@@ -90,6 +90,39 @@ TEST_F (TonefoldPrefsTest, ValuesAreLimitedWhenRead)
         EXPECT_EQ (prefs.noteNames, c.names);
         EXPECT_EQ (prefs.recordFormat, c.format);
     }
+}
+
+TEST_F (TonefoldPrefsTest, TheOptionsWindowPlaceIsReadOnlyFromFourWholeNumbers)
+{
+    struct Case { const char* text; juce::Rectangle<int> expected; };
+    const Case cases[] = {
+        { "100 50 820 700", { 100, 50, 820, 700 } },
+        { "  -1920   0 900 760 ", { -1920, 0, 900, 760 } },
+        { "", {} },
+        { "100 50 820", {} },
+        { "100 50 820 700 3", {} },
+        { "100 50 0 700", {} },
+        { "100 50 -820 700", {} },
+        { "100 50 8x20 700", {} },
+        { "1e3 50 820 700", {} },
+        { "99999999999999999999 50 820 700", {} },
+        { "100 50 820 2000000", {} },
+        { "- 50 820 700", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        TonefoldPrefs current;
+        current.optionsWindowBounds = { 1, 2, 3, 4 };
+        auto prefs = readText (juce::String ("<TonefoldPrefs optionsWindowBounds=\"") + c.text + "\"/>", current);
+        EXPECT_EQ (prefs.optionsWindowBounds, c.expected);
+    }
+
+    // Absent, the place in memory stays.
+    TonefoldPrefs current;
+    current.optionsWindowBounds = { 1, 2, 3, 4 };
+    EXPECT_EQ (readText ("<TonefoldPrefs/>", current).optionsWindowBounds, juce::Rectangle<int> (1, 2, 3, 4));
 }
 
 TEST_F (TonefoldPrefsTest, NumbersThatAreNotFiniteKeepTheCurrentValue)
@@ -214,6 +247,7 @@ TEST_F (TonefoldPrefsTest, EverythingSurvivesASaveAndALoad)
     prefs.midiBrowsePath = "/home/me/song.mid";
     prefs.imageBrowsePath = "/home/me/pic.png";
     prefs.ffmpegPath = "/opt/ffmpeg 6/bin/ffmpeg";
+    prefs.optionsWindowBounds = { -1200, 40, 900, 720 };
     prefs.silentMidiInputs.add (input ("Keys", "k"));
     prefs.disabledMidiInputs.add (input ("Pads", "p"));
     prefs.setWidgetDefaults ("keyboard", *parse ("<anything octaves=\"3\"/>"));
@@ -255,6 +289,8 @@ TEST_F (TonefoldPrefsTest, EverythingSurvivesASaveAndALoad)
     EXPECT_EQ (loaded.imageBrowsePath, "/home/me/pic.png");
     EXPECT_EQ (loaded.ffmpegPath, "/opt/ffmpeg 6/bin/ffmpeg");
     EXPECT_EQ (TonefoldPrefs (loaded).ffmpegPath, "/opt/ffmpeg 6/bin/ffmpeg");
+    EXPECT_EQ (loaded.optionsWindowBounds, juce::Rectangle<int> (-1200, 40, 900, 720));
+    EXPECT_EQ (TonefoldPrefs (loaded).optionsWindowBounds, loaded.optionsWindowBounds);
     EXPECT_EQ (loaded.silentMidiInputs, prefs.silentMidiInputs);
     EXPECT_EQ (loaded.disabledMidiInputs, prefs.disabledMidiInputs);
     EXPECT_FALSE (loaded.adoptAudioOutputPin);
@@ -483,9 +519,11 @@ TEST_F (TonefoldPrefsTest, WhatIsNotARegularFileWithinTheCapIsNothingStoredWithO
     big << juce::String::repeatedString ("x", (int) TonefoldPrefs::maxFileBytes) << "\"/>";
     ASSERT_TRUE (file.replaceWithText (big));
 
+    // A file over the cap is still the user's: kept aside, not taken for none and overwritten.
     tonefold::test::LogCapture log;
     TonefoldPrefs prefs;
-    EXPECT_EQ (prefs.load (file), TonefoldPrefs::LoadResult::missing);
+    EXPECT_EQ (prefs.load (file), TonefoldPrefs::LoadResult::unreadable);
     EXPECT_EQ (prefs.editGridPx, 24);
     EXPECT_EQ (log.lines().size(), 1);
+    EXPECT_EQ (file.getSiblingFile ("prefs.xml.bad").loadFileAsString(), big);
 }

@@ -35,6 +35,7 @@ public:
         }
 
         recording = true;
+        pulling = true;
         return true;
     }
 
@@ -43,11 +44,22 @@ public:
         ++stops;
         recording = false;
 
-        if (finishOnStop && onFinished != nullptr)
-            onFinished (settings.outputPath, true, false);
+        if (finishOnStop)
+            finish (settings.outputPath, true, false);
+    }
+
+    /** Ends the stopped take as the recorder's finishing does: the sound thread is gone before
+        the finished report. */
+    void finish (const juce::File& file, bool saved, bool atLimit)
+    {
+        pulling = false;
+
+        if (onFinished != nullptr)
+            onFinished (file, saved, atLimit);
     }
 
     bool isRecording() const override { return recording; }
+    bool isPullingAudio() const override { return pulling; }
     bool canWriteH264InMov() const override { return h264InMov; }
 
     bool startResult = true;
@@ -57,6 +69,7 @@ public:
 
     int starts = 0, stops = 0;
     bool recording = false;
+    bool pulling = false;   // the take's sound thread would still call the pull
     juce::ComponentPeer* lastWindow = nullptr;
     VideoTakeSettings settings;
     AudioPull audioPull;
@@ -132,7 +145,7 @@ struct FakeCaptureBackends
             video = fake.get();
             return std::unique_ptr<VideoRecorder> (std::move (fake));
         };
-        backends.isLiveOutputSupported = [] { return true; };
+        backends.isLiveOutputSupported = [this] { return liveSupported.load(); };
         backends.createLiveOutput = [this]
         {
             auto fake = std::make_unique<FakeLiveOutput>();
@@ -144,6 +157,7 @@ struct FakeCaptureBackends
 
     bool videoFinishesOnStop = true;
     bool liveStarts = true;
+    std::atomic<bool> liveSupported { true }; // what the system answered about publishing
     FakeVideoRecorder* video = nullptr;
     FakeLiveOutput* live = nullptr;
 };
@@ -163,6 +177,8 @@ public:
         CpuTextureDevice* device = nullptr;    // under the kit's lock
         CpuTexture last;                       // under the kit's lock
         bool registered = false;               // under the kit's lock
+        double framesPerSecond = 0.0;          // under the kit's lock
+        std::atomic<bool> receivers { false }; // set by the test: a receiver reads the sender
     };
 
     class FakeSender final : public Sender
@@ -216,6 +232,14 @@ public:
 
         void setFormat (TextureFormat) override {}
 
+        void setFrameRate (double framesPerSecond) override
+        {
+            const std::lock_guard<std::mutex> sl (kit.lock);
+            record->framesPerSecond = framesPerSecond;
+        }
+
+        bool hasReceivers() const override { return record->receivers.load(); }
+
         bool send (const CpuTexture* texture) override
         {
             if (kit.blockSends != nullptr)
@@ -260,6 +284,7 @@ public:
     };
 
     bool isSupported() override { return supported; }
+    bool canReportReceivers() const override { return reportsReceivers; }
 
     std::unique_ptr<Sender> createSender() override
     {
@@ -315,6 +340,7 @@ public:
     // Script.
     bool supported = true;
     bool makesSenders = true;
+    bool reportsReceivers = true;
     bool refuseDevice = false;
     juce::StringArray refusedNames;
 

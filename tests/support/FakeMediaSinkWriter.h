@@ -2,6 +2,8 @@
 
 #include "platform/MediaSinkWriter.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -68,20 +70,30 @@ public:
             std::memcpy (&first, pixels, sizeof (first));
 
         videoSamples.push_back ({ time, duration, first });
-        return writesSucceed;
+        return waitWhileHung() && writesSucceed;
     }
 
     bool writeAudioBlock (int stream, const juce::int16* samples, int frames, juce::int64 time, juce::int64 duration) override
     {
         const std::lock_guard<std::mutex> sl (lock);
         audioSamples.push_back ({ stream, frames, time, duration, samples != nullptr ? samples[0] : (juce::int16) 0 });
-        return writesSucceed;
+        return waitWhileHung() && writesSucceed;
     }
 
     void extendVideoTo (juce::int64 endTime) override
     {
         const std::lock_guard<std::mutex> sl (lock);
         videoEnd = endTime;
+    }
+
+    void abandon() override
+    {
+        {
+            const std::lock_guard<std::mutex> sl (hangLock);
+            ++abandons;
+        }
+
+        hangWake.notify_all();
     }
 
     bool finalize() override
@@ -98,6 +110,7 @@ public:
     int failAddAudioAt = -1, failSetAudioInputAt = -1; // stream numbers from 1
     bool writesSucceed = true, finalizeResult = true;
     std::function<void()> whileFinalizing; // runs on the finishing thread, as ffmpeg drains
+    std::atomic<bool> writesHang { false };  // every write waits, as on an ffmpeg that stopped reading, until abandon
 
     // What happened.
     juce::File output;
@@ -106,8 +119,24 @@ public:
     bool begun = false;
     juce::int64 videoEnd = -1; // the last extension asked for
     int finalizes = 0;
+    std::atomic<int> abandons { 0 };
     std::mutex lock;
     std::vector<VideoSample> videoSamples;
     std::vector<AudioSample> audioSamples;
+
+private:
+    /** A hung write returns (failed) only once the writer is abandoned. Called under lock. */
+    bool waitWhileHung()
+    {
+        if (! writesHang.load())
+            return true;
+
+        std::unique_lock<std::mutex> hold (hangLock);
+        hangWake.wait (hold, [this] { return abandons.load() > 0; });
+        return false;
+    }
+
+    std::mutex hangLock;
+    std::condition_variable hangWake;
 };
 } // namespace tonefold::test

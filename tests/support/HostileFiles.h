@@ -6,11 +6,13 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -145,6 +147,78 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (RawNamedFiles)
 };
+
+/** Files that are there but cannot be read: what is in them is the user's, and must not be taken
+    for nothing stored and overwritten. */
+enum class Unreadable
+{
+    overTheCap,
+    noPermission,
+    ioError
+};
+
+inline const char* nameOf (Unreadable kind)
+{
+    switch (kind)
+    {
+        case Unreadable::overTheCap:   return "a file over the cap";
+        case Unreadable::noPermission: return "a file that may not be read";
+        case Unreadable::ioError:      return "a file whose reads fail";
+    }
+
+    return "";
+}
+
+inline const std::vector<Unreadable>& allUnreadables()
+{
+    static const std::vector<Unreadable> all { Unreadable::overTheCap, Unreadable::noPermission, Unreadable::ioError };
+    return all;
+}
+
+/** Puts such a file at file (which must not exist); false when this machine cannot make one. The
+    superuser may read any plain file, so it gets a link to a kernel file that refuses to be
+    read instead; a read that fails with an I/O error also comes from such a file. */
+inline bool placeUnreadable (Unreadable kind, const juce::File& file, juce::int64 cap)
+{
+    const auto path = file.getFullPathName();
+
+    // A link to the first candidate whose open (or, when it opens, first read) fails so.
+    const auto linkToFailingRead = [&path] (std::initializer_list<const char*> candidates, int expectedError, bool failsInRead)
+    {
+        for (const auto* candidate : candidates)
+        {
+            const auto fd = ::open (candidate, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            char byte = 0;
+            const auto failed = fd < 0 ? errno : (::read (fd, &byte, 1) < 0 ? errno : 0);
+
+            if (fd >= 0)
+                ::close (fd);
+
+            if (failed == expectedError && failsInRead == (fd >= 0) && ::symlink (candidate, path.toRawUTF8()) == 0)
+                return true;
+        }
+
+        return false;
+    };
+
+    switch (kind)
+    {
+        case Unreadable::overTheCap:
+            return file.replaceWithText ("<kept/>") && ::truncate (path.toRawUTF8(), (off_t) cap + 1) == 0;
+
+        case Unreadable::noPermission:
+            if (::geteuid() != 0)
+                return file.replaceWithText ("<kept/>") && ::chmod (path.toRawUTF8(), 0) == 0;
+
+            return linkToFailingRead ({ "/sys/bus/pci/rescan", "/sys/devices/system/cpu/probe" }, EACCES, false);
+
+        case Unreadable::ioError:
+            return linkToFailingRead ({ "/sys/devices/software/power/autosuspend_delay_ms",
+                                        "/sys/devices/breakpoint/power/autosuspend_delay_ms" }, EIO, true);
+    }
+
+    return false;
+}
 
 /** How long a read of one small file may take before it counts as hanging. */
 constexpr int hangTimeoutMs = 10000;

@@ -144,6 +144,18 @@ PrivateDisplay::~PrivateDisplay()
     }
 }
 
+void PrivateDisplay::endServer()
+{
+    // The server was started first; the managers lose their connection with it and end.
+    if (processes.empty())
+        return;
+
+    ::kill (processes.front(), SIGKILL);
+    int status = 0;
+    waitpid (processes.front(), &status, 0);
+    processes.erase (processes.begin());
+}
+
 pid_t PrivateDisplay::start (const std::vector<std::string>& arguments, int displayDescriptor)
 {
     std::vector<std::string> environment;

@@ -32,6 +32,10 @@ public:
     /** "DISPLAY=:n", for the child's environment. */
     juce::String environment() const                { return "DISPLAY=:" + juce::String (number); }
 
+    /** Ends the server at once, as when a desktop session's display goes away; the managers
+        follow it. */
+    void endServer();
+
 private:
     pid_t start (const std::vector<std::string>& arguments, int displayFd = -1);
     bool waitForSelection (const char* prefix);
@@ -44,7 +48,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PrivateDisplay)
 };
 
-/** Runs the named child routine (see ChildRoutines.h) with the argument on a private display with
+/** Runs the named child routine (see ChildRoutines.h) with an argument on a private display with
     the given managers and returns its exit code, with its output in output; -10 when the display
     could not be made ready, the reason then in output. */
 int runChildRoutineOnPrivateDisplay (const juce::String& name, PrivateDisplay::Managers managers, juce::String& output,

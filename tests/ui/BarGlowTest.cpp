@@ -1,10 +1,12 @@
-#include "ui/BarGlow.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/BarGlow.h"
+#include "ui/glow/GlowPainter.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -193,4 +195,48 @@ TEST_F (BarGlowTest, LeavesOutThePaintedOverPartAndDrawsNothingWhenOff)
     EXPECT_EQ (unlit.getPixelAt (25, 80).getAlpha(), 0);
     EXPECT_EQ (BarGlow::wholePixelsWithin ({ 0.5f, 1.0f, 3.0f, 2.5f }), juce::Rectangle<int> (1, 1, 2, 2));
     EXPECT_TRUE (BarGlow::wholePixelsWithin ({ 0.5f, 1.0f, 0.8f, 2.5f }).isEmpty());
+}
+
+// At 200 % and at 150 % with the meter at an odd place (its corner on half a pixel) the bar's
+// glow is the glow painter's, made where the area falls among the pixels; repainted unchanged
+// it is kept, moved within its pixel it is made again.
+TEST_F (BarGlowTest, AtEveryScaleAndPlaceItDrawsWhatTheGlowPainterDrawsAndKeepsIt)
+{
+    const juce::Rectangle<float> bar (10.0f, 40.5f, 60.0f, 80.0f);
+    const juce::Rectangle<int> area (0, 0, 90, 140);
+    const auto colour = juce::Colour (0xFFFF5B5Bu);
+
+    for (const auto& [scale, place] : { std::pair { 2.0f, juce::Point<float> (7.0f, 5.0f) }, std::pair { 1.5f, juce::Point<float> (7.0f, 5.0f) },
+                                        std::pair { 1.5f, juce::Point<float> (4.0f, 2.0f) } })
+    {
+        SCOPED_TRACE (juce::String (scale) + " at " + place.toString());
+        const auto width = juce::roundToInt (110.0f * scale), height = juce::roundToInt (160.0f * scale);
+        const auto inWindow = [&] (juce::Image& image, juce::Point<float> at)
+        {
+            auto g = std::make_unique<juce::Graphics> (image);
+            g->addTransform (juce::AffineTransform::translation (at.x, at.y).scaled (scale));
+            return g;
+        };
+
+        auto expected = blank (width, height);
+        {
+            GlowPainter painter (5);
+            painter.setArea (area, 12);
+            painter.setShapeSource ([] (juce::Point<float> p) { return heightColour (p.y); }, 7);
+            juce::Path shape;
+            shape.addRectangle (bar);
+            painter.glowPathUnit (*inWindow (expected, place), shape, colour, 30.0f);
+        }
+
+        BarGlow glow (5);
+        auto drawn = blank (width, height);
+        glow.draw (*inWindow (drawn, place), bar, {}, area, 12, colour, 30.0f, heightColour, 7);
+        EXPECT_LE (largestDifference (expected, drawn), 3);
+
+        glow.draw (*inWindow (drawn, place), bar, {}, area, 12, colour, 30.0f, heightColour, 7);
+        EXPECT_EQ (glow.getRenderCount(), 1);
+
+        glow.draw (*inWindow (drawn, place + juce::Point<float> (0.5f, 0.0f)), bar, {}, area, 12, colour, 30.0f, heightColour, 7);
+        EXPECT_EQ (glow.getRenderCount(), scale == 2.0f ? 1 : 2);
+    }
 }

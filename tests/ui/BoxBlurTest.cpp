@@ -1,4 +1,4 @@
-#include "ui/BoxBlur.h"
+#include "ui/render/BoxBlur.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/CachedShadow.h"
+#include "ui/glow/CachedShadow.h"
 
 #include <gtest/gtest.h>
 
@@ -279,4 +279,57 @@ TEST (CachedShadowTest, ShapesPlayedInTurnAreBlurredOnlyTheFirstTime)
             strokeFrame (sides (chord));
 
     EXPECT_EQ (lines.getBlurCount(), linesAfterFirstRound);
+}
+
+// At a display scale of 1.5 and an odd position the path's origin falls on half a pixel: the
+// masks are made for that place and drawn on whole pixels, as the framework blits them; moved
+// by whole physical pixels the shadow keeps its blur, moved within a pixel it blurs anew.
+TEST (CachedShadowTest, AtHalfAPixelTheMasksAreMadeThereAndKept)
+{
+    CachedShadow shadow { { juce::Colours::black, 6, {}, 0 }, { juce::Colour (0x80FF0000u), 3, { 1, 2 }, 0 } };
+
+    const auto drawAt = [&] (juce::Point<float> origin)
+    {
+        juce::Image image (juce::Image::ARGB, 160, 160, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::translation (origin.x, origin.y).scaled (1.5f));
+        shadow.render (g, square());
+        return image;
+    };
+
+    const auto atHalf = drawAt ({ 7.0f, 5.0f });
+    EXPECT_EQ (shadow.getBlurCount(), 2);
+
+    // Two logical pixels on is three physical ones: the same masks, the picture three pixels on.
+    const auto moved = drawAt ({ 9.0f, 5.0f });
+    EXPECT_EQ (shadow.getBlurCount(), 2);
+
+    int differing = 0;
+
+    for (int y = 0; y < 160; ++y)
+        for (int x = 3; x < 160; ++x)
+            differing += moved.getPixelAt (x, y) != atHalf.getPixelAt (x - 3, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0);
+
+    // The shadow's middle lies where the square's does: (7 + 30, 5 + 30) x 1.5.
+    double sum = 0.0, sumX = 0.0, sumY = 0.0;
+
+    for (int y = 0; y < 160; ++y)
+    {
+        for (int x = 0; x < 160; ++x)
+        {
+            const auto a = (double) atHalf.getPixelAt (x, y).getAlpha();
+            sum += a;
+            sumX += a * ((double) x + 0.5);
+            sumY += a * ((double) y + 0.5);
+        }
+    }
+
+    // The layers' offsets pull it (1, 2) x 1.5 a little, by their share of the alpha.
+    EXPECT_NEAR (sumX / sum, 37.0 * 1.5, 1.0);
+    EXPECT_NEAR (sumY / sum, 35.0 * 1.5, 2.0);
+
+    drawAt ({ 7.5f, 5.0f });
+    EXPECT_EQ (shadow.getBlurCount(), 4);
 }

@@ -1,4 +1,4 @@
-#include "ui/CachedShadow.h"
+#include "ui/glow/CachedShadow.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/IconTextButton.h"
 #include "ui/MiniKeyboard.h"

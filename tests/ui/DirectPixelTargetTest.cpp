@@ -1,4 +1,4 @@
-#include "ui/DirectPixelTarget.h"
+#include "ui/render/DirectPixelTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "ui/ColourMaps.h"
 #include "ui/EmbeddedFonts.h"
-#include "ui/GlowHalo.h"
-#include "ui/GlowPainter.h"
-#include "ui/GlowShapeList.h"
+#include "ui/glow/GlowHalo.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/glow/GlowShapeList.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 

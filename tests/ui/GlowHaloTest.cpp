@@ -1,4 +1,4 @@
-#include "ui/GlowHalo.h"
+#include "ui/glow/GlowHalo.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <gtest/gtest.h>

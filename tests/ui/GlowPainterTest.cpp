@@ -1,4 +1,4 @@
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <gtest/gtest.h>
@@ -573,7 +573,7 @@ TEST_F (GlowPainterTest, ColouringTheCoverageMatchesRecolouringAWhiteGlow)
         white.glowPath (g, box (20.0f, 15.0f, 80.0f, 30.0f), juce::Colours::white, 10.0f, 1.0f);
     }
     auto expected = white.getCachedImage().createCopy();
-    GlowPainter::recolourFromSource (expected, source.make(), area.getPosition(), 2.0f);
+    GlowPainter::recolourFromSource (expected, source.make(), area.getPosition().toFloat(), 2.0f);
 
     // ... and the same glow with the source installed, coloured from its coverage.
     GlowPainter coloured (3);
@@ -696,4 +696,74 @@ TEST_F (GlowPainterTest, DrawingTheCachedGlowMatchesTheFrameworksDrawingOfIt)
         EXPECT_EQ (differing, 0) << c.name;
         EXPECT_GT (countVisible (painter.getCachedImage()), 1000) << c.name;
     }
+}
+
+// On a display of scale 1.5 a widget at an odd logical position has its corner on half a
+// physical pixel: the glow is made where it falls among the pixels and blended on whole ones
+// (as the framework blits an image there), kept while nothing changes, and made again when the
+// widget moves within its pixel.
+TEST_F (GlowPainterTest, AGlowOnHalfAPixelIsMadeThereAndKeptOnWholePixels)
+{
+    GlowPainter painter (3);
+    TwoColourSource source;
+    painter.setShapeSource (source.make(), 42);
+    painter.setArea ({ 0, 0, 120, 60 }, 6);
+
+    const auto paintAt = [&] (juce::Image& image, juce::Point<float> origin)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::translation (origin.x, origin.y).scaled (1.5f));
+        painter.glowPath (g, box(), juce::Colours::green, 10.0f, 1.0f);
+    };
+
+    auto image = blank (200, 110);
+    paintAt (image, { 7.0f, 5.0f });
+
+    // The corner (7, 5) falls on (10.5, 7.5): the picture starts at pixel (10, 7), and covers
+    // the area's 180 x 90 pixels from half a pixel in.
+    const auto& picture = painter.getCachedImage();
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (181, 91));
+
+    auto blitted = blank (200, 110);
+    {
+        juce::Graphics g (blitted);
+        g.drawImageAt (picture, 10, 7);
+    }
+
+    int differing = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            differing += image.getPixelAt (x, y) != blitted.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0);
+
+    // The glow is centred on the box: (7 + 60, 5 + 30) x 1.5 in physical pixels.
+    double sum = 0.0, sumX = 0.0, sumY = 0.0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto a = (double) image.getPixelAt (x, y).getAlpha();
+            sum += a;
+            sumX += a * ((double) x + 0.5);
+            sumY += a * ((double) y + 0.5);
+        }
+    }
+
+    EXPECT_NEAR (sumX / sum, 67.0 * 1.5, 0.1);
+    EXPECT_NEAR (sumY / sum, 35.0 * 1.5, 0.1);
+
+    // Again at the same place: nothing is made anew; half a logical pixel on: a new picture.
+    const auto calls = *source.calls;
+    const auto blurs = painter.getShadow().getBlurCount();
+    paintAt (image, { 7.0f, 5.0f });
+    EXPECT_EQ (*source.calls, calls);
+    EXPECT_EQ (painter.getShadow().getBlurCount(), blurs);
+
+    paintAt (image, { 7.5f, 5.0f });
+    EXPECT_GT (*source.calls, calls);
+    EXPECT_GT (painter.getShadow().getBlurCount(), blurs);
 }

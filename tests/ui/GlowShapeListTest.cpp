@@ -1,4 +1,4 @@
-#include "ui/GlowShapeList.h"
+#include "ui/glow/GlowShapeList.h"
 #include "ui/ThemePalette.h"
 
 #include <gtest/gtest.h>

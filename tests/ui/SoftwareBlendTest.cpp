@@ -1,5 +1,6 @@
-#include "ui/SoftwareBlend.h"
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/FrameworkRules.h"
+#include "ui/render/SoftwareBlend.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,120 @@ TEST (SoftwareBlendTest, ImageMatchesTheFrameworkToTheBit)
         ASSERT_TRUE (SoftwareImageBlend::blend (g, glow, glow.getBounds(), placement));
         EXPECT_TRUE (samePixels (expected, actual));
     }
+}
+
+// Random panels under clips of several rectangles of different widths, some cutting through the
+// corners' rows, at whole display scales: the corners' bands are filled through the framework,
+// whose edge tables are made over the clip's bounds, so a band whose part of the clip is
+// narrower than the whole clip must not change their levels.
+TEST (SoftwareBlendTest, RoundedPanelsUnderBandedClipsMatchTheFrameworkToTheBit)
+{
+    juce::Random random (2024);
+    auto mismatches = 0;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        const auto format = random.nextBool() ? juce::Image::ARGB : juce::Image::RGB;
+        const auto scale = random.nextInt (4) == 0 ? 2.0f : 1.0f;
+        const juce::Rectangle<int> panel (random.nextInt (20) - 4, random.nextInt (14) - 4, 4 + random.nextInt (50), 4 + random.nextInt (36));
+        const auto corner = random.nextInt (9);
+        const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                          (juce::uint8) random.nextInt (256), (juce::uint8) (1 + random.nextInt (255)));
+
+        // Horizontal bands of differing widths, as a clip made of a widget's visible parts is.
+        juce::RectangleList<int> clip;
+
+        for (int band = 0, y = random.nextInt (6); band < 1 + random.nextInt (4) && y < 48; ++band)
+        {
+            const auto height = 1 + random.nextInt (16);
+            const auto left = random.nextInt (20);
+            clip.add ({ left, y, 8 + random.nextInt (60 - left), height });
+            y += height + random.nextInt (3);
+        }
+
+        auto expected = patternedTarget (format);
+        auto actual = expected.createCopy();
+
+        for (auto* target : { &expected, &actual })
+        {
+            juce::Graphics g (*target);
+            g.reduceClipRegion (clip);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setColour (colour);
+
+            if (target == &expected)
+                g.fillRoundedRectangle (panel.toFloat(), (float) corner);
+            else
+                SoftwareBlend::fillRoundedRectangle (g, panel, corner);
+        }
+
+        if (! samePixels (expected, actual))
+        {
+            ++mismatches;
+            ADD_FAILURE() << "panel " << panel.toString() << ", corner " << corner << ", scale " << scale << ", clip "
+                          << clip.getBounds().toString() << " in " << clip.getNumRectangles() << " parts";
+
+            if (mismatches > 5)
+                return;
+        }
+    }
+}
+
+// A vertical gradient's rows written straight into the target come out as the framework's
+// gradient fill of the same area, at whole display scales, with the area's top and bottom on
+// fractions of a pixel.
+TEST (SoftwareBlendTest, GradientRowsMatchTheFrameworkToTheBit)
+{
+    juce::ColourGradient gradient (juce::Colour (0xFF102040u), 0.0f, 40.0f, juce::Colour (0xFFF0E020u), 0.0f, 4.0f, false);
+    gradient.addColour (0.4, juce::Colour (0xFF20C080u));
+    FrameworkRules::VerticalGradient rows;
+
+    for (const auto scale : { 1.0f, 2.0f, 3.0f })
+    {
+        for (const auto& area : { juce::Rectangle<float> (5.0f, 4.0f, 12.0f, 36.0f), juce::Rectangle<float> (3.0f, 9.3f, 20.0f, 20.45f),
+                                  juce::Rectangle<float> (0.0f, 20.6f, 7.0f, 0.3f) })
+        {
+            SCOPED_TRACE (area.toString() + " at " + juce::String (scale));
+            auto expected = patternedTarget (juce::Image::ARGB);
+            auto actual = expected.createCopy();
+
+            for (auto* target : { &expected, &actual })
+            {
+                juce::Graphics g (*target);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.excludeClipRegion ({ 8, 12, 3, 3 });
+
+                if (target == &expected)
+                {
+                    g.setGradientFill (gradient);
+                    g.fillRect (area);
+                }
+                else
+                {
+                    SoftwareBlend::fillVerticalGradient (g, area, gradient, rows);
+                }
+            }
+
+            EXPECT_TRUE (samePixels (expected, actual));
+        }
+    }
+}
+
+// The direct drawing is on where its probes match the framework (as they do with the framework
+// it was written against); off, every direct path declines and the framework draws instead.
+TEST (SoftwareBlendTest, DirectDrawingIsOnWhereItsProbesMatchAndCanBeTurnedOff)
+{
+    EXPECT_TRUE (SoftwareImageBlend::directPathsEnabled());
+
+    juce::Image target (juce::Image::ARGB, 32, 32, true, juce::SoftwareImageType());
+    juce::Graphics g (target);
+    EXPECT_NE (SoftwareImageBlend::rendererStateOf (g), nullptr);
+
+    SoftwareImageBlend::setDirectPathsForcedOff (true);
+    EXPECT_FALSE (SoftwareImageBlend::directPathsEnabled());
+    EXPECT_EQ (SoftwareImageBlend::rendererStateOf (g), nullptr);
+    EXPECT_FALSE (SoftwareBlend::fillRectangle (g, { 1, 1, 4, 4 }));
+    EXPECT_FALSE (SoftwareImageBlend::blend (g, target, { 0, 0, 2, 2 }, {}));
+    SoftwareImageBlend::setDirectPathsForcedOff (false);
+    EXPECT_TRUE (SoftwareImageBlend::directPathsEnabled());
 }

@@ -3,7 +3,7 @@
 #include "analysis/LoudnessMeter.h"
 #include "canvas/VizWidget.h"
 #include "engine/AnalysisTap.h"
-#include "ui/BarGlow.h"
+#include "ui/glow/BarGlow.h"
 
 #include <JuceHeader.h>
 

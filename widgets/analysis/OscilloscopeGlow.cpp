@@ -1,18 +1,32 @@
 #include "widgets/analysis/OscilloscopeGlow.h"
 
 #include "ui/AlphaByte.h"
-#include "ui/BoxBlur.h"
-#include "ui/MaskLayer.h"
-#include "ui/SourceColouredGlow.h"
+#include "ui/render/BoxBlur.h"
+#include "ui/render/MaskLayer.h"
+#include "ui/glow/SourceColouredGlow.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
     // The audio meters' glow style, whose layers the oscilloscope shares.
     constexpr int glowStyle = 5;
+
+    /** A copy of a part of the image into target, which is made only when its size changes. */
+    void copyInto (juce::Image& target, const juce::Image& source, juce::Rectangle<int> part)
+    {
+        if (! (target.isValid() && target.getWidth() == part.getWidth() && target.getHeight() == part.getHeight()))
+            target = juce::Image (juce::Image::SingleChannel, part.getWidth(), part.getHeight(), false, juce::SoftwareImageType());
+
+        const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < part.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getPixelPointer (part.getX(), part.getY() + y), (size_t) part.getWidth());
+    }
 
     /** Composites one layer's blurred mask, at the layer's alpha, over the single-channel
         target: each pixel a + d x (255 - a) / 255, rounded, a being the alpha times the level. */
@@ -33,17 +47,15 @@ void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, cons
     if (trace.isEmpty() || ! (radius > 0.0f) || colours == nullptr)
         return;
 
-    auto scale = 1.0f;
-    const auto size = SourceColouredGlow::imageBounds (g, area, scale);
+    const PixelAnchor anchor (g, area.getPosition().toFloat());
+    const auto size = SourceColouredGlow::imageBounds (anchor, area);
 
     if (size.isEmpty())
         return;
 
-    const auto width = size.getWidth(), height = size.getHeight();
-
     auto geometry = SourceColouredGlow::fold (0x2545F4914F6CDD1Dull, (juce::uint64) (juce::uint32) area.getX() << 32 | (juce::uint32) area.getY());
-    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) (juce::uint32) width << 32 | (juce::uint32) height);
-    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) scale * 1000.0));
+    geometry = SourceColouredGlow::fold (geometry, (juce::uint64) (juce::uint32) size.getWidth() << 32 | (juce::uint32) size.getHeight());
+    geometry = SourceColouredGlow::fold (geometry, anchor.keyBits());
     geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) WidgetPaintStyle::glowAmount() * 1000.0));
     geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) radius * 1000.0));
     geometry = SourceColouredGlow::fold (geometry, (juce::uint64) GlowPainter::hashRound ((double) stroke.getStrokeThickness() * 1000.0));
@@ -53,7 +65,7 @@ void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, cons
 
     geometry = geometry == 0 ? 1 : geometry;
 
-    const auto& shown = findOrBlur (geometry, trace, stroke, radius, scale, area, width, height);
+    const auto& shown = findOrBlur (geometry, trace, stroke, radius, anchor, size);
 
     if (shown.serial != lastSerial)
     {
@@ -62,30 +74,33 @@ void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, cons
         colouring.coverageChanged();
     }
 
-    colouring.draw (g, coverage, area, scale, colours, coloursHash);
+    colouring.draw (g, coverage, anchor, colours, coloursHash);
 }
 
 OscilloscopeGlow::Kept& OscilloscopeGlow::findOrBlur (juce::uint64 key, const juce::Path& trace, const juce::PathStrokeType& stroke,
-                                                      float radius, float scale, juce::Rectangle<int> area, int width, int height)
+                                                      float radius, const PixelAnchor& anchor, juce::Rectangle<int> size)
 {
     ++uses;
 
     for (auto& entry : kept)
     {
-        if (entry.key == key && entry.trace == trace && SourceColouredGlow::sizeMatches (entry.coverage, width, height))
+        if (entry.key == key && entry.trace == trace && entry.coverage.getBounds() == size)
         {
             entry.lastUse = uses;
             return entry;
         }
     }
 
-    // A few traces' worth, within a memory budget; the least recently shown makes room.
+    // A few traces' worth, within a memory budget; the least recently shown makes room, and its
+    // picture is drawn over for the new trace instead of a new one being made.
     constexpr size_t budgetBytes = (size_t) 4 << 20;
-    const auto most = juce::jmax ((size_t) 2, budgetBytes / ((size_t) width * (size_t) height));
+    const auto most = juce::jmax ((size_t) 2, budgetBytes / ((size_t) size.getWidth() * (size_t) size.getHeight()));
+    juce::Image reused;
 
-    if (kept.size() >= most)
+    while (kept.size() >= most)
     {
         auto oldest = std::min_element (kept.begin(), kept.end(), [] (const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
+        reused = oldest->coverage;
         kept.erase (oldest);
     }
 
@@ -94,18 +109,30 @@ OscilloscopeGlow::Kept& OscilloscopeGlow::findOrBlur (juce::uint64 key, const ju
     entry.key = key;
     entry.trace = trace;
     entry.lastUse = uses;
-    entry.coverage = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+
+    // Drawn over only while no one else holds it (the least recently shown is never the one on
+    // show, which the member coverage holds).
+    if (reused.isValid() && reused.getBounds() == size && reused.getReferenceCount() == 1)
+    {
+        reused.clear (reused.getBounds());
+        entry.coverage = reused;
+    }
+    else
+    {
+        entry.coverage = juce::Image (juce::Image::SingleChannel, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+    }
+
     coverage = entry.coverage;
-    blurTrace (trace, stroke, radius, scale, { -juce::roundToInt ((float) area.getX() * scale), -juce::roundToInt ((float) area.getY() * scale) });
-    GlowPainter::fadeEdges (entry.coverage, juce::roundToInt (12.0f * scale));
+    blurTrace (trace, stroke, radius, anchor);
+    GlowPainter::fadeEdges (entry.coverage, juce::roundToInt (12.0f * anchor.getScale()));
     kept.push_back (std::move (entry));
     return kept.back();
 }
 
-void OscilloscopeGlow::blurTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, float scale,
-                                  juce::Point<int> imageOrigin)
+void OscilloscopeGlow::blurTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, const PixelAnchor& anchor)
 {
     ++blurs;
+    const auto scale = anchor.getScale();
     const auto amount = (double) WidgetPaintStyle::glowAmount();
     const auto factors = glowFactors (glowStyle);
     std::array<float, 3> radii {};
@@ -119,8 +146,9 @@ void OscilloscopeGlow::blurTrace (const juce::Path& trace, const juce::PathStrok
         widest = juce::jmax (widest, radii[k]);
     }
 
+    // The trace in the coverage's pixels: where it falls among the physical pixels.
     scaled = trace;
-    scaled.applyTransform (juce::AffineTransform::scale (scale));
+    scaled.applyTransform (anchor.logicalToPicture());
     juce::PathStrokeType scaledStroke (stroke);
     scaledStroke.setStrokeThickness (stroke.getStrokeThickness() * scale);
     stroked.clear();
@@ -154,9 +182,9 @@ void OscilloscopeGlow::blurTrace (const juce::Path& trace, const juce::PathStrok
             continue;
 
         const auto part = shape.expanded (marginOf (radii[k]));
-        layerMask = fill.getClippedImage (part - bounds.getPosition()).createCopy();
+        copyInto (layerMask, fill, part - bounds.getPosition());
         BoxBlur::gaussian (layerMask, radii[k]);
         const juce::Image::BitmapData mask (layerMask, juce::Image::BitmapData::readOnly);
-        compositeLayer (mask, part.getPosition() + imageOrigin, out, alphas[k]);
+        compositeLayer (mask, part.getPosition(), out, alphas[k]);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/GlowPainter.h"
-#include "ui/SourceColouredGlow.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/glow/SourceColouredGlow.h"
 
 #include <JuceHeader.h>
 
@@ -28,7 +28,7 @@ public:
     int getBlurs() const noexcept   { return blurs; }
 
 private:
-    void blurTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, float scale, juce::Point<int> imageOrigin);
+    void blurTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, const PixelAnchor& anchor);
 
     /** The faded coverage of one trace. */
     struct Kept
@@ -40,8 +40,8 @@ private:
         juce::uint32 serial = 0;    // tells the entries apart, never reused
     };
 
-    Kept& findOrBlur (juce::uint64 key, const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, float scale,
-                      juce::Rectangle<int> area, int width, int height);
+    Kept& findOrBlur (juce::uint64 key, const juce::Path& trace, const juce::PathStrokeType& stroke, float radius,
+                      const PixelAnchor& anchor, juce::Rectangle<int> size);
 
     juce::Image fill;           // the stroked trace at the widest layer's margin
     juce::Image layerMask;

@@ -5,7 +5,7 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
-#include "ui/SoftwareBlend.h"
+#include "ui/render/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 

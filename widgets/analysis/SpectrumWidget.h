@@ -3,7 +3,7 @@
 #include "analysis/LevelRange.h"
 #include "analysis/SpectrumAnalyser.h"
 #include "canvas/VizWidget.h"
-#include "ui/GlowHalo.h"
+#include "ui/glow/GlowHalo.h"
 
 #include <JuceHeader.h>
 
@@ -93,8 +93,8 @@ public:
     int cachedColourCount = 0;
     int cachedColourMap = -1;
     juce::Image fillImage;          // one row of the fill's colours, one pixel per plot column
-    juce::Image fillLayer;          // the fill under the curve, one pixel per plot column
-    std::vector<int> fillLayerTops; // per column, the first row of fillLayer written
+    juce::Image fillLayer;          // the fill under the curve, in physical pixels
+    std::vector<int> fillLayerTops; // per physical column, the first row of fillLayer written
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];
@@ -110,7 +110,7 @@ private:
     struct BackdropKey
     {
         int width = 0, height = 0;
-        float pixelScale = 0.0f;
+        juce::uint64 scaleAndPhase = 0;
         double sampleRate = 0.0;
         int axisScale = -1;
         bool background = false, guides = false;
@@ -125,8 +125,8 @@ private:
 
     std::vector<juce::Point<float>> fillOutline;   // the flattened curve
 
-    /** Draws the fill at the display's own scale; false, having drawn nothing, when there is
-        no curve to fill. */
+    /** Draws the fill in the display's physical pixels; false, having drawn nothing, when there
+        is no curve to fill. */
     bool paintFillLayer (juce::Graphics&, float bottom, int columnCount);
     void paintBackdrop (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintGuides (juce::Graphics&, float plotWidth, float bottom, double sampleRate);

@@ -3,10 +3,11 @@
 #include "analysis/MeterHelpers.h"
 #include "engine/AnalysisTap.h"
 #include "ui/ColourMaps.h"
-#include "ui/GlowHalo.h"
-#include "ui/SoftwareImageBlend.h"
+#include "ui/glow/GlowHalo.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/ThemePalette.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -208,7 +209,7 @@ void SpectrumWidget::paint (juce::Graphics& g)
 
 bool SpectrumWidget::BackdropKey::operator== (const BackdropKey& other) const noexcept
 {
-    return width == other.width && height == other.height && ! differsFloat (pixelScale, other.pixelScale)
+    return width == other.width && height == other.height && scaleAndPhase == other.scaleAndPhase
         && ! differsFloat (sampleRate, other.sampleRate) && axisScale == other.axisScale
         && background == other.background && guides == other.guides && colours == other.colours && font == other.font;
 }
@@ -219,14 +220,10 @@ void SpectrumWidget::paintBackdrop (juce::Graphics& g, float plotWidth, float bo
         return;
 
     // The plate, the guides and their labels change only with the size, the settings and the
-    // look, so they are drawn once into a picture at the display's pixel scale; blending it
-    // costs a fraction of filling the plate each frame.
-    auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    if (! (pixelScale > 0.0f) || ! std::isfinite (pixelScale))
-        pixelScale = 1.0f;
-
-    const BackdropKey key { getWidth(), getHeight(), pixelScale, sampleRate, scale, showBg, showGuides,
+    // look, so they are drawn once into a picture in the display's physical pixels where the
+    // widget falls among them; blending it costs a fraction of filling the plate each frame.
+    const PixelAnchor anchor (g, {});
+    const BackdropKey key { getWidth(), getHeight(), anchor.keyBits(), sampleRate, scale, showBg, showGuides,
                             { ThemePalette::controlBackground.getARGB(), ThemePalette::outline.getARGB(),
                               ThemePalette::scrollbarThumb.getARGB() },
                             getFont (10.0f, 400) };
@@ -234,10 +231,11 @@ void SpectrumWidget::paintBackdrop (juce::Graphics& g, float plotWidth, float bo
     if (! (backdrop.isValid() && key == backdropKey))
     {
         backdropKey = key;
-        backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale)),
-                                juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale)), true, juce::SoftwareImageType());
+        const auto size = anchor.pictureBoundsFor ({ (float) getWidth(), (float) getHeight() });
+        backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()), true,
+                                juce::SoftwareImageType());
         juce::Graphics picture (backdrop);
-        picture.addTransform (juce::AffineTransform::scale (pixelScale));
+        picture.addTransform (anchor.logicalToPicture());
 
         if (showBg)
         {
@@ -249,12 +247,7 @@ void SpectrumWidget::paintBackdrop (juce::Graphics& g, float plotWidth, float bo
             paintGuides (picture, plotWidth, bottom, sampleRate);
     }
 
-    const juce::Graphics::ScopedSaveState state (g);
-    g.setOpacity (1.0f);
-    const auto placement = juce::AffineTransform::scale (1.0f / pixelScale);
-
-    if (! SoftwareImageBlend::blend (g, backdrop, backdrop.getBounds(), placement))
-        g.drawImageTransformed (backdrop, placement);
+    anchor.draw (g, backdrop, backdrop.getBounds());
 }
 
 void SpectrumWidget::paintGuides (juce::Graphics& g, float plotWidth, float bottom, double sampleRate)
@@ -393,9 +386,7 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
             }
         }
 
-        const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-        if (! (juce::approximatelyEqual (pixelScale, 1.0f) && paintFillLayer (g, bottom, columnCount)))
+        if (! paintFillLayer (g, bottom, columnCount))
         {
             // Scaled, the row is resampled across its wrap-around as the repeated fill does it.
             buildSmoothPath (curvePoints, fillPath);
@@ -447,22 +438,30 @@ void SpectrumWidget::paintNote (juce::Graphics& g, float plotWidth, float plotHe
 
 bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int columnCount)
 {
-    // The area under the curve, one plot column at a time: whole pixels below the curve take the
-    // column's colour, the pixels the curve crosses take it in proportion to the part of them
-    // below it (measured at sixteen points across the column), as the framework's path fill
-    // would; the layer is then blended four pixels at a time.
+    // The area under the curve in the display's physical pixels, from where the plot's corner
+    // falls among them. Each physical column takes the colours of the two plot columns around
+    // its centre, blended (wrapping around at the ends), as the repeated one-row fill is
+    // resampled; whole pixels below the curve take that colour, the pixels the curve crosses
+    // take it in proportion to the part of them below it (measured at sixteen points across
+    // the column), as the framework's path fill would. The layer is then blended directly.
     constexpr int samples = 16;
-    const auto layerHeight = juce::jmax (1, (int) std::ceil (bottom - plotInset));
+    const PixelAnchor anchor (g, { plotInset, plotInset });
+    const auto size = anchor.pictureBoundsFor ({ (float) columnCount, juce::jmax (1.0f, bottom - plotInset) });
+    const auto layerWidth = size.getWidth(), layerHeight = size.getHeight();
 
-    if (fillLayer.getWidth() != columnCount || fillLayer.getHeight() != layerHeight)
+    if (layerWidth < 1 || layerHeight < 1)
+        return false;
+
+    if (fillLayer.getWidth() != layerWidth || fillLayer.getHeight() != layerHeight)
     {
-        fillLayer = juce::Image (juce::Image::ARGB, columnCount, layerHeight, true, juce::SoftwareImageType());
-        fillLayerTops.assign ((size_t) columnCount, layerHeight);
+        fillLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, true, juce::SoftwareImageType());
+        fillLayerTops.assign ((size_t) layerWidth, layerHeight);
     }
 
+    // The curve in the layer's pixels.
     fillOutline.clear();
 
-    for (juce::PathFlatteningIterator it (curvePath, {}, juce::Path::defaultToleranceForMeasurement); it.next();)
+    for (juce::PathFlatteningIterator it (curvePath, anchor.logicalToPicture(), juce::Path::defaultToleranceForMeasurement); it.next();)
     {
         if (fillOutline.empty())
             fillOutline.push_back ({ it.x1, it.y1 });
@@ -477,11 +476,16 @@ bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int column
     const auto last = fillOutline.back().x;
     const juce::Image::BitmapData colours (fillImage, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData layer (fillLayer, juce::Image::BitmapData::readWrite);
+    const auto columnColour = [&colours, columnCount] (int c)
+    {
+        return *reinterpret_cast<const juce::PixelARGB*> (colours.getPixelPointer ((c % columnCount + columnCount) % columnCount, 0));
+    };
+
     std::array<float, samples> heights {};
     size_t segment = 0;
     auto highestRow = layerHeight;
 
-    for (int c = 0; c < columnCount; ++c)
+    for (int c = 0; c < layerWidth; ++c)
     {
         auto top = (float) layerHeight;
         auto lowest = 0.0f;
@@ -489,7 +493,7 @@ bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int column
 
         for (int k = 0; k < samples; ++k)
         {
-            const auto x = plotInset + (float) c + ((float) k + 0.5f) / (float) samples;
+            const auto x = (float) c + ((float) k + 0.5f) / (float) samples;
 
             if (x < first || x > last)
             {
@@ -503,14 +507,21 @@ bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int column
             const auto a = fillOutline[segment];
             const auto b = fillOutline[segment + 1];
             const auto t = b.x > a.x ? juce::jlimit (0.0f, 1.0f, (x - a.x) / (b.x - a.x)) : 1.0f;
-            const auto y = juce::jlimit (0.0f, (float) layerHeight, a.y + t * (b.y - a.y) - plotInset);
+            const auto y = juce::jlimit (0.0f, (float) layerHeight, a.y + t * (b.y - a.y));
             heights[(size_t) k] = y;
             top = juce::jmin (top, y);
             lowest = juce::jmax (lowest, y);
             ++inside;
         }
 
-        const auto colour = *reinterpret_cast<const juce::PixelARGB*> (colours.getPixelPointer (c, 0));
+        // The plot column under this pixel's centre, and how far towards the next.
+        const auto u = anchor.toLogical ({ (float) c + 0.5f, 0.0f }).x - plotInset - 0.5f;
+        const auto before = (int) std::floor (u);
+        auto colour = columnColour (before);
+
+        if (const auto towards = u - (float) before; towards > 0.0f)
+            colour.tween (columnColour (before + 1), (juce::uint32) juce::roundToInt (towards * 256.0f));
+
         const auto firstRow = juce::jlimit (0, layerHeight, (int) std::floor (top));
         const auto wholeFrom = juce::jlimit (firstRow, layerHeight, (int) std::ceil (lowest));
         auto& previousTop = fillLayerTops[(size_t) c];
@@ -548,17 +559,6 @@ bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int column
     }
 
     // Only the rows the fill reaches are blended.
-    const auto part = fillLayer.getBounds().withTop (highestRow);
-
-    if (part.isEmpty())
-        return true;
-
-    const juce::Graphics::ScopedSaveState state (g);
-    g.setOpacity (1.0f);
-    const auto placement = juce::AffineTransform::translation (plotInset, plotInset + (float) highestRow);
-
-    if (! SoftwareImageBlend::blend (g, fillLayer, part, placement))
-        g.drawImageTransformed (fillLayer.getClippedImage (part), placement);
-
+    anchor.draw (g, fillLayer, fillLayer.getBounds().withTop (highestRow));
     return true;
 }

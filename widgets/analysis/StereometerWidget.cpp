@@ -5,8 +5,8 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
-#include "ui/GlowArea.h"
-#include "ui/SoftwareBlend.h"
+#include "ui/glow/GlowArea.h"
+#include "ui/render/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "analysis/BandSplitFilters.h"
 #include "canvas/VizWidget.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 
 #include <JuceHeader.h>
 

@@ -4,7 +4,8 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/render/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -13,45 +14,6 @@ namespace
     float levelPosition (float decibels)
     {
         return juce::jlimit (0.0f, 1.0f, (decibels + 60.0f) / 60.0f);
-    }
-
-    /** Fills the rectangle with an opaque gradient that runs straight up or down, a row at a time
-        in solid colours: each row takes the colour the renderer's own gradient gives it (the same
-        lookup table, indexed the same way), and a solid row is written without blending. A
-        rectangle whose sides are not on whole pixels, or a scaled display, goes to the renderer's
-        gradient. */
-    void fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, const juce::ColourGradient& gradient)
-    {
-        const auto span = gradient.point2.y - gradient.point1.y;
-
-        if (! gradient.isOpaque() || std::abs (span) < 1.0f
-            || ! juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f)
-            || ! juce::approximatelyEqual (area.getX(), std::round (area.getX()))
-            || ! juce::approximatelyEqual (area.getRight(), std::round (area.getRight())))
-        {
-            g.setGradientFill (gradient);
-            g.fillRect (area);
-            return;
-        }
-
-        // The renderer's linear gradient in 20.12 fixed point, entries 0..count - 2, its points
-        // moved up half a pixel so that rows take the colour at their centres.
-        juce::HeapBlock<juce::PixelARGB> table;
-        const auto entries = gradient.createLookupTable (juce::AffineTransform(), table) - 1;
-        const auto scale = juce::roundToInt ((double) ((juce::int64) entries << 12) / (double) span);
-        const auto start = juce::roundToInt ((gradient.point1.y - 0.5f) * (float) scale);
-        const auto left = juce::roundToInt (area.getX()), width = juce::roundToInt (area.getWidth());
-
-        for (auto y = (int) std::floor (area.getY()); (float) y < area.getBottom(); ++y)
-        {
-            g.setColour (juce::Colour (table[juce::jlimit (0, entries, (y * scale - start) >> 12)]));
-            const auto rowTop = juce::jmax ((float) y, area.getY()), rowBottom = juce::jmin ((float) (y + 1), area.getBottom());
-
-            if (rowBottom - rowTop >= 1.0f)
-                g.fillRect (left, y, width, 1);
-            else if (rowBottom > rowTop)
-                g.fillRect (juce::Rectangle<float> ((float) left, rowTop, (float) width, rowBottom - rowTop));
-        }
     }
 }
 
@@ -198,7 +160,7 @@ void VuMeterWidget::paintBar (juce::Graphics& g, juce::Rectangle<float> bar, con
         for (int i = 1; i <= 5; ++i)
             gradient.addColour ((double) i / 6.0, colourMapColour (colorMap, (1.0f - floorLevel) * (float) i / 6.0f + floorLevel));
 
-        fillVerticalGradient (g, lit, gradient);
+        SoftwareBlend::fillVerticalGradient (g, lit, gradient, gradientRows);
     }
 
     g.setColour (ThemePalette::textPrimary);

@@ -2,7 +2,8 @@
 
 #include "analysis/VuBallistics.h"
 #include "canvas/VizWidget.h"
-#include "ui/BarGlow.h"
+#include "ui/glow/BarGlow.h"
+#include "ui/render/FrameworkRules.h"
 
 #include <JuceHeader.h>
 
@@ -44,6 +45,7 @@ public:
     VuBallistics meterB;        // right, stereo only
     std::vector<float> left, right;
     BarGlow glowA { 5, 1.0f }, glowB { 5, 1.0f };
+    FrameworkRules::VerticalGradient gradientRows;  // the bars' colours row by row, kept from paint to paint
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];

@@ -1,11 +1,13 @@
 #include "widgets/analysis/WaveformGlow.h"
 
 #include "ui/AlphaByte.h"
-#include "ui/SourceColouredGlow.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/glow/SourceColouredGlow.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -51,12 +53,18 @@ void WaveformGlow::setLayers()
     }
 }
 
-juce::uint64 WaveformGlow::geometryKey (juce::Rectangle<int> area, int columns, int historyKey, float scale) const
+bool WaveformGlow::movesByWholePixels (juce::int64 columns, float scale) noexcept
+{
+    const auto exact = (double) columns * (double) scale;
+    return std::abs (exact - std::round (exact)) <= 1.0e-3;
+}
+
+juce::uint64 WaveformGlow::geometryKey (juce::Rectangle<int> area, int columns, int historyKey, juce::uint64 scaleAndPhase) const
 {
     auto h = SourceColouredGlow::fold (0x2545F4914F6CDD1Dull, (juce::uint64) (juce::uint32) area.getX() << 32 | (juce::uint32) area.getY());
     h = SourceColouredGlow::fold (h, (juce::uint64) (juce::uint32) area.getWidth() << 32 | (juce::uint32) area.getHeight());
     h = SourceColouredGlow::fold (h, (juce::uint64) (juce::uint32) columns << 32 | (juce::uint32) historyKey);
-    h = SourceColouredGlow::fold (h, (juce::uint64) GlowPainter::hashRound ((double) scale * 1000.0));
+    h = SourceColouredGlow::fold (h, scaleAndPhase);
 
     for (int k = 0; k < shadow.getNumLayers(); ++k)
         h = SourceColouredGlow::fold (h, (juce::uint64) shadow.getLayer (k).colour.getAlpha() << 32 | (juce::uint32) shadow.getLayer (k).radius);
@@ -70,62 +78,80 @@ void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int colu
     if (columns < 1 || envelopes == nullptr || colours == nullptr)
         return;
 
-    auto scale = 1.0f;
-    const auto size = SourceColouredGlow::imageBounds (g, area, scale);
+    const PixelAnchor anchor (g, area.getPosition().toFloat());
+    const auto size = SourceColouredGlow::imageBounds (anchor, area);
 
     if (size.isEmpty())
         return;
 
-    const auto width = size.getWidth(), height = size.getHeight();
-
     setLayers();
-    const auto geometry = geometryKey (area, columns, historyKey, scale);
-    const auto scrolled = historyStep - lastStep;
-    const auto kept = geometry == lastGeometry && SourceColouredGlow::sizeMatches (unfaded, width, height);
+    const auto geometry = geometryKey (area, columns, historyKey, anchor.keyBits());
+    auto scrolled = historyStep - lastStep;
+    auto kept = geometry == lastGeometry && unfaded.isValid() && unfaded.getBounds() == size;
+
+    // Moved by a fraction of a pixel: the coverage drawn before this one is kept aside, and this
+    // one is moved on from it (or drawn over it) while the last is kept aside in turn.
+    if (kept && scrolled > 0 && ! movesByWholePixels (scrolled, anchor.getScale()))
+    {
+        std::swap (unfaded, earlier);
+        std::swap (lastGeometry, earlierGeometry);
+        std::swap (lastStep, earlierStep);
+        scrolled = historyStep - lastStep;
+        kept = geometry == lastGeometry && unfaded.isValid() && unfaded.getBounds() == size;
+    }
 
     if (! kept || scrolled != 0)
     {
-        // Moving the coverage along is exact only where a column is a whole image pixel.
-        const auto canScroll = kept && scale == 1.0f && area.getPosition().isOrigin() && columns == width
-                               && scrolled > 0 && scrolled <= (juce::int64) width;
-
-        if (! (canScroll && blurEnds (envelopes, columns, (int) scrolled)))
-            blurWhole (envelopes, columns, width, height,
-                       { -juce::roundToInt ((float) area.getX() * scale), -juce::roundToInt ((float) area.getY() * scale) }, scale);
+        if (! (kept && blurEnds (envelopes, columns, scrolled, anchor)))
+            blurWhole (envelopes, columns, size, anchor);
 
         lastGeometry = geometry;
         lastStep = historyStep;
-
-        if (! SourceColouredGlow::sizeMatches (coverage, width, height))
-            coverage = juce::Image (juce::Image::SingleChannel, width, height, false, juce::SoftwareImageType());
-
-        {
-            const juce::Image::BitmapData from (unfaded, juce::Image::BitmapData::readOnly);
-            juce::Image::BitmapData to (coverage, juce::Image::BitmapData::writeOnly);
-
-            for (int y = 0; y < height; ++y)
-                std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) width);
-        }
-
-        GlowPainter::fadeEdges (coverage, juce::roundToInt ((float) fadeRadius * scale));
+        fadeCoverage (anchor.getScale());
         colouring.coverageChanged();
     }
 
-    colouring.draw (g, coverage, area, scale, colours, coloursHash);
+    colouring.draw (g, coverage, anchor, colours, coloursHash);
 }
 
-void WaveformGlow::blurWhole (const EnvelopeBuilder& envelopes, int columns, int width, int height, juce::Point<int> imageOrigin,
-                              float scale)
+void WaveformGlow::fadeCoverage (float scale)
 {
-    makeOrClear (unfaded, juce::Image::SingleChannel, width, height);
+    const auto width = unfaded.getWidth(), height = unfaded.getHeight();
+
+    if (! SourceColouredGlow::sizeMatches (coverage, width, height))
+        coverage = juce::Image (juce::Image::SingleChannel, width, height, false, juce::SoftwareImageType());
+
+    {
+        const juce::Image::BitmapData from (unfaded, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (coverage, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) width);
+    }
+
+    GlowPainter::fadeEdges (coverage, juce::roundToInt ((float) fadeRadius * scale));
+}
+
+void WaveformGlow::blurWhole (const EnvelopeBuilder& envelopes, int columns, juce::Rectangle<int> size, const PixelAnchor& anchor)
+{
+    makeOrClear (unfaded, juce::Image::SingleChannel, size.getWidth(), size.getHeight());
     path.clear();
     envelopes (path, 0, columns - 1);
-    shadow.renderAlphaInto (unfaded, path, std::nullopt, scale, imageOrigin);
+    shadow.renderAlphaInto (unfaded, path, std::nullopt, anchor.getScale(), anchor.toPicture ({}));
     ++wholeBlurs;
 }
 
-bool WaveformGlow::blurEnds (const EnvelopeBuilder& envelopes, int columns, int scrolled)
+bool WaveformGlow::blurEnds (const EnvelopeBuilder& envelopes, int columns, juce::int64 scrolled, const PixelAnchor& anchor)
 {
+    // Moving the coverage along is exact only when the history moved by whole pixels, as it
+    // does at every whole display scale.
+    const auto scale = anchor.getScale();
+    const auto shift = (int) std::lround ((double) scrolled * (double) scale);
+    const auto width = unfaded.getWidth();
+
+    if (scrolled <= 0 || ! movesByWholePixels (scrolled, scale) || shift > width)
+        return false;
+
     // A column's points shape the pixels beside them, and the blur spreads those by three box
     // passes of about half a layer's radius each; four more pixels keep clear of rounding.
     auto widest = 0;
@@ -133,9 +159,8 @@ bool WaveformGlow::blurEnds (const EnvelopeBuilder& envelopes, int columns, int 
     for (int k = 0; k < shadow.getNumLayers(); ++k)
         widest = juce::jmax (widest, shadow.getLayer (k).radius);
 
-    const auto reach = (int) std::ceil (1.5 * widest) + 4;
-    const auto width = unfaded.getWidth();
-    const auto rightStart = width - scrolled - reach;
+    const auto reach = (int) std::ceil (1.5 * widest * scale) + 4;
+    const auto rightStart = width - shift - reach;
 
     // Only while the ends' blurs are apart and narrower than the whole.
     if (rightStart - reach <= 2 * reach)
@@ -147,18 +172,24 @@ bool WaveformGlow::blurEnds (const EnvelopeBuilder& envelopes, int columns, int 
         for (int y = 0; y < data.height; ++y)
         {
             auto* row = data.getLinePointer (y);
-            std::memmove (row, row + scrolled, (size_t) (width - scrolled));
-            std::memset (row + width - scrolled, 0, (size_t) scrolled);
+            std::memmove (row, row + shift, (size_t) (width - shift));
+            std::memset (row + width - shift, 0, (size_t) shift);
         }
     }
 
-    blurColumns (envelopes, rightStart - reach, columns - 1, rightStart, width);
-    blurColumns (envelopes, 0, 2 * reach, 0, reach);
+    // The columns whose points reach a pixel (columns stand at their logical x).
+    const auto columnAt = [&anchor] (int pixel) { return anchor.toLogical ({ (float) pixel, 0.0f }).x; };
+    const auto firstRight = juce::jlimit (0, columns - 1, (int) std::floor (columnAt (rightStart - reach)));
+    const auto lastLeft = juce::jlimit (0, columns - 1, (int) std::ceil (columnAt (2 * reach)));
+
+    blurColumns (envelopes, firstRight, columns - 1, rightStart, width, anchor);
+    blurColumns (envelopes, 0, lastLeft, 0, reach, anchor);
     ++endBlurs;
     return true;
 }
 
-void WaveformGlow::blurColumns (const EnvelopeBuilder& envelopes, int firstColumn, int lastColumn, int firstPixel, int endPixel)
+void WaveformGlow::blurColumns (const EnvelopeBuilder& envelopes, int firstColumn, int lastColumn, int firstPixel, int endPixel,
+                                const PixelAnchor& anchor)
 {
     // The envelopes cut off at firstColumn and lastColumn have ends of their own there, which
     // the caller keeps a reach away from the pixels taken.
@@ -173,7 +204,7 @@ void WaveformGlow::blurColumns (const EnvelopeBuilder& envelopes, int firstColum
 
     path.clear();
     envelopes (path, firstColumn, lastColumn);
-    shadow.renderAlphaInto (scratch, path, std::nullopt, 1.0f, { -firstPixel, 0 });
+    shadow.renderAlphaInto (scratch, path, std::nullopt, anchor.getScale(), anchor.toPicture ({}) - juce::Point<float> ((float) firstPixel, 0.0f));
 
     const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData to (unfaded, juce::Image::BitmapData::readWrite);

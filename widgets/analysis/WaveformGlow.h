@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/CachedShadow.h"
-#include "ui/GlowPainter.h"
-#include "ui/SourceColouredGlow.h"
+#include "ui/glow/CachedShadow.h"
+#include "ui/glow/GlowPainter.h"
+#include "ui/glow/SourceColouredGlow.h"
 
 #include <JuceHeader.h>
 
@@ -11,8 +11,11 @@
 /** The waveform's glow: the lanes' envelopes blurred in the three layers of the audio meters'
     glow style, faded out towards the edges and coloured by a shape source, as GlowPainter draws
     them. A scrolling history changes only at its two ends, so while the history just moves on
-    by a few columns the blurred coverage moves with it and only the columns near its ends, as
-    far as the blur reaches, are blurred again. Message thread only. */
+    by a few columns (a whole number of physical pixels, as at every whole display scale) the
+    blurred coverage moves with it and only the columns near its ends, as far as the blur
+    reaches, are blurred again. Where one column is a fraction of a pixel, the coverage drawn
+    the time before is kept aside and moved on from when the columns since then make whole
+    pixels. Message thread only. */
 class WaveformGlow final
 {
 public:
@@ -40,12 +43,15 @@ public:
 
 private:
     void setLayers();
-    juce::uint64 geometryKey (juce::Rectangle<int> area, int columns, int historyKey, float scale) const;
-    void blurWhole (const EnvelopeBuilder&, int columns, int width, int height, juce::Point<int> imageOrigin, float scale);
+    static bool movesByWholePixels (juce::int64 columns, float scale) noexcept;
+    juce::uint64 geometryKey (juce::Rectangle<int> area, int columns, int historyKey, juce::uint64 scaleAndPhase) const;
+    void blurWhole (const EnvelopeBuilder&, int columns, juce::Rectangle<int> size, const PixelAnchor&);
     /** Moves the coverage left by scrolled columns and blurs its two ends again; false, having
-        changed nothing, when the ends are too close for that to pay. */
-    bool blurEnds (const EnvelopeBuilder&, int columns, int scrolled);
-    void blurColumns (const EnvelopeBuilder&, int firstColumn, int lastColumn, int firstPixel, int endPixel);
+        changed nothing, when the columns moved by no whole number of pixels or the ends are too
+        close for that to pay. */
+    bool blurEnds (const EnvelopeBuilder&, int columns, juce::int64 scrolled, const PixelAnchor&);
+    void blurColumns (const EnvelopeBuilder&, int firstColumn, int lastColumn, int firstPixel, int endPixel, const PixelAnchor&);
+    void fadeCoverage (float scale);
 
     CachedShadow shadow;
     juce::Image unfaded;        // the layers' coverage before the fade, image pixels
@@ -55,6 +61,13 @@ private:
     juce::Path path;
     juce::uint64 lastGeometry = 0;  // 0: nothing blurred yet
     juce::int64 lastStep = 0;
+
+    // The coverage of the history as it was drawn before the last, with its geometry and step:
+    // at a display scale where a column is no whole number of pixels (150 %), two columns may
+    // be, and the history moves on from this one instead.
+    juce::Image earlier;
+    juce::uint64 earlierGeometry = 0;
+    juce::int64 earlierStep = 0;
     int wholeBlurs = 0, endBlurs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformGlow)

@@ -4,7 +4,7 @@
 #include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
-#include "ui/SoftwareBlend.h"
+#include "ui/render/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 

@@ -2,7 +2,7 @@
 
 #include "canvas/VizWidget.h"
 #include "engine/Metronome.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 #include "widgets/music/BeatBarLayout.h"
 
 /** The beats of the bar as a row of blocks (or dots), one per beat of the metre in effect: the

@@ -5,6 +5,7 @@
 #include "theory/ActiveChordDefinitions.h"
 #include "theory/ChordNamer.h"
 #include "theory/RomanNumerals.h"
+#include "ui/DesktopCallOut.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 #include "widgets/music/AlternatesPopover.h"
@@ -320,7 +321,7 @@ bool ChordNameWidget::openAlternates (juce::Point<int> position, bool rightButto
     if (popover == nullptr)
         return false;
 
-    juce::CallOutBox::launchAsynchronously (std::move (popover), localAreaToGlobal (labelBounds), nullptr);
+    launchDesktopCallOut (std::move (popover), localAreaToGlobal (labelBounds), *this);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "theory/NoteNames.h"
 #include "theory/SpelledNote.h"
 #include "ui/EmbeddedFonts.h"
-#include "ui/GlowShapeList.h"
+#include "ui/glow/GlowShapeList.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 

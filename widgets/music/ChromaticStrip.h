@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 
 #include <JuceHeader.h>
 

@@ -3,7 +3,8 @@
 #include "theory/NoteNames.h"
 #include "ui/ColourContrast.h"
 #include "ui/EmbeddedFonts.h"
-#include "ui/GlowShapeList.h"
+#include "ui/glow/GlowShapeList.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -225,7 +226,10 @@ void CircleOfFifthsChart::paint (juce::Graphics& g)
         wanted.text = (lit ? litLabelColour (ThemePalette::wellBackground.overlaidWith (colour))
                            : (active ? ThemePalette::textPrimary : ThemePalette::textSecondary)).getARGB();
         wanted.name = useSharps ? NoteNames::sharpName (pitchClass, namingStyle) : NoteNames::flatName (pitchClass, namingStyle);
-        wanted.font = fontName;
+
+        // The font the name is drawn in, as resolved now: the chart's own, else the
+        // application's widget font, which the options change under the chart.
+        wanted.font = widgetFontFor (fontName, juce::jlimit (9.0f, 40.0f, 0.95f * s), 600);
 
         const auto variant = (lit ? 2 : (active ? 1 : 0)) + (juce::approximatelyEqual (s, r) ? 0 : 3);
         paintDisc (g, slot, variant, wanted);
@@ -247,44 +251,38 @@ void CircleOfFifthsChart::drawDisc (juce::Graphics& g, const DiscPicture& disc)
     g.drawEllipse (box, disc.ringWidth);
 
     g.setColour (juce::Colour (disc.text));
-    g.setFont (widgetFontFor (disc.font, juce::jlimit (9.0f, 40.0f, 0.95f * s), 600));
+    g.setFont (disc.font);
     g.drawFittedText (disc.name, box.toNearestInt(), juce::Justification::centred, 1, 0.7f);
 }
 
 void CircleOfFifthsChart::paintDisc (juce::Graphics& g, int slot, int variant, const DiscPicture& wanted)
 {
-    // A picture is copied pixel for pixel, so only onto a target of the same scale.
-    auto& context = g.getInternalContext();
-
-    if (! juce::approximatelyEqual (context.getPhysicalPixelScaleFactor(), 1.0f))
-    {
-        drawDisc (g, wanted);
-        return;
-    }
-
     auto& picture = discPictures[(size_t) slot][(size_t) variant];
 
-    // The disc's place within its pixels stays as it is on the chart, so its edges are the same.
-    const auto sameAs = [&wanted] (const DiscPicture& p)
+    // The picture holds the disc with a margin for its ring's soft edge, made where the disc
+    // falls among the display's pixels.
+    const auto area = wanted.box.expanded (2.0f);
+    const PixelAnchor anchor (g, area.getPosition());
+
+    const auto sameAs = [&wanted, &anchor] (const DiscPicture& p)
     {
         return p.image.isValid() && p.fill == wanted.fill && p.well == wanted.well && p.ring == wanted.ring
                && p.text == wanted.text && juce::approximatelyEqual (p.ringWidth, wanted.ringWidth)
-               && p.box == wanted.box && p.name == wanted.name && p.font == wanted.font;
+               && p.box == wanted.box && p.name == wanted.name && p.font == wanted.font && p.scaleAndPhase == anchor.keyBits();
     };
 
     if (! sameAs (picture))
     {
         picture = wanted;
-        const auto area = wanted.box.getSmallestIntegerContainer().expanded (2);
-        picture.origin = area.getPosition();
-        picture.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+        picture.scaleAndPhase = anchor.keyBits();
+        const auto size = anchor.pictureBoundsFor ({ area.getWidth(), area.getHeight() });
+        picture.image = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()), true,
+                                     juce::SoftwareImageType());
 
         juce::Graphics pg (picture.image);
-        pg.setOrigin (-area.getPosition());
+        pg.addTransform (anchor.logicalToPicture());
         drawDisc (pg, wanted);
     }
 
-    // An image is drawn at the context's opacity, which the last colour set.
-    g.setOpacity (1.0f);
-    g.drawImageAt (picture.image, picture.origin.x, picture.origin.y);
+    anchor.draw (g, picture.image, picture.image.getBounds());
 }

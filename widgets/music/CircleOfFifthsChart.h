@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 
 #include <JuceHeader.h>
 
@@ -46,18 +46,20 @@ public:
 
 private:
     /** A disc with its ring and name, drawn once into an image and copied while everything it
-        is drawn from stays the same. */
+        is drawn from stays the same: its place, colours, name and the font the name resolves
+        to, and the display's scale and the disc's place among its pixels. */
     struct DiscPicture
     {
         juce::Rectangle<float> box;
         juce::uint32 fill = 0, well = 0, ring = 0, text = 0;
         float ringWidth = 0.0f;
-        juce::String name, font;
+        juce::String name;
+        juce::Font font;
+        juce::uint64 scaleAndPhase = 0;
         juce::Image image;
-        juce::Point<int> origin;
     };
 
-    /** Draws a disc, from its picture when one at the display's own scale can be used. */
+    /** Draws a disc from its picture, made again when anything it is drawn from changed. */
     void paintDisc (juce::Graphics&, int slot, int variant, const DiscPicture& wanted);
     static void drawDisc (juce::Graphics&, const DiscPicture&);
 

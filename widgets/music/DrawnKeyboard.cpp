@@ -3,7 +3,7 @@
 #include "canvas/VizWidget.h"
 #include "theory/NoteNames.h"
 #include "ui/EmbeddedFonts.h"
-#include "ui/SoftwareImageBlend.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -565,62 +565,61 @@ void DrawnKeyboard::drawWhiteKeyBody (juce::Graphics& g, juce::Rectangle<float> 
     }
 }
 
-void DrawnKeyboard::updateKeyPictures (float scale)
+void DrawnKeyboard::updateKeyPictures (const PixelAnchor& anchor)
 {
     KeyPictureKey key { getWidth(), getHeight(), getKeyWidth(), getRangeStart(), getRangeEnd(),
                         style.whiteTop, style.whiteBottom, style.blackTop, style.blackBottom, style.gapColour,
                         ThemePalette::keyShadow.getARGB(), style.keyGap, style.whiteCorner, style.blackCorner,
-                        themeMode, scale };
+                        themeMode, anchor.keyBits() };
 
     if (key == keyPictureKey && whiteKeysPicture.isValid())
         return;
 
+    // The black keys' pictures follow the keyboard's place among the pixels too, so they go with
+    // it: there is never more than one a key.
     keyPictureKey = key;
     blackKeyPictures.clear();
     whiteKeysPicture = {};
 
-    const auto w = juce::roundToInt ((float) getWidth() * scale);
-    const auto h = juce::roundToInt ((float) getHeight() * scale);
+    const auto size = anchor.pictureBoundsFor ({ (float) getWidth(), (float) getHeight() });
 
-    if (w < 1 || h < 1)
+    if (size.isEmpty())
         return;
 
-    whiteKeysPicture = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    whiteKeysPicture = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
     juce::Graphics g (whiteKeysPicture);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    g.addTransform (anchor.logicalToPicture());
     g.fillAll (juce::Colour (style.gapColour));
 
     for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
         if (! KeyboardRules::isBlackNote (n))
             drawWhiteKeyBody (g, getRectangleForKey (n), style.keyGap);
+}
 
-    for (auto n = getRangeStart(); n <= getRangeEnd(); ++n)
+const juce::Image& DrawnKeyboard::blackKeyPicture (juce::Rectangle<float> area, const PixelAnchor& anchor)
+{
+    const BlackKeyPictureKey key { area.getWidth(), area.getHeight(), anchor.keyBits() };
+    auto& picture = blackKeyPictures[key];
+
+    if (! picture.isValid())
     {
-        if (! KeyboardRules::isBlackNote (n))
-            continue;
-
-        const auto area = getRectangleForKey (n);
-        const auto width = juce::roundToInt (area.getWidth());
-
-        if (area.isEmpty() || blackKeyPictures.count (width) != 0)
-            continue;
-
-        juce::Image picture (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (area.getWidth() * scale)),
-                             juce::jmax (1, juce::roundToInt (area.getHeight() * scale)), true, juce::SoftwareImageType());
+        const auto size = anchor.pictureBoundsFor ({ area.getWidth(), area.getHeight() });
+        picture = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()), true,
+                               juce::SoftwareImageType());
         juce::Graphics pg (picture);
-        pg.addTransform (juce::AffineTransform::scale (scale));
-        const auto local = area.withPosition (0.0f, 0.0f);
-        pg.setGradientFill (juce::ColourGradient::vertical (juce::Colour (style.blackTop), local.getY(),
-                                                            juce::Colour (style.blackBottom), local.getBottom()));
-        KeyboardRules::fillRoundedBottom (pg, local, style.blackCorner);
-        blackKeyPictures[width] = picture;
+        pg.addTransform (anchor.logicalToPicture());
+        pg.setGradientFill (juce::ColourGradient::vertical (juce::Colour (style.blackTop), area.getY(),
+                                                            juce::Colour (style.blackBottom), area.getBottom()));
+        KeyboardRules::fillRoundedBottom (pg, area, style.blackCorner);
     }
+
+    return picture;
 }
 
 void DrawnKeyboard::paintWhiteKeys (juce::Graphics& g)
 {
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    updateKeyPictures (scale);
+    const PixelAnchor anchor (g, {});
+    updateKeyPictures (anchor);
 
     if (! whiteKeysPicture.isValid())
     {
@@ -628,7 +627,7 @@ void DrawnKeyboard::paintWhiteKeys (juce::Graphics& g)
         return;
     }
 
-    SoftwareImageBlend::draw (g, whiteKeysPicture, juce::AffineTransform::scale (1.0f / scale));
+    anchor.draw (g, whiteKeysPicture, whiteKeysPicture.getBounds());
 
     // The framework's white-key step, with the bodies taken from the picture.
     whiteBodiesDrawn = true;
@@ -767,12 +766,13 @@ void DrawnKeyboard::drawBlackKeyPass (juce::Graphics& g)
 
         const auto down = isDrawnDown (n);
         const auto hovered = n == hoverNote;
-        const auto picture = blackKeyPictures.find (juce::roundToInt (key.getWidth()));
 
-        if (! isLitOnly() && ! down && ! hovered && picture != blackKeyPictures.end())
+        // An unlit key is its picture, made where the key falls among the pixels.
+        if (! isLitOnly() && ! down && ! hovered && whiteKeysPicture.isValid())
         {
-            const auto scale = keyPictureKey.scale;
-            SoftwareImageBlend::draw (g, picture->second, juce::AffineTransform::scale (1.0f / scale).translated (key.getX(), key.getY()));
+            const PixelAnchor anchor (g, key.getPosition());
+            const auto& picture = blackKeyPicture (key, anchor);
+            anchor.draw (g, picture, picture.getBounds());
             continue;
         }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/CachedShadow.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/CachedShadow.h"
+#include "ui/glow/GlowPainter.h"
 #include "widgets/music/KeyboardRules.h"
 #include "widgets/music/KeyboardStyle.h"
 
@@ -10,7 +10,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
+
+class PixelAnchor;
 
 /** The drawn piano keyboard of the keyboard widget. It keeps the framework keyboard's key layout,
     mouse playing (note-on on MIDI channel 1 of the shared state) and note tracking, and draws the
@@ -163,12 +166,25 @@ private:
         juce::uint32 whiteTop = 0, whiteBottom = 0, blackTop = 0, blackBottom = 0, gap = 0, shadow = 0;
         float keyGap = 0.0f, whiteCorner = 0.0f, blackCorner = 0.0f;
         int theme = 0;
-        float scale = 0.0f;
+        juce::uint64 scaleAndPhase = 0;
 
         bool operator== (const KeyPictureKey&) const = default;
     };
 
-    void updateKeyPictures (float scale);
+    /** A black key's picture: its size and where it falls among the pixels. */
+    struct BlackKeyPictureKey
+    {
+        float width = 0.0f, height = 0.0f;
+        juce::uint64 scaleAndPhase = 0;
+
+        bool operator< (const BlackKeyPictureKey& other) const noexcept
+        {
+            return std::tie (width, height, scaleAndPhase) < std::tie (other.width, other.height, other.scaleAndPhase);
+        }
+    };
+
+    void updateKeyPictures (const PixelAnchor&);
+    const juce::Image& blackKeyPicture (juce::Rectangle<float> area, const PixelAnchor&);
     void drawWhiteKeyBody (juce::Graphics&, juce::Rectangle<float> area, float inset) const;
     void paintWhiteKeys (juce::Graphics&);
     bool isGlowOn() const;
@@ -219,17 +235,24 @@ private:
     std::vector<SpareGlow> spareGlows;
     GlowPainter& glowPainterFor (bool blackLayer, juce::uint64 group, juce::uint64 keys,
                                  std::map<juce::uint64, std::unique_ptr<GlowPainter>>& cache);
+    /** Keeps a painter among the few spares, the oldest spare making room. */
+    void keepAsSpare (bool blackLayer, juce::uint64 group, juce::uint64 keys, std::unique_ptr<GlowPainter> painter);
+    /** Moves the painters of groups that glow no more into the spares: the layer's map holds
+        the groups of the lit keys only, however many colours were lit before. */
+    void retireGlowsNotIn (bool blackLayer, const std::map<juce::uint64, juce::Path>& groups,
+                           std::map<juce::uint64, std::unique_ptr<GlowPainter>>& cache);
     std::map<juce::uint32, std::unique_ptr<GlowPainter>> bendGlowCache;
     std::map<int, NoteLook> snapshot;
     int snapshotHover = -1;
     Tick tick;
     bool refreshedByOwner = false;
 
-    // The unlit keys drawn once at the display's scale: the background with every white key, and
-    // one black key per width. Lit and hovered keys are drawn over them each time.
+    // The unlit keys drawn once in physical pixels where they fall among them: the background
+    // with every white key, and each black key. Lit and hovered keys are drawn over them each
+    // time.
     KeyPictureKey keyPictureKey;
     juce::Image whiteKeysPicture;
-    std::map<int, juce::Image> blackKeyPictures;
+    std::map<BlackKeyPictureKey, juce::Image> blackKeyPictures;
     bool whiteBodiesDrawn = false;   // while painting from the picture
     // The black keys' shadow for each of the last few sets of lit black keys (a lit key casts
     // none), newest last: chords played in turn find their shadow blurred and tinted already.

@@ -1,7 +1,7 @@
 #include "widgets/music/DrawnKeyboard.h"
 
 #include "ui/EmbeddedFonts.h"
-#include "ui/GlowShapeList.h"
+#include "ui/glow/GlowShapeList.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -66,6 +66,8 @@ void DrawnKeyboard::drawGlowLayer (juce::Graphics& g, const LitSet& lit, bool bl
         }
     }
 
+    retireGlowsNotIn (blackLayer, groups, cache);
+
     if (groups.empty())
         return;
 
@@ -121,13 +123,43 @@ void DrawnKeyboard::drawGlowLayer (juce::Graphics& g, const LitSet& lit, bool bl
     }
 }
 
-GlowPainter& DrawnKeyboard::glowPainterFor (bool blackLayer, juce::uint64 group, juce::uint64 keys,
-                                            std::map<juce::uint64, std::unique_ptr<GlowPainter>>& cache)
+void DrawnKeyboard::keepAsSpare (bool blackLayer, juce::uint64 group, juce::uint64 keys, std::unique_ptr<GlowPainter> painter)
 {
     // Enough for the white and the black keys of the seven chords of a key played in turn; each
     // keeps an image around its keys only.
     constexpr size_t maxSpares = 12;
 
+    if (painter == nullptr)
+        return;
+
+    if (spareGlows.size() >= maxSpares)
+        spareGlows.erase (spareGlows.begin());
+
+    spareGlows.push_back ({ blackLayer, group, keys, std::move (painter) });
+}
+
+void DrawnKeyboard::retireGlowsNotIn (bool blackLayer, const std::map<juce::uint64, juce::Path>& groups,
+                                      std::map<juce::uint64, std::unique_ptr<GlowPainter>>& cache)
+{
+    auto& keysOf = blackLayer ? blackGlowKeys : whiteGlowKeys;
+
+    for (auto it = cache.begin(); it != cache.end();)
+    {
+        if (groups.count (it->first) != 0)
+        {
+            ++it;
+            continue;
+        }
+
+        keepAsSpare (blackLayer, it->first, keysOf[it->first], std::move (it->second));
+        keysOf.erase (it->first);
+        it = cache.erase (it);
+    }
+}
+
+GlowPainter& DrawnKeyboard::glowPainterFor (bool blackLayer, juce::uint64 group, juce::uint64 keys,
+                                            std::map<juce::uint64, std::unique_ptr<GlowPainter>>& cache)
+{
     auto& painter = cache[group];
     auto& painterKeys = (blackLayer ? blackGlowKeys : whiteGlowKeys)[group];
 
@@ -153,14 +185,7 @@ GlowPainter& DrawnKeyboard::glowPainterFor (bool blackLayer, juce::uint64 group,
         return *painter;
     }
 
-    if (painter != nullptr)
-    {
-        if (spareGlows.size() >= maxSpares)
-            spareGlows.erase (spareGlows.begin());
-
-        spareGlows.push_back ({ blackLayer, group, painterKeys, std::move (painter) });
-    }
-
+    keepAsSpare (blackLayer, group, painterKeys, std::move (painter));
     painter = std::make_unique<GlowPainter> (0);
     painter->setComposited (true);
     painterKeys = keys;
@@ -255,6 +280,10 @@ void DrawnKeyboard::drawBend (juce::Graphics& g)
 
     if (isGlowOn())
     {
+        // One painter a colour on show: those of colours no marker has now go.
+        for (auto it = bendGlowCache.begin(); it != bendGlowCache.end();)
+            it = markerPaths.count (it->first) != 0 ? std::next (it) : bendGlowCache.erase (it);
+
         for (const auto& [argb, path] : markerPaths)
         {
             auto& painter = bendGlowCache[argb];

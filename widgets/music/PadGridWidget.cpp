@@ -5,7 +5,8 @@
 #include "theory/NoteNames.h"
 #include "ui/ColourMaps.h"
 #include "ui/EmbeddedFonts.h"
-#include "ui/GlowShapeList.h"
+#include "ui/glow/GlowShapeList.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -365,20 +366,21 @@ void PadGridWidget::paint (juce::Graphics& g)
     }
 
     const auto labelFont = getFont (geo.labelHeight, 500);
-    updateUnlitPicture (geo, labelFont, juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor()));
+    const PixelAnchor anchor (g, {});
+    updateUnlitPicture (geo, labelFont, anchor);
 
     const auto levelOf = [this] (int i) { return baseNote + i <= 127 ? padLevel (baseNote + i) : 0.0f; };
 
     if (unlitPicture.isValid())
     {
         // The unlit pads come from the picture, each within its cell: the pad with half the gap
-        // around it, cut at whole pixels in the middle of the gaps.
-        const auto edge = [] (float origin, float cell, int index, int cells, int size)
+        // around it, cut at whole picture pixels in the middle of the gaps.
+        const auto edge = [&anchor] (float origin, float cell, int index, int cells, int size, bool across)
         {
-            return index == 0 ? 0 : (index == cells ? size : juce::roundToInt (origin + (float) index * cell));
+            const auto logical = index == 0 ? 0.0f : (index == cells ? (float) size : origin + (float) index * cell);
+            const auto position = anchor.toPicture ({ logical, logical });
+            return juce::roundToInt (across ? position.x : position.y);
         };
-
-        juce::RectangleList<int> unlitCells;
 
         for (int i = 0; i < count; ++i)
         {
@@ -387,18 +389,11 @@ void PadGridWidget::paint (juce::Graphics& g)
 
             const auto c = i % cols;
             const auto fromTop = rows - 1 - i / cols;
-            const auto left = edge (geo.x0, geo.cell, c, cols, getWidth());
-            const auto top = edge (geo.y0, geo.cell, fromTop, rows, getHeight());
-            unlitCells.add ({ left, top, edge (geo.x0, geo.cell, c + 1, cols, getWidth()) - left,
-                              edge (geo.y0, geo.cell, fromTop + 1, rows, getHeight()) - top });
-        }
-
-        if (! unlitCells.isEmpty())
-        {
-            const juce::Graphics::ScopedSaveState state (g);
-
-            if (g.reduceClipRegion (unlitCells))
-                g.drawImageTransformed (unlitPicture, juce::AffineTransform::scale (1.0f / unlitKey.scale));
+            const auto left = edge (geo.x0, geo.cell, c, cols, getWidth(), true);
+            const auto top = edge (geo.y0, geo.cell, fromTop, rows, getHeight(), false);
+            const auto right = edge (geo.x0, geo.cell, c + 1, cols, getWidth(), true);
+            const auto bottom = edge (geo.y0, geo.cell, fromTop + 1, rows, getHeight(), false);
+            anchor.draw (g, unlitPicture, juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom));
         }
 
         for (int i = 0; i < count; ++i)
@@ -421,27 +416,26 @@ void PadGridWidget::paint (juce::Graphics& g)
     }
 }
 
-void PadGridWidget::updateUnlitPicture (const Geometry& geo, const juce::Font& labelFont, float scale)
+void PadGridWidget::updateUnlitPicture (const Geometry& geo, const juce::Font& labelFont, const PixelAnchor& anchor)
 {
     const UnlitPictureKey key { getWidth(), getHeight(), cols, rows, baseNote, labelMode, namingStyle(), getKeyIndex(),
                                 { ThemePalette::hoverBackground.getARGB(), ThemePalette::controlBackground.getARGB(),
                                   ThemePalette::outline.getARGB(), ThemePalette::textSecondary.getARGB() },
-                                labelFont.toString() + " " + juce::String (labelFont.getHorizontalScale()), scale };
+                                labelFont.toString() + " " + juce::String (labelFont.getHorizontalScale()), anchor.keyBits() };
 
     if (key == unlitKey && unlitPicture.isValid())
         return;
 
     unlitKey = key;
     unlitPicture = {};
-    const auto w = juce::roundToInt ((float) getWidth() * scale);
-    const auto h = juce::roundToInt ((float) getHeight() * scale);
+    const auto size = anchor.pictureBoundsFor ({ (float) getWidth(), (float) getHeight() });
 
-    if (w < 1 || h < 1 || geo.cell <= 0.0f)
+    if (size.isEmpty() || geo.cell <= 0.0f)
         return;
 
-    unlitPicture = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    unlitPicture = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
     juce::Graphics pg (unlitPicture);
-    pg.addTransform (juce::AffineTransform::scale (scale));
+    pg.addTransform (anchor.logicalToPicture());
 
     for (int i = 0; i < rows * cols; ++i)
         drawPad (pg, geo, i, 0.0f, labelFont);

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "canvas/VizWidget.h"
-#include "ui/GlowPainter.h"
+#include "ui/glow/GlowPainter.h"
 
 #include <JuceHeader.h>
 
 #include <functional>
 #include <map>
 #include <vector>
+
+class PixelAnchor;
 
 /** A grid of up to 8 x 8 square playable pads, one note per pad counted up from the base note
     at the bottom-left pad. Pressing a pad (mouse or any number of touches) plays its note on
@@ -126,7 +128,7 @@ private:
         int width = 0, height = 0, cols = 0, rows = 0, baseNote = 0, labelMode = 0, naming = 0, keyIndex = 0;
         juce::uint32 colours[4] {};
         juce::String font;
-        float scale = 0.0f;
+        juce::uint64 scaleAndPhase = 0;
 
         bool operator== (const UnlitPictureKey&) const = default;
     };
@@ -134,7 +136,7 @@ private:
     UnlitPictureKey unlitKey;
     juce::Image unlitPicture;
 
-    void updateUnlitPicture (const Geometry&, const juce::Font& labelFont, float scale);
+    void updateUnlitPicture (const Geometry&, const juce::Font& labelFont, const PixelAnchor&);
     void drawPad (juce::Graphics&, const Geometry&, int index, float level, const juce::Font& labelFont) const;
     bool hasOwnDevice() const;
     int clampBase (int note) const;

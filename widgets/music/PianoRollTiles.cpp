@@ -1,6 +1,7 @@
 #include "widgets/music/PianoRollTiles.h"
 
-#include "ui/DirectPixelTarget.h"
+#include "ui/render/DirectPixelTarget.h"
+#include "ui/render/FrameworkRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,11 +29,11 @@ namespace
         return std::isfinite (value) ? (juce::int64) std::lround ((double) value * steps) : 0;
     }
 
-    juce::int64 bitsOf (float value) noexcept
+    juce::uint32 bitsOf (float value) noexcept
     {
         juce::uint32 bits;
         std::memcpy (&bits, &value, sizeof (bits));
-        return (juce::int64) bits;
+        return bits;
     }
 
     /** A pixel of stride bytes (4: ARGB, 3: RGB, blue first) packed as ARGB, and back. The row
@@ -132,7 +133,8 @@ namespace
     /** A packed premultiplied colour scaled to a coverage level below 255. */
     inline juce::uint32 scaledPacked (juce::uint32 colour, unsigned level) noexcept
     {
-        const auto multiplier = level + 1u;
+        // The coverage pictures hold one less than the edge level that drew them.
+        const auto multiplier = FrameworkRules::edgeLevelOfCoverage (level);
         return ((((colour & 0x00FF00FFu) * multiplier) >> 8) & 0x00FF00FFu) | (((colour >> 8) & 0x00FF00FFu) * multiplier & 0xFF00FF00u);
     }
 
@@ -206,7 +208,9 @@ size_t PianoRollTiles::KeyHash::operator() (const Key& key) const noexcept
 {
     auto h = (juce::uint64) 0xCBF29CE484222325ull;
 
-    for (const auto value : key)
+    for (const auto value : { (juce::int64) key.kind, key.width, key.length, key.corner, (juce::int64) key.stepX, (juce::int64) key.stepY,
+                              (juce::int64) key.colour, (juce::int64) key.flags, (juce::int64) key.scale, (juce::int64) key.radius,
+                              (juce::int64) key.layers })
         h = (h ^ (juce::uint64) value) * 0x100000001B3ull;
 
     return (size_t) h;
@@ -292,7 +296,6 @@ const std::vector<juce::uint8>& PianoRollTiles::layerTable (juce::PixelARGB colo
     if (inserted)
     {
         const auto source = bytesOf (colour);
-        const auto inverse = 256u - source[3];
         table.resize ((size_t) (layers + 1) * 1024 + 1024);
         scaleToLevels (colour, table.data() + (size_t) (layers + 1) * 1024);
 
@@ -305,7 +308,7 @@ const std::vector<juce::uint8>& PianoRollTiles::layerTable (juce::PixelARGB colo
 
                 for (int k = 1; k <= layers; ++k)
                 {
-                    value = std::min (255u, (unsigned) source[(size_t) c] + ((value * inverse) >> 8));
+                    value = FrameworkRules::blendByte (source[(size_t) c], value, source[3]);
                     table[((size_t) k * 4 + (size_t) c) * 256 + v] = (juce::uint8) value;
                 }
             }
@@ -321,17 +324,25 @@ void PianoRollTiles::drawPanel (const DirectPixelTarget& target, juce::Rectangle
     const auto scale = target.getScale();
     const auto physical = target.toPhysical (area);
     const auto p = place (physical.getPosition(), barSteps);
-    const Key key { quantise (physical.getWidth(), barSteps), quantise (physical.getHeight(), barSteps), bitsOf (cornerSize),
-                    p.stepX, p.stepY, (juce::int64) colour.getARGB(), bitsOf (scale), 0, 0, 0 };
 
-    const auto width = spanPixels (p.stepX, barSteps, key[0], barSteps) + 2 * panelMargin;
-    const auto height = spanPixels (p.stepY, barSteps, key[1], barSteps) + 2 * panelMargin;
+    Key key;
+    key.kind = Key::Kind::panel;
+    key.width = quantise (physical.getWidth(), barSteps);
+    key.length = quantise (physical.getHeight(), barSteps);
+    key.corner = bitsOf (cornerSize);
+    key.stepX = p.stepX;
+    key.stepY = p.stepY;
+    key.colour = colour.getARGB();
+    key.scale = bitsOf (scale);
+
+    const auto width = spanPixels (p.stepX, barSteps, key.width, barSteps) + 2 * panelMargin;
+    const auto height = spanPixels (p.stepY, barSteps, key.length, barSteps) + 2 * panelMargin;
 
     // Rows below the corners are all alike: the picture keeps the top rows, one row of the
     // middle and the bottom rows, however tall the panel is.
     const auto ends = std::min ((int) std::ceil (cornerSize * scale) + 2 * panelMargin, height / 2);
 
-    if (panel.pixels.empty() || key != panelKey)
+    if (panel.pixels.empty() || ! (key == panelKey))
     {
         panelKey = key;
         const auto kept = std::min (height, 2 * ends + 1);
@@ -378,6 +389,194 @@ void PianoRollTiles::drawPanel (const DirectPixelTarget& target, juce::Rectangle
     target.blendPremultiplied (rows + (size_t) (ends + 1) * stride, panel.stride, { x, y + height - ends, width, ends }, clip);
 }
 
+//==============================================================================
+PianoRollTiles::Shape PianoRollTiles::shapeOf (juce::Rectangle<float> physical, float corner, int steps, int margin, bool lengthVaries) noexcept
+{
+    Shape shape;
+    shape.place = place (physical.getPosition(), steps);
+    shape.width = quantise (physical.getWidth(), barSteps);
+    shape.length = quantise (physical.getHeight(), barSteps);
+    shape.corner = quantise (corner, barSteps);
+    shape.margin = margin;
+    shape.height = spanPixels (shape.place.stepY, steps, shape.length, barSteps) + 2 * margin;
+
+    // The rows a corner, the margin and the rounding at an edge can shape; the rest of a
+    // straight bar's rows are alike.
+    shape.ends = margin + (int) std::ceil ((double) shape.corner / barSteps) + 2;
+    shape.split = lengthVaries && shape.height > 2 * shape.ends + 2;
+
+    if (shape.split)
+    {
+        // The bottom end is placed by the bottom edge, in the same steps as the top.
+        const auto perStep = barSteps / steps;
+        const auto bottom = (juce::int64) std::llround ((double) (shape.place.stepY * perStep + shape.length) / perStep);
+        shape.bottomStep = (int) (bottom % steps);
+        shape.height = (int) ((bottom + steps - 1) / steps) + 2 * margin;
+    }
+
+    return shape;
+}
+
+void PianoRollTiles::assemble (Tile& out, const Tile& top, const Tile& bottom, int height, int ends, int planes)
+{
+    out.width = top.width;
+    out.height = height;
+    out.stride = top.stride;
+    out.margin = top.margin;
+    out.pixels.resize ((size_t) out.stride * (size_t) height * (size_t) planes);
+
+    const auto sourceRow = [&] (int y) -> std::pair<const Tile*, int>
+    {
+        if (y < ends)
+            return { &top, y };
+
+        if (y < height - ends)
+            return { &top, ends };
+
+        return { &bottom, y - (height - ends) };
+    };
+
+    for (int plane = 0; plane < planes; ++plane)
+    {
+        for (int y = 0; y < height; ++y)
+        {
+            const auto [tile, row] = sourceRow (y);
+            std::memcpy (out.pixels.data() + ((size_t) plane * (size_t) height + (size_t) y) * (size_t) out.stride,
+                         tile->pixels.data() + ((size_t) plane * (size_t) tile->height + (size_t) row) * (size_t) tile->stride,
+                         (size_t) out.stride);
+        }
+    }
+
+    out.solidRuns.clear();
+
+    if (! top.solidRuns.empty())
+        for (int y = 0; y < height; ++y)
+            out.solidRuns.push_back (sourceRow (y).first->solidRuns[(size_t) sourceRow (y).second]);
+
+    out.sameAsAbove.clear();
+
+    if (! top.sameAsAbove.empty())
+    {
+        out.sameAsAbove.resize ((size_t) height);
+
+        for (int y = 0; y < height; ++y)
+        {
+            const auto [tile, row] = sourceRow (y);
+
+            if (y == height - ends)
+                out.sameAsAbove[(size_t) y] = std::memcmp (out.pixels.data() + (size_t) y * (size_t) out.stride,
+                                                           out.pixels.data() + (size_t) (y - 1) * (size_t) out.stride, (size_t) out.stride) == 0;
+            else
+                out.sameAsAbove[(size_t) y] = y > ends && y < height - ends ? true : tile->sameAsAbove[(size_t) row];
+        }
+    }
+}
+
+//==============================================================================
+void PianoRollTiles::renderBar (Tile& tile, const Key& key, juce::int64 length, int stepY, float scale, const NoteBar& look,
+                                bool nowAtTop, int margin, int keepFrom, int keepRows)
+{
+    // The bar at its size and corner from the key, placed within its pixels as asked.
+    const auto unit = 1.0f / ((float) barSteps * scale);
+    auto local = look;
+    local.x = 0.0f;
+    local.y = 0.0f;
+    local.width = (float) key.width * unit;
+    local.length = (float) length * unit;
+    local.corner = (float) key.corner * unit;
+
+    const auto height = spanPixels (stepY, barSteps, length, barSteps) + 2 * margin;
+    tile.margin = margin;
+    tile.width = spanPixels (key.stepX, barSteps, key.width, barSteps) + 2 * margin;
+    tile.height = keepRows < 0 ? height - keepFrom : keepRows;
+    tile.stride = tile.width;
+    tile.pixels.assign ((size_t) tile.width * (size_t) tile.height * 2, 0);
+
+    const auto transform = juce::AffineTransform::scale (scale).translated ((float) margin + (float) key.stepX / barSteps,
+                                                                            (float) (margin - keepFrom) + (float) stepY / barSteps);
+    juce::Image image (juce::Image::SingleChannel, tile.width, tile.height, false, juce::SoftwareImageType());
+    renderCoverage (image, PianoRollWidget::barPath (local, nowAtTop), transform);
+    copyPlane (image, tile.pixels.data());
+
+    if ((key.flags & 4) != 0)
+    {
+        renderCoverage (image, PianoRollWidget::borderPath (local, nowAtTop), transform);
+        copyPlane (image, tile.pixels.data() + (size_t) tile.width * (size_t) tile.height);
+    }
+
+    // Each row's longest run of pixels wholly inside the bar and clear of its border.
+    tile.solidRuns.assign ((size_t) tile.height, { 0, 0 });
+
+    for (int y = 0; y < tile.height; ++y)
+    {
+        const auto* covered = tile.pixels.data() + (size_t) y * (size_t) tile.width;
+        const auto* outlined = covered + (size_t) tile.width * (size_t) tile.height;
+        auto& best = tile.solidRuns[(size_t) y];
+
+        for (int x = 0; x < tile.width;)
+        {
+            auto end = x;
+
+            while (end < tile.width && covered[end] == 255 && outlined[end] == 0)
+                ++end;
+
+            if (end - x > best.second - best.first)
+                best = { x, end };
+
+            x = end + 1;
+        }
+    }
+
+    bytes += tile.pixels.size();
+}
+
+const PianoRollTiles::Tile& PianoRollTiles::barTile (const Shape& shape, const Key& base, float scale, const NoteBar& bar, bool nowAtTop)
+{
+    auto made = false;
+
+    if (! shape.split)
+    {
+        auto key = base;
+        key.kind = Key::Kind::bar;
+        key.length = shape.length;
+        key.stepY = shape.place.stepY;
+        auto& tile = use (bars, key, made);
+
+        if (made)
+            renderBar (tile, key, shape.length, shape.place.stepY, scale, bar, nowAtTop, shape.margin, 0, -1);
+
+        return tile;
+    }
+
+    // Each end from a bar long enough to have a middle row below it (the top end) or above it
+    // (the bottom end), placed as the bar's own edge.
+    const auto ends = shape.ends;
+    const auto longEnough = (juce::int64) (2 * ends + 4) * barSteps;
+
+    auto topKey = base;
+    topKey.kind = Key::Kind::barTop;
+    topKey.stepY = shape.place.stepY;
+    auto& top = use (bars, topKey, made);
+
+    if (made)
+        renderBar (top, topKey, longEnough, shape.place.stepY, scale, bar, nowAtTop, shape.margin, 0, ends + 1);
+
+    auto bottomKey = base;
+    bottomKey.kind = Key::Kind::barBottom;
+    bottomKey.stepY = shape.bottomStep;
+    auto& bottom = use (bars, bottomKey, made);
+
+    if (made)
+    {
+        const auto length = longEnough + shape.bottomStep;
+        const auto height = spanPixels (0, barSteps, length, barSteps) + 2 * shape.margin;
+        renderBar (bottom, bottomKey, length, 0, scale, bar, nowAtTop, shape.margin, height - ends, ends);
+    }
+
+    assemble (assembledBar, top, bottom, shape.height, ends, 2);
+    return assembledBar;
+}
+
 void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& bar, bool nowAtTop, bool border)
 {
     const auto scale = target.getScale();
@@ -386,72 +585,22 @@ void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& ba
     if (! physical.isFinite())
         return;
 
-    const auto p = place (physical.getPosition(), barSteps);
-    const auto flags = (bar.active ? 1 : 0) | (nowAtTop ? 2 : 0) | (border ? 4 : 0);
-    const Key key { quantise (physical.getWidth(), barSteps), quantise (physical.getHeight(), barSteps),
-                    quantise (bar.corner * scale, barSteps), p.stepX, p.stepY, flags, bitsOf (scale), 0, 0, 0 };
-    auto made = false;
-    auto& tile = use (bars, key, made);
+    // The border reaches half a logical pixel out. A sounding bar touches the now line, where
+    // it grows or shrinks from frame to frame: its ends are kept apart.
+    const auto shape = shapeOf (physical, bar.corner * scale, barSteps, (int) std::ceil (scale) + 1, bar.active);
 
-    if (made)
-    {
-        // The border reaches half a logical pixel out.
-        tile.margin = (int) std::ceil (scale) + 1;
-        const auto unit = 1.0f / ((float) barSteps * scale);
-        auto local = bar;
-        local.x = 0.0f;
-        local.y = 0.0f;
-        local.width = (float) key[0] * unit;
-        local.length = (float) key[1] * unit;
-        local.corner = (float) key[2] * unit;
-
-        tile.width = spanPixels (p.stepX, barSteps, key[0], barSteps) + 2 * tile.margin;
-        tile.height = spanPixels (p.stepY, barSteps, key[1], barSteps) + 2 * tile.margin;
-        tile.stride = tile.width;
-        tile.pixels.assign ((size_t) tile.width * (size_t) tile.height * 2, 0);
-
-        const auto transform = juce::AffineTransform::scale (scale).translated ((float) tile.margin + (float) p.stepX / barSteps,
-                                                                                (float) tile.margin + (float) p.stepY / barSteps);
-        juce::Image image (juce::Image::SingleChannel, tile.width, tile.height, false, juce::SoftwareImageType());
-        renderCoverage (image, PianoRollWidget::barPath (local, nowAtTop), transform);
-        copyPlane (image, tile.pixels.data());
-
-        if (border)
-        {
-            renderCoverage (image, PianoRollWidget::borderPath (local, nowAtTop), transform);
-            copyPlane (image, tile.pixels.data() + (size_t) tile.width * (size_t) tile.height);
-        }
-
-        // Each row's longest run of pixels wholly inside the bar and clear of its border.
-        tile.solidRuns.assign ((size_t) tile.height, { 0, 0 });
-
-        for (int y = 0; y < tile.height; ++y)
-        {
-            const auto* covered = tile.pixels.data() + (size_t) y * (size_t) tile.width;
-            const auto* outlined = covered + (size_t) tile.width * (size_t) tile.height;
-            auto& best = tile.solidRuns[(size_t) y];
-
-            for (int x = 0; x < tile.width;)
-            {
-                auto end = x;
-
-                while (end < tile.width && covered[end] == 255 && outlined[end] == 0)
-                    ++end;
-
-                if (end - x > best.second - best.first)
-                    best = { x, end };
-
-                x = end + 1;
-            }
-        }
-
-        bytes += tile.pixels.size();
-    }
+    Key base;
+    base.width = shape.width;
+    base.corner = shape.corner;
+    base.stepX = shape.place.stepX;
+    base.flags = (bar.active ? 1 : 0) | (nowAtTop ? 2 : 0) | (border ? 4 : 0);
+    base.scale = bitsOf (scale);
+    const auto& tile = barTile (shape, base, scale, bar, nowAtTop);
 
     // The bar and then its border, each as the framework fills a shape of that coverage.
     const auto fill = juce::Colour (bar.colour).getPixelARGB().getInARGBMaskOrder();
     const auto edge = PianoRollWidget::borderColourFor (bar).getPixelARGB().getInARGBMaskOrder();
-    const juce::Rectangle<int> area (p.x - tile.margin, p.y - tile.margin, tile.width, tile.height);
+    const juce::Rectangle<int> area (shape.place.x - tile.margin, shape.place.y - tile.margin, tile.width, tile.height);
     const auto plane = (size_t) tile.width * (size_t) tile.height;
 
     target.visitRows (area, target.getClip(), [&] (juce::uint8* pixels, int x, int y, int count, int pixelStride)
@@ -469,25 +618,126 @@ void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& ba
     });
 }
 
-void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::vector<NoteBar>& barList,
-                                    const std::vector<size_t>& group, float radius, int layers, juce::Colour colour,
-                                    const std::vector<juce::Rectangle<int>>& excluded)
+//==============================================================================
+void PianoRollTiles::renderGlow (Tile& tile, const Key& key, juce::int64 length, int stepY, float scale, float radius, int margin,
+                                 int keepFrom, int keepRows)
 {
-    if (group.empty() || layers <= 0 || colour.getAlpha() == 0)
-        return;
+    const auto unit = 1.0f / ((float) barSteps * scale);
+    const auto w = (float) key.width * unit, l = (float) length * unit, corner = (float) key.corner * unit;
+    const auto layers = key.layers;
 
-    const auto scale = target.getScale();
+    const auto height = spanPixels (stepY, glowSteps, length, barSteps) + 2 * margin;
+    tile.margin = margin;
+    tile.width = spanPixels (key.stepX, glowSteps, key.width, barSteps) + 2 * margin;
+    tile.height = keepRows < 0 ? height - keepFrom : keepRows;
+    tile.stride = tile.width * 4;
+    const auto plane = (size_t) tile.width * (size_t) tile.height;
+    tile.pixels.assign (plane * 4, 0);
+    auto* cells = reinterpret_cast<juce::uint32*> (tile.pixels.data());
 
-    struct Placed
+    const auto transform = juce::AffineTransform::scale (scale).translated ((float) margin + (float) key.stepX / glowSteps,
+                                                                            (float) (margin - keepFrom) + (float) stepY / glowSteps);
+    juce::Image image (juce::Image::SingleChannel, tile.width, tile.height, false, juce::SoftwareImageType());
+    std::vector<juce::uint8> coverage (plane);
+
+    // Widest layer first, as they are painted: a pixel lies wholly inside the wider layers,
+    // partly inside the next one or two and outside the rest.
+    for (auto layer = layers; layer >= 1; --layer)
     {
-        const Tile* tile = nullptr;
-        juce::Rectangle<int> area;
-        juce::Rectangle<int> hidden;    // covered by the bar's own opaque fill
-        size_t cluster = 0;
-    };
+        const auto t = (float) layer * radius / (float) layers;
+        juce::Path path;
+        path.addRoundedRectangle (-t, -t, std::max (w + 2.0f * t, 0.0f), std::max (l + 2.0f * t, 0.0f), corner + t);
+        renderCoverage (image, path, transform);
+        copyPlane (image, coverage.data());
 
-    std::vector<Placed> placed;
-    placed.reserve (group.size());
+        for (size_t i = 0; i < plane; ++i)
+        {
+            const auto c = (juce::uint32) coverage[i];
+            auto& cell = cells[i];
+
+            if (c == 255 && (cell & 0xFF00u) == 0)
+                cell += 0x10000u;
+            else if (c != 0 && (cell & 0xFF00u) == 0)
+                cell |= c << 8;
+            else if (c != 0 && (cell & 0xFFu) == 0)
+                cell |= c;
+        }
+    }
+
+    tile.sameAsAbove.assign ((size_t) tile.height, false);
+
+    for (int y = 1; y < tile.height; ++y)
+        tile.sameAsAbove[(size_t) y] = std::memcmp (cells + (size_t) y * (size_t) tile.width, cells + (size_t) (y - 1) * (size_t) tile.width,
+                                                    (size_t) tile.width * 4) == 0;
+
+    bytes += tile.pixels.size();
+}
+
+const PianoRollTiles::Tile& PianoRollTiles::glowTile (const Shape& shape, const Key& base, float scale, float radius, size_t slot)
+{
+    auto made = false;
+
+    if (! shape.split)
+    {
+        auto key = base;
+        key.kind = Key::Kind::glow;
+        key.length = shape.length;
+        key.stepY = shape.place.stepY;
+        auto& tile = use (glows, key, made);
+
+        if (made)
+            renderGlow (tile, key, shape.length, shape.place.stepY, scale, radius, shape.margin, 0, -1);
+
+        return tile;
+    }
+
+    const auto ends = shape.ends;
+    const auto longEnough = (juce::int64) (2 * ends + 4) * barSteps;
+
+    auto topKey = base;
+    topKey.kind = Key::Kind::glowTop;
+    topKey.stepY = shape.place.stepY;
+    auto& top = use (glows, topKey, made);
+
+    if (made)
+        renderGlow (top, topKey, longEnough, shape.place.stepY, scale, radius, shape.margin, 0, ends + 1);
+
+    auto bottomKey = base;
+    bottomKey.kind = Key::Kind::glowBottom;
+    bottomKey.stepY = shape.bottomStep;
+    auto& bottom = use (glows, bottomKey, made);
+
+    if (made)
+    {
+        const auto length = longEnough + (juce::int64) shape.bottomStep * (barSteps / glowSteps);
+        const auto height = spanPixels (0, glowSteps, length, barSteps) + 2 * shape.margin;
+        renderGlow (bottom, bottomKey, length, 0, scale, radius, shape.margin, height - ends, ends);
+    }
+
+    if (assembledGlows.size() <= slot)
+        assembledGlows.resize (slot + 1);
+
+    assemble (assembledGlows[slot], top, bottom, shape.height, ends, 1);
+    return assembledGlows[slot];
+}
+
+void PianoRollTiles::placeGlowTiles (const DirectPixelTarget& target, const std::vector<NoteBar>& barList, const std::vector<size_t>& group,
+                                     float radius, int layers)
+{
+    const auto scale = target.getScale();
+    placed.clear();
+
+    // The assembled tiles live in a list that must not move while placed points into it.
+    size_t assembled = 0;
+
+    for (const auto index : group)
+        if (barList[index].active)
+            ++assembled;
+
+    if (assembledGlows.size() < assembled)
+        assembledGlows.resize (assembled);
+
+    assembled = 0;
 
     for (const auto index : group)
     {
@@ -497,64 +747,16 @@ void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::
         if (! physical.isFinite())
             continue;
 
-        const auto p = place (physical.getPosition(), glowSteps);
-        const Key key { quantise (physical.getWidth(), barSteps), quantise (physical.getHeight(), barSteps),
-                        quantise (bar.corner * scale, barSteps), p.stepX, p.stepY, bitsOf (radius * scale), layers,
-                        bitsOf (scale), 1, 0 };
-        auto made = false;
-        auto& tile = use (glows, key, made);
+        const auto shape = shapeOf (physical, bar.corner * scale, glowSteps, (int) std::ceil (radius * scale) + 2, bar.active);
 
-        if (made)
-        {
-            tile.margin = (int) std::ceil (radius * scale) + 2;
-            const auto unit = 1.0f / ((float) barSteps * scale);
-            const auto w = (float) key[0] * unit, l = (float) key[1] * unit, corner = (float) key[2] * unit;
-
-            tile.width = spanPixels (p.stepX, glowSteps, key[0], barSteps) + 2 * tile.margin;
-            tile.height = spanPixels (p.stepY, glowSteps, key[1], barSteps) + 2 * tile.margin;
-            tile.stride = tile.width * 4;
-            const auto plane = (size_t) tile.width * (size_t) tile.height;
-            tile.pixels.assign (plane * 4, 0);
-            auto* cells = reinterpret_cast<juce::uint32*> (tile.pixels.data());
-
-            const auto transform = juce::AffineTransform::scale (scale).translated ((float) tile.margin + (float) p.stepX / glowSteps,
-                                                                                    (float) tile.margin + (float) p.stepY / glowSteps);
-            juce::Image image (juce::Image::SingleChannel, tile.width, tile.height, false, juce::SoftwareImageType());
-            std::vector<juce::uint8> coverage (plane);
-
-            // Widest layer first, as they are painted: a pixel lies wholly inside the wider
-            // layers, partly inside the next one or two and outside the rest.
-            for (auto layer = layers; layer >= 1; --layer)
-            {
-                const auto t = (float) layer * radius / (float) layers;
-                juce::Path path;
-                path.addRoundedRectangle (-t, -t, std::max (w + 2.0f * t, 0.0f), std::max (l + 2.0f * t, 0.0f), corner + t);
-                renderCoverage (image, path, transform);
-                copyPlane (image, coverage.data());
-
-                for (size_t i = 0; i < plane; ++i)
-                {
-                    const auto c = (juce::uint32) coverage[i];
-                    auto& cell = cells[i];
-
-                    if (c == 255 && (cell & 0xFF00u) == 0)
-                        cell += 0x10000u;
-                    else if (c != 0 && (cell & 0xFF00u) == 0)
-                        cell |= c << 8;
-                    else if (c != 0 && (cell & 0xFFu) == 0)
-                        cell |= c;
-                }
-            }
-
-            tile.sameAsAbove.assign ((size_t) tile.height, false);
-
-            for (int y = 1; y < tile.height; ++y)
-                tile.sameAsAbove[(size_t) y] = std::memcmp (cells + (size_t) y * (size_t) tile.width,
-                                                            cells + (size_t) (y - 1) * (size_t) tile.width,
-                                                            (size_t) tile.width * 4) == 0;
-
-            bytes += tile.pixels.size();
-        }
+        Key base;
+        base.width = shape.width;
+        base.corner = shape.corner;
+        base.stepX = shape.place.stepX;
+        base.scale = bitsOf (scale);
+        base.radius = bitsOf (radius * scale);
+        base.layers = layers;
+        const auto& tile = glowTile (shape, base, scale, radius, shape.split ? assembled++ : 0);
 
         juce::Rectangle<int> hidden;
 
@@ -565,23 +767,138 @@ void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::
             hidden = { left, top, (int) std::floor (physical.getRight()) - left, (int) std::floor (physical.getBottom() - inset) - top };
         }
 
-        placed.push_back ({ &tile, { p.x - tile.margin, p.y - tile.margin, tile.width, tile.height }, hidden, placed.size() });
+        placed.push_back ({ &tile, { shape.place.x - tile.margin, shape.place.y - tile.margin, tile.width, tile.height }, hidden, placed.size() });
     }
+}
 
+size_t PianoRollTiles::clusterOf (size_t i)
+{
+    while (placed[i].cluster != i)
+        i = placed[i].cluster = placed[placed[i].cluster].cluster;
+
+    return i;
+}
+
+void PianoRollTiles::clusterTouchingGlows()
+{
     // The layers of bars whose glows meet form one outline each: they merge (the stronger
     // coverage wins) instead of adding up.
-    const auto root = [&placed] (size_t i)
-    {
-        while (placed[i].cluster != i)
-            i = placed[i].cluster = placed[placed[i].cluster].cluster;
-
-        return i;
-    };
-
     for (size_t i = 0; i < placed.size(); ++i)
         for (size_t j = i + 1; j < placed.size(); ++j)
             if (placed[i].area.intersects (placed[j].area))
-                placed[root (j)].cluster = root (i);
+                placed[clusterOf (j)].cluster = clusterOf (i);
+}
+
+void PianoRollTiles::blendGlowCells (const DirectPixelTarget& target, const juce::RectangleList<int>& clip, const std::vector<juce::uint8>& table,
+                                     int layers, juce::uint32* cells, int stride, juce::Point<int> origin, const Placed& glow, bool consume,
+                                     const std::vector<bool>* sameAsAbove)
+{
+    // cells cover origin's area; consume: each cell is blended once, then cleared. Beside a bar
+    // the cells of a row are those of the row above, and so, as a rule, are the pixels under
+    // them (the panel, the guides): such a row is the row above's result, copied.
+    auto previousY = std::numeric_limits<int>::min(), previousX = 0, previousCount = 0;
+    auto previousHidden = false;
+    const juce::uint8* previousResult = nullptr;
+    const auto& hidden = glow.hidden;
+
+    target.visitRows (glow.area, clip, [&] (juce::uint8* pixels, int x, int y, int count, int pixelStride)
+    {
+        auto* row = cells + (size_t) (y - origin.y) * (size_t) stride + (size_t) (x - origin.x);
+        const auto inHidden = y >= hidden.getY() && y < hidden.getBottom();
+        const auto rowBytes = (size_t) count * (size_t) pixelStride;
+        const auto repeated = sameAsAbove != nullptr && y == previousY + 1 && x == previousX && count == previousCount
+                              && inHidden == previousHidden && (*sameAsAbove)[(size_t) (y - origin.y)]
+                              && std::memcmp (pixels, rowInput.data(), rowBytes) == 0;
+
+        previousY = y;
+        previousX = x;
+        previousCount = count;
+        previousHidden = inHidden;
+
+        if (repeated)
+        {
+            std::memcpy (pixels, previousResult, rowBytes);
+            previousResult = pixels;
+            return;
+        }
+
+        previousResult = pixels;
+
+        if (sameAsAbove != nullptr)
+            rowInput.assign (pixels, pixels + rowBytes);
+
+        const auto skipFrom = inHidden ? std::max (hidden.getX() - x, 0) : count;
+        const auto skipTo = inHidden ? std::min (hidden.getRight() - x, count) : count;
+
+        if (pixelStride == 4)
+            blendGlowRow<4> (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
+        else
+            blendGlowRow<3> (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
+    });
+}
+
+void PianoRollTiles::blendCluster (const DirectPixelTarget& target, const juce::RectangleList<int>& clip, const std::vector<juce::uint8>& table,
+                                   int layers, size_t root)
+{
+    // The members of a cluster may have lower indices than its root.
+    auto bounds = placed[root].area;
+    auto members = 0;
+
+    for (size_t j = 0; j < placed.size(); ++j)
+    {
+        if (clusterOf (j) == root)
+        {
+            bounds = bounds.getUnion (placed[j].area);
+            ++members;
+        }
+    }
+
+    if (members == 1)
+    {
+        const auto& tile = *placed[root].tile;
+        blendGlowCells (target, clip, table, layers, reinterpret_cast<juce::uint32*> (const_cast<juce::uint8*> (tile.pixels.data())),
+                        tile.width, placed[root].area.getPosition(), placed[root], false, &tile.sameAsAbove);
+        return;
+    }
+
+    scratch.assign ((size_t) bounds.getWidth() * (size_t) bounds.getHeight(), 0);
+
+    for (size_t j = 0; j < placed.size(); ++j)
+    {
+        if (clusterOf (j) != root)
+            continue;
+
+        const auto& tile = *placed[j].tile;
+        const auto& area = placed[j].area;
+        const auto* cells = reinterpret_cast<const juce::uint32*> (tile.pixels.data());
+
+        // Cells order as (whole layers, first, second): the one further in wins.
+        for (int y = 0; y < tile.height; ++y)
+        {
+            const auto* in = cells + (size_t) y * (size_t) tile.width;
+            auto* out = scratch.data() + (size_t) (area.getY() - bounds.getY() + y) * (size_t) bounds.getWidth()
+                                       + (size_t) (area.getX() - bounds.getX());
+
+            for (int x = 0; x < tile.width; ++x)
+                out[x] = std::max (out[x], in[x]);
+        }
+    }
+
+    // Only the members' own areas, which in a chain of bars are much less than their bounds.
+    for (size_t j = 0; j < placed.size(); ++j)
+        if (clusterOf (j) == root)
+            blendGlowCells (target, clip, table, layers, scratch.data(), bounds.getWidth(), bounds.getPosition(), placed[j], true, nullptr);
+}
+
+void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::vector<NoteBar>& barList,
+                                    const std::vector<size_t>& group, float radius, int layers, juce::Colour colour,
+                                    const std::vector<juce::Rectangle<int>>& excluded)
+{
+    if (group.empty() || layers <= 0 || colour.getAlpha() == 0)
+        return;
+
+    placeGlowTiles (target, barList, group, radius, layers);
+    clusterTouchingGlows();
 
     // The whole pixels inside each part, as the renderer excludes a rectangle from its clip.
     auto clip = target.getClip();
@@ -595,108 +912,10 @@ void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::
 
     const auto& table = layerTable (colour.getPixelARGB(), layers);
 
-    // cells cover origin's area; consume: each cell is blended once, then cleared. Beside a bar
-    // the cells of a row are those of the row above, and so, as a rule, are the pixels under
-    // them (the panel, the guides): such a row is the row above's result, copied.
-    const auto blendLayers = [&] (juce::uint32* cells, int stride, juce::Point<int> origin, juce::Rectangle<int> area,
-                                  juce::Rectangle<int> hidden, bool consume, const std::vector<bool>* sameAsAbove)
-    {
-        auto previousY = std::numeric_limits<int>::min(), previousX = 0, previousCount = 0;
-        auto previousHidden = false;
-        const juce::uint8* previousResult = nullptr;
-
-        target.visitRows (area, clip, [&] (juce::uint8* pixels, int x, int y, int count, int pixelStride)
-        {
-            auto* row = cells + (size_t) (y - origin.y) * (size_t) stride + (size_t) (x - origin.x);
-            const auto inHidden = y >= hidden.getY() && y < hidden.getBottom();
-            const auto rowBytes = (size_t) count * (size_t) pixelStride;
-            const auto repeated = sameAsAbove != nullptr && y == previousY + 1 && x == previousX && count == previousCount
-                                  && inHidden == previousHidden && (*sameAsAbove)[(size_t) (y - origin.y)]
-                                  && std::memcmp (pixels, rowInput.data(), rowBytes) == 0;
-
-            previousY = y;
-            previousX = x;
-            previousCount = count;
-            previousHidden = inHidden;
-
-            if (repeated)
-            {
-                std::memcpy (pixels, previousResult, rowBytes);
-                previousResult = pixels;
-                return;
-            }
-
-            previousResult = pixels;
-
-            if (sameAsAbove != nullptr)
-                rowInput.assign (pixels, pixels + rowBytes);
-
-            const auto skipFrom = inHidden ? std::max (hidden.getX() - x, 0) : count;
-            const auto skipTo = inHidden ? std::min (hidden.getRight() - x, count) : count;
-
-            if (pixelStride == 4)
-                blendGlowRow<4> (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
-            else
-                blendGlowRow<3> (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
-        });
-    };
-
     for (size_t i = 0; i < placed.size(); ++i)
-    {
-        if (root (i) != i)
-            continue;
-
-        // The members of a cluster may have lower indices than its root.
-        auto bounds = placed[i].area;
-        auto members = 0;
-
-        for (size_t j = 0; j < placed.size(); ++j)
-        {
-            if (root (j) == i)
-            {
-                bounds = bounds.getUnion (placed[j].area);
-                ++members;
-            }
-        }
-
-        if (members == 1)
-        {
-            const auto& tile = *placed[i].tile;
-            blendLayers (reinterpret_cast<juce::uint32*> (const_cast<juce::uint8*> (tile.pixels.data())), tile.width,
-                         placed[i].area.getPosition(), placed[i].area, placed[i].hidden, false, &tile.sameAsAbove);
-            continue;
-        }
-
-        scratch.assign ((size_t) bounds.getWidth() * (size_t) bounds.getHeight(), 0);
-
-        for (size_t j = 0; j < placed.size(); ++j)
-        {
-            if (root (j) != i)
-                continue;
-
-            const auto& tile = *placed[j].tile;
-            const auto& area = placed[j].area;
-            const auto* cells = reinterpret_cast<const juce::uint32*> (tile.pixels.data());
-
-            // Cells order as (whole layers, first, second): the one further in wins.
-            for (int y = 0; y < tile.height; ++y)
-            {
-                const auto* in = cells + (size_t) y * (size_t) tile.width;
-                auto* out = scratch.data() + (size_t) (area.getY() - bounds.getY() + y) * (size_t) bounds.getWidth()
-                                           + (size_t) (area.getX() - bounds.getX());
-
-                for (int x = 0; x < tile.width; ++x)
-                    out[x] = std::max (out[x], in[x]);
-            }
-        }
-
-        // Only the members' own areas, which in a chain of bars are much less than their bounds.
-        for (size_t j = 0; j < placed.size(); ++j)
-            if (root (j) == i)
-                blendLayers (scratch.data(), bounds.getWidth(), bounds.getPosition(), placed[j].area, placed[j].hidden, true, nullptr);
-    }
+        if (clusterOf (i) == i)
+            blendCluster (target, clip, table, layers, i);
 }
-
 void PianoRollTiles::endFrame()
 {
     ++frame;

@@ -4,7 +4,6 @@
 
 #include <JuceHeader.h>
 
-#include <array>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,9 +14,10 @@ class DirectPixelTarget;
     background panel, each bar with its border, and the glow coverage of each bar shape. A bar or
     glow of a size, corner and position within its pixel seen before is blended from its cache
     instead of rasterising its paths again; bars of the same shape share one glow coverage, tinted
-    by each group's colour. Keys hold everything a picture depends on, so a new size, scale, colour
-    or look makes a new picture by itself; pictures unused for a while are dropped. Message thread
-    only. */
+    by each group's colour. A long bar is kept as its two ends and one row of its middle, which
+    every other row repeats, so a held note that grows every frame finds its ends drawn already.
+    Keys hold everything a picture depends on, so a new size, scale, colour or look makes a new
+    picture by itself; pictures unused for a while are dropped. Message thread only. */
 class PianoRollTiles final
 {
 public:
@@ -45,7 +45,25 @@ public:
     int getRenderCount() const noexcept     { return renderCount; }
 
 private:
-    using Key = std::array<juce::int64, 10>;
+    /** What a picture is drawn from. A long shape's two ends are pictures of their own: the top
+        one is placed by the shape's top edge, the bottom one by its bottom edge, and neither
+        depends on the length. */
+    struct Key
+    {
+        enum class Kind : int { panel, bar, barTop, barBottom, glow, glowTop, glowBottom };
+
+        Kind kind = Kind::panel;
+        juce::int64 width = 0, length = 0;  // physical, in 1/256 pixel; no length for an end
+        juce::int64 corner = 0;             // physical corner radius in 1/256 pixel (the panel's: its logical size's bits)
+        int stepX = 0, stepY = 0;           // where the left edge, and the top (or a bottom end's bottom) edge, fall within a pixel
+        juce::uint32 colour = 0;            // the panel's, ARGB
+        int flags = 0;                      // a bar's: sounding, now line at the top, border
+        juce::uint32 scale = 0;             // the display scale's bits
+        juce::uint32 radius = 0;            // a glow's physical radius, bits
+        int layers = 0;                     // a glow's
+
+        bool operator== (const Key&) const noexcept = default;
+    };
 
     struct KeyHash
     {
@@ -74,8 +92,59 @@ private:
         int stepX = 0, stepY = 0;   // the fraction in 1/steps of a pixel
     };
 
+    /** A bar or glow shape as its pictures need it: placed, sized and cornered in physical
+        pixels, and how tall its picture is. */
+    struct Shape
+    {
+        Placement place;
+        juce::int64 width = 0, length = 0, corner = 0;  // 1/256 pixel
+        int margin = 0, height = 0, ends = 0;           // picture rows: margin, all, and the rows each end keeps
+        bool split = false;                             // kept as two ends and a middle row
+        int bottomStep = 0;                             // split: where the bottom edge falls within its pixel
+    };
+
     static Placement place (juce::Point<float> physical, int steps) noexcept;
     static void renderCoverage (juce::Image& image, const juce::Path& path, const juce::AffineTransform& transform);
+
+    /** lengthVaries: the shape's length changes from paint to paint (a sounding bar on the now
+        line), so a long one is kept as its ends. */
+    static Shape shapeOf (juce::Rectangle<float> physical, float corner, int steps, int margin, bool lengthVaries) noexcept;
+
+    // Bars: a whole picture, or each end drawn from a long enough bar of the same look and
+    // assembled with its middle row repeated. A picture keeps the rows from keepFrom on
+    // (keepRows of them, or all for -1) of the bar of the key's width, corner and look.
+    const Tile& barTile (const Shape& shape, const Key& base, float scale, const NoteBar& bar, bool nowAtTop);
+    void renderBar (Tile&, const Key&, juce::int64 length, int stepY, float scale, const NoteBar& look, bool nowAtTop,
+                    int margin, int keepFrom, int keepRows);
+
+    // Glows: the same, with a cell of layer counts a pixel; slot names the assembled picture of
+    // a long bar among the group's.
+    const Tile& glowTile (const Shape& shape, const Key& base, float scale, float radius, size_t slot);
+    void renderGlow (Tile&, const Key&, juce::int64 length, int stepY, float scale, float radius, int margin, int keepFrom, int keepRows);
+
+    /** A picture of a long shape from its two ends: the top end's rows, its last row (one of the
+        middle) again down to the bottom end, and the bottom end's rows. */
+    static void assemble (Tile& out, const Tile& top, const Tile& bottom, int height, int ends, int planes);
+
+    // The glow group's steps: each bar's tile placed, the bars whose glows meet gathered into
+    // clusters, and each cluster blended, its tiles merged where there are several.
+    struct Placed
+    {
+        const Tile* tile = nullptr;
+        juce::Rectangle<int> area;
+        juce::Rectangle<int> hidden;    // covered by the bar's own opaque fill
+        size_t cluster = 0;
+    };
+
+    void placeGlowTiles (const DirectPixelTarget&, const std::vector<NoteBar>& bars, const std::vector<size_t>& group, float radius,
+                         int layers);
+    size_t clusterOf (size_t index);
+    void clusterTouchingGlows();
+    void blendGlowCells (const DirectPixelTarget&, const juce::RectangleList<int>& clip, const std::vector<juce::uint8>& table, int layers,
+                         juce::uint32* cells, int stride, juce::Point<int> origin, const Placed& placed, bool consume,
+                         const std::vector<bool>* sameAsAbove);
+    void blendCluster (const DirectPixelTarget&, const juce::RectangleList<int>& clip, const std::vector<juce::uint8>& table, int layers,
+                       size_t root);
 
     /** For a layer colour and count: each channel's value after 0..layers whole layers, as the
         framework blends them one by one, by the value before (1024 bytes a count), followed by
@@ -87,7 +156,10 @@ private:
     TileMap bars, glows;
     std::unordered_map<juce::uint64, std::vector<juce::uint8>> layerTables;
     Tile panel;
-    Key panelKey {};
+    Key panelKey;
+    Tile assembledBar;                      // the long bar drawn last, from its ends
+    std::vector<Tile> assembledGlows;       // the long bars' glows of the group drawn last, from their ends
+    std::vector<Placed> placed;             // the group's glows
     std::vector<juce::uint32> scratch;
     std::vector<juce::uint8> rowInput;      // a glow row's pixels before blending, to spot repeats
     juce::uint64 frame = 1;

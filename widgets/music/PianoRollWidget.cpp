@@ -178,6 +178,11 @@ bool PianoRollWidget::isNowAtTop() const noexcept
     return rollMode == 1 ? rollFallDir == 1 : rollDir == 0;
 }
 
+int PianoRollWidget::getPictureCount() const noexcept
+{
+    return tiles->getRenderCount();
+}
+
 void PianoRollWidget::chordChanged (const ChordSnapshot& snapshot)
 {
     if (rollMode == 1)

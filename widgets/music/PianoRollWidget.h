@@ -167,6 +167,9 @@ public:
     double getLastShownPosition() const noexcept                { return lastShownPosition; }
 
     /** Whether the current paint puts the now line at the top. */
+    /** How many pictures of bars, glows and the panel have been made so far (not reused). */
+    int getPictureCount() const noexcept;
+
     bool isNowAtTop() const noexcept;
 
     static constexpr int maxTrailNotes = 512;

@@ -1,8 +1,8 @@
 #include "widgets/music/PianoRollWidget.h"
 
 #include "ui/ColourMaps.h"
-#include "ui/DirectPixelTarget.h"
-#include "ui/GlowHalo.h"
+#include "ui/render/DirectPixelTarget.h"
+#include "ui/glow/GlowHalo.h"
 #include "ui/ThemePalette.h"
 #include "widgets/music/KeyboardRules.h"
 #include "widgets/music/KeyboardWidget.h"

@@ -231,9 +231,20 @@ TEST_F (WaveformWidgetTest, SettingsRoundTripClearTheHistory)
 
 namespace
 {
+    /** The component painted whole at a display scale, at a place in its window. */
+    juce::Image renderAt (juce::Component& component, float scale, juce::Point<int> place)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (component.getWidth() + 2 * place.x) * scale),
+                           juce::roundToInt ((float) (component.getHeight() + 2 * place.y) * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::translation (place.toFloat()).scaled (scale));
+        component.paintEntireComponent (g, false);
+        return image;
+    }
+
     /** A second waveform showing the same history and settings, painted for the first time, so
         that its glow is blurred whole. */
-    juce::Image renderAfresh (const WaveformWidget& shown)
+    juce::Image renderAfresh (const WaveformWidget& shown, float scale = 1.0f, juce::Point<int> place = {})
     {
         WaveformWidget fresh { nullptr };
         fresh.setSize (shown.getWidth(), shown.getHeight());
@@ -246,7 +257,7 @@ namespace
         fresh.writePos = shown.writePos;
         fresh.lane1 = shown.lane1;
         fresh.lane2 = shown.lane2;
-        return renderComponent (fresh);
+        return renderAt (fresh, scale, place);
     }
 
     /** A chord whose loudness swells, so the envelopes differ from column to column. */
@@ -265,11 +276,14 @@ namespace
 
 TEST_F (WaveformWidgetTest, AGlowKeptWhileScrollingMatchesOneBlurredWhole)
 {
-    struct Case { float speed; int source2; int colorMode; };
+    // At whole display scales the columns move by whole pixels, at any place in the window; at
+    // 150 % by whole pixels every other column.
+    struct Case { float speed; int source2; int colorMode; float scale; juce::Point<int> place; };
 
-    for (const auto& c : { Case { 1.0f, 0, 1 }, Case { 4.0f, 2, 4 }, Case { 2.0f, 3, 0 } })
+    for (const auto& c : { Case { 1.0f, 0, 1, 1.0f, {} }, Case { 4.0f, 2, 4, 1.0f, {} }, Case { 2.0f, 3, 0, 1.0f, {} },
+                           Case { 2.0f, 2, 1, 2.0f, { 7, 5 } }, Case { 1.0f, 0, 4, 1.5f, { 7, 5 } } })
     {
-        SCOPED_TRACE (c.colorMode);
+        SCOPED_TRACE (juce::String (c.colorMode) + " at " + juce::String (c.scale));
         AnalysisTap feed;
         feed.setSampleRate (48000.0);
         WaveformWidget shown { &feed };
@@ -283,11 +297,11 @@ TEST_F (WaveformWidgetTest, AGlowKeptWhileScrollingMatchesOneBlurredWhole)
         {
             feedTap (feed, swellingChord(), 800);
             shown.tick();
-            renderComponent (shown);
+            renderAt (shown, c.scale, c.place);
         }
 
-        EXPECT_GT (shown.glow.getEndBlurs(), 50);
-        EXPECT_TRUE (samePixels (renderComponent (shown), renderAfresh (shown)));
+        EXPECT_GT (shown.glow.getEndBlurs(), c.scale == 1.5f ? 20 : 50);
+        EXPECT_TRUE (samePixels (renderAt (shown, c.scale, c.place), renderAfresh (shown, c.scale, c.place)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
+#include "support/HeapInUse.h"
 #include "support/PeerMouse.h"
 #include "support/RepaintCounter.h"
 
@@ -324,6 +325,39 @@ TEST_F (DrawnKeyboardTest, GlowGroupsByColourAndFade)
     EXPECT_EQ (keyboard.getWhiteGlowCacheSize(), 0u);
 }
 
+// Dragging the accent colour's picker while playing applies the theme at every step, and every
+// step lights the keys in a colour never seen before: the glows kept for them stay a bounded few.
+TEST_F (DrawnKeyboardTest, LightingThreeHundredColoursKeepsItsMemoryBounded)
+{
+    keyboard.setBounds (0, 0, 1200, 160);
+    keyboard.setAvailableRange (21, 108);
+    keyboard.setKeyWidth (23.0f);
+
+    for (auto n : { 48, 52, 55, 59, 61, 64, 66, 70 })
+        state.noteOn (1, n, 0.8f);
+
+    const auto lightIn = [this] (int step)
+    {
+        applyThemeSolid (0, juce::Colour::fromHSV ((float) step / 300.0f, 0.8f, 1.0f, 1.0f));
+        keyboard.refreshSnapshot();
+        render();
+    };
+
+    for (int step = 0; step < 20; ++step)
+        lightIn (step);
+
+    const auto before = tonefold::test::heapInUse();
+
+    for (int step = 20; step < 300; ++step)
+        lightIn (step);
+
+    const auto grown = (double) tonefold::test::heapInUse() - (double) before;
+
+    // Each colour's glow took about a third of a megabyte at this size while they were all kept.
+    EXPECT_LT (grown, 16.0 * 1024.0 * 1024.0);
+    EXPECT_LE (keyboard.getWhiteGlowCacheSize() + keyboard.getBlackGlowCacheSize(), 2u);
+}
+
 TEST_F (DrawnKeyboardTest, AKeptGlowFollowsEveryChangeOfColourAmountSizeAndChord)
 {
     struct Change
@@ -372,29 +406,50 @@ TEST_F (DrawnKeyboardTest, AKeptGlowFollowsEveryChangeOfColourAmountSizeAndChord
         return std::pair { count, worst };
     };
 
-    for (const auto& change : changes)
+    // On an ordinary display, and at 150 % and 200 % with the keyboard at an odd place (its
+    // corner on half a pixel at 150 %).
+    struct Way
     {
-        SCOPED_TRACE (change.what);
-        applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
-        appGlowAmount = 1.0f;
-        state.allNotesOff (0);
-        state.noteOn (1, 60, 0.8f);
-        state.noteOn (1, 64, 0.8f);
-        setUp (keyboard);
-        const auto before = render();
-        render();   // the glow from its kept image
+        float scale;
+        juce::Point<int> place;
+    };
 
-        change.apply (keyboard);
-        const auto kept = render();
+    for (const auto& way : { Way { 1.0f, {} }, Way { 1.5f, { 7, 5 } }, Way { 2.0f, { 7, 5 } } })
+    {
+        const auto show = [&way] (DrawnKeyboard& k)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (k.getWidth() + 2 * way.place.x) * way.scale),
+                               juce::roundToInt ((float) (k.getHeight() + 2 * way.place.y) * way.scale), true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::translation (way.place.toFloat()).scaled (way.scale));
+            k.paintEntireComponent (g, true);
+            return image;
+        };
 
-        // A keyboard that never drew before, under the same settings.
-        DrawnKeyboard fresh (state);
-        setUp (fresh);
-        change.apply (fresh);
-        const auto drawnAnew = fresh.createComponentSnapshot (fresh.getLocalBounds(), true, 1.0f);
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (juce::String (change.what) + " at " + juce::String (way.scale));
+            applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
+            appGlowAmount = 1.0f;
+            state.allNotesOff (0);
+            state.noteOn (1, 60, 0.8f);
+            state.noteOn (1, 64, 0.8f);
+            setUp (keyboard);
+            const auto before = show (keyboard);
+            show (keyboard);   // the glow from its kept image
 
-        EXPECT_GT (differing (before, kept).first, 200);
-        EXPECT_LE (differing (kept, drawnAnew).second, 2);
+            change.apply (keyboard);
+            const auto kept = show (keyboard);
+
+            // A keyboard that never drew before, under the same settings.
+            DrawnKeyboard fresh (state);
+            setUp (fresh);
+            change.apply (fresh);
+            const auto drawnAnew = show (fresh);
+
+            EXPECT_GT (differing (before, kept).first, 200);
+            EXPECT_LE (differing (kept, drawnAnew).second, 2);
+        }
     }
 
     applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));

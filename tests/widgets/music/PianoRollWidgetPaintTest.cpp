@@ -2,13 +2,14 @@
 
 #include "ui/ColourMaps.h"
 #include "ui/EmbeddedFonts.h"
-#include "ui/GlowHalo.h"
+#include "ui/glow/GlowHalo.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 #include "widgets/music/KeyboardRules.h"
 #include "widgets/music/KeyboardWidget.h"
 
 #include "PianoRollFixtures.h"
+#include "support/HeapInUse.h"
 
 #include <gtest/gtest.h>
 
@@ -431,19 +432,22 @@ TEST_F (PianoRollWidgetPaintTest, TheHintShowsOnlyInFallingModeWithoutAFile)
 namespace
 {
     /** The roll painted as a window or image shows it, and through a clip the roll cannot write
-        to directly, which the framework then draws on its own, at the given scale. */
-    juce::Image renderWays (PianoRollWidget& roll, bool direct, float scale)
+        to directly, which the framework then draws on its own, at the given scale and with the
+        roll at the given place in the window. */
+    juce::Image renderWays (PianoRollWidget& roll, bool direct, float scale, juce::Point<int> place = {})
     {
-        juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) roll.getWidth() * scale),
-                           (int) std::ceil ((float) roll.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) (roll.getWidth() + 2 * place.x) * scale),
+                           (int) std::ceil ((float) (roll.getHeight() + 2 * place.y) * scale), true, juce::SoftwareImageType());
         juce::Graphics g (image);
         g.fillAll (ThemePalette::canvasBackground);
-        g.addTransform (juce::AffineTransform::scale (scale));
+        g.addTransform (juce::AffineTransform::translation (place.toFloat()).scaled (scale));
 
+        // A clip of a path sends everything through the framework. It reaches past the picture,
+        // so that both ways draw the same pixels, bars running past the roll's edges included.
         if (! direct)
         {
             juce::Path whole;
-            whole.addRectangle (roll.getLocalBounds().expanded (4));
+            whole.addRectangle (roll.getLocalBounds().expanded (64));
             g.reduceClipRegion (whole);
         }
 
@@ -502,16 +506,19 @@ TEST_F (PianoRollWidgetPaintTest, CachedPicturesLookAsTheFrameworksOwnDrawing)
         const char* name;
         std::function<void (PianoRollWidget&)> style;
         float scale;
+        juce::Point<int> place;
     };
 
     const Case cases[] {
-        { "accent", [] (PianoRollWidget& r) { r.setColourMode (1); }, 1.0f },
-        { "rainbow", [] (PianoRollWidget& r) { r.setColourMode (0); }, 1.0f },
-        { "no glow", [] (PianoRollWidget& r) { r.setGlow (0, 1.0f); }, 1.0f },
-        { "fading, rising, round", [] (PianoRollWidget& r) { r.setFade (true); r.setFallDirection (1); r.setCorner (1.0f); }, 1.0f },
-        { "no border, square", [] (PianoRollWidget& r) { r.setBorder (false); r.setCorner (0.0f); }, 1.0f },
-        { "scaled", [] (PianoRollWidget& r) { r.setColourMode (3); }, 1.5f },
-        { "scaled twice", [] (PianoRollWidget& r) { r.setFade (true); }, 2.0f },
+        { "accent", [] (PianoRollWidget& r) { r.setColourMode (1); }, 1.0f, {} },
+        { "rainbow", [] (PianoRollWidget& r) { r.setColourMode (0); }, 1.0f, {} },
+        { "no glow", [] (PianoRollWidget& r) { r.setGlow (0, 1.0f); }, 1.0f, {} },
+        { "fading, rising, round", [] (PianoRollWidget& r) { r.setFade (true); r.setFallDirection (1); r.setCorner (1.0f); }, 1.0f, {} },
+        { "no border, square", [] (PianoRollWidget& r) { r.setBorder (false); r.setCorner (0.0f); }, 1.0f, {} },
+        { "scaled", [] (PianoRollWidget& r) { r.setColourMode (3); }, 1.5f, {} },
+        { "scaled twice", [] (PianoRollWidget& r) { r.setFade (true); }, 2.0f, {} },
+        { "scaled at an odd place", [] (PianoRollWidget& r) { r.setColourMode (1); }, 1.5f, { 7, 5 } },
+        { "scaled twice at an odd place", [] (PianoRollWidget& r) { r.setColourMode (0); }, 2.0f, { 7, 5 } },
     };
 
     for (const auto& c : cases)
@@ -519,10 +526,9 @@ TEST_F (PianoRollWidgetPaintTest, CachedPicturesLookAsTheFrameworksOwnDrawing)
         PianoRollRig rig (610, 240);
         fillWithNotes (rig);
         c.style (rig.roll);
-        const auto expected = renderWays (rig.roll, false, c.scale);
-        const auto actual = renderWays (rig.roll, true, c.scale);
+        const auto expected = renderWays (rig.roll, false, c.scale, c.place);
+        const auto actual = renderWays (rig.roll, true, c.scale, c.place);
         const auto [largest, count] = compareImages (expected, actual, 4);
-
         // The same pictures up to the soft edges' rounding; the clip the framework is given
         // here changes them a little by itself.
         EXPECT_LE (largest, 24) << c.name;
@@ -563,4 +569,88 @@ TEST_F (PianoRollWidgetPaintTest, APaintAfterAChangeShowsIt)
         EXPECT_EQ (largest, 0) << c.name;
         EXPECT_EQ (count, 0) << c.name;
     }
+}
+
+// A held note grows from the now line every frame; at a speed of whole pixels a frame its far
+// end keeps its place within its pixel, so its pictures are those of the frame before: the
+// ends are kept apart from the middle, whose rows are alike.
+TEST_F (PianoRollWidgetPaintTest, AHeldNoteGrowingEveryFrameIsDrawnFromItsKeptEnds)
+{
+    for (const auto& [scale, place] : { std::pair { 1.0f, juce::Point<int>() }, std::pair { 2.0f, juce::Point<int>() },
+                                        std::pair { 1.5f, juce::Point<int> (7, 5) } })
+    {
+        SCOPED_TRACE (scale);
+        PianoRollRig rig (400, 240);
+        rig.roll.setRollMode (0);
+        rig.roll.setRollSpeed (2.0f);
+        rig.roll.setRange (48, 72);
+        rig.sound ({ 60, 64 });
+
+        // 240 pixels in 2 seconds: 2 pixels a frame at 60 Hz.
+        const auto frame = [&]
+        {
+            rig.seconds += 1.0 / 60.0;
+            rig.roll.tick();
+            return renderWays (rig.roll, true, scale, place);
+        };
+
+        for (int i = 0; i < 12; ++i)
+            frame();
+
+        const auto before = rig.roll.getPictureCount();
+
+        for (int i = 0; i < 48; ++i)
+            frame();
+
+        EXPECT_LE (rig.roll.getPictureCount() - before, 4);
+
+        // And it looks as the framework draws it.
+        const auto [largest, count] = compareImages (renderWays (rig.roll, false, scale, place), frame(), 4);
+        EXPECT_LE (largest, 24);
+        EXPECT_LE (count, 40);
+    }
+}
+
+// A long piece played through at a fractional display scale, at a speed that lands the notes on
+// ever new fractions of a pixel, in many colours fading away: the pictures kept for them stay
+// within a bound however long it plays.
+TEST_F (PianoRollWidgetPaintTest, PicturesKeptThroughALongPieceStayBounded)
+{
+    PianoRollRig rig (610, 240);
+    std::vector<MidiFilePlayer::NoteSpan> spans;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto start = 1.0f + 0.011f * (float) i;
+        spans.push_back (span (start, start + 0.05f + 0.037f * (float) (i % 23), 36 + (i * 7) % 61, i % 16));
+    }
+
+    std::sort (spans.begin(), spans.end(), [] (const auto& a, const auto& b) { return a.start < b.start; });
+    rig.setSpans (std::move (spans), 30.0);
+    rig.roll.setRollMode (1);
+    rig.roll.setRange (36, 96);
+    rig.roll.setColourMode (0);
+    rig.roll.setFade (true);
+    rig.roll.setRollSpeed (1.37f);
+
+    auto position = 1.0;
+    const auto frame = [&]
+    {
+        position += 1.0 / 60.0;
+        rig.setPosition (position);
+        rig.seconds += 1.0 / 60.0;
+        rig.roll.tick();
+        renderWays (rig.roll, true, 1.5f, { 7, 5 });
+    };
+
+    for (int i = 0; i < 120; ++i)
+        frame();
+
+    const auto before = tonefold::test::heapInUse();
+
+    for (int i = 0; i < 600; ++i)
+        frame();
+
+    const auto grown = (double) tonefold::test::heapInUse() - (double) before;
+    EXPECT_LT (grown, 40.0 * 1024.0 * 1024.0);
 }

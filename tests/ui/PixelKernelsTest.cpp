@@ -1,0 +1,198 @@
+#include "ui/render/PixelKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+    /** The sets this processor runs besides the plain one. */
+    std::vector<const PixelKernels::Set*> vectorSets()
+    {
+        std::vector<const PixelKernels::Set*> sets;
+
+        for (const auto* set : { PixelKernels::sse2(), PixelKernels::avx2() })
+            if (set != nullptr)
+                sets.push_back (set);
+
+        return sets;
+    }
+
+    /** Bytes as pixels come: transparent, opaque and in between, premultiplied. */
+    std::vector<juce::uint8> pixelRow (juce::Random& random, int width)
+    {
+        std::vector<juce::uint8> row ((size_t) width * 4);
+
+        for (int i = 0; i < width; ++i)
+        {
+            const auto kind = random.nextInt (4);
+            const auto alpha = kind == 0 ? 0 : (kind == 1 ? 255 : random.nextInt (256));
+
+            for (int c = 0; c < 3; ++c)
+                row[(size_t) (i * 4 + c)] = (juce::uint8) (alpha == 0 ? 0 : random.nextInt (alpha + 1));
+
+            row[(size_t) (i * 4 + 3)] = (juce::uint8) alpha;
+        }
+
+        return row;
+    }
+
+    std::vector<juce::uint8> byteRow (juce::Random& random, int width)
+    {
+        std::vector<juce::uint8> row ((size_t) width);
+
+        for (auto& b : row)
+            b = (juce::uint8) (random.nextInt (3) == 0 ? 0 : random.nextInt (256));
+
+        return row;
+    }
+}
+
+// Every row length from empty to past two AVX2 blocks, so that each loop's end and every tail
+// is met: the vector sets give the plain set's bytes.
+TEST (PixelKernelsTest, EveryWidthGivesThePlainLoopsBytes)
+{
+    const auto& plain = PixelKernels::plain();
+    juce::Random random (31);
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int width = 0; width <= 37; ++width)
+        {
+            SCOPED_TRACE (width);
+
+            const auto source = pixelRow (random, width);
+            auto expected = pixelRow (random, width);
+            auto actual = expected;
+            plain.blendArgbRow (source.data(), expected.data(), width);
+            set->blendArgbRow (source.data(), actual.data(), width);
+            EXPECT_EQ (actual, expected) << "blend";
+
+            std::array<juce::uint8, 256> atLevel;
+            const auto layerAlpha = (juce::uint32) random.nextInt (256);
+
+            for (juce::uint32 level = 0; level < 256; ++level)
+                atLevel[level] = (juce::uint8) ((layerAlpha * level + 127) / 255);
+
+            const auto mask = byteRow (random, width);
+            auto expectedMask = byteRow (random, width);
+            auto actualMask = expectedMask;
+            plain.compositeMaskRow (mask.data(), expectedMask.data(), width, layerAlpha, atLevel.data());
+            set->compositeMaskRow (mask.data(), actualMask.data(), width, layerAlpha, atLevel.data());
+            EXPECT_EQ (actualMask, expectedMask) << "mask";
+
+            auto expectedSum = byteRow (random, width);
+            auto actualSum = expectedSum;
+            plain.addSaturatedRow (mask.data(), expectedSum.data(), width);
+            set->addSaturatedRow (mask.data(), actualSum.data(), width);
+            EXPECT_EQ (actualSum, expectedSum) << "sum";
+
+            std::vector<float> reds, greens, blues;
+
+            for (int b = 0; b < width / 4 + 2; ++b)
+            {
+                reds.push_back ((float) random.nextInt (256));
+                greens.push_back ((float) random.nextInt (256));
+                blues.push_back ((float) random.nextInt (256));
+            }
+
+            std::vector<juce::PixelARGB> expectedColours ((size_t) width), actualColours ((size_t) width);
+            plain.colourFromSamples (mask.data(), reds.data(), greens.data(), blues.data(), expectedColours.data(), width);
+            set->colourFromSamples (mask.data(), reds.data(), greens.data(), blues.data(), actualColours.data(), width);
+
+            for (int i = 0; i < width; ++i)
+                EXPECT_EQ (actualColours[(size_t) i].getNativeARGB(), expectedColours[(size_t) i].getNativeARGB()) << "colour " << i;
+        }
+    }
+}
+
+TEST (PixelKernelsTest, EveryWidthMeasuresTheHaloAsThePlainLoop)
+{
+    juce::Random random (5);
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int trial = 0; trial < 200; ++trial)
+        {
+            PixelKernels::HaloColumn segment;
+            segment.wx = random.nextFloat() * 40.0f - 20.0f;
+            segment.ay = random.nextFloat() * 30.0f;
+            segment.vx = random.nextFloat() * 20.0f - 10.0f;
+            segment.vy = random.nextFloat() * 20.0f - 10.0f;
+            segment.inverseLength = 1.0f / (segment.vx * segment.vx + segment.vy * segment.vy + 0.01f);
+
+            // An open end (no neighbour) now and then.
+            if (random.nextInt (3) != 0)
+            {
+                segment.previousX = random.nextFloat() * 20.0f - 10.0f;
+                segment.previousY = random.nextFloat() * 20.0f - 10.0f;
+                segment.inversePrevious = 1.0f / (segment.previousX * segment.previousX + segment.previousY * segment.previousY + 0.01f);
+            }
+
+            if (random.nextInt (3) != 0)
+            {
+                segment.nextX = random.nextFloat() * 20.0f - 10.0f;
+                segment.nextY = random.nextFloat() * 20.0f - 10.0f;
+                segment.inverseNext = 1.0f / (segment.nextX * segment.nextX + segment.nextY * segment.nextY + 0.01f);
+            }
+
+            std::vector<float> expected (48, PixelKernels::farAway);
+
+            for (auto& d : expected)
+                if (random.nextBool())
+                    d = random.nextFloat() * 400.0f;
+
+            auto actual = expected;
+            const auto from = random.nextInt (10), to = from + random.nextInt (37);
+            PixelKernels::plain().haloColumn (expected.data(), from, to, segment);
+            set->haloColumn (actual.data(), from, to, segment);
+
+            // Four rows at a time step the row's position by adding, which may round the last
+            // bit apart from the plain loop's: far below a sixteenth of a square pixel.
+            for (size_t r = 0; r < expected.size(); ++r)
+                EXPECT_NEAR (actual[r], expected[r], 1.0e-4f * juce::jmax (1.0f, std::abs (expected[r]))) << r;
+        }
+    }
+}
+
+TEST (PixelKernelsTest, EveryWidthBlursAndTurnsPicturesAsThePlainLoops)
+{
+    juce::Random random (77);
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+
+        // Sizes on and off the vector widths, boxes up to and past the widest whose sums fit 16 bits.
+        for (const auto& [width, height, boxRadius] : { std::tuple { 1, 1, 1 }, std::tuple { 7, 9, 1 }, std::tuple { 16, 16, 2 },
+                                                        std::tuple { 37, 23, 3 }, std::tuple { 64, 41, 10 }, std::tuple { 33, 300, 128 },
+                                                        std::tuple { 20, 300, 129 } })
+        {
+            SCOPED_TRACE (juce::String (width) + " x " + juce::String (height) + ", box " + juce::String (boxRadius));
+            const auto stride = width + 5;
+            std::vector<juce::uint8> expected ((size_t) (stride * height));
+
+            for (auto& b : expected)
+                b = (juce::uint8) (random.nextInt (4) == 0 ? 255 : random.nextInt (256));
+
+            auto actual = expected;
+            PixelKernels::BoxScratch scratch;
+            PixelKernels::plain().boxColumns (expected.data(), width, height, stride, boxRadius, scratch);
+            set->boxColumns (actual.data(), width, height, stride, boxRadius, scratch);
+            EXPECT_EQ (actual, expected) << "box";
+
+            std::vector<juce::uint8> turnedPlain ((size_t) (width * height)), turned ((size_t) (width * height));
+            PixelKernels::plain().transpose (expected.data(), stride, turnedPlain.data(), height, width, height);
+            set->transpose (expected.data(), stride, turned.data(), height, width, height);
+            EXPECT_EQ (turned, turnedPlain) << "turn";
+            EXPECT_EQ (turned[(size_t) ((width - 1) * height)], expected[(size_t) (width - 1)]);
+        }
+    }
+}

@@ -1,0 +1,642 @@
+#include "ui/glow/CachedShadow.h"
+
+#include "ui/render/BoxBlur.h"
+#include "ui/render/MaskLayer.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelKernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    /** A position in a target split into the whole pixel and the fraction beyond it. */
+    std::pair<juce::Point<int>, juce::Point<float>> wholeAndPhase (juce::Point<float> position)
+    {
+        const juce::Point<float> whole (std::floor (position.x), std::floor (position.y));
+        return { whole.toInt(), position - whole };
+    }
+}
+
+CachedShadow::CachedShadow (std::initializer_list<Layer> newLayers)
+{
+    for (const auto& layer : newLayers)
+        if ((int) layers.size() < maxLayers)
+            layers.push_back ({ layer, {}, {}, false, {}, {}, false, {}, 0 });
+}
+
+const CachedShadow::Layer& CachedShadow::getLayer (int index) const
+{
+    return layers[(size_t) index].layer;
+}
+
+void CachedShadow::setColour (int index, juce::Colour colour)
+{
+    if (juce::isPositiveAndBelow (index, getNumLayers()))
+        layers[(size_t) index].layer.colour = colour;
+}
+
+void CachedShadow::setOffset (int index, juce::Point<int> offset)
+{
+    if (juce::isPositiveAndBelow (index, getNumLayers()))
+        layers[(size_t) index].layer.offset = offset;
+}
+
+void CachedShadow::setRadius (int index, int radius)
+{
+    if (! juce::isPositiveAndBelow (index, getNumLayers()))
+        return;
+
+    auto& cached = layers[(size_t) index];
+
+    if (cached.layer.radius != radius)
+    {
+        cached.layer.radius = radius;
+        cached.valid = false;
+        cached.stamps.clear();
+    }
+}
+
+void CachedShadow::setSpread (int index, int spread)
+{
+    if (! juce::isPositiveAndBelow (index, getNumLayers()))
+        return;
+
+    auto& cached = layers[(size_t) index];
+
+    if (cached.layer.spread != spread)
+    {
+        cached.layer.spread = spread;
+        cached.valid = false;
+        cached.stamps.clear();
+    }
+}
+
+void CachedShadow::render (juce::Graphics& g, const juce::Path& path)
+{
+    renderLayers (g, path, std::nullopt);
+}
+
+void CachedShadow::render (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke)
+{
+    renderLayers (g, path, stroke);
+}
+
+void CachedShadow::prepare (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale,
+                            juce::Point<float> phase)
+{
+    if (! path.isEmpty() && ! layers.empty())
+        updateMasks (path, stroke, scale, phase);
+}
+
+void CachedShadow::updateMasks (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale,
+                                juce::Point<float> phase)
+{
+    if (! (path == cachedPath) || stroke != cachedStroke || scale != cachedScale || phase != cachedPhase)
+    {
+        // The pieces' masks hold for another path or phase (each piece keeps its own place
+        // within its pixel), not for another stroke or scale.
+        const auto keepStamps = stroke == cachedStroke && scale == cachedScale;
+        cachedPath = path;
+        cachedStroke = stroke;
+        cachedScale = scale;
+        cachedPhase = phase;
+
+        for (auto& cached : layers)
+        {
+            cached.valid = false;
+
+            if (! keepStamps)
+                cached.stamps.clear();
+        }
+    }
+
+    for (auto& cached : layers)
+        if (! cached.valid)
+            blurLayer (cached);
+}
+
+void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
+                               const std::optional<juce::PathStrokeType>& stroke)
+{
+    if (path.isEmpty() || layers.empty())
+        return;
+
+    // The masks are made where the path's origin falls among the physical pixels.
+    const PixelAnchor anchor (g, {});
+    updateMasks (path, stroke, anchor.getScale(), anchor.getPhase());
+
+    for (auto& cached : layers)
+    {
+        if (cached.mask.isNull() || cached.layer.colour.isTransparent())
+            continue;
+
+        // A tinted image is drawn as a plain image; filling through the mask as a clip would
+        // turn it into an edge table on every draw, which costs far more.
+        const auto& tinted = tintedMask (cached);
+        anchor.draw (g, tinted, tinted.getBounds(), placeInTarget (cached, {}).getPosition());
+    }
+}
+
+namespace
+{
+/** A colour at every mask level 0..255, premultiplied and rounded to the nearest step. */
+std::array<juce::PixelARGB, 256> colourAtEveryLevel (juce::Colour colour)
+{
+    const auto pixel = colour.getPixelARGB();
+    const juce::uint32 a = pixel.getAlpha(), r = pixel.getRed(), g = pixel.getGreen(), b = pixel.getBlue();
+    std::array<juce::PixelARGB, 256> atLevel;
+
+    for (juce::uint32 level = 0; level < 256; ++level)
+        atLevel[level].setARGB ((juce::uint8) ((a * level + 127) / 255), (juce::uint8) ((r * level + 127) / 255),
+                                (juce::uint8) ((g * level + 127) / 255), (juce::uint8) ((b * level + 127) / 255));
+
+    return atLevel;
+}
+} // namespace
+
+const juce::Image& CachedShadow::tintedMask (CachedLayer& cached)
+{
+    if (cached.tintValid && cached.tintedColour == cached.layer.colour)
+        return cached.tinted;
+
+    const auto width = cached.mask.getWidth();
+    const auto height = cached.mask.getHeight();
+
+    if (! (cached.tinted.isValid() && cached.tinted.getBounds() == cached.mask.getBounds()))
+        cached.tinted = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+
+    cached.tintedColour = cached.layer.colour;
+    cached.tintValid = true;
+    const auto atLevel = colourAtEveryLevel (cached.layer.colour);
+    const juce::Image::BitmapData maskData (cached.mask, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData tintData (cached.tinted, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* m = maskData.getLinePointer (y);
+        auto* out = reinterpret_cast<juce::PixelARGB*> (tintData.getLinePointer (y));
+
+        for (int x = 0; x < width; ++x)
+            out[x] = atLevel[m[x * maskData.pixelStride]];
+    }
+
+    return cached.tinted;
+}
+
+juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                               float scale, juce::Point<float> position)
+{
+    if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::ARGB)
+        return {};
+
+    const auto [targetOrigin, phase] = wholeAndPhase (position);
+    updateMasks (path, stroke, juce::jmax (1.0f, scale), phase);
+    juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
+    juce::Rectangle<int> touched;
+
+    for (auto& cached : layers)
+    {
+        if (cached.mask.isNull() || cached.layer.colour.isTransparent())
+            continue;
+
+        const auto placed = placeInTarget (cached, targetOrigin);
+        const auto left = placed.getX();
+        const auto top = placed.getY();
+        const auto area = placed.getIntersection (target.getBounds());
+
+        if (area.isEmpty())
+            continue;
+
+        touched = touched.isEmpty() ? area : touched.getUnion (area);
+
+        const auto atLevel = colourAtEveryLevel (cached.layer.colour);
+
+        const juce::Image::BitmapData mask (cached.mask, juce::Image::BitmapData::readOnly);
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto* m = mask.getPixelPointer (area.getX() - left, y - top);
+            auto* d = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (area.getX(), y));
+
+            for (int x = 0; x < area.getWidth(); ++x, m += mask.pixelStride, ++d)
+                if (*m != 0)
+                    d->blend (atLevel[*m]);
+        }
+    }
+
+    return touched;
+}
+
+juce::Rectangle<int> CachedShadow::placeInTarget (const CachedLayer& cached, juce::Point<int> targetOrigin) const
+{
+    return { cached.origin.x + juce::roundToInt ((float) cached.layer.offset.x * cachedScale) + targetOrigin.x,
+             cached.origin.y + juce::roundToInt ((float) cached.layer.offset.y * cachedScale) + targetOrigin.y,
+             cached.mask.getWidth(), cached.mask.getHeight() };
+}
+
+juce::Rectangle<int> CachedShadow::renderAlphaInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                                    float scale, juce::Point<float> position)
+{
+    if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::SingleChannel)
+        return {};
+
+    const auto [targetOrigin, phase] = wholeAndPhase (position);
+    updateMasks (path, stroke, juce::jmax (1.0f, scale), phase);
+    juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
+    juce::Rectangle<int> touched;
+
+    for (auto& cached : layers)
+    {
+        if (cached.mask.isNull() || cached.layer.colour.isTransparent())
+            continue;
+
+        const auto placed = placeInTarget (cached, targetOrigin);
+        const auto area = placed.getIntersection (target.getBounds());
+
+        if (area.isEmpty())
+            continue;
+
+        touched = touched.isEmpty() ? area : touched.getUnion (area);
+
+        const juce::Image::BitmapData mask (cached.mask, juce::Image::BitmapData::readOnly);
+        MaskLayer::composite (mask, placed.getPosition(), out, area, cached.layer.colour.getAlpha());
+    }
+
+    return touched;
+}
+
+namespace
+{
+    // Pieces whose points differ by less than this (physical pixels) share a blur: the same
+    // shape placed elsewhere differs in its last bits from rounding.
+    constexpr float shapeTolerance = 1.0f / 1024.0f;
+
+    juce::uint64 foldHash (juce::uint64 h, float value) noexcept
+    {
+        const auto steps = std::isfinite (value) ? (juce::int64) std::llround ((double) value * 256.0) : 0;
+        return (h ^ (juce::uint64) steps) * 0x100000001B3ull;
+    }
+
+    bool sameShape (const juce::Path& a, const juce::Path& b)
+    {
+        if (a.isUsingNonZeroWinding() != b.isUsingNonZeroWinding())
+            return false;
+
+        juce::Path::Iterator i (a), j (b);
+
+        for (;;)
+        {
+            const auto more = i.next();
+
+            if (more != j.next())
+                return false;
+
+            if (! more)
+                return true;
+
+            if (i.elementType != j.elementType
+                || std::abs (i.x1 - j.x1) > shapeTolerance || std::abs (i.y1 - j.y1) > shapeTolerance
+                || std::abs (i.x2 - j.x2) > shapeTolerance || std::abs (i.y2 - j.y2) > shapeTolerance
+                || std::abs (i.x3 - j.x3) > shapeTolerance || std::abs (i.y3 - j.y3) > shapeTolerance)
+                return false;
+        }
+    }
+}
+
+bool CachedShadow::splitIntoPieces (const juce::Path& scaled, float reach, std::vector<Piece>& pieces) const
+{
+    // More pieces than this are checked for overlaps no faster than blurring them whole.
+    constexpr size_t mostPieces = 256;
+    pieces.clear();
+    juce::Path current;
+
+    const auto finish = [&]
+    {
+        if (current.isEmpty())
+            return true;
+
+        if (pieces.size() >= mostPieces)
+            return false;
+
+        const auto bounds = current.getBounds();
+        Piece piece;
+        piece.corner = { (int) std::floor (bounds.getX()), (int) std::floor (bounds.getY()) };
+        piece.local = current;
+        piece.local.applyTransform (juce::AffineTransform::translation ((float) -piece.corner.x, (float) -piece.corner.y));
+        piece.hash = 0xCBF29CE484222325ull;
+
+        for (juce::Path::Iterator it (piece.local); it.next();)
+        {
+            piece.hash = foldHash (piece.hash, (float) it.elementType);
+
+            for (auto value : { it.x1, it.y1, it.x2, it.y2, it.x3, it.y3 })
+                piece.hash = foldHash (piece.hash, value);
+        }
+
+        pieces.push_back (std::move (piece));
+        current = {};
+        current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
+        return true;
+    };
+
+    current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
+
+    for (juce::Path::Iterator it (scaled); it.next();)
+    {
+        switch (it.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+                if (! finish())
+                    return false;
+
+                current.startNewSubPath (it.x1, it.y1);
+                break;
+            case juce::Path::Iterator::lineTo:        current.lineTo (it.x1, it.y1); break;
+            case juce::Path::Iterator::quadraticTo:   current.quadraticTo (it.x1, it.y1, it.x2, it.y2); break;
+            case juce::Path::Iterator::cubicTo:       current.cubicTo (it.x1, it.y1, it.x2, it.y2, it.x3, it.y3); break;
+            case juce::Path::Iterator::closePath:     current.closeSubPath(); break;
+            default:                                  return false;
+        }
+    }
+
+    if (! finish())
+        return false;
+
+    // Only pieces whose pixels (grown by the stroke and the spread) never meet add up to the
+    // whole: subpaths that meet (a hole inside its outline, two shapes that overlap, the sides
+    // of a polygon) are one piece, blurred together, until no two pieces meet.
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        std::vector<juce::Rectangle<float>> reaches;
+        reaches.reserve (pieces.size());
+
+        for (const auto& piece : pieces)
+            reaches.push_back (piece.local.getBounds().translated ((float) piece.corner.x, (float) piece.corner.y).expanded (reach));
+
+        for (size_t i = 0; i < reaches.size() && ! merged; ++i)
+        {
+            for (size_t j = i + 1; j < reaches.size(); ++j)
+            {
+                if (! reaches[i].intersects (reaches[j]))
+                    continue;
+
+                // The later subpaths join the earlier piece, in the path's order.
+                current = {};
+                current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
+
+                for (auto* part : { &pieces[i], &pieces[j] })
+                    current.addPath (part->local, juce::AffineTransform::translation ((float) part->corner.x, (float) part->corner.y));
+
+                pieces.erase (pieces.begin() + (std::ptrdiff_t) j);
+                pieces.erase (pieces.begin() + (std::ptrdiff_t) i);
+
+                if (! finish())
+                    return false;
+
+                std::rotate (pieces.begin() + (std::ptrdiff_t) i, pieces.end() - 1, pieces.end());
+                merged = true;
+                break;
+            }
+        }
+    }
+
+    return ! pieces.empty();
+}
+
+juce::Image CachedShadow::blurShape (const juce::Path& shape, float radius, float spread, juce::Point<int>& maskOrigin)
+{
+    ++blurCount;
+
+    // Room for the spread and for the blur to fade out on every side.
+    const auto margin = (int) std::ceil (radius * 1.5f + spread) + 2;
+    const auto bounds = shape.getBounds().getSmallestIntegerContainer().expanded (margin);
+
+    if (bounds.isEmpty() || bounds.getWidth() > 16384 || bounds.getHeight() > 16384)
+        return {};
+
+    juce::Image mask (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true,
+                      juce::SoftwareImageType());
+    {
+        juce::Graphics mg (mask);
+        mg.setOrigin (-bounds.getPosition());
+        mg.setColour (juce::Colours::white);
+        mg.fillPath (shape);
+
+        if (spread > 0.0f)
+            mg.strokePath (shape, juce::PathStrokeType (2.0f * spread, juce::PathStrokeType::curved));
+    }
+
+    BoxBlur::gaussian (mask, radius);
+    maskOrigin = bounds.getPosition();
+    return mask;
+}
+
+void CachedShadow::forgetOldStamps (CachedLayer& cached, juce::uint32 update)
+{
+    // A widget cycles through a handful of shapes (the chords played in turn light a few keys or
+    // discs among a dozen), so the pieces stay while their masks fit the budget, the most
+    // recently used first; those of the last two paths stay whatever they weigh, so that going
+    // back and forth blurs nothing.
+    constexpr size_t budgetBytes = (size_t) 2 << 20;
+    const auto weight = [] (const Stamp& stamp)
+    {
+        return stamp.mask.isValid() ? (size_t) stamp.mask.getWidth() * (size_t) stamp.mask.getHeight() : (size_t) 0;
+    };
+
+    size_t total = 0;
+
+    for (const auto& stamp : cached.stamps)
+        total += weight (stamp);
+
+    if (total <= budgetBytes)
+        return;
+
+    std::vector<const Stamp*> byAge;
+
+    for (const auto& stamp : cached.stamps)
+        byAge.push_back (&stamp);
+
+    std::sort (byAge.begin(), byAge.end(), [] (const Stamp* a, const Stamp* b) { return a->lastUse > b->lastUse; });
+
+    size_t kept = 0;
+    juce::uint32 oldestKept = update;
+
+    for (const auto* stamp : byAge)
+    {
+        if (update - stamp->lastUse > 1 && kept + weight (*stamp) > budgetBytes)
+            break;
+
+        kept += weight (*stamp);
+        oldestKept = stamp->lastUse;
+    }
+
+    // Stamps of one use are kept or dropped together, so the cut never depends on their order.
+    cached.stamps.erase (std::remove_if (cached.stamps.begin(), cached.stamps.end(),
+                                         [oldestKept] (const Stamp& stamp) { return stamp.lastUse < oldestKept; }),
+                         cached.stamps.end());
+}
+
+bool CachedShadow::newPiecesCostLessThanTheWhole (const CachedLayer& cached, const std::vector<Piece>& pieces, float margin) const
+{
+    double newArea = 0.0;
+    juce::Rectangle<float> whole;
+    std::vector<const Piece*> newShapes;
+
+    for (const auto& piece : pieces)
+    {
+        const auto bounds = piece.local.getBounds().translated ((float) piece.corner.x, (float) piece.corner.y).expanded (margin);
+        whole = whole.isEmpty() ? bounds : whole.getUnion (bounds);
+
+        const auto same = [&piece] (const juce::Path& shape, juce::uint64 hash) { return hash == piece.hash && sameShape (shape, piece.local); };
+        const auto known = std::any_of (cached.stamps.begin(), cached.stamps.end(), [&same] (const Stamp& stamp) { return same (stamp.piece, stamp.hash); })
+                        || std::any_of (newShapes.begin(), newShapes.end(), [&same] (const Piece* other) { return same (other->local, other->hash); });
+
+        if (! known)
+        {
+            newShapes.push_back (&piece);
+            newArea += (double) bounds.getWidth() * (double) bounds.getHeight();
+        }
+    }
+
+    return newArea <= (double) whole.getWidth() * (double) whole.getHeight();
+}
+
+CachedShadow::Stamp* CachedShadow::findStamp (CachedLayer& cached, const Piece& piece)
+{
+    for (auto& stamp : cached.stamps)
+        if (stamp.hash == piece.hash && sameShape (stamp.piece, piece.local))
+            return &stamp;
+
+    return nullptr;
+}
+
+CachedShadow::Stamp& CachedShadow::stampFor (CachedLayer& cached, const Piece& piece, float radius, float spread)
+{
+    if (auto* kept = findStamp (cached, piece))
+        return *kept;
+
+    Stamp stamp;
+    stamp.piece = piece.local;
+    stamp.hash = piece.hash;
+
+    if (cachedStroke.has_value())
+    {
+        juce::PathStrokeType scaledStroke (*cachedStroke);
+        scaledStroke.setStrokeThickness (cachedStroke->getStrokeThickness() * cachedScale);
+        juce::Path stroked;
+        scaledStroke.createStrokedPath (stroked, piece.local);
+        stamp.mask = blurShape (stroked, radius, spread, stamp.origin);
+    }
+    else
+    {
+        stamp.mask = blurShape (piece.local, radius, spread, stamp.origin);
+    }
+
+    cached.stamps.push_back (std::move (stamp));
+    return cached.stamps.back();
+}
+
+void CachedShadow::sumStamps (CachedLayer& cached, const std::vector<std::pair<const Stamp*, juce::Rectangle<int>>>& placed,
+                              juce::Rectangle<int> bounds)
+{
+    // The pieces do not overlap, so the blur of the whole is the sum of theirs.
+    juce::Image mask (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+    juce::Image::BitmapData out (mask, juce::Image::BitmapData::readWrite);
+    const auto& kernels = PixelKernels::best();
+
+    for (const auto& [stamp, area] : placed)
+    {
+        const juce::Image::BitmapData in (stamp->mask, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            kernels.addSaturatedRow (in.getLinePointer (y), out.getPixelPointer (area.getX() - bounds.getX(), area.getY() - bounds.getY() + y),
+                                     area.getWidth());
+    }
+
+    cached.mask = mask;
+    cached.origin = bounds.getPosition();
+}
+
+bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Piece>& pieces, float radius, float spread)
+{
+    // When the pieces not met before would take more blurring than the whole shape, the whole
+    // is blurred instead.
+    const auto margin = std::ceil (radius * 1.5f + spread) + 2.0f
+                        + (cachedStroke.has_value() ? cachedStroke->getStrokeThickness() * cachedScale : 0.0f);
+
+    if (! newPiecesCostLessThanTheWhole (cached, pieces, margin))
+        return false;
+
+    const auto update = ++cached.updates;
+
+    for (const auto& piece : pieces)
+        stampFor (cached, piece, radius, spread).lastUse = update;
+
+    forgetOldStamps (cached, update);
+
+    // Every piece's stamp survived: those of the latest use are never dropped.
+    std::vector<std::pair<const Stamp*, juce::Rectangle<int>>> placed;
+    juce::Rectangle<int> bounds;
+
+    for (const auto& piece : pieces)
+    {
+        const auto* stamp = findStamp (cached, piece);
+
+        if (stamp == nullptr || ! stamp->mask.isValid())
+            continue;
+
+        const juce::Rectangle<int> area (piece.corner.x + stamp->origin.x, piece.corner.y + stamp->origin.y,
+                                         stamp->mask.getWidth(), stamp->mask.getHeight());
+        placed.emplace_back (stamp, area);
+        bounds = bounds.isEmpty() ? area : bounds.getUnion (area);
+    }
+
+    if (bounds.isEmpty())
+        return true;
+
+    if (bounds.getWidth() > 16384 || bounds.getHeight() > 16384)
+        return false;
+
+    sumStamps (cached, placed, bounds);
+    return true;
+}
+
+void CachedShadow::blurLayer (CachedLayer& cached)
+{
+    cached.valid = true;
+    cached.mask = {};
+    cached.tintValid = false;
+
+    const auto scale = cachedScale;
+    const auto radius = (float) juce::jmax (0, cached.layer.radius) * scale;
+    const auto spread = (float) juce::jmax (0, cached.layer.spread) * scale;
+
+    auto shape = cachedPath;
+    shape.applyTransform (juce::AffineTransform::scale (scale).translated (cachedPhase.x, cachedPhase.y));
+
+    // Blurring is linear: pieces that never touch are blurred one by one, and a piece met
+    // before (a key or pad lit again, or moved by whole pixels) is not blurred again.
+    const auto strokeReach = cachedStroke.has_value() ? 2.0f * cachedStroke->getStrokeThickness() * scale : 0.0f;
+    std::vector<Piece> pieces;
+
+    if (splitIntoPieces (shape, strokeReach + spread + 2.0f, pieces) && composeFromStamps (cached, pieces, radius, spread))
+        return;
+
+    cached.stamps.clear();
+
+    if (cachedStroke.has_value())
+    {
+        juce::Path stroked;
+        juce::PathStrokeType scaledStroke (*cachedStroke);
+        scaledStroke.setStrokeThickness (cachedStroke->getStrokeThickness() * scale);
+        scaledStroke.createStrokedPath (stroked, shape);
+        shape = stroked;
+    }
+
+    cached.mask = blurShape (shape, radius, spread, cached.origin);
+}

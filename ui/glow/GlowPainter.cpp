@@ -1,0 +1,532 @@
+#include "ui/glow/GlowPainter.h"
+
+#include "ui/AlphaByte.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelKernels.h"
+#include "ui/WidgetPaintStyle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    constexpr std::array<GlowLayerFactors, 3> defaultFactors { { { 0.20f, 0.60f }, { 0.42f, 0.40f }, { 0.88f, 0.18f } } };
+
+    constexpr std::array<std::array<GlowLayerFactors, 3>, 6> styleFactors { {
+        { { { 0.24f, 1.25f }, { 0.48f, 0.75f }, { 0.90f, 0.35f } } },   // keyboard key glow
+        { { { 0.20f, 0.65f }, { 0.44f, 0.42f }, { 0.90f, 0.20f } } },   // circle of fifths
+        { { { 0.18f, 0.55f }, { 0.40f, 0.35f }, { 0.85f, 0.15f } } },   // keyboard, second painter
+        { { { 0.20f, 0.62f }, { 0.42f, 0.40f }, { 0.88f, 0.18f } } },   // chromatic strip, pad grid
+        { { { 0.22f, 0.70f }, { 0.44f, 0.45f }, { 0.90f, 0.20f } } },   // metronome bar
+        { { { 0.22f, 0.30f }, { 0.42f, 0.18f }, { 0.80f, 0.08f } } },   // beat bar, audio meters
+    } };
+
+    /** Boost's hash_combine step on 64 bits. */
+    juce::uint64 fold (juce::uint64 h, juce::uint64 value) noexcept
+    {
+        return h ^ (value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    }
+
+    juce::uint64 packInts (juce::int64 upper, juce::int64 lower) noexcept
+    {
+        return ((juce::uint64) (juce::uint32) upper << 32) | (juce::uint64) (juce::uint32) lower;
+    }
+}
+
+std::array<GlowLayerFactors, 3> glowFactors (int style)
+{
+    if (juce::isPositiveAndBelow (style, (int) styleFactors.size()))
+        return styleFactors[(size_t) style];
+
+    return defaultFactors;
+}
+
+GlowPainter::GlowPainter (int styleToUse)
+    : style (styleToUse),
+      shadow { { juce::Colour (0x00000000u), 1, {}, 0 },
+               { juce::Colour (0x00000000u), 1, {}, 0 },
+               { juce::Colour (0x00000000u), 1, {}, 0 } }
+{
+}
+
+GlowPainter::~GlowPainter() = default;
+
+void GlowPainter::setArea (juce::Rectangle<int> bounds, int newFadeRadius)
+{
+    area = bounds;
+    fadeRadius = juce::jmax (0, newFadeRadius);
+}
+
+void GlowPainter::setComposited (bool shouldComposite)
+{
+    if (composited == shouldComposite)
+        return;
+
+    composited = shouldComposite;
+    lastKey = 0;
+}
+
+void GlowPainter::setGlow (juce::Colour colour, float radius, float newIntensity)
+{
+    const auto amount = (double) WidgetPaintStyle::glowAmount();
+    const auto factors = glowFactors (style);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& f = factors[(size_t) k];
+        const auto layerColour = colour.withAlpha (alphaByte ((double) f.alpha * amount * (double) newIntensity));
+        const auto layerRadius = glowLayerRadius (f.radius, radius);
+        const auto& current = shadow.getLayer (k);
+
+        if (current.colour != layerColour)
+            shadow.setColour (k, layerColour);
+
+        if (current.radius != layerRadius)
+            shadow.setRadius (k, layerRadius);
+    }
+}
+
+void GlowPainter::setShapeSource (ShapeSource source, juce::uint64 hash)
+{
+    shapeSource = std::move (source);
+    shapeHash = hash;
+
+    if (shapeSource == nullptr)
+        lastKey = 0;
+}
+
+void GlowPainter::drawShadow (juce::Graphics& g, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke)
+{
+    if (stroke.has_value())
+        shadow.render (g, path, *stroke);
+    else
+        shadow.render (g, path);
+}
+
+void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke)
+{
+    const auto withSource = shapeSource != nullptr;
+
+    if ((fadeRadius <= 0 && ! withSource && ! composited) || area.getWidth() < 1 || area.getHeight() < 1)
+    {
+        drawShadow (g, path, stroke);
+        return;
+    }
+
+    // The image's pixel (0, 0) is the physical pixel the area's corner falls in.
+    const PixelAnchor anchor (g, area.getPosition().toFloat());
+    const auto size = anchor.pictureBoundsFor ({ (float) area.getWidth(), (float) area.getHeight() });
+
+    if (size.isEmpty())
+        return;
+
+    juce::uint64 key = 0, geometry = 0;
+
+    if (withSource || composited)
+    {
+        geometry = coverageKey (path, stroke, size.getWidth(), size.getHeight(), anchor.keyBits());
+        key = cacheKey (geometry);
+
+        if (key == lastKey && cachedImage.isValid())
+        {
+            drawCached (g, anchor);
+            return;
+        }
+    }
+
+    if (withSource)
+        renderColouredFromSource (path, stroke, anchor, size, geometry);
+    else
+        renderInLayerColours (path, stroke, anchor, size);
+
+    lastKey = key;
+    drawCached (g, anchor);
+}
+
+void GlowPainter::renderColouredFromSource (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                            const PixelAnchor& anchor, juce::Rectangle<int> size, juce::uint64 geometry)
+{
+    // The source gives every pixel its colour, so the shadow's colour does not matter (it is
+    // white): only its coverage is composited, faded, then coloured into the image. While only
+    // the colours change (a chord in other colours on the same keys) the coverage stays.
+    const auto blursBefore = shadow.getBlurCount();
+    shadow.prepare (path, stroke, anchor.getScale(), anchor.getPhase());
+    geometry = shadow.getBlurCount() == blursBefore ? geometry : 0;
+
+    const auto sizeMatches = [size] (const juce::Image& image) { return image.isValid() && image.getBounds() == size; };
+
+    // The one before is kept too: chords played in turn go back and forth between shapes.
+    if (geometry != 0 && geometry != coverageGeometry && geometry == previousGeometry && sizeMatches (previousCoverage))
+    {
+        std::swap (coverage, previousCoverage);
+        std::swap (coverageGeometry, previousGeometry);
+        std::swap (coverageBounds, previousBounds);
+    }
+    else if (geometry == 0 || geometry != coverageGeometry || ! sizeMatches (coverage))
+    {
+        if (coverageGeometry != 0)
+        {
+            std::swap (coverage, previousCoverage);
+            previousGeometry = coverageGeometry;
+            previousBounds = coverageBounds;
+        }
+
+        if (sizeMatches (coverage))
+            coverage.clear (coverage.getBounds());
+        else
+            coverage = juce::Image (juce::Image::SingleChannel, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+
+        coverageBounds = shadow.renderAlphaInto (coverage, path, stroke, anchor.getScale(), anchor.toPicture ({}));
+        fadeEdges (coverage, juce::roundToInt ((float) fadeRadius * anchor.getScale()));
+        coverageGeometry = geometry;
+    }
+
+    if (! sizeMatches (cachedImage))
+        cachedImage = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), false, juce::SoftwareImageType());
+
+    drawnBounds = coverageBounds;
+    colourFromSource (coverage, cachedImage, shapeSource, anchor.toLogical ({}), anchor.getScale());
+}
+
+void GlowPainter::renderInLayerColours (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                        const PixelAnchor& anchor, juce::Rectangle<int> size)
+{
+    // Made again whenever the key changed (every time unless composited is on); the shadow's
+    // own cache keeps the blur.
+    if (cachedImage.isValid() && cachedImage.getBounds() == size)
+        cachedImage.clear (cachedImage.getBounds());
+    else
+        cachedImage = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+
+    coverage = {};
+    coverageGeometry = 0;
+    previousCoverage = {};
+    previousGeometry = 0;
+    drawnBounds = shadow.renderInto (cachedImage, path, stroke, anchor.getScale(), anchor.toPicture ({}));
+    fadeEdges (cachedImage, juce::roundToInt ((float) fadeRadius * anchor.getScale()));
+}
+
+void GlowPainter::drawCached (juce::Graphics& g, const PixelAnchor& anchor)
+{
+    // Drawing through the framework costs about 2 ns a pixel even where the glow is
+    // transparent: only the part the glow reaches is drawn, on whole pixels.
+    if (cachedImage.isValid())
+        anchor.draw (g, cachedImage, drawnBounds);
+}
+
+void GlowPainter::glowPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float radius, float newIntensity)
+{
+    if (! WidgetPaintStyle::glowEnabled() || path.isEmpty() || ! (radius > 0.0f) || ! (newIntensity > 0.0f))
+        return;
+
+    intensity = newIntensity;
+    setGlow (shapeSource != nullptr ? juce::Colour (0xFFFFFFFFu) : colour, radius, newIntensity);
+    render (g, path);
+}
+
+void GlowPainter::glowPathUnit (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float radius,
+                                const std::optional<juce::PathStrokeType>& stroke)
+{
+    if (! WidgetPaintStyle::glowEnabled() || path.isEmpty() || ! (radius > 0.0f))
+        return;
+
+    intensity = 1.0f;
+    setGlow (shapeSource != nullptr ? juce::Colour (0xFFFFFFFFu) : colour, radius, 1.0f);
+    render (g, path, stroke);
+}
+
+juce::int64 GlowPainter::hashRound (double value) noexcept
+{
+    if (! std::isfinite (value))
+        return 0;
+
+    return (juce::int64) std::llround (juce::jlimit (-4.0e18, 4.0e18, value));
+}
+
+juce::uint64 GlowPainter::hashPoint (float x, float y) noexcept
+{
+    return packInts (hashRound ((double) x * 8.0), hashRound ((double) y * 8.0));
+}
+
+juce::uint64 GlowPainter::coverageKey (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                       int width, int height, juce::uint64 scaleAndPhase) const
+{
+    juce::uint64 h = 0x2545F4914F6CDD1Dull;
+
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        h = fold (h, (juce::uint64) it.elementType);
+        h = fold (h, hashPoint (it.x1, it.y1));
+        h = fold (h, hashPoint (it.x2, it.y2));
+        h = fold (h, hashPoint (it.x3, it.y3));
+    }
+
+    if (stroke.has_value())
+        h = fold (h, (juce::uint64) hashRound ((double) stroke->getStrokeThickness() * 64.0));
+
+    h = fold (h, packInts (width, height));
+    h = fold (h, packInts (area.getX(), area.getY()));
+    h = fold (h, scaleAndPhase);
+    h = fold (h, (juce::uint64) hashRound ((double) WidgetPaintStyle::glowAmount() * 1000.0));
+    h = fold (h, (juce::uint64) (juce::int64) fadeRadius);
+    h = fold (h, (juce::uint64) hashRound ((double) intensity * 1000.0));
+
+    for (int k = 0; k < shadow.getNumLayers(); ++k)
+        h = fold (h, packInts (shadow.getLayer (k).colour.getAlpha(), shadow.getLayer (k).radius));
+
+    return h;
+}
+
+juce::uint64 GlowPainter::cacheKey (juce::uint64 coverageKeyValue) const
+{
+    auto h = coverageKeyValue;
+
+    if (shapeSource != nullptr)
+    {
+        h = fold (h, shapeHash);
+    }
+    else
+    {
+        // Without a source the image holds the layers' own colours.
+        h = fold (h, 0x6A09E667F3BCC908ull);
+
+        for (int k = 0; k < shadow.getNumLayers(); ++k)
+            h = fold (h, shadow.getLayer (k).colour.getARGB());
+    }
+
+    return h == 0 ? 1 : h;
+}
+
+void GlowPainter::fadeEdges (juce::Image& image, int fadePixels)
+{
+    if (! image.isValid() || (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::SingleChannel))
+        return;
+
+    const auto width = image.getWidth();
+    const auto height = image.getHeight();
+    const auto band = std::min ({ fadePixels, width / 2, height / 2 });
+
+    if (band < 1)
+        return;
+
+    // Multiplier (1..256) per distance from the edge: smoothstep, so the fade starts and ends flat.
+    std::vector<int> factor ((size_t) band);
+
+    for (int d = 0; d < band; ++d)
+    {
+        const auto t = (double) d / (double) band;
+        const auto s = t * t * (3.0 - 2.0 * t);
+        factor[(size_t) d] = 1 + (int) std::floor (255.0 * s);
+    }
+
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+    // Premultiplied, so every byte of a pixel fades alike.
+    const auto bytesPerPixel = data.pixelStride;
+
+    auto fadePixel = [&] (int i, int j, int d)
+    {
+        auto* p = data.getPixelPointer (i, j);
+        const auto n = (unsigned) factor[(size_t) d];
+
+        for (int c = 0; c < bytesPerPixel; ++c)
+            p[c] = (juce::uint8) (((unsigned) p[c] * n) >> 8);
+    };
+
+    for (int j = 0; j < height; ++j)
+    {
+        const auto rowDistance = std::min (j, height - 1 - j);
+
+        if (rowDistance < band)
+        {
+            for (int i = 0; i < width; ++i)
+                fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
+
+            continue;
+        }
+
+        // Only the side bands of an inner row fade.
+        for (int i = 0; i < band; ++i)
+        {
+            fadePixel (i, j, i);
+            fadePixel (width - 1 - i, j, i);
+        }
+    }
+}
+
+namespace
+{
+    struct Rgb
+    {
+        float r, g, b;
+    };
+
+    /** The source's colour every 4 image pixels: columns 0..width/4 + 1, rows 0..height/4 + 1.
+        With a needed map (one flag per sample) only the flagged samples are asked for; the
+        others stay black, as no visible pixel blends them. */
+    void sampleSource (std::vector<Rgb>& samples, const GlowPainter::ShapeSource& source, int columns, int rows,
+                       juce::Point<float> areaOrigin, float scale, const std::vector<bool>* needed = nullptr)
+    {
+        samples.assign ((size_t) (columns * rows), Rgb { 0.0f, 0.0f, 0.0f });
+
+        for (int b = 0; b < rows; ++b)
+        {
+            for (int a = 0; a < columns; ++a)
+            {
+                const auto index = (size_t) (b * columns + a);
+
+                if (needed != nullptr && ! (*needed)[index])
+                    continue;
+
+                const auto c = source ({ (float) (a * 4) / scale + areaOrigin.x, (float) (b * 4) / scale + areaOrigin.y });
+                samples[index] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
+            }
+        }
+    }
+
+    /** Which samples a single-channel coverage image needs: those next to a 4 x 4 block of pixels
+        with any coverage (a pixel blends the four samples around its block). */
+    void markNeededSamples (const juce::Image::BitmapData& coverage, int columns, int rows, std::vector<bool>& needed)
+    {
+        needed.assign ((size_t) (columns * rows), false);
+        const auto blockColumns = (coverage.width + 3) / 4;
+        std::vector<juce::uint8> blockLit ((size_t) blockColumns);
+
+        for (int by = 0; by * 4 < coverage.height; ++by)
+        {
+            std::fill (blockLit.begin(), blockLit.end(), (juce::uint8) 0);
+
+            for (int j = by * 4; j < juce::jmin (coverage.height, by * 4 + 4); ++j)
+            {
+                const auto* line = coverage.getLinePointer (j);
+                int i = 0;
+
+                for (; i + 4 <= coverage.width; i += 4)
+                {
+                    juce::uint32 four;
+                    std::memcpy (&four, line + i, sizeof (four));
+                    blockLit[(size_t) (i >> 2)] |= (juce::uint8) (four != 0 ? 1 : 0);
+                }
+
+                for (; i < coverage.width; ++i)
+                    blockLit[(size_t) (i >> 2)] |= line[i];
+            }
+
+            for (int bx = 0; bx < blockColumns; ++bx)
+            {
+                if (blockLit[(size_t) bx] == 0)
+                    continue;
+
+                for (int b = by; b <= juce::jmin (by + 1, rows - 1); ++b)
+                    for (int a = bx; a <= juce::jmin (bx + 1, columns - 1); ++a)
+                        needed[(size_t) (b * columns + a)] = true;
+            }
+        }
+    }
+
+    /** Colours each pixel of out from the samples at the alpha read from alphaSource (alphaByte
+        is the alpha's byte within a pixel there); pixels without alpha are written transparent
+        when clearTransparent is set, else left alone. */
+    void colourRows (const juce::Image::BitmapData& alphaSource, int alphaByte, juce::Image::BitmapData& out,
+                     const std::vector<Rgb>& samples, int columns, bool clearTransparent)
+    {
+        // One row at a time: the samples blended down to the row, then across to every pixel of
+        // it, in floats; only the product with the pixel's alpha is rounded.
+        std::vector<float> reds ((size_t) columns), greens ((size_t) columns), blues ((size_t) columns);
+        const auto width = out.width;
+        const auto padded = (size_t) (columns * 4);
+        std::vector<float> pixelReds (padded), pixelGreens (padded), pixelBlues (padded);
+        const auto& kernels = PixelKernels::best();
+
+        for (int j = 0; j < out.height; ++j)
+        {
+            const auto* row0 = samples.data() + (size_t) ((j / 4) * columns);
+            const auto* row1 = row0 + columns;
+            const auto fy = (float) (j % 4) * 0.25f;
+
+            for (size_t a = 0; a < (size_t) columns; ++a)
+            {
+                reds[a] = row0[a].r + (row1[a].r - row0[a].r) * fy;
+                greens[a] = row0[a].g + (row1[a].g - row0[a].g) * fy;
+                blues[a] = row0[a].b + (row1[a].b - row0[a].b) * fy;
+            }
+
+            const auto* alphas = alphaSource.getLinePointer (j) + alphaByte;
+            auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
+
+            // A transparent pixel comes out as 0 from the same arithmetic (its factor is 0), so
+            // with clearing wanted the pixels need no test and go a block at a time.
+            if (clearTransparent && alphaSource.pixelStride == 1)
+            {
+                kernels.colourFromSamples (alphas, reds.data(), greens.data(), blues.data(), p, width);
+                continue;
+            }
+
+            // The row's pixels between the samples.
+            for (size_t a = 0; a + 1 < (size_t) columns; ++a)
+            {
+                for (size_t q = 0; q < 4; ++q)
+                {
+                    const auto fx = (float) q * 0.25f;
+                    pixelReds[a * 4 + q] = reds[a] + (reds[a + 1] - reds[a]) * fx;
+                    pixelGreens[a * 4 + q] = greens[a] + (greens[a + 1] - greens[a]) * fx;
+                    pixelBlues[a * 4 + q] = blues[a] + (blues[a + 1] - blues[a]) * fx;
+                }
+            }
+
+            const auto stride = alphaSource.pixelStride;
+
+            for (int i = 0; i < width; ++i)
+            {
+                const auto alpha = alphas[i * stride];
+
+                if (alpha == 0)
+                {
+                    if (clearTransparent)
+                        p[i].setARGB (0, 0, 0, 0);
+
+                    continue;
+                }
+
+                const auto k = (float) alpha * (1.0f / 255.0f);
+
+                // Samples are 0..255, so each product stays within 0..alpha; adding a half rounds.
+                p[i].setARGB (alpha, (juce::uint8) (pixelReds[(size_t) i] * k + 0.5f), (juce::uint8) (pixelGreens[(size_t) i] * k + 0.5f),
+                              (juce::uint8) (pixelBlues[(size_t) i] * k + 0.5f));
+            }
+        }
+    }
+}
+
+void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& source, juce::Point<float> areaOrigin, float scale)
+{
+    if (! image.isValid() || image.getFormat() != juce::Image::ARGB || source == nullptr || ! (scale > 0.0f))
+        return;
+
+    const auto columns = image.getWidth() / 4 + 2;
+    std::vector<Rgb> samples;
+    sampleSource (samples, source, columns, image.getHeight() / 4 + 2, areaOrigin, scale);
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    colourRows (data, juce::PixelARGB::indexA, data, samples, columns, false);
+}
+
+void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Image& target, const ShapeSource& source,
+                                    juce::Point<float> areaOrigin, float scale)
+{
+    if (! coverageImage.isValid() || coverageImage.getFormat() != juce::Image::SingleChannel
+        || ! target.isValid() || target.getFormat() != juce::Image::ARGB || target.getBounds() != coverageImage.getBounds()
+        || source == nullptr || ! (scale > 0.0f))
+        return;
+
+    const auto columns = target.getWidth() / 4 + 2;
+    const auto rows = target.getHeight() / 4 + 2;
+    const juce::Image::BitmapData alphas (coverageImage, juce::Image::BitmapData::readOnly);
+    std::vector<bool> needed;
+    markNeededSamples (alphas, columns, rows, needed);
+    std::vector<Rgb> samples;
+    sampleSource (samples, source, columns, rows, areaOrigin, scale, &needed);
+    juce::Image::BitmapData out (target, juce::Image::BitmapData::writeOnly);
+    colourRows (alphas, 0, out, samples, columns, true);
+}

@@ -1,0 +1,326 @@
+#include "ui/glow/GlowShapeList.h"
+
+#include "ui/ThemePalette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+namespace
+{
+    constexpr juce::uint64 fnvPrime = 0x100000001B3ull;
+
+    juce::uint32 rgbOf (juce::Colour colour) noexcept
+    {
+        return colour.getARGB() & 0x00FFFFFFu;
+    }
+}
+
+GlowShapeList::GlowShapeList (float radiusToUse) : radius (radiusToUse)
+{
+}
+
+void GlowShapeList::mix (juce::uint64 value) noexcept
+{
+    hash = (hash ^ value) * fnvPrime;
+}
+
+void GlowShapeList::noteColour (juce::Colour colour)
+{
+    const auto rgb = rgbOf (colour);
+
+    if (! hasColour)
+    {
+        hasColour = true;
+        firstColour = rgb;
+    }
+    else if (rgb != firstColour)
+    {
+        multiColour = true;
+    }
+}
+
+void GlowShapeList::add (juce::Rectangle<float> rect, juce::Colour colour)
+{
+    const auto centre = rect.getCentre();
+    shapes.push_back ({ rect, centre, centre, colour.getARGB(), colour.getARGB(), 0.0f });
+
+    noteColour (colour);
+    mix (rgbOf (colour));
+    mix (GlowPainter::hashPoint (rect.getX(), rect.getY()));
+    mix (GlowPainter::hashPoint (rect.getRight(), rect.getBottom()));
+}
+
+void GlowShapeList::addLine (juce::Point<float> from, juce::Point<float> to, juce::Colour fromColour,
+                             juce::Colour toColour, float halfWidth)
+{
+    shapes.push_back ({ {}, from, to, fromColour.getARGB(), toColour.getARGB(), halfWidth });
+
+    noteColour (fromColour);
+
+    if (rgbOf (toColour) != firstColour)
+        multiColour = true;
+
+    mix (rgbOf (fromColour));
+    mix (rgbOf (toColour));
+    mix (GlowPainter::hashPoint (from.x, from.y));
+    mix (GlowPainter::hashPoint (to.x, to.y));
+    mix ((juce::uint64) GlowPainter::hashRound ((double) halfWidth * 8.0));
+}
+
+juce::Colour GlowShapeList::colourAt (juce::Point<float> point) const
+{
+    return blend (prepare (shapes), radius, point);
+}
+
+std::vector<GlowShapeList::PreparedShape> GlowShapeList::prepare (const std::vector<GlowShape>& shapes)
+{
+    const auto count = std::min (shapes.size(), (size_t) maxBlendedShapes);
+    std::vector<PreparedShape> prepared (count);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& s = shapes[i];
+        auto& p = prepared[i];
+        p.isRect = s.rect.getWidth() > 0.0f && s.rect.getHeight() > 0.0f;
+        p.rect = s.rect;
+        p.from = s.from;
+        p.along = s.to - s.from;
+
+        const auto lengthSquared = p.along.x * p.along.x + p.along.y * p.along.y;
+        p.inverseLengthSquared = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+        p.halfWidth = s.halfWidth;
+        p.fromColour = juce::Colour (s.fromColour);
+        p.toColour = juce::Colour (s.toColour);
+        p.red = p.fromColour.getFloatRed();
+        p.green = p.fromColour.getFloatGreen();
+        p.blue = p.fromColour.getFloatBlue();
+        p.blends = ! p.isRect && s.fromColour != s.toColour;
+    }
+
+    return prepared;
+}
+
+juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, float radius, juce::Point<float> point,
+                                   juce::uint64 candidates)
+{
+    if (shapes.empty())
+        return juce::Colour (0xFF000000u);
+
+    // A rectangle's distance is kept squared until it is known to be near enough to count.
+    float distances[maxBlendedShapes];
+    float along[maxBlendedShapes];
+    bool squared[maxBlendedShapes];
+    auto nearestSquared = std::numeric_limits<float>::max();
+    auto nearestLine = std::numeric_limits<float>::max();
+    const auto count = shapes.size();
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (((candidates >> i) & 1u) == 0)
+            continue;
+
+        const auto& s = shapes[i];
+        squared[i] = s.isRect;
+
+        if (s.isRect)
+        {
+            const auto dx = std::max ({ s.rect.getX() - point.x, 0.0f, point.x - s.rect.getRight() });
+            const auto dy = std::max ({ s.rect.getY() - point.y, 0.0f, point.y - s.rect.getBottom() });
+            distances[i] = dx * dx + dy * dy;
+            nearestSquared = std::min (nearestSquared, distances[i]);
+        }
+        else
+        {
+            const auto rel = point - s.from;
+            const auto t = juce::jlimit (0.0f, 1.0f, (rel.x * s.along.x + rel.y * s.along.y) * s.inverseLengthSquared);
+            const auto off = rel - s.along * t;
+            distances[i] = std::max (0.0f, std::sqrt (off.x * off.x + off.y * off.y) - s.halfWidth);
+            along[i] = t;
+            nearestLine = std::min (nearestLine, distances[i]);
+        }
+    }
+
+    const auto nearest = std::min (nearestLine, nearestSquared < std::numeric_limits<float>::max() ? std::sqrt (nearestSquared)
+                                                                                                   : nearestSquared);
+
+    // The owner promises a radius of at least 1; a smaller one would divide by nothing.
+    const auto falloff = 0.15f * std::max (radius, 1.0f);
+
+    // Beyond 20 falloffs a shape weighs below 2e-9 of the nearest: nothing an 8-bit colour shows.
+    const auto reach = 20.0f * falloff;
+    const auto farthest = nearest + reach;
+    const auto farthestSquared = farthest * farthest * 1.0001f;
+    float r = 0.0f, g = 0.0f, b = 0.0f, total = 0.0f;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (((candidates >> i) & 1u) == 0)
+            continue;
+
+        if (squared[i])
+        {
+            if (! (distances[i] <= farthestSquared))
+                continue;
+
+            distances[i] = std::sqrt (distances[i]);
+        }
+
+        const auto beyondNearest = distances[i] - nearest;
+
+        if (! (beyondNearest <= reach))
+            continue;
+
+        const auto w = std::exp (-beyondNearest / falloff);
+        const auto& s = shapes[i];
+
+        if (s.blends)
+        {
+            const auto c = s.fromColour.interpolatedWith (s.toColour, along[i]);
+            r += w * c.getFloatRed();
+            g += w * c.getFloatGreen();
+            b += w * c.getFloatBlue();
+        }
+        else
+        {
+            r += w * s.red;
+            g += w * s.green;
+            b += w * s.blue;
+        }
+
+        total += w;
+    }
+
+    // Only a point that is not a number leaves nothing to weigh.
+    if (! (total > 0.0f))
+        return shapes.front().fromColour.withAlpha ((juce::uint8) 255);
+
+    return juce::Colour::fromFloatRGBA (r / total, g / total, b / total, 1.0f);
+}
+
+class GlowShapeList::TiledLookUp final
+{
+public:
+    TiledLookUp (std::vector<PreparedShape> preparedShapes, float radiusToUse)
+        : shapes (std::move (preparedShapes)), radius (radiusToUse)
+    {
+    }
+
+    juce::Colour colourAt (juce::Point<float> point)
+    {
+        // Far out or not a number: every shape is weighed.
+        if (! (std::abs (point.x) < 1.0e6f && std::abs (point.y) < 1.0e6f))
+            return blend (shapes, radius, point);
+
+        const auto tx = (int) std::floor (point.x / tileSize);
+        const auto ty = (int) std::floor (point.y / tileSize);
+        const auto key = ((juce::uint64) (juce::uint32) tx << 32) | (juce::uint64) (juce::uint32) ty;
+
+        // The painter asks row by row, so the tile is most often the last one.
+        if (! hasLast || key != lastKey)
+        {
+            auto found = tiles.find (key);
+
+            if (found == tiles.end())
+                found = tiles.emplace (key, candidatesFor (tx, ty)).first;
+
+            lastKey = key;
+            lastCandidates = found->second;
+            hasLast = true;
+        }
+
+        return blend (shapes, radius, point, lastCandidates);
+    }
+
+private:
+    static constexpr float tileSize = 16.0f;   // logical pixels
+
+    /** The shape's distance from a point as blend measures it. */
+    static float distanceTo (const PreparedShape& s, juce::Point<float> point)
+    {
+        if (s.isRect)
+        {
+            const auto dx = std::max ({ s.rect.getX() - point.x, 0.0f, point.x - s.rect.getRight() });
+            const auto dy = std::max ({ s.rect.getY() - point.y, 0.0f, point.y - s.rect.getBottom() });
+            return std::sqrt (dx * dx + dy * dy);
+        }
+
+        const auto rel = point - s.from;
+        const auto t = juce::jlimit (0.0f, 1.0f, (rel.x * s.along.x + rel.y * s.along.y) * s.inverseLengthSquared);
+        const auto off = rel - s.along * t;
+        return std::max (0.0f, std::sqrt (off.x * off.x + off.y * off.y) - s.halfWidth);
+    }
+
+    /** No point of the tile is nearer to the shape than this. */
+    static float leastDistance (const PreparedShape& s, juce::Rectangle<float> tile)
+    {
+        const auto box = s.isRect ? s.rect : juce::Rectangle<float> (s.from, s.from + s.along);
+        const auto dx = std::max ({ box.getX() - tile.getRight(), 0.0f, tile.getX() - box.getRight() });
+        const auto dy = std::max ({ box.getY() - tile.getBottom(), 0.0f, tile.getY() - box.getBottom() });
+        return std::max (0.0f, std::sqrt (dx * dx + dy * dy) - (s.isRect ? 0.0f : s.halfWidth));
+    }
+
+    /** The shapes that can count somewhere in the tile. A distance is convex over the plane, so
+        its largest value in the tile is at a corner, and the nearest shape of any point in the
+        tile is no farther than the least of those largest values; a shape farther than that and
+        blend's reach (with a pixel to spare for rounding) never counts there. */
+    juce::uint64 candidatesFor (int tx, int ty) const
+    {
+        const juce::Rectangle<float> tile ((float) tx * tileSize, (float) ty * tileSize, tileSize, tileSize);
+        const auto count = shapes.size();
+        auto nearestFarthest = std::numeric_limits<float>::max();
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            auto farthest = 0.0f;
+
+            for (const auto corner : { tile.getTopLeft(), tile.getTopRight(), tile.getBottomLeft(), tile.getBottomRight() })
+                farthest = std::max (farthest, distanceTo (shapes[i], corner));
+
+            nearestFarthest = std::min (nearestFarthest, farthest);
+        }
+
+        const auto limit = nearestFarthest + 20.0f * 0.15f * std::max (radius, 1.0f) + 1.0f;
+        juce::uint64 candidates = 0;
+
+        for (size_t i = 0; i < count; ++i)
+            if (leastDistance (shapes[i], tile) <= limit)
+                candidates |= juce::uint64 (1) << i;
+
+        return candidates;
+    }
+
+    const std::vector<PreparedShape> shapes;
+    const float radius;
+    std::unordered_map<juce::uint64, juce::uint64> tiles;
+    juce::uint64 lastKey = 0, lastCandidates = 0;
+    bool hasLast = false;
+};
+
+void GlowShapeList::applyTo (GlowPainter& painter) const
+{
+    if (! multiColour)
+    {
+        painter.setShapeSource ({}, 0);
+        return;
+    }
+
+    // The hash names the shapes and their colours: while it stays, the painter's source
+    // answers as a new one would, and the look-up it learnt is kept with it.
+    if (painter.hasShapeSource() && painter.getShapeHash() == hash)
+        return;
+
+    // Shared, so that copies of the source share what the tiles learnt.
+    auto lookUp = std::make_shared<TiledLookUp> (prepare (shapes), radius);
+    painter.setShapeSource ([lookUp] (juce::Point<float> p) { return lookUp->colourAt (p); }, hash);
+}
+
+juce::Colour GlowShapeList::glowColour() const
+{
+    if (hasColour && ! multiColour)
+        return juce::Colour (firstColour).withAlpha ((juce::uint8) 255);
+
+    return ThemePalette::accent;
+}

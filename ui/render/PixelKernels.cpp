@@ -1,0 +1,211 @@
+#include "ui/render/PixelKernels.h"
+
+#include "ui/render/PixelKernelSets.h"
+
+#include <algorithm>
+
+namespace
+{
+    void blendArgbRowPlain (const juce::uint8* source, juce::uint8* destination, int width)
+    {
+        PixelKernels::plainBlendArgb (source, destination, 0, width);
+    }
+
+    void compositeMaskRowPlain (const juce::uint8* mask, juce::uint8* destination, int width, juce::uint32, const juce::uint8* alphaAtLevel)
+    {
+        PixelKernels::plainCompositeMask (mask, destination, 0, width, alphaAtLevel);
+    }
+
+    void addSaturatedRowPlain (const juce::uint8* source, juce::uint8* destination, int width)
+    {
+        PixelKernels::plainAddSaturated (source, destination, 0, width);
+    }
+
+    void colourFromSamplesPlain (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
+                                 juce::PixelARGB* out, int width)
+    {
+        PixelKernels::plainColourFromSamples (alphas, reds, greens, blues, out, 0, width);
+    }
+
+    void haloColumnPlain (float* column, int from, int to, const PixelKernels::HaloColumn& segment)
+    {
+        PixelKernels::plainHaloColumn (column, from, to, segment);
+    }
+
+    void transposePlain (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride, int width, int height)
+    {
+        PixelKernels::plainTranspose (source, sourceStride, destination, destinationStride, 0, width, height);
+    }
+}
+
+namespace PixelKernels
+{
+void plainBlendArgb (const juce::uint8* source, juce::uint8* destination, int from, int width) noexcept
+{
+    for (int i = from; i < width; ++i)
+    {
+        const auto* s = source + i * 4;
+        const auto sa = (unsigned) s[3];
+
+        if (sa == 0 && (s[0] | s[1] | s[2]) == 0)
+            continue;
+
+        auto* d = destination + i * 4;
+
+        for (int c = 0; c < 4; ++c)
+            d[c] = (juce::uint8) std::min (255u, (unsigned) s[c] + (((unsigned) d[c] * (256u - sa)) >> 8));
+    }
+}
+
+void plainCompositeMask (const juce::uint8* mask, juce::uint8* destination, int from, int width, const juce::uint8* alphaAtLevel) noexcept
+{
+    for (int x = from; x < width; ++x)
+    {
+        const juce::uint32 a = alphaAtLevel[mask[x]];
+        destination[x] = (juce::uint8) (a + ((juce::uint32) destination[x] * (255 - a) + 127) / 255);
+    }
+}
+
+void plainAddSaturated (const juce::uint8* source, juce::uint8* destination, int from, int width) noexcept
+{
+    for (int x = from; x < width; ++x)
+        destination[x] = (juce::uint8) std::min (255, (int) destination[x] + (int) source[x]);
+}
+
+void plainColourFromSamples (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
+                             juce::PixelARGB* out, int from, int width) noexcept
+{
+    constexpr float steps[] { 0.0f, 0.25f, 0.5f, 0.75f };
+
+    for (int i = from; i < width; ++i)
+    {
+        const auto block = (size_t) (i >> 2);
+        const auto step = steps[i & 3];
+        const auto alpha = (float) alphas[i];
+        const auto k = alpha * (1.0f / 255.0f);
+        const auto across = [block, step] (const float* samples) { return samples[block] + (samples[block + 1] - samples[block]) * step; };
+        out[i].setARGB (alphas[i], (juce::uint8) (across (reds) * k + 0.5f), (juce::uint8) (across (greens) * k + 0.5f),
+                        (juce::uint8) (across (blues) * k + 0.5f));
+    }
+}
+
+void plainHaloColumn (float* column, int from, int to, const HaloColumn& s) noexcept
+{
+    const auto wx = s.wx;
+
+    for (int r = from; r <= to; ++r)
+    {
+        const auto wy = (float) r + 0.5f - s.ay;
+        const auto t = (wx * s.vx + wy * s.vy) * s.inverseLength;
+        const auto own = wx * s.vy - wy * s.vx;
+        auto d = own * own * s.inverseLength;
+
+        if (t < 0.0f)
+        {
+            const auto line = wx * s.previousY - wy * s.previousX;
+            d = wx * s.previousX + wy * s.previousY <= 0.0f ? farAway : std::max (d, line * line * s.inversePrevious);
+        }
+        else if (t > 1.0f)
+        {
+            const auto line = (wx - s.vx) * s.nextY - (wy - s.vy) * s.nextX;
+            d = (wx - s.vx) * s.nextX + (wy - s.vy) * s.nextY >= 0.0f ? farAway : std::max (d, line * line * s.inverseNext);
+        }
+
+        column[r] = std::min (column[r], d);
+    }
+}
+
+void plainBoxColumns (juce::uint8* pixels, int width, int height, int stride, int boxRadius, BoxScratch& scratch)
+{
+    // Row by row with a running sum per column, so memory is read in order instead of a column
+    // at a time. Only the rows the window still needs are kept aside (a ring of 2r + 1), and each
+    // row is written, entered and left in one sweep.
+    const auto window = 2 * boxRadius + 1;
+    const auto inverse = (juce::uint32) (65536 / window);
+    const auto average = [inverse] (juce::uint32 sum) { return (juce::uint8) ((sum * inverse + 32768) >> 16); };
+    const auto rowAt = [pixels, stride] (int y) { return pixels + (ptrdiff_t) y * stride; };
+
+    scratch.ring.resize ((size_t) (width * window));
+    const auto ringRow = [&scratch, window, width] (int y) { return scratch.ring.data() + (ptrdiff_t) (y % window) * width; };
+    scratch.sums.assign ((size_t) width, 0);
+    auto* sum = scratch.sums.data();
+
+    for (int y = 0; y <= juce::jmin (boxRadius, height - 1); ++y)
+    {
+        const auto* in = rowAt (y);
+        std::copy (in, in + width, ringRow (y));
+
+        for (int x = 0; x < width; ++x)
+            sum[x] += in[x];
+    }
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* out = rowAt (y);
+        const auto enters = y + boxRadius + 1 < height;
+        const auto leaves = y - boxRadius >= 0;
+
+        // The row entering is read before any row at or below it is written; the row leaving
+        // was overwritten, so its source comes from the ring, whose slot the entering row takes
+        // next (they are a window apart).
+        const juce::uint8* entering = enters ? rowAt (y + boxRadius + 1) : nullptr;
+        const juce::uint8* leaving = leaves ? ringRow (y - boxRadius) : nullptr;
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto value = sum[x];
+            out[x] = average (value);
+            sum[x] = value + (enters ? entering[x] : 0u) - (leaves ? leaving[x] : 0u);
+        }
+
+        if (enters)
+            std::copy (entering, entering + width, ringRow (y + boxRadius + 1));
+    }
+}
+
+void plainTranspose (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride,
+                     int fromColumn, int width, int height) noexcept
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = fromColumn; x < width; ++x)
+            destination[(ptrdiff_t) x * destinationStride + y] = source[(ptrdiff_t) y * sourceStride + x];
+}
+
+const Set& plain()
+{
+    static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
+                           transposePlain, haloColumnPlain, "plain" };
+    return set;
+}
+
+bool processorHasAvx2()
+{
+   #if defined (__GNUC__) && defined (__x86_64__)
+    static const bool supported = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+
+    return supported;
+   #else
+    return false;
+   #endif
+}
+
+const Set* sse2()
+{
+    return sse2Set();
+}
+
+const Set* avx2()
+{
+    return processorHasAvx2() ? avx2Set() : nullptr;
+}
+
+const Set& best()
+{
+    static const Set& chosen = avx2() != nullptr ? *avx2() : (sse2() != nullptr ? *sse2() : plain());
+    return chosen;
+}
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <vector>
+
+/** The inner loops of the pixel routines, one row at a time, each in a plain version and in
+    vector versions per register width (SSE2: 128 bits, AVX2: 256 bits), which give the same
+    bytes. The processor's best set is chosen once; the drawing code calls only through it, so
+    the intrinsics live in one file per width and nowhere else. Any thread. */
+namespace PixelKernels
+{
+    /** What a halo segment contributes to one image column: the segment from a with direction
+        v, its neighbours' directions (zero where it has none) and the inverses of the squared
+        lengths (0 for none). wx is the column centre's x relative to a. */
+    struct HaloColumn
+    {
+        float wx = 0.0f, ay = 0.0f;
+        float vx = 0.0f, vy = 0.0f, inverseLength = 0.0f;
+        float previousX = 0.0f, previousY = 0.0f, inversePrevious = 0.0f;
+        float nextX = 0.0f, nextY = 0.0f, inverseNext = 0.0f;
+    };
+
+    /** A distance that marks a pixel no segment reaches. */
+    constexpr float farAway = 1.0e30f;
+
+    /** Working storage of the box passes, kept by the caller from call to call. */
+    struct BoxScratch
+    {
+        std::vector<juce::uint8> ring;
+        std::vector<juce::uint32> sums;
+        std::vector<juce::uint16> narrowSums;
+    };
+
+    struct Set
+    {
+        /** Premultiplied ARGB source pixels over ARGB destination pixels with the framework's
+            arithmetic: each byte source + destination x (256 - source alpha) / 256, at most 255. */
+        void (*blendArgbRow) (const juce::uint8* source, juce::uint8* destination, int width);
+
+        /** A blurred single-channel mask over a single-channel row at a layer's alpha: each
+            pixel a + d x (255 - a) / 255 rounded, a being alphaAtLevel[mask level] (the layer's
+            alpha times the level / 255, rounded). */
+        void (*compositeMaskRow) (const juce::uint8* mask, juce::uint8* destination, int width, juce::uint32 layerAlpha,
+                                  const juce::uint8* alphaAtLevel);
+
+        /** Each destination byte plus the source's, at most 255. */
+        void (*addSaturatedRow) (const juce::uint8* source, juce::uint8* destination, int width);
+
+        /** Colours width pixels from colour samples four pixels apart (reds[b], greens[b] and
+            blues[b] for pixel 4b, blended linearly to the next sample) at the pixels' alphas:
+            each channel (sample x alpha / 255 + 0.5), truncated, premultiplied ARGB out. A pixel
+            of alpha 0 comes out transparent. The samples hold width / 4 + 2 entries. */
+        void (*colourFromSamples) (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
+                                   juce::PixelARGB* out, int width);
+
+        /** One box pass of 2 x boxRadius + 1 pixels (boxRadius at least 1) down every column of
+            a single-channel picture whose rows lie stride bytes apart, pixels beyond its top and
+            bottom counting as empty: each pixel becomes the window's sum x (65536 / window),
+            plus 32768, over 65536. */
+        void (*boxColumns) (juce::uint8* pixels, int width, int height, int stride, int boxRadius, BoxScratch& scratch);
+
+        /** Copies the rows of a single-channel picture (width x height) into the columns of
+            another (height x width). */
+        void (*transpose) (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride,
+                           int width, int height);
+
+        /** Lowers the squared distances of a column's rows from..to (inclusive) to the segment's
+            where it is nearer: beside the segment the squared distance to its line; beyond an end
+            the greater of that and the neighbour's, or farAway outside the joint's wedge. */
+        void (*haloColumn) (float* column, int from, int to, const HaloColumn& segment);
+
+        const char* name;
+    };
+
+    /** The best set this processor runs. */
+    const Set& best();
+
+    /** The plain set, and the vector sets where this build has them and the processor runs
+        them (nullptr otherwise), for the tests that compare them. */
+    const Set& plain();
+    const Set* sse2();
+    const Set* avx2();
+
+    /** Whether the processor runs AVX2 code. */
+    bool processorHasAvx2();
+}

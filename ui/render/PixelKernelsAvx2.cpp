@@ -1,0 +1,132 @@
+#include "ui/render/PixelKernelSets.h"
+
+#if defined (__GNUC__) && defined (__x86_64__) && defined (__SSE2__)
+ #include <immintrin.h>
+ #define TONEFOLD_KERNELS_AVX2 1
+#endif
+
+namespace PixelKernels
+{
+#if TONEFOLD_KERNELS_AVX2
+
+namespace
+{
+    /** Eight ARGB pixels at a time of the blend; returns how many pixels it did. Compiled for
+        AVX2 alone: the set is only chosen where the processor has it. */
+    __attribute__ ((target ("avx2"))) int avx2BlendArgb (const juce::uint8* source, juce::uint8* destination, int width)
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto full = _mm256_set1_epi16 (256);
+        const auto alphaBytes = _mm256_set1_epi32 ((int) 0xFF000000u);
+        int i = 0;
+
+        for (; i + 8 <= width; i += 8)
+        {
+            const auto s = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (source + i * 4));
+
+            if (_mm256_testz_si256 (s, s))
+                continue;
+
+            auto* out = reinterpret_cast<__m256i*> (destination + i * 4);
+
+            if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (_mm256_and_si256 (s, alphaBytes), alphaBytes)) == -1)
+            {
+                _mm256_storeu_si256 (out, s);
+                continue;
+            }
+
+            // Unpacking and packing both work within each 128-bit half, so the order comes back.
+            const auto d = _mm256_loadu_si256 (out);
+            const auto a = _mm256_srli_epi32 (s, 24);
+            const auto inverse = _mm256_sub_epi16 (full, _mm256_or_si256 (a, _mm256_slli_epi32 (a, 16)));
+            const auto low = _mm256_adds_epu16 (_mm256_unpacklo_epi8 (s, zero),
+                                                _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (d, zero), _mm256_unpacklo_epi32 (inverse, inverse)), 8));
+            const auto high = _mm256_adds_epu16 (_mm256_unpackhi_epi8 (s, zero),
+                                                 _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (d, zero), _mm256_unpackhi_epi32 (inverse, inverse)), 8));
+            _mm256_storeu_si256 (out, _mm256_packus_epi16 (low, high));
+        }
+
+        return i;
+    }
+
+    /** Two blocks' samples blended across their pixels: block b's four in the lower half, block
+        b + 1's in the upper. */
+    __attribute__ ((target ("avx2"))) inline __m256 acrossTwoBlocks (const float* samples, __m256 steps)
+    {
+        const auto base = _mm256_setr_m128 (_mm_set1_ps (samples[0]), _mm_set1_ps (samples[1]));
+        const auto step = _mm256_setr_m128 (_mm_set1_ps (samples[1] - samples[0]), _mm_set1_ps (samples[2] - samples[1]));
+        return _mm256_add_ps (base, _mm256_mul_ps (step, steps));
+    }
+
+    /** The colouring two blocks at a time; returns how many pixels it wrote. */
+    __attribute__ ((target ("avx2"))) int avx2ColourFromSamples (const juce::uint8* alphas, const float* reds, const float* greens,
+                                                                 const float* blues, juce::PixelARGB* out, int width)
+    {
+        const auto inverse = _mm256_set1_ps (1.0f / 255.0f);
+        const auto half = _mm256_set1_ps (0.5f);
+        const auto steps = _mm256_setr_ps (0.0f, 0.25f, 0.5f, 0.75f, 0.0f, 0.25f, 0.5f, 0.75f);
+        int i = 0;
+
+        for (; i + 8 <= width; i += 8)
+        {
+            auto* target = reinterpret_cast<__m256i*> (out + i);
+            const auto eight = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alphas + i));
+
+            // Transparent pixels come out as 0 from the arithmetic too.
+            if (_mm_cvtsi128_si64 (eight) == 0)
+            {
+                _mm256_storeu_si256 (target, _mm256_setzero_si256());
+                continue;
+            }
+
+            const auto block = (size_t) (i >> 2);
+            const auto alpha = _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (eight));
+            const auto k = _mm256_mul_ps (alpha, inverse);
+            const auto r = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (reds + block, steps), k), half));
+            const auto g = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (greens + block, steps), k), half));
+            const auto b = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (acrossTwoBlocks (blues + block, steps), k), half));
+            const auto a = _mm256_cvttps_epi32 (alpha);
+            const auto packed = _mm256_or_si256 (_mm256_or_si256 (_mm256_slli_epi32 (a, 24), _mm256_slli_epi32 (r, 16)),
+                                                 _mm256_or_si256 (_mm256_slli_epi32 (g, 8), b));
+            _mm256_storeu_si256 (target, packed);
+        }
+
+        return i;
+    }
+
+    void blendArgbRow (const juce::uint8* source, juce::uint8* destination, int width)
+    {
+        auto done = avx2BlendArgb (source, destination, width);
+        done += sse2BlendArgb (source, destination, done, width);
+        plainBlendArgb (source, destination, done, width);
+    }
+
+    void colourFromSamples (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
+                            juce::PixelARGB* out, int width)
+    {
+        auto done = avx2ColourFromSamples (alphas, reds, greens, blues, out, width);
+        done += sse2ColourFromSamples (alphas, reds, greens, blues, out, done, width);
+        plainColourFromSamples (alphas, reds, greens, blues, out, done, width);
+    }
+}
+
+const Set* avx2Set()
+{
+    static const Set set = []
+    {
+        auto wider = *sse2Set();
+        wider.blendArgbRow = blendArgbRow;
+        wider.colourFromSamples = colourFromSamples;
+        wider.name = "AVX2";
+        return wider;
+    }();
+
+    return &set;
+}
+
+#else
+
+const Set* avx2Set() { return nullptr; }
+
+#endif
+}

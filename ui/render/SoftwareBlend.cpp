@@ -1,0 +1,241 @@
+#include "ui/render/SoftwareBlend.h"
+
+#include "ui/render/DirectPixelTarget.h"
+#include "ui/render/FrameworkRules.h"
+#include "ui/render/SoftwareImageBlend.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace
+{
+    using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+    using RectangleClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::RectangleListRegion;
+
+    /** The renderer's state when it draws into an ARGB or RGB image clipped to rectangles. */
+    SoftwareState* rectangleClippedState (juce::Graphics& g)
+    {
+        auto* state = SoftwareImageBlend::rendererStateOf (g);
+
+        if (state == nullptr || state->clip == nullptr)
+            return state;
+
+        const auto format = state->image.getFormat();
+        const auto* clip = dynamic_cast<const RectangleClip*> (state->clip.get());
+        return clip != nullptr && (format == juce::Image::ARGB || format == juce::Image::RGB) ? state : nullptr;
+    }
+
+    /** The physical pixels of a logical rectangle when the transform puts each of its sides on a
+        whole pixel (any whole display scale does); nullopt otherwise. */
+    std::optional<juce::Rectangle<int>> wholePixelsOf (const SoftwareState& state, juce::Rectangle<int> area)
+    {
+        if (state.transform.isOnlyTranslated)
+            return area + state.transform.offset;
+
+        const auto& t = state.transform.complexTransform;
+
+        if (state.transform.isRotated || t.mat01 != 0.0f || t.mat10 != 0.0f)
+            return std::nullopt;
+
+        const auto physical = area.toFloat().transformedBy (t);
+        const auto whole = [] (float v) { return std::abs (v - std::round (v)) < 1.0f / 1024.0f; };
+
+        if (! (whole (physical.getX()) && whole (physical.getY()) && whole (physical.getRight()) && whole (physical.getBottom())))
+            return std::nullopt;
+
+        return juce::Rectangle<int>::leftTopRightBottom ((int) std::round (physical.getX()), (int) std::round (physical.getY()),
+                                                        (int) std::round (physical.getRight()), (int) std::round (physical.getBottom()));
+    }
+
+    /** Blends the colour over the whole-pixel rectangle. The renderer fills a shape through an
+        edge table made over the clip's bounds, which moves an edge at or beyond the bounds'
+        right side just inside it: with asShape the last pixel there takes that level, as the
+        renderer's does. */
+    bool blendColour (juce::Graphics& g, juce::Rectangle<int> area, bool asShape)
+    {
+        auto* state = rectangleClippedState (g);
+
+        if (state == nullptr)
+            return false;
+
+        if (state->clip == nullptr)
+            return true;
+
+        const auto placed = wholePixelsOf (*state, area);
+
+        if (! state->fillType.isColour() || ! placed.has_value())
+            return false;
+
+        const auto* clip = static_cast<const RectangleClip*> (state->clip.get());
+
+        // The renderer blends the colour premultiplied, as here.
+        const auto colour = state->fillType.colour.getPixelARGB();
+        const auto atEdge = FrameworkRules::atEdgeLevel (colour, FrameworkRules::levelAtClipBoundsRight);
+
+        constexpr int chunk = 64;
+        std::array<juce::PixelARGB, chunk> row, edgeRow;
+        row.fill (colour);
+        edgeRow.fill (atEdge);
+
+        const auto boundsRight = clip->getClipBounds().getRight();
+        const auto edgeColumn = asShape && placed->getRight() >= boundsRight ? boundsRight - 1 : std::numeric_limits<int>::max();
+        juce::Image::BitmapData target (state->image, juce::Image::BitmapData::readWrite);
+
+        for (const auto& rectangle : clip->clip)
+        {
+            const auto part = rectangle.getIntersection (*placed).getIntersection ({ target.width, target.height });
+            const auto fullRight = juce::jmin (part.getRight(), edgeColumn);
+
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+            {
+                for (int x = part.getX(); x < fullRight; x += chunk)
+                    SoftwareImageBlend::blendRow (reinterpret_cast<const juce::uint8*> (row.data()), target.getPixelPointer (x, y),
+                                                  juce::jmin (chunk, fullRight - x), target.pixelStride);
+
+                if (part.getX() <= edgeColumn && edgeColumn < part.getRight())
+                    SoftwareImageBlend::blendRow (reinterpret_cast<const juce::uint8*> (edgeRow.data()), target.getPixelPointer (edgeColumn, y), 1,
+                                                  target.pixelStride);
+            }
+        }
+
+        return true;
+    }
+
+    /** Whether the framework gives a band of a shape the same levels when the clip is cut down
+        to the band as over the whole clip: its edge table is made over the clip's bounds, and
+        those of the band's part of the clip may be narrower where the clip's rectangles differ
+        in width from row to row. */
+    bool bandFillsAsTheWhole (const SoftwareState& state, juce::Rectangle<int> band, juce::Rectangle<int> shape)
+    {
+        if (state.clip == nullptr)
+            return true;
+
+        const auto& clip = static_cast<const RectangleClip*> (state.clip.get())->clip;
+        auto inBand = clip;
+        inBand.clipTo (band);
+        return inBand.isEmpty() || FrameworkRules::sameEdgeLimits (clip.getBounds(), inBand.getBounds(), shape);
+    }
+}
+
+bool SoftwareBlend::fillRectangle (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    return blendColour (g, area, false);
+}
+
+void SoftwareBlend::fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<int> area, int cornerSize)
+{
+    const auto r = juce::jmax (0, cornerSize);
+    const auto fullRows = area.reduced (0, r);
+    const auto bands = { area.withHeight (r), area.withTop (area.getBottom() - r) };
+    auto* state = rectangleClippedState (g);
+    auto direct = state != nullptr && ! fullRows.isEmpty();
+
+    if (direct && state->clip != nullptr)
+    {
+        const auto shape = wholePixelsOf (*state, area);
+        direct = shape.has_value();
+
+        for (const auto& band : bands)
+        {
+            const auto physical = direct ? wholePixelsOf (*state, band) : std::nullopt;
+            direct = physical.has_value() && bandFillsAsTheWhole (*state, *physical, *shape);
+        }
+    }
+
+    if (! direct || ! blendColour (g, fullRows, true))
+    {
+        g.fillRoundedRectangle (area.toFloat(), (float) r);
+        return;
+    }
+
+    // Between the corners' rows every pixel is covered whole; the corners' rows go through the
+    // framework, clipped to them.
+    for (const auto& band : bands)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+
+        if (g.reduceClipRegion (band))
+            g.fillRoundedRectangle (area.toFloat(), (float) r);
+    }
+}
+
+void SoftwareBlend::fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, const juce::ColourGradient& gradient,
+                                          FrameworkRules::VerticalGradient& rows)
+{
+    const auto throughFramework = [&]
+    {
+        g.setGradientFill (gradient);
+        g.fillRect (area);
+    };
+
+    auto* state = rectangleClippedState (g);
+
+    // The framework fills a gradient at full opacity whatever colour was set before.
+    if (state == nullptr || state->clip == nullptr || ! gradient.isOpaque() || state->transform.isRotated)
+    {
+        throughFramework();
+        return;
+    }
+
+    const auto t = state->transform.getTransformWith ({});
+    const auto physical = area.transformedBy (t);
+    const auto whole = [] (float v) { return std::abs (v - std::round (v)) < 1.0f / 1024.0f; };
+    rows.prepare (gradient, t);
+
+    // Sides between pixels would blend: those go through the framework.
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || ! whole (physical.getX()) || ! whole (physical.getRight()) || ! rows.isVertical())
+    {
+        throughFramework();
+        return;
+    }
+
+    const auto left = (int) std::round (physical.getX()), right = (int) std::round (physical.getRight());
+    const auto firstWhole = (int) std::ceil (physical.getY()), endWhole = (int) std::floor (physical.getBottom());
+    const auto inverse = t.inverted();
+    const auto logicalRow = [&inverse] (int row) { return juce::Point<float> (0.0f, (float) row).transformedBy (inverse).y; };
+
+    // A row the area covers in part: the framework fills that part with the gradient, at the
+    // same edge level as it gives that row of the whole area.
+    const auto partRow = [&] (float top, float bottom)
+    {
+        g.setGradientFill (gradient);
+        g.fillRect (area.withTop (top).withBottom (bottom));
+    };
+
+    if (endWhole < firstWhole)
+    {
+        if (physical.getBottom() > physical.getY())
+            partRow (area.getY(), area.getBottom());
+
+        return;
+    }
+
+    if (firstWhole > physical.getY())
+        partRow (area.getY(), logicalRow (firstWhole));
+
+    // The rows it covers whole take their colour, opaque, straight into the target.
+    const DirectPixelTarget target (g);
+
+    if (target.isValid() && endWhole > firstWhole)
+    {
+        target.visitRows ({ left, firstWhole, right - left, endWhole - firstWhole }, target.getClip(),
+                          [&rows] (juce::uint8* pixels, int, int y, int count, int pixelStride)
+                          {
+                              const auto colour = rows.colourOfRow (y);
+
+                              if (pixelStride == 4)
+                              {
+                                  std::fill_n (reinterpret_cast<juce::PixelARGB*> (pixels), count, colour);
+                                  return;
+                              }
+
+                              for (int i = 0; i < count; ++i)
+                                  reinterpret_cast<juce::PixelRGB*> (pixels + i * pixelStride)->set (colour);
+                          });
+    }
+
+    if (physical.getBottom() > (float) endWhole)
+        partRow (logicalRow (endWhole), area.getBottom());
+}

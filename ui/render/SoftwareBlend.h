@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui/render/FrameworkRules.h"
+
+#include <JuceHeader.h>
+
+/** Fills with a colour straight into a software-rendered target, with the framework's own
+    arithmetic, where filling through the framework costs about 2 ns a pixel. */
+namespace SoftwareBlend
+{
+    /** Fills the whole-pixel rectangle (logical pixels) in the graphics' current colour with the
+        same arithmetic, when the target is a software image clipped to rectangles and the
+        rectangle's sides fall on whole physical pixels (at any whole display scale); returns
+        false, having drawn nothing, otherwise. */
+    bool fillRectangle (juce::Graphics& g, juce::Rectangle<int> area);
+
+    /** The same pixels as Graphics::fillRoundedRectangle on a whole-pixel rectangle: the parts
+        whose pixels are all covered go straight into the target, only the corners' rows through
+        the framework (or all of it where the direct fill cannot give the framework's levels). */
+    void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<int> area, int cornerSize);
+
+    /** The same pixels as filling the area with the opaque vertical gradient: the physical rows
+        it covers whole are written in their colours straight into the target, the rows it covers
+        in part through the framework in their colour. Sides between physical pixels, or a
+        gradient that is not opaque or not vertical, go through the framework. rows keeps the
+        gradient's table from call to call. */
+    void fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, const juce::ColourGradient& gradient,
+                               FrameworkRules::VerticalGradient& rows);
+}
