@@ -24,3 +24,14 @@ endif()
 
 # Backtraces in crash records need the symbols of the executable itself.
 add_link_options (-rdynamic)
+
+# Every test suite, the application and the plug-in each carry the sanitizers' data and the debug
+# information of the code they link, so the build folder runs to many gigabytes. Relative
+# relocations are packed (glibc 2.36 reads them), debug sections are written compressed (libdw and
+# the sanitizers' symbolizer read them as they are), and the shared-code archive only refers to the
+# object files instead of holding a second copy of them.
+add_link_options (-Wl,-z,pack-relative-relocs -Wl,--compress-debug-sections=zlib)
+foreach (language C CXX)
+    set (CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set (CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()

@@ -1,37 +1,25 @@
 #include "log/CrashHistory.h"
 
-#include <unistd.h>
+#include "FuzzScratch.h"
 
 // The input is taken as a crash record file beside the log: the first byte picks a record as the
 // crash handler writes it (".txt", which the reader finishes) or a finished one (".json"). Reading
 // the folder must neither crash nor hang, and whatever it keeps is a record.
 namespace
 {
-struct QuietLog final : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 const juce::File& folder()
 {
-    static const juce::File f = []
-    {
-        // Reading a record writes its finished form, synced to disk: memory-backed files keep
-        // that quick where the system has them.
-        const juce::File memoryBacked ("/dev/shm");
-        const auto base = memoryBacked.isDirectory() ? memoryBacked : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        auto made = base.getChildFile ("tonefold-crash-record-fuzz-" + juce::String ((int) ::getpid()));
-        made.createDirectory();
-        return made;
-    }();
-    return f;
+    // Reading a record writes its finished form, synced to disk: memory-backed files keep that
+    // quick where the system has them.
+    static const juce::File memoryBacked ("/dev/shm");
+    return memoryBacked.isDirectory() ? tonefold::fuzz::scratchFolder ("crash-record", memoryBacked)
+                                      : tonefold::fuzz::scratchFolder ("crash-record");
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
-    static QuietLog quiet;
-    juce::Logger::setCurrentLogger (&quiet);
+    tonefold::fuzz::silenceTheLog();
 
     if (size == 0)
         return 0;

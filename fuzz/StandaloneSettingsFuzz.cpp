@@ -1,7 +1,7 @@
 #include "app/StandaloneSettings.h"
 #include "platform/XmlText.h"
 
-#include <unistd.h>
+#include "FuzzScratch.h"
 
 // The input is taken as the content of the application's settings file. Reading it must neither
 // crash nor hang; every value that reads as XML is kept as the framework's own writer writes it
@@ -9,21 +9,9 @@
 // a file that reads as the same values.
 namespace
 {
-struct QuietLog final : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 const juce::File& folder()
 {
-    static const juce::File f = []
-    {
-        auto made = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getChildFile ("tonefold-settings-fuzz-" + juce::String ((int) ::getpid()));
-        made.createDirectory();
-        return made;
-    }();
-    return f;
+    return tonefold::fuzz::scratchFolder ("settings");
 }
 
 bool isAsTheFrameworkWritesIt (const juce::String& value)
@@ -38,8 +26,7 @@ bool isAsTheFrameworkWritesIt (const juce::String& value)
 
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
-    static QuietLog quiet;
-    juce::Logger::setCurrentLogger (&quiet);
+    tonefold::fuzz::silenceTheLog();
 
     const auto file = folder().getChildFile ("Tonefold.settings");
     const auto copy = folder().getChildFile ("copy.settings");

@@ -1,22 +1,15 @@
 #include "platform/XmlText.h"
 #include "processor/TonefoldPrefs.h"
 
+#include "FuzzScratch.h"
+
 #include <cmath>
 
 // The input is taken as the text of prefs.xml. Reading must neither crash nor hang; every number
 // comes out finite, and what was read writes back to a document that reads as itself.
-namespace
-{
-struct QuietLog final : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
-    static QuietLog quiet;
-    juce::Logger::setCurrentLogger (&quiet);
+    tonefold::fuzz::silenceTheLog();
 
     const auto element = platform::parseXmlText (data, size);
 

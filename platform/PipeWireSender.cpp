@@ -171,6 +171,16 @@ private:
             SPA_PARAM_META_size, SPA_POD_Int ((int) sizeof (spa_meta_header))));
     }
 
+    /** The format offered to receivers in this size, with the buffers and header that go with it
+        (three params). */
+    void offerFormat (spa_pod_builder& builder, int width, int height, const spa_pod** params)
+    {
+        params[0] = buildFormat (builder, width, height);
+        buildBufferParams (builder, width, height, params + 1);
+        formatWidth = width;
+        formatHeight = height;
+    }
+
     void create (pw_core* core, int width, int height)
     {
         auto* properties = library.pw_properties_new (nullptr, nullptr);
@@ -194,10 +204,7 @@ private:
         std::uint8_t space[2048];
         auto builder = spa_pod_builder { space, sizeof (space), 0, {}, {} };
         const spa_pod* params[3] {};
-        params[0] = buildFormat (builder, width, height);
-        buildBufferParams (builder, width, height, params + 1);
-        formatWidth = width;
-        formatHeight = height;
+        offerFormat (builder, width, height, params);
 
         const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS);
 
@@ -221,10 +228,7 @@ private:
         std::uint8_t space[2048];
         auto builder = spa_pod_builder { space, sizeof (space), 0, {}, {} };
         const spa_pod* params[3] {};
-        params[0] = buildFormat (builder, width, height);
-        buildBufferParams (builder, width, height, params + 1);
-        formatWidth = width;
-        formatHeight = height;
+        offerFormat (builder, width, height, params);
         library.pw_stream_update_params (stream, params, 3);
     }
 

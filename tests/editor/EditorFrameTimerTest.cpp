@@ -373,7 +373,6 @@ TEST (EditorFrameTimerTest, MidiFilePlaybackGoesOnAcrossAForcedReopen)
     WatchedDevice device;
     FrameRig rig (true);
     auto& p = rig.processor();
-    auto& editor = rig.editor();
     device.playThrough (p);
 
     // Middle C held for twenty quarter notes: ten seconds at the default tempo.

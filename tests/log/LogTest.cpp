@@ -210,7 +210,13 @@ TEST_F (LogTest, SlowShutdownStepIsLogged)
         juce::Thread::sleep (120);
     }
 
-    EXPECT_TRUE (log().loadFileAsString().contains (" | shutdown: inputMeterTap took 0.1"));
+    // A loaded machine may sleep longer than asked, never shorter.
+    const auto text = log().loadFileAsString();
+    const auto prefix = juce::String (" | shutdown: inputMeterTap took ");
+    ASSERT_TRUE (text.contains (prefix)) << text;
+    const auto seconds = text.fromFirstOccurrenceOf (prefix, false, false).upToFirstOccurrenceOf (" s", false, false);
+    EXPECT_TRUE (seconds.containsOnly ("0123456789.")) << seconds;
+    EXPECT_GE (seconds.getDoubleValue(), 0.10);
 }
 
 TEST_F (LogTest, WithoutCrashRecordsTheHistoryIsAnEmptyArray)

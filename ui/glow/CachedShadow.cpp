@@ -187,12 +187,10 @@ const juce::Image& CachedShadow::tintedMask (CachedLayer& cached)
     return cached.tinted;
 }
 
-juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                                               float scale, juce::Point<float> position)
+template <typename Composite>
+juce::Rectangle<int> CachedShadow::compositeLayers (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                                    float scale, juce::Point<float> position, Composite&& composite)
 {
-    if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::ARGB)
-        return {};
-
     const auto [targetOrigin, phase] = wholeAndPhase (position);
     updateMasks (path, stroke, juce::jmax (1.0f, scale), phase);
     juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
@@ -204,8 +202,6 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
             continue;
 
         const auto placed = placeInTarget (cached, targetOrigin);
-        const auto left = placed.getX();
-        const auto top = placed.getY();
         const auto area = placed.getIntersection (target.getBounds());
 
         if (area.isEmpty())
@@ -213,22 +209,35 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
 
         touched = touched.isEmpty() ? area : touched.getUnion (area);
 
-        const auto atLevel = colourAtEveryLevel (cached.layer.colour);
-
         const juce::Image::BitmapData mask (cached.mask, juce::Image::BitmapData::readOnly);
+        composite (cached, mask, placed.getPosition(), out, area);
+    }
+
+    return touched;
+}
+
+juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
+                                               float scale, juce::Point<float> position)
+{
+    if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::ARGB)
+        return {};
+
+    return compositeLayers (target, path, stroke, scale, position,
+                            [] (const CachedLayer& cached, const juce::Image::BitmapData& mask, juce::Point<int> maskPosition,
+                                juce::Image::BitmapData& out, juce::Rectangle<int> area)
+    {
+        const auto atLevel = colourAtEveryLevel (cached.layer.colour);
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
         {
-            const auto* m = mask.getPixelPointer (area.getX() - left, y - top);
+            const auto* m = mask.getPixelPointer (area.getX() - maskPosition.x, y - maskPosition.y);
             auto* d = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (area.getX(), y));
 
             for (int x = 0; x < area.getWidth(); ++x, m += mask.pixelStride, ++d)
                 if (*m != 0)
                     d->blend (atLevel[*m]);
         }
-    }
-
-    return touched;
+    });
 }
 
 juce::Rectangle<int> CachedShadow::placeInTarget (const CachedLayer& cached, juce::Point<int> targetOrigin) const
@@ -244,29 +253,12 @@ juce::Rectangle<int> CachedShadow::renderAlphaInto (juce::Image& target, const j
     if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::SingleChannel)
         return {};
 
-    const auto [targetOrigin, phase] = wholeAndPhase (position);
-    updateMasks (path, stroke, juce::jmax (1.0f, scale), phase);
-    juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
-    juce::Rectangle<int> touched;
-
-    for (auto& cached : layers)
+    return compositeLayers (target, path, stroke, scale, position,
+                            [] (const CachedLayer& cached, const juce::Image::BitmapData& mask, juce::Point<int> maskPosition,
+                                juce::Image::BitmapData& out, juce::Rectangle<int> area)
     {
-        if (cached.mask.isNull() || cached.layer.colour.isTransparent())
-            continue;
-
-        const auto placed = placeInTarget (cached, targetOrigin);
-        const auto area = placed.getIntersection (target.getBounds());
-
-        if (area.isEmpty())
-            continue;
-
-        touched = touched.isEmpty() ? area : touched.getUnion (area);
-
-        const juce::Image::BitmapData mask (cached.mask, juce::Image::BitmapData::readOnly);
-        MaskLayer::composite (mask, placed.getPosition(), out, area, cached.layer.colour.getAlpha());
-    }
-
-    return touched;
+        MaskLayer::composite (mask, maskPosition, out, area, cached.layer.colour.getAlpha());
+    });
 }
 
 namespace

@@ -114,6 +114,12 @@ private:
 
     void renderLayers (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);
     juce::Rectangle<int> placeInTarget (const CachedLayer&, juce::Point<int> targetOrigin) const;
+
+    /** Brings the masks up to date and calls composite (layer, mask, maskPosition, out, area) for
+        each visible layer that reaches into the target; returns the area touched. */
+    template <typename Composite>
+    juce::Rectangle<int> compositeLayers (juce::Image& target, const juce::Path&, const std::optional<juce::PathStrokeType>&,
+                                          float scale, juce::Point<float> position, Composite&& composite);
     void updateMasks (const juce::Path&, const std::optional<juce::PathStrokeType>&, float scale, juce::Point<float> phase);
     void blurLayer (CachedLayer&);
     static const juce::Image& tintedMask (CachedLayer&);
