@@ -85,6 +85,9 @@ public:
     /** The stored defaults of a type, or null; the owner keeps ownership. */
     std::function<const juce::XmlElement* (const juce::String& typeId)> getWidgetDefaults;
 
+    /** A widget's own window has just opened (it lives until the widget pops back in). */
+    std::function<void (juce::Component& window)> onPopOutOpened;
+
     //==============================================================================
     /** The application's pitch bend (the 14-bit value minus 8192) and mod wheel (0..127), written
         by the owner every frame before tickWidgets. */
@@ -342,9 +345,9 @@ public:
         onWriteLayoutExtras. */
     std::unique_ptr<juce::XmlElement> writeLayout (bool includeInstrumentState) const;
 
-    /** Replaces the whole canvas by the layout in element (any tag name). restoreSize is true when
-        a layout is opened, false for undo and redo. Neither saves nor reports a change; while it
-        runs, saveWorkingLayout writes nothing. */
+    /** Replaces the whole canvas by the layout in element (any tag name) and hands the element
+        to onReadLayoutExtras. restoreSize is true when a layout is opened. Neither saves nor
+        reports a change; while it runs, saveWorkingLayout writes nothing. */
     void readLayout (const juce::XmlElement& element, bool restoreSize);
 
     /** current's tag and attributes, then "cols" and "rows" from snapshot where it has them, then
@@ -430,6 +433,8 @@ public:
     bool loadPreset (const juce::String& name);
 
     bool writePreset (const juce::String& name);
+    /** Moves the preset's file to the desktop's trash and clears the default and active names
+        that named it; false when the file is there and could not be moved. */
     static bool deletePreset (const juce::String& name);
 
     /** Gives the canvas the look of a preset (through onReadLayoutExtras) without touching its
@@ -496,6 +501,10 @@ private:
     /** Appends a text to the undo stack, drops the oldest beyond the cap, empties redo. */
     void recordUndoStep (const juce::String& text);
     void restoreStep (std::vector<juce::String>& from, std::vector<juce::String>& to);
+
+    /** The grid and the widgets of element, nothing of the owner's look or sound: what an undo
+        step brings back. As readLayout otherwise. */
+    void readGridAndWidgets (const juce::XmlElement& element);
 
     //==============================================================================
     WidgetFactory widgetFactory;

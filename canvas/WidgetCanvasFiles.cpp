@@ -2,6 +2,7 @@
 #include "canvas/WidgetCanvas.h"
 
 #include "log/Log.h"
+#include "platform/DesktopTrash.h"
 #include "platform/FolderNames.h"
 #include "platform/OwnFile.h"
 #include "platform/TextFileReplace.h"
@@ -70,6 +71,24 @@ bool deleteLayoutFile (const juce::File& file)
         return true;
 
     logLine ("Layouts: could not delete " + file.getFullPathName() + ".");
+    return false;
+}
+
+/** A preset the user deletes goes to the desktop's trash, from where it can be brought back. */
+bool trashLayoutFile (const juce::File& file)
+{
+    if (! file.exists())
+        return true;
+
+    const auto result = DesktopTrash::moveToTrash (file);
+
+    if (result.moved)
+    {
+        logLine ("Layouts: moved " + file.getFullPathName() + " to the trash (" + result.trashedFile.getFullPathName() + ").");
+        return true;
+    }
+
+    logLine ("Layouts: could not move " + file.getFullPathName() + " to the trash: " + result.error + ".");
     return false;
 }
 
@@ -262,7 +281,7 @@ bool WidgetCanvas::deletePreset (const juce::String& name)
 {
     const auto file = presetFile (name);
 
-    if (file == juce::File() || ! deleteLayoutFile (file))
+    if (file == juce::File() || ! trashLayoutFile (file))
         return false;
 
     const auto trimmed = name.trim();

@@ -116,6 +116,24 @@ void WidgetCanvas::readLayout (const juce::XmlElement& element, bool restoreSize
     // write it out.
     const juce::ScopedValueSetter<bool> reading (readingLayout, true);
 
+    readGridAndWidgets (element);
+
+    if (onReadLayoutExtras != nullptr)
+        onReadLayoutExtras (element);
+
+    const auto w = settingforms::readInt (element, "width", 0);
+    const auto h = settingforms::readInt (element, "height", 0);
+
+    if (restoreSize && w > 0 && h > 0 && onLayoutSizeLoaded != nullptr)
+        onLayoutSizeLoaded (w, h);
+
+    syncSelection();
+}
+
+void WidgetCanvas::readGridAndWidgets (const juce::XmlElement& element)
+{
+    const juce::ScopedValueSetter<bool> reading (readingLayout, true);
+
     clearAll();
 
     cols = juce::jlimit (minCols, maxCols, settingforms::readInt (element, "cols", cols));
@@ -202,9 +220,6 @@ void WidgetCanvas::readLayout (const juce::XmlElement& element, bool restoreSize
     layoutFrames();
     setKeyIndexAll (keyIndex);
 
-    if (onReadLayoutExtras != nullptr)
-        onReadLayoutExtras (element);
-
     const auto w = settingforms::readInt (element, "width", 0);
     const auto h = settingforms::readInt (element, "height", 0);
 
@@ -212,12 +227,7 @@ void WidgetCanvas::readLayout (const juce::XmlElement& element, bool restoreSize
     {
         lastLoadedWidth = w;
         lastLoadedHeight = h;
-
-        if (restoreSize && onLayoutSizeLoaded != nullptr)
-            onLayoutSizeLoaded (w, h);
     }
-
-    syncSelection();
 }
 
 //==============================================================================

@@ -82,9 +82,13 @@ void WidgetCanvas::restoreStep (std::vector<juce::String>& from, std::vector<juc
     from.pop_back();
     editBurstOpen = false;
 
-    // Only the grid and the widgets come back; the look and the audio settings stay as they are.
+    // Only the grid and the widgets come back; the look, the sound source, the instrument and the
+    // audio settings stay as they are (reading them back would undo more than the edit).
     if (const auto parsed = parseLayoutText (text))
-        readLayout (*mergeCanvasPart (*parsed, *current), false);
+    {
+        readGridAndWidgets (*mergeCanvasPart (*parsed, *current));
+        syncSelection();
+    }
 
     saveWorkingLayout();
 

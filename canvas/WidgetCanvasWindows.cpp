@@ -80,6 +80,9 @@ void WidgetCanvas::popOut (WidgetFrame* frame)
 
     frame->setPoppedOut (window.get());
     popOuts.push_back (std::move (window));
+
+    if (onPopOutOpened != nullptr)
+        onPopOutOpened (*popOuts.back());
 }
 
 void WidgetCanvas::popBack (WidgetFrame* frame)

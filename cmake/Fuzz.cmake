@@ -77,7 +77,7 @@ target_compile_definitions (tonefold_fuzz_juce_program
         JUCE_DSP_USE_STATIC_FFTW=1
         JucePlugin_VersionString="${PROJECT_VERSION}")
 pkg_check_modules (TONEFOLD_FUZZ_PROGRAM_LIBS REQUIRED IMPORTED_TARGET
-    freetype2 fontconfig alsa x11 xext libv4lconvert libdw fftw3f flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
+    freetype2 fontconfig alsa x11 xext libv4lconvert libdw dbus-1 fftw3f flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
 target_link_libraries (tonefold_fuzz_juce_program PUBLIC PkgConfig::TONEFOLD_FUZZ_PROGRAM_LIBS)
 pkg_check_modules (TONEFOLD_FUZZ_PIPEWIRE REQUIRED libpipewire-0.3)
 target_include_directories (tonefold_fuzz_juce_program SYSTEM PUBLIC ${TONEFOLD_FUZZ_PIPEWIRE_INCLUDE_DIRS})

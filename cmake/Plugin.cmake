@@ -98,6 +98,11 @@ function (tonefold_link_shared_code target)
     target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:Tonefold,COMPILE_DEFINITIONS>)
 endfunction()
 
+# The audio thread asks RealtimeKit for real-time priority over the system D-Bus (libdbus-1) where
+# the process may not take it itself.
+pkg_check_modules (TONEFOLD_DBUS REQUIRED IMPORTED_TARGET dbus-1)
+target_link_libraries (Tonefold PUBLIC PkgConfig::TONEFOLD_DBUS)
+
 # Update files are accepted only with an Ed25519 signature that libsodium verifies.
 pkg_check_modules (TONEFOLD_SODIUM REQUIRED IMPORTED_TARGET libsodium)
 target_link_libraries (Tonefold PUBLIC PkgConfig::TONEFOLD_SODIUM)

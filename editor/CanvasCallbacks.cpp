@@ -14,6 +14,9 @@ void TonefoldEditor::attachCanvasCallbacks()
     // The three layout callbacks are attached before the first layout is read (attachLayoutLook).
     canvas->onKeyChosen = [this] (int key) { setGlobalKey (key); };
 
+    // The computer keyboard plays in a widget's own window as in the main one.
+    canvas->onPopOutOpened = [this] (juce::Component& window) { window.addKeyListener (&typingKeyboard); };
+
     canvas->onChordLabelRequest = [this] (const VizWidget::ChordLabelRequest& request)
     {
         handleChordLabelRequest (request);

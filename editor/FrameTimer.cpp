@@ -74,6 +74,9 @@ void TonefoldEditor::timerCallback()
     {
         checkAudioOutputPin();
         watchAudioCallback();
+
+        // A new device thread (at start, after a reopen) asks for real-time priority.
+        processor.audioThreadPriority.follow();
     }
 
     if (pendingLayoutSaveAt != 0 && clocks.nowMillisecondCounter() >= pendingLayoutSaveAt)

@@ -7,6 +7,7 @@ namespace
 {
 // Notices about layouts that failed stay a little longer than confirmations.
 constexpr int failureToastMs = 6000;
+constexpr int trashNoticeMs = 4000;
 
 const juce::String refusedNameMessage ("A layout name can't contain a slash, a backslash or \"..\".");
 
@@ -283,6 +284,7 @@ void TonefoldEditor::deleteActivePreset()
 
     const auto name = activePresetName;
     const auto file = WidgetCanvas::presetFile (name);
+    const auto hadFile = file != juce::File() && file.existsAsFile();
 
     // The preset's file still being there (or unreachable) means nothing was deleted.
     if (! WidgetCanvas::deletePreset (name) && (file == juce::File() || file.exists()))
@@ -297,6 +299,10 @@ void TonefoldEditor::deleteActivePreset()
 
     // Without this the deleted arrangement would come back from the working layout at the next start.
     canvas->saveWorkingLayout();
+
+    // A mis-click loses nothing: the file can be brought back from the trash.
+    if (hadFile)
+        recordOverlay.showMessage ("Moved the layout " + quoted (name) + " to the trash.", trashNoticeMs);
 }
 
 void TonefoldEditor::startNewLayout()

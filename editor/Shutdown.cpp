@@ -25,8 +25,9 @@ TonefoldEditor::~TonefoldEditor()
         if (auto* window = findParentWindow())
             ShutdownScreen::show (window->getScreenBounds());
 
-    // No tick may run on a half-destroyed editor.
+    // No tick may run on a half-destroyed editor, and no key reach its typing keyboard.
     frameTimer.stop();
+    removeKeyListener (&typingKeyboard);
 
     // A change made shortly before closing is not lost.
     if (pendingLayoutSaveAt != 0 && canvas != nullptr)

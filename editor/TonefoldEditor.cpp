@@ -6,6 +6,7 @@
 #include "editor/WindowSizing.h"
 #include "instruments/SampledInstrument.h"
 #include "platform/DesktopWindowStacking.h"
+#include "platform/KeyAutoRepeat.h"
 #include "ui/render/SoftwareImageBlend.h"
 #include "ui/ThemePalette.h"
 
@@ -16,6 +17,10 @@ constexpr juce::uint32 liveDotColour = 0xff3ddc8a;
 
 // How long after the last layout change the working layout is saved.
 constexpr juce::uint32 layoutSaveDelayMs = 500;
+
+// Without the server's own repeat marking, a key-up followed this soon by a key-down of the same
+// key is a repeat: the server sends the two together, so a few milliseconds hold them both.
+constexpr int keyRepeatWindowMs = 15;
 } // namespace
 
 TonefoldEditor::AppSettingsApplied::AppSettingsApplied (const TonefoldProcessor& p)
@@ -105,6 +110,11 @@ TonefoldEditor::TonefoldEditor (TonefoldProcessor& p, EditorClocks editorClocks)
 
     setWantsKeyboardFocus (true);
     setOpaque (true);
+
+    // Where the display server marks a held key's repeats itself, every key-up is a release;
+    // elsewhere a key-up waits a moment for the key-down that would make it a repeat.
+    addKeyListener (&typingKeyboard);
+    typingKeyboard.setRepeatWindowMs (KeyAutoRepeat::askForDetectableRepeat() ? 0 : keyRepeatWindowMs);
 
     canvas->snap = processor.prefs.editSnap;
     canvas->setGridPx (processor.prefs.editGridPx);

@@ -16,6 +16,7 @@
 #include "editor/SourceMenus.h"
 #include "platform/Clipboard.h"
 #include "platform/SettingsPageLauncher.h"
+#include "platform/Utf8WindowTitle.h"
 #include "options/ChordLabelDialog.h"
 #include "options/OptionsPanel.h"
 #include "processor/AudioOutputPin.h"
@@ -33,6 +34,7 @@
 #include "ui/StatusBar.h"
 #include "ui/TonefoldLookAndFeel.h"
 #include "ui/TooltipPopup.h"
+#include "ui/TypingKeyboard.h"
 
 #include <JuceHeader.h>
 
@@ -587,6 +589,10 @@ public:
 
     double lastMetronomeBpm = -1.0;         // the metronome tempo last seen; none yet
 
+    // The computer keyboard plays the shared keyboard state wherever the focus is in the editor
+    // or a widget's own window, except in a text field. It outlives the pop-outs it listens to.
+    TypingKeyboard typingKeyboard { processor.keyboardState };
+
     std::unique_ptr<WidgetCanvas> canvas;
     WidgetInspector inspector;
 
@@ -622,6 +628,7 @@ public:
     int knownPluginCount = -1;              // known plug-in types when the choices were last refreshed
     std::unique_ptr<HostedPluginWindow> hostedPluginWindow;
     std::unique_ptr<OptionsWindow> optionsWindow;   // OptionsWindowSync.cpp
+    std::unique_ptr<Utf8WindowTitle> windowTitle;   // the application window's title, whole
     std::unique_ptr<juce::FileChooser> midiFileChooser;
     BackdropImageCache backdropCache { [this] { repaint(); } };
 

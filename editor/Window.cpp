@@ -57,6 +57,9 @@ void TonefoldEditor::attachToWindow (juce::DocumentWindow& window)
 {
     windowAttached = true;
 
+    // The title names the loaded file after an em dash, which only the desktop's UTF-8 name keeps.
+    windowTitle = std::make_unique<Utf8WindowTitle> (window);
+
     const auto border = window.getContentComponentBorder();
     const auto clamped = clampWantedSizeToDisplay (userAreaFor (window.getBounds(), true), border);
     const auto wanted = juce::Rectangle<int> (window.getX(), window.getY(),

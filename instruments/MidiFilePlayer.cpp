@@ -138,8 +138,20 @@ void MidiFilePlayer::setPlaying (bool shouldPlay)
     {
         silentChase = false;
 
-        if (! playing.load() && loaded.load() && std::abs (publishedPosition.load()) <= 0.001)
-            pendingLeadIn = leadInSeconds.load();
+        if (! playing.load() && loaded.load())
+        {
+            const auto shownPosition = publishedPosition.load();
+            const auto length = lengthSeconds.load();
+
+            // Play at the end of a file plays it again from the beginning.
+            const auto atEnd = length > 0.0 && shownPosition >= length - 0.001;
+
+            if (atEnd)
+                requestSeek (0.0);
+
+            if (atEnd || std::abs (shownPosition) <= 0.001)
+                pendingLeadIn = leadInSeconds.load();
+        }
     }
 
     playing = shouldPlay;
@@ -447,13 +459,29 @@ void MidiFilePlayer::process (juce::MidiBuffer& output, juce::MidiBuffer& instru
     if (releaseAllRequested.exchange (false))
         releaseNotes (0, 0, 0, 0, output);
 
-    if (seekRequested.exchange (false))
+    // Pausing lets the notes go as released keys would; playing on strikes again what sounds at
+    // the position (a seek in the same block has done that already).
+    const auto playingNow = playing.load();
+    const auto pausedNow = wasPlaying && ! playingNow;
+    const auto resumedNow = ! wasPlaying && playingNow;
+    wasPlaying = playingNow;
+
+    if (pausedNow)
+        releaseNotes (0, 0, 0, 0, output);
+
+    const auto seekNow = seekRequested.exchange (false);
+
+    if (seekNow)
     {
         const auto length = file != nullptr ? file->lengthSeconds : 0.0;
         position = juce::jlimit (0.0, length, seekTarget.load());
         readIndex = firstEventNotBefore (position);
         chaseTo (output, instrumentExclusion);
         ++jumpCount;
+    }
+    else if (resumedNow && file != nullptr)
+    {
+        chaseTo (output, instrumentExclusion);
     }
 
     if (restrikeRequested.exchange (false) && soundingTotal > 0)
@@ -511,6 +539,7 @@ void MidiFilePlayer::process (juce::MidiBuffer& output, juce::MidiBuffer& instru
     if (! loop.load())
     {
         playing = false;
+        wasPlaying = false;
         position = length;
         publish();
         return;

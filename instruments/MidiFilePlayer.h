@@ -26,9 +26,10 @@ struct PlayerPositionInfo
 /** Plays a loaded Standard MIDI File inside the audio callback.
 
     Each block turns the part of the file that falls into the block into MIDI events with sample
-    offsets. The player remembers which notes it has sounding, so pausing holds the chord, seeking
-    re-creates exactly the notes and pedals that sound at the new position, and stopping or reaching
-    the end releases everything.
+    offsets. The player remembers which notes it has sounding, so pausing releases them as lifted
+    keys would and playing on strikes again what sounds at the position, seeking re-creates exactly
+    the notes and pedals that sound at the new position, and stopping or reaching the end releases
+    everything.
 
     Threads: process() runs on the audio thread and owns the position, read index and note tables.
     The message thread talks to it through the request calls (consumed at the start of the next
@@ -140,6 +141,7 @@ private:
     double position = 0.0; // file seconds; negative during a lead-in
     double blockStartPosition = 0.0;
     int readIndex = 0;
+    bool wasPlaying = false;   // playing as the previous block saw it
 
     NoteTable soundingCounts {};
     int soundingTotal = 0;

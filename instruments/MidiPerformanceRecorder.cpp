@@ -2,6 +2,8 @@
 
 #include "platform/CrashSignals.h"
 
+#include <cmath>
+
 juce::File MidiPerformanceRecorder::defaultOutputFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tonefold Recordings");
@@ -122,6 +124,33 @@ juce::File MidiPerformanceRecorder::stopAndSave()
 
     track.sort();
     track.updateMatchedPairs();
+
+    // A key let go within the block it was struck in would land on the note-on's tick, and a file
+    // reader puts a note-off before a note-on of the same tick: the note would hang. Such a note
+    // lasts one tick instead.
+    auto moved = false;
+
+    for (const auto* holder : track)
+    {
+        auto* noteOff = holder->noteOffObject;
+
+        if (! holder->message.isNoteOn() || noteOff == nullptr)
+            continue;
+
+        const auto onTick = std::round (holder->message.getTimeStamp());
+
+        if (std::round (noteOff->message.getTimeStamp()) <= onTick)
+        {
+            noteOff->message.setTimeStamp (onTick + 1.0);
+            moved = true;
+        }
+    }
+
+    if (moved)
+    {
+        track.sort();
+        track.updateMatchedPairs();
+    }
 
     const auto folder = getOutputFolder();
     folder.createDirectory();

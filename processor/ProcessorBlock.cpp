@@ -61,9 +61,14 @@ void TonefoldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    // A stack overflow on the application's device thread still leaves a crash record.
+    // A stack overflow on the application's device thread still leaves a crash record. The
+    // thread says who it is so that it can be given real-time priority (a host's own threads are
+    // the host's business).
     if (wrapperType == wrapperType_Standalone)
+    {
         platform::useCallbackSignalStack();
+        audioThreadPriority.noteCallingThread();
+    }
 
     audioCallbackCount.fetch_add (1, std::memory_order_relaxed);
     readBlockSettings();
@@ -168,7 +173,7 @@ void TonefoldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     player.process (playerMidi, displayOnlyMidi, numSamples);
 
     if (! playerMidi.isEmpty())
-        midi.addEvents (playerMidi, 0, -1, 0);
+        mergePlayerMidi (midi);
 
     // On-screen keyboard: its clicks join the block and its view follows every note.
     keyboardBridge.processNextMidiBuffer (midi, 0, numSamples, true);
@@ -210,6 +215,42 @@ void TonefoldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         midi.clear();
         midi.addEvents (hostMidiCopy, 0, -1, 0);
     }
+}
+
+void TonefoldProcessor::mergePlayerMidi (juce::MidiBuffer& midi)
+{
+    // The releases the file opens its block with (a pause, a stop, an eject) go in front of the
+    // block's own events, so a key struck as the file lets go keeps sounding. The rest of the
+    // file's events follow at their positions, in the file's order.
+    auto firstOther = playerMidi.cbegin();
+
+    for (; firstOther != playerMidi.cend(); ++firstOther)
+    {
+        const MidiEvent event (*firstOther);
+
+        if ((*firstOther).samplePosition != 0 || ! (event.isNoteOff() || event.isController (64)))
+            break;
+    }
+
+    if (firstOther == playerMidi.cbegin() || midi.isEmpty())
+    {
+        midi.addEvents (playerMidi, 0, -1, 0);
+        return;
+    }
+
+    // Copied back rather than swapped, so each buffer keeps the room reserved for it.
+    panicMidi.clear();
+
+    for (auto it = playerMidi.cbegin(); it != firstOther; ++it)
+        panicMidi.addEvent ((*it).data, (*it).numBytes, 0);
+
+    panicMidi.addEvents (midi, 0, -1, 0);
+
+    for (auto it = firstOther; it != playerMidi.cend(); ++it)
+        panicMidi.addEvent ((*it).data, (*it).numBytes, (*it).samplePosition);
+
+    midi.clear();
+    midi.addEvents (panicMidi, 0, -1, 0);
 }
 
 void TonefoldProcessor::releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi)
@@ -560,17 +601,19 @@ void TonefoldProcessor::renderSoundSource (juce::AudioBuffer<float>& buffer, juc
         case 0:
         {
             // The sampled instrument plays when it can; otherwise the FM synthesiser takes the block.
-            if (sampledInstrument.render (buffer, instrumentEvents, synth.masterGain))
-                break;
+            if (! sampledInstrument.render (buffer, instrumentEvents, synth.masterGain))
+            {
+                // The synthesiser's own lock is only contended by its prepare call, which never
+                // overlaps a block; taking it with a try-lock keeps the audio thread from ever
+                // waiting. The framework's render re-enters the lock this thread already holds.
+                const juce::ScopedTryLock tryLock (synth.getRenderLock());
 
-            // The synthesiser's own lock is only contended by its prepare call, which never overlaps
-            // a block; taking it with a try-lock keeps the audio thread from ever waiting. The
-            // framework's render re-enters the lock this thread already holds.
-            const juce::ScopedTryLock tryLock (synth.getRenderLock());
+                if (tryLock.isLocked())
+                    synth.renderNextBlock (buffer, synthMidiOf (instrumentEvents), 0, numSamples);
+            }
 
-            if (tryLock.isLocked())
-                synth.renderNextBlock (buffer, synthMidiOf (instrumentEvents), 0, numSamples);
-
+            // Voices add up: a full chord at full velocity would go past full scale.
+            instrumentLimiter.process (buffer, 0, numSamples);
             break;
         }
 

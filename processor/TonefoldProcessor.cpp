@@ -281,6 +281,7 @@ void TonefoldProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     metronome.prepare (sampleRate);
     player.prepare (sampleRate);
+    instrumentLimiter.prepare (sampleRate);
 
     // Room for a full block of file events and display-only copies without allocating.
     for (auto* scratch : { &playerMidi, &displayOnlyMidi })

@@ -4,11 +4,13 @@
 #include "capture/CaptureBackends.h"
 #include "engine/AnalysisTap.h"
 #include "processor/AtomicText.h"
+#include "processor/AudioThreadPriority.h"
 #include "processor/AutoUpdater.h"
 #include "engine/AudioRing.h"
 #include "engine/InputMeterTap.h"
 #include "processor/KeyboardStateBridge.h"
 #include "engine/Metronome.h"
+#include "engine/SafetyLimiter.h"
 #include "engine/SilentMidiInputs.h"
 #include "engine/SourceBus.h"
 #include "processor/TonefoldPrefs.h"
@@ -142,6 +144,10 @@ public:
     juce::MidiKeyboardState keyboardState;
     KeyboardStateBridge keyboardBridge { keyboardState };
 
+    /** The application's device thread notes itself here; the editor's frame timer has its
+        real-time priority asked for. Tests replace the request before the first block. */
+    AudioThreadPriority audioThreadPriority;
+
     // 128-bit note masks, two 64-bit words each (notes 0..63, 64..127); each word stored whole.
     std::array<std::atomic<juce::uint64>, 2> pressedMask {};
     std::array<std::atomic<juce::uint64>, 2> soundingMask {};
@@ -150,6 +156,11 @@ public:
     std::atomic<int> modWheel { 0 };     // 0..127
 
     FmSynth synth;
+
+    /** At the internal instrument's output: chords at full velocity stay below full scale, quiet
+        playing passes bit for bit. */
+    SafetyLimiter instrumentLimiter;
+
     ExternalInstrument externalInstrument;
     HardwareMidiOut hardwareMidiOut;
     SampledInstrument sampledInstrument;
@@ -381,6 +392,7 @@ private:
     void finishMidiTakeOnQuit();
     void finishAudioTakeOnQuit();
     void renderSoundSource (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& instrumentEvents, int numSamples);
+    void mergePlayerMidi (juce::MidiBuffer& midi);
     void releasePlayerNotesOnUserPlay (const juce::MidiBuffer& midi);
     void recordMidiTake (const juce::MidiBuffer& midi, int numSamples);
     juce::MidiBuffer& instrumentMidiOf (juce::MidiBuffer& midi);
@@ -396,7 +408,7 @@ private:
     // Scratch buffers, sized in prepareToPlay so the block callback does not allocate.
     juce::AudioBuffer<float> inputCopy, sourceMix, metronomeOut, appMix, delayLine, trackBuffer;
     juce::MidiBuffer playerMidi, hostMidiCopy, displayOnlyMidi, instrumentMidi, keyboardSyncMidi;
-    juce::MidiBuffer panicMidi;   // the panic's messages followed by the block's own
+    juce::MidiBuffer panicMidi;   // the panic's or the file's releases followed by the block's own
     juce::MidiBuffer synthMidi;   // the block's channel messages, when it holds longer ones
 
     BlockSettings blockSettings;

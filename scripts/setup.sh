@@ -12,6 +12,7 @@ packages=(
     libfftw3-dev libexpat1-dev
     libdw-dev
     libsodium-dev
+    libdbus-1-dev dbus-daemon
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick xcompmgr openbox xdotool strace
     ffmpeg xdg-utils

@@ -33,6 +33,7 @@ PromptDialog::PromptDialog()
     textField.setIndents (10, 8);
     applyThemeColours();
     textField.onReturnKey = [this] { accept(); };
+    textField.onTextChange = [this] { textEdited = true; };
     textField.onEscapeKey = [this] { cancel(); };
 
     cancelButton.setComponentID ("cancel");
@@ -49,6 +50,47 @@ PromptDialog::PromptDialog()
         addAndMakeVisible (child);
 
     setVisible (false);
+}
+
+PromptDialog::~PromptDialog()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void PromptDialog::visibilityChanged()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (isVisible())
+        desktop.addFocusChangeListener (this);
+    else
+        desktop.removeFocusChangeListener (this);
+}
+
+void PromptDialog::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // No focus at all is the window going to the back: it gives the focus back to the card when it
+    // returns. A component of another window (a dialog of its own) keeps what it took.
+    if (! isShowing() || focusedComponent == nullptr || focusedComponent == this || isParentOf (focusedComponent)
+        || focusedComponent->getTopLevelComponent() != getTopLevelComponent())
+        return;
+
+    takeFocus();
+}
+
+void PromptDialog::takeFocus()
+{
+    if (confirmMode || ! textField.isVisible())
+    {
+        grabKeyboardFocus();
+        return;
+    }
+
+    textField.grabKeyboardFocus();
+
+    // Until the user types, the suggestion stays selected, so typing replaces it.
+    if (! textEdited)
+        textField.selectAll();
 }
 
 void PromptDialog::applyThemeColours()
@@ -101,6 +143,7 @@ void PromptDialog::showTextEntry (const juce::String& titleText, const juce::Str
 
     textField.setText (initialText, false);
     textField.setVisible (true);
+    textEdited = false;
 
     setVisible (true);
     toFront (true);

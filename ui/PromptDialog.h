@@ -5,10 +5,12 @@
 /** The in-window modal card: dims its whole area and asks either a question with two buttons
     (confirm mode) or for one line of text (text mode). It hides itself before it calls any
     callback, so a callback may show it again. The owner keeps it hidden over its whole area. */
-class PromptDialog final : public juce::Component
+class PromptDialog final : public juce::Component,
+                           private juce::FocusChangeListener
 {
 public:
     PromptDialog();
+    ~PromptDialog() override;
 
     std::function<void (const juce::String&)> onAccept;
     std::function<void()> onCancel;
@@ -33,14 +35,22 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void lookAndFeelChanged() override;
+    void visibilityChanged() override;
 
 private:
+    /** While the card shows, the keyboard focus stays in it: a popup menu that closes, or the
+        window coming to the front, hands the focus back to whatever held it before the card
+        opened, and what the user types would go there instead of into the card. */
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+    void takeFocus();
+
     void applyThemeColours();
     void layoutTextMode();
     void layoutConfirmMode();
     void focusTextField();
 
     bool confirmMode = false;
+    bool textEdited = false;   // the user has typed into the field since it was shown
     int confirmCardHeight = 240;
 
     /** The framework's editor takes Escape with any modifier as its own; this one leaves a

@@ -237,7 +237,9 @@ void TransportBar::timerCallback()
 {
     const auto playing = player.playing.load (std::memory_order_relaxed);
     const auto loop = player.loop.load (std::memory_order_relaxed);
-    const auto timeText = formatTime (juce::jmax (player.getPosition(), 0.0));
+    // The length is part of the text: another file may have come in while the position stayed.
+    const auto timeText = formatTime (juce::jmax (player.getPosition(), 0.0)) + " / "
+                        + formatTime (player.lengthSeconds.load (std::memory_order_relaxed));
 
     if (playing == lastPlaying && loop == lastLoop && timeText == lastTimeText)
         return;

@@ -183,11 +183,15 @@ TEST_F (LayoutUndoTest, UndoKeepsTheLookAndTheAudioElement)
     canvas->undo();
     EXPECT_EQ (canvas->getNumFrames(), 0);
     EXPECT_EQ (theme, 1);
-    EXPECT_EQ (audioSeen, juce::StringArray ("1"));
+
+    // The owner's look and sound (its source, instrument and audio element) are not read back at
+    // all: an undo step puts back the widgets only.
+    EXPECT_TRUE (audioSeen.isEmpty()) << audioSeen.joinIntoString (",");
 
     canvas->redo();
     EXPECT_EQ (canvas->getNumFrames(), 1);
     EXPECT_EQ (theme, 1);
+    EXPECT_TRUE (audioSeen.isEmpty());
 }
 
 TEST_F (LayoutUndoTest, ClearingTheHistoryForgetsBothStacksAndTheGesture)

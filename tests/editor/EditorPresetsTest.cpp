@@ -1,8 +1,10 @@
 #include "editor/EditorHarness.h"
+#include "platform/DesktopTrash.h"
 
 #include "support/LogCapture.h"
 #include "support/MessagePump.h"
 #include "support/OpenMenus.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -593,4 +595,27 @@ TEST (EditorPresetsTest, APresetOpensAtItsSizeUnlessThatIsTheSizeFloor)
         EXPECT_EQ (rig.log.lines().joinIntoString ("\n").contains ("is on the minimum-size floor"), c.logged);
         EXPECT_EQ (rig.editor().activePresetName, "Sized");
     }
+}
+
+TEST (EditorPresetsTest, DeletingALayoutMovesItsFileToTheTrashAndSaysSo)
+{
+    TempFolder data;
+    ScopedEnvironment xdg ("XDG_DATA_HOME", data.get().getFullPathName());
+    PresetsRig rig ({ "Jazz" });
+    rig.makeActive ("Jazz", false);
+    const auto original = rig.preset ("Jazz");
+    const auto text = original.loadFileAsString();
+
+    rig.editor().handleLayoutsMenuResult (Editor::deleteItem, { "Jazz" }, {});
+
+    EXPECT_FALSE (original.exists());
+    EXPECT_EQ (rig.editor().activePresetName, "");
+    EXPECT_EQ (rig.editor().recordOverlay.getToast().getText(), "Moved the layout \"Jazz\" to the trash.");
+
+    // Where a file manager finds it, with what it needs to put it back.
+    const auto trashed = data / "Trash/files/Jazz.xml";
+    EXPECT_EQ (trashed.loadFileAsString(), text);
+    const auto info = (data / "Trash/info/Jazz.xml.trashinfo").loadFileAsString();
+    EXPECT_TRUE (info.startsWith ("[Trash Info]\nPath=" + DesktopTrash::escapedPath (original.getFullPathName()) + "\n")) << info;
+    EXPECT_TRUE (info.contains ("DeletionDate="));
 }

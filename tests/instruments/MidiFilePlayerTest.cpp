@@ -95,24 +95,63 @@ TEST_F (MidiFilePlayerTest, NotesLandOnTheirSamplesAndTheEndStopsPlayback)
     EXPECT_EQ (player.jumpCount.load(), jumps + 1);
 }
 
-TEST_F (MidiFilePlayerTest, PauseKeepsTheChordAndStopReleasesIt)
+TEST_F (MidiFilePlayerTest, PauseReleasesTheChordPlayStrikesItAgainAndStopReleasesIt)
 {
     install ({ heldNote() });
     player.setPlaying (true);
     run (128); // 1.0 s: the note sounds
 
+    // Paused, the note is let go as a lifted key would be, and stays so.
     player.setPlaying (false);
-    EXPECT_TRUE (run (10).empty());
-    EXPECT_TRUE (player.hasSoundingNotes());
-
-    const auto jumps = player.jumpCount.load();
-    player.requestSeek (0.0);
     auto played = run (1);
     ASSERT_EQ (played.size(), 1u);
     EXPECT_TRUE (isNoteOff (played[0], 1, 60));
     EXPECT_EQ (played[0].sample, clock - blockSize);
     EXPECT_FALSE (player.hasSoundingNotes());
+    EXPECT_TRUE (run (10).empty());
+    EXPECT_DOUBLE_EQ (player.getPosition(), 1.0);
+
+    // Playing on from there strikes the held note again with its velocity, then goes on.
+    player.setPlaying (true);
+    played = run (1);
+    ASSERT_EQ (played.size(), 1u);
+    EXPECT_TRUE (isNoteOn (played[0], 1, 60));
+    EXPECT_EQ (played[0].message.getVelocity(), 77);
+    EXPECT_EQ (played[0].sample, clock - blockSize);
+    EXPECT_TRUE (player.hasSoundingNotes());
+
+    const auto jumps = player.jumpCount.load();
+    player.setPlaying (false);
+    player.requestSeek (0.0);
+    played = run (1);
+    ASSERT_EQ (played.size(), 1u);
+    EXPECT_TRUE (isNoteOff (played[0], 1, 60));
+    EXPECT_EQ (played[0].sample, clock - blockSize);
+    EXPECT_FALSE (player.hasSoundingNotes());
     EXPECT_EQ (player.jumpCount.load(), jumps + 1);
+}
+
+TEST_F (MidiFilePlayerTest, PlayAtTheEndPlaysTheFileAgainFromTheBeginning)
+{
+    install ({ heldNote() });
+    player.setPlaying (true);
+    run (240); // past the end at 1.75 s
+    player.leadInSeconds = 0.25;
+    ASSERT_FALSE (player.playing.load());
+    ASSERT_DOUBLE_EQ (player.getPosition(), 1.75);
+
+    const auto jumps = player.jumpCount.load();
+    player.setPlaying (true);
+    const auto start = clock;
+    const auto played = run (200);
+    EXPECT_TRUE (player.playing.load());
+    EXPECT_GT (player.jumpCount.load(), jumps);
+
+    // From the beginning, after the lead-in the start of a file gets: the note at 0.5 s sounds
+    // 0.75 s after Play.
+    ASSERT_FALSE (played.empty());
+    EXPECT_TRUE (isNoteOn (played[0], 1, 60));
+    EXPECT_EQ (played[0].sample - start, 36000);
 }
 
 TEST_F (MidiFilePlayerTest, SeekIntoAHeldNoteRestrikesItWithItsVelocityAndPedal)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using juce::MidiMessage;
 
 namespace
@@ -64,6 +66,41 @@ TEST_F (MidiPerformanceRecorderTest, TakeReadsBackWithTempoAndMeterAtTickZero)
     EXPECT_EQ (on.getTimeStamp(), 480.0); // 24000 samples = half a second = one quarter at 120 bpm
     EXPECT_TRUE (track.getEventPointer (3)->message.isNoteOff());
     EXPECT_EQ (track.getEventPointer (3)->message.getTimeStamp(), 960.0);
+}
+
+TEST_F (MidiPerformanceRecorderTest, AKeyLetGoInTheBlockItWasStruckInReadsBackAsANoteThatEnds)
+{
+    // A quick tap: on and off at one sample position, as a keyboard state hands both to one block;
+    // a held note beside it keeps its times.
+    recorder.start (120.0, 48000.0, 4, 4);
+    recorder.push (0, MidiMessage::noteOn (1, 72, 1.0f));
+    recorder.push (0, MidiMessage::noteOff (1, 72));
+    recorder.push (24000, MidiMessage::noteOn (1, 76, 1.0f));
+    recorder.push (24000, MidiMessage::noteOn (1, 79, 1.0f));
+    recorder.push (24000, MidiMessage::noteOff (1, 79));
+    recorder.push (48000, MidiMessage::noteOff (1, 76));
+    auto track = *readBack (recorder.stopAndSave()).getTrack (0);
+    track.updateMatchedPairs();
+
+    std::map<int, std::pair<double, double>> notes;   // note: its on and off ticks
+
+    for (int i = 0; i < track.getNumEvents(); ++i)
+    {
+        const auto* event = track.getEventPointer (i);
+
+        if (! event->message.isNoteOn())
+            continue;
+
+        ASSERT_NE (event->noteOffObject, nullptr) << "note " << event->message.getNoteNumber() << " hangs";
+        notes[event->message.getNoteNumber()] = { event->message.getTimeStamp(),
+                                                  event->noteOffObject->message.getTimeStamp() };
+    }
+
+    using Times = std::pair<double, double>;
+    EXPECT_EQ (notes.size(), 3u);
+    EXPECT_EQ (notes[72], (Times { 0.0, 1.0 }));
+    EXPECT_EQ (notes[79], (Times { 480.0, 481.0 }));
+    EXPECT_EQ (notes[76], (Times { 480.0, 960.0 }));
 }
 
 TEST_F (MidiPerformanceRecorderTest, TempoAndMeterEventsFollowTheTake)

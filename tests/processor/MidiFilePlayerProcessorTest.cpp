@@ -184,7 +184,7 @@ TEST_F (MidiFileProcessorTest, EjectWhilePlayingStopsAndReleasesTheNotes)
     EXPECT_TRUE (processor.getSoundingNotes().empty());
 }
 
-TEST_F (MidiFileProcessorTest, PlayingANoteReleasesTheChordTheFileLeftExceptTheUsersNotes)
+TEST_F (MidiFileProcessorTest, PausingReleasesTheFilesNotesButNotAKeyStruckInTheSameBlock)
 {
     processor.playerSendToPluginOut = true;
     load (songFile ("song.mid"));
@@ -193,11 +193,33 @@ TEST_F (MidiFileProcessorTest, PlayingANoteReleasesTheChordTheFileLeftExceptTheU
     processor.player.setPlaying (false);
     ASSERT_EQ (processor.getSoundingNotes(), (std::vector<int> { 60, 64 }));
 
-    runFor (1, nullptr, midiOf ({ MidiMessage::noteOn (1, 64, (juce::uint8) 80) }));
-    const auto played = runFor (1);
-    EXPECT_NE (find (played, [] (const MidiMessage& m) { return m.isNoteOff() && m.getNoteNumber() == 60; }), nullptr);
-    EXPECT_EQ (find (played, [] (const MidiMessage& m) { return m.isNoteOff() && m.getNoteNumber() == 64; }), nullptr);
+    // The user strikes one of the file's notes in the block that lets the file's notes go.
+    const auto played = runFor (1, nullptr, midiOf ({ MidiMessage::noteOn (1, 64, (juce::uint8) 80) }));
+    const auto index = [&] (std::function<bool (const MidiMessage&)> match)
+    {
+        const auto* p = find (played, match);
+        return p != nullptr ? (int) (p - played.data()) : -1;
+    };
+    const auto fileOff60 = index ([] (const MidiMessage& m) { return m.isNoteOff() && m.getNoteNumber() == 60; });
+    const auto fileOff64 = index ([] (const MidiMessage& m) { return m.isNoteOff() && m.getNoteNumber() == 64; });
+    const auto userOn64 = index ([] (const MidiMessage& m) { return m.isNoteOn() && m.getNoteNumber() == 64; });
+    EXPECT_GE (fileOff60, 0);
+    ASSERT_GE (fileOff64, 0);
+    ASSERT_GE (userOn64, 0);
+    EXPECT_LT (fileOff64, userOn64) << "the file lets go before the user's key";
     EXPECT_EQ (processor.getSoundingNotes(), std::vector<int> { 64 });
+
+    // Only the user's note sounds on.
+    std::vector<float> audio;
+    const auto later = runFor (20, &audio);
+    EXPECT_EQ (find (later, [] (const MidiMessage& m) { return m.isNoteOff(); }), nullptr);
+    EXPECT_EQ (processor.getSoundingNotes(), std::vector<int> { 64 });
+    float tailPeak = 0.0f;
+
+    for (auto it = audio.end() - blockSize; it != audio.end(); ++it)
+        tailPeak = juce::jmax (tailPeak, std::abs (*it));
+
+    EXPECT_GT (tailPeak, 0.001f) << "the user's note is heard";
 }
 
 TEST_F (MidiFileProcessorTest, MidiTakeRecordsThePlayerOnlyWhenAsked)

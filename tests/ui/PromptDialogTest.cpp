@@ -331,3 +331,34 @@ TEST (PromptDialogThemeTest, TheCardTakesTheThemeInForceWhenShown)
 
     applyThemeSolid (modeBefore, accentBefore);
 }
+
+TEST_F (PromptDialogTest, FocusTakenAwayWhileTheCardShowsComesBackToTheField_Focus)
+{
+    // A closing popup menu hands the focus back to the control that had it before the card
+    // opened: the layout button, whose Return would open the menu again.
+    juce::TextButton behind ("Layout");
+    behind.setBounds (10, 10, 100, 30);
+    window.addAndMakeVisible (behind);
+    dialog.toFront (false);
+    dialog.showTextEntry ("Save Layout As", "Name this layout", "My Layout", "Save");
+    auto& field = textField (dialog);
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 5000));
+
+    behind.grabKeyboardFocus();
+    EXPECT_TRUE (tonefold::test::runMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 5000));
+    EXPECT_EQ (field.getHighlightedText(), "My Layout") << "typing still replaces the suggestion";
+
+    // Once something was typed, the focus comes back without selecting it all.
+    field.insertTextAtCaret ("Night");
+    behind.grabKeyboardFocus();
+    EXPECT_TRUE (tonefold::test::runMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 5000));
+    EXPECT_EQ (field.getText(), "Night");
+    EXPECT_TRUE (field.getHighlightedText().isEmpty());
+
+    // Hidden, the card leaves the focus where it goes.
+    dialog.cancel();
+    behind.grabKeyboardFocus();
+    tonefold::test::runMessagesUntil ([] { return false; }, 200);
+    EXPECT_TRUE (behind.hasKeyboardFocus (false));
+    window.removeChildComponent (&behind);
+}

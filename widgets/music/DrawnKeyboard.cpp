@@ -36,6 +36,10 @@ DrawnKeyboard::DrawnKeyboard (juce::MidiKeyboardState& stateToUse)
     setColour (shadowColourId, juce::Colours::transparentBlack);
     setStyle (keyboardStyles().front());
 
+    // The window's typing keyboard plays the computer keys wherever the focus is; this keyboard
+    // leaves them to it, so a key is struck once, and a held key's repeats not at all.
+    clearKeyMappings();
+
     tick.onTick = [this] { refreshSnapshot(); };
     tick.startTimer (animationIntervalMs);
 }

@@ -20,7 +20,7 @@ class PixelAnchor;
     keys itself in one of the keyboard styles: lit keys coloured by a per-note rule, faded while
     only sustained or held, hover marks, black-key shadows, key edges, octave labels, glow, the
     pitch bend and text labels on the keys. It can be told to show a note list instead of the
-    keyboard state. Message thread only; the state it reads is written elsewhere under the
+    keyboard state. It maps no computer keys: the window's typing keyboard plays those. Message thread only; the state it reads is written elsewhere under the
     framework's own lock. */
 class DrawnKeyboard : public juce::MidiKeyboardComponent
 {
