@@ -41,7 +41,7 @@ juce::String candidateName (const juce::File& file, int n)
 
 juce::String infoText (const juce::File& file)
 {
-    // The deletion time is the local time, without a zone, as the specification wants it.
+    // The deletion time is the local time, without a zone, as freedesktop.org's trash format wants it.
     return "[Trash Info]\nPath=" + DesktopTrash::escapedPath (file.getFullPathName()) + "\nDeletionDate="
          + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
 }

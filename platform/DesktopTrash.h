@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-/** The desktop's trash, as the freedesktop.org trash specification lays it out: a trashed file
+/** The desktop's trash, as freedesktop.org's trash format lays it out: a trashed file
     lies in files/ under a name of its own, beside an info/<name>.trashinfo that records where it
     came from and when, so that a file manager lists it and can put it back. */
 namespace DesktopTrash

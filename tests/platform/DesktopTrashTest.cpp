@@ -45,7 +45,7 @@ TEST (DesktopTrashTest, TheHomeTrashFollowsXdgDataHome)
         EXPECT_EQ (DesktopTrash::homeTrash(), data / "Trash");
     }
 
-    // Unset, or not an absolute path: the specification's default under the home folder.
+    // Unset, or not an absolute path: the trash format's default under the home folder.
     const auto fallback = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash");
 
     for (const auto& value : { std::optional<juce::String>(), std::optional<juce::String> ("relative/data") })
@@ -78,7 +78,7 @@ TEST (DesktopTrashTest, AFileGoesToFilesWithItsInfoAndTheFoldersArePrivate)
     EXPECT_EQ (info["Path"], DesktopTrash::escapedPath (source.getFullPathName()));
     EXPECT_TRUE (info["Path"].endsWith ("/My%20Lay%25out%20%C3%A9.xml"));
 
-    // Local time, to the second, in the specification's form.
+    // Local time, to the second, in the trash format's form.
     const auto date = info["DeletionDate"];
     ASSERT_EQ (date.length(), 19) << date;
     EXPECT_EQ (date.substring (0, 4).getIntValue(), before.getYear());
