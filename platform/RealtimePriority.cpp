@@ -3,6 +3,7 @@
 #include <dbus/dbus.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sched.h>
 #include <sys/resource.h>
@@ -40,7 +41,24 @@ struct SystemBus
     SystemBus()
     {
         dbus_error_init (&error);
-        connection = dbus_bus_get_private (DBUS_BUS_SYSTEM, &error);
+
+        // The library reads the bus's address from the environment once per process and keeps
+        // it, also when that connection failed; the address is read here at every request.
+        if (const auto* address = std::getenv ("DBUS_SYSTEM_BUS_ADDRESS"); address != nullptr && *address != 0)
+        {
+            connection = dbus_connection_open_private (address, &error);
+
+            if (connection != nullptr && ! dbus_bus_register (connection, &error))
+            {
+                dbus_connection_close (connection);
+                dbus_connection_unref (connection);
+                connection = nullptr;
+            }
+        }
+        else
+        {
+            connection = dbus_bus_get_private (DBUS_BUS_SYSTEM, &error);
+        }
 
         if (connection != nullptr)
             dbus_connection_set_exit_on_disconnect (connection, FALSE);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace tonefold::test;
 
 namespace
@@ -52,7 +54,18 @@ struct Run
 {
     Run (const juce::File& homeFolder, PrivateDisplay& displayToUse) : home (homeFolder), display (displayToUse)
     {
-        pid = startApplication (builtApplication(), home, { display.environment() });
+        pid = startApplication (builtApplication(), home, withTheTestsSoundServer ({ display.environment() }));
+    }
+
+    /** The application is otherwise kept from every sound server: it is given the one the test
+        started. */
+    static juce::StringArray withTheTestsSoundServer (juce::StringArray environment)
+    {
+        for (const auto* name : { "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH" })
+            if (const auto* value = std::getenv (name))
+                environment.add (juce::String (name) + "=" + juce::String::fromUTF8 (value));
+
+        return environment;
     }
 
     ~Run()

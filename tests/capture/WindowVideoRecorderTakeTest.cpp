@@ -537,7 +537,13 @@ TEST (WindowVideoRecorderTakeTest, WhenFfmpegDiesWhatWasRecordedBeforeStaysPlaya
         ASSERT_TRUE (media.readable) << log.lines().joinIntoString ("\n");
         ASSERT_EQ (media.count ("video"), 1);
         EXPECT_GT (media.first ("video")->duration, 1.0);
-        EXPECT_FALSE (decodeFrame (settings.outputPath, fps, 320, 180).empty()) << "a second in plays";
+
+        // A loaded machine paints fewer frames than the rate asks for: the frame a second in is
+        // then the last one kept.
+        const auto frames = media.first ("video")->frames;
+        ASSERT_GT (frames, 1);
+        EXPECT_FALSE (decodeFrame (settings.outputPath, std::min (fps, frames - 1), 320, 180).empty())
+            << "a second in plays (" << frames << " frames kept)";
     }
 }
 

@@ -83,7 +83,8 @@ TEST (EditorMidiFilePlaybackTest, AnotherFileShowsItsLengthAtOnce)
 
     // Both files stand at 0:00; the new one is 1:04 long, and the bar says so with its next poll.
     rig.editor().loadMidiFile (rig.midiFile ("Long.mid", 128));
-    ASSERT_DOUBLE_EQ (rig.processor().player.lengthSeconds.load(), 64.0);
+    // 64 s of note, and the quarter second a file is given to ring out after its last event.
+    ASSERT_DOUBLE_EQ (rig.processor().player.lengthSeconds.load(), 64.25);
     bar->timerCallback();
     EXPECT_GT (counter.take(), 0);
     bar->timerCallback();
@@ -98,7 +99,7 @@ TEST (EditorMidiFilePlaybackTest, PlayAtTheEndOfAFilePlaysItAgainFromTheBeginnin
 
     rig.pressSpace();
     ASSERT_TRUE (rig.runBlocksUntil ([&] { return ! player.playing.load(); }, 3.0));
-    ASSERT_DOUBLE_EQ (player.getPosition(), 1.0);
+    ASSERT_DOUBLE_EQ (player.getPosition(), player.lengthSeconds.load());
     EXPECT_FALSE (rig.noteShows (60));
 
     // Space again: the file starts over and its first note sounds.

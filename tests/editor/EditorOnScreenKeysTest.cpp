@@ -172,6 +172,23 @@ struct OnScreenEditor
         // Clicks go where the window is once the window manager has mapped it and given it the
         // focus, as it does a newly opened window.
         runMessagesUntil ([&] { return editor().isShowing() && window.isActiveWindow(); }, 10000);
+
+        // A window manager may still move the window once its frame is on: clicks wait until it
+        // has rested for a moment.
+        auto last = editor().getScreenPosition();
+        auto restingSince = juce::Time::getMillisecondCounter();
+        runMessagesUntil ([&]
+        {
+            const auto now = editor().getScreenPosition();
+
+            if (now != last)
+            {
+                last = now;
+                restingSince = juce::Time::getMillisecondCounter();
+            }
+
+            return juce::Time::getMillisecondCounter() - restingSince >= 400;
+        }, 10000);
     }
 
     ~OnScreenEditor()

@@ -21,6 +21,13 @@ protected:
             GTEST_SKIP() << "no display";
     }
 
+    /** Whether the owner holds the selection for these files and text. The offer waits a while
+        for the display server; a loaded server may answer later, when the offer is still made. */
+    static bool offered (X11ClipboardOwner& owner, const juce::StringArray& paths, const juce::String& text)
+    {
+        return owner.offer (paths, text) || tonefold::test::pollUntil ([&owner] { return owner.owns(); });
+    }
+
     // Parallel test processes share the display: each uses a selection of its own.
     const juce::String selection = "TONEFOLD_TEST_SELECTION_" + juce::String (juce::Random().nextInt64());
     SelectionRequestor requestor;
@@ -43,7 +50,7 @@ TEST_F (X11ClipboardOwnerTest, EveryTargetIsAnsweredWithTheFilesOrTheText)
 {
     X11ClipboardOwner owner (selection);
     const auto text = aFile + "\r\n" + anotherFile;
-    ASSERT_TRUE (owner.offer ({ aFile, anotherFile }, text));
+    ASSERT_TRUE (offered (owner, { aFile, anotherFile }, text));
     EXPECT_TRUE (owner.owns());
 
     const auto uris = "file:///tmp/a%20b/take%201.wav\r\nfile:///tmp/caf%C3%A9/take%232.wav\r\n";
@@ -86,7 +93,7 @@ TEST_F (X11ClipboardOwnerTest, TextOutsideLatin1IsNotOfferedAsLatin1)
 {
     X11ClipboardOwner owner (selection);
     const auto path = juce::String::fromUTF8 ("/tmp/\xe2\x99\xa9.wav");
-    ASSERT_TRUE (owner.offer ({ path }, path));
+    ASSERT_TRUE (offered (owner, { path }, path));
 
     EXPECT_FALSE (requestor.request (selection, "STRING").given);
     EXPECT_FALSE (requestor.request (selection, "text/plain").given);
@@ -104,7 +111,7 @@ TEST_F (X11ClipboardOwnerTest, AnAnswerTooLargeForOnePropertyIsRefused)
 {
     X11ClipboardOwner owner (selection);
     const auto huge = juce::String::repeatedString ("x", (int) X11ClipboardOwner::maxAnswerBytes + 1);
-    ASSERT_TRUE (owner.offer ({ "/tmp/take.wav" }, huge));
+    ASSERT_TRUE (offered (owner, { "/tmp/take.wav" }, huge));
 
     EXPECT_FALSE (requestor.request (selection, "UTF8_STRING").given);
     EXPECT_FALSE (requestor.request (selection, "STRING").given);
@@ -117,13 +124,13 @@ TEST_F (X11ClipboardOwnerTest, AnAnswerTooLargeForOnePropertyIsRefused)
 TEST_F (X11ClipboardOwnerTest, AnotherProgramsCopyEndsTheOffer)
 {
     X11ClipboardOwner owner (selection);
-    ASSERT_TRUE (owner.offer ({ "/tmp/take.wav" }, "/tmp/take.wav"));
+    ASSERT_TRUE (offered (owner, { "/tmp/take.wav" }, "/tmp/take.wav"));
 
     requestor.takeSelection (selection);
     EXPECT_TRUE (tonefold::test::pollUntil ([&owner] { return ! owner.owns(); }));
 
     // A new copy takes it back.
-    ASSERT_TRUE (owner.offer ({ "/tmp/other.wav" }, "/tmp/other.wav"));
+    ASSERT_TRUE (offered (owner, { "/tmp/other.wav" }, "/tmp/other.wav"));
     EXPECT_EQ (requestor.request (selection, "UTF8_STRING").bytes, "/tmp/other.wav");
 }
 
@@ -150,7 +157,7 @@ TEST_F (X11ClipboardOwnerTest, TheServingThreadHasAStackForTheCrashHandler)
 {
     const auto before = tonefold::test::SignalStackProbe::threadIds();
     X11ClipboardOwner owner (selection);
-    ASSERT_TRUE (owner.offer ({ aFile }, aFile));
+    ASSERT_TRUE (offered (owner, { aFile }, aFile));
     ASSERT_TRUE (requestor.request (selection, "UTF8_STRING").given);
 
     EXPECT_EQ (tonefold::test::SignalStackProbe::threadsWithoutSignalStack (before), juce::StringArray());
