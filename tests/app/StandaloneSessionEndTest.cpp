@@ -240,12 +240,24 @@ struct TakeUnderWay
         run->clickRecord();
 
         if (format == Format::wav)
+        {
             ASSERT_TRUE (pollUntil ([this] { return ! filesIn (recordings (home.get()), "*.wav").isEmpty(); }, 20000))
                 << "the click on Record started no take\n" << run->text();
-        else
-            run->holdAKey();
 
-        juce::Thread::sleep (2500);
+            // The header is brought up to date while the take runs: once it counts more than a
+            // second, that much sound is on the disk whatever ends the session (a loaded machine
+            // may take longer to get there).
+            ASSERT_TRUE (pollUntil ([this]
+            {
+                const auto files = filesIn (recordings (home.get()), "*.wav");
+                return ! files.isEmpty() && wavLength (files[0]) > 48000;
+            }, 30000)) << "the take never held a second of sound\n" << run->text();
+        }
+        else
+        {
+            run->holdAKey();
+            juce::Thread::sleep (2500);
+        }
     }
 
     PrivatePulseServer pulse;

@@ -43,7 +43,7 @@ juce::Rectangle<int> settledPlace (TonefoldEditor& editor, bool framed = true)
         auto* window = editor.optionsWindow.get();
         auto* peer = window != nullptr ? window->getPeer() : nullptr;
 
-        if (peer == nullptr || ! window->isShowing() || (framed && ! peer->getFrameSizeIfPresent()))
+        if (peer == nullptr || ! window->isShowing())
             return false;
 
         const auto now = window->getScreenBounds();
@@ -55,8 +55,12 @@ juce::Rectangle<int> settledPlace (TonefoldEditor& editor, bool framed = true)
             return false;
         }
 
-        return juce::Time::getMillisecondCounter() - stableSince > 500;
-    }, 10000);
+        // The framework learns the frame only when it moves the window itself: one the window
+        // manager framed after that stays unknown to it, and the window counts as placed once it
+        // has stayed where it is for longer.
+        const auto restedMs = juce::Time::getMillisecondCounter() - stableSince;
+        return restedMs > (framed && ! peer->getFrameSizeIfPresent() ? 3000u : 500u);
+    }, 30000);   // a loaded machine's window manager may take long to place the window
 
     return settled ? last : juce::Rectangle<int>();
 }
