@@ -1,6 +1,7 @@
 #include "instruments/ScannerSuperprocess.h"
 
 #include "platform/CrashSignals.h"
+#include "platform/SpawnWithDefaultSignals.h"
 #include "platform/XmlText.h"
 
 #include <atomic>
@@ -57,23 +58,10 @@ pid_t spawnWorker (const juce::File& executable, const juce::StringArray& argume
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
     posix_spawn_file_actions_addclosefrom_np (&actions, 3);
 
-    // The worker starts with every signal at its default and none blocked, whatever the thread
-    // that starts it has set up.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    sigset_t noSignals, everySignal;
-    sigemptyset (&noSignals);
-    sigfillset (&everySignal);
-    sigdelset (&everySignal, SIGKILL);
-    sigdelset (&everySignal, SIGSTOP);
-    posix_spawnattr_setsigmask (&attributes, &noSignals);
-    posix_spawnattr_setsigdefault (&attributes, &everySignal);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+    // The worker starts with every signal at its default and none blocked.
+    const platform::SpawnWithDefaultSignals attributes;
     pid_t child = 0;
-    const auto result = posix_spawn (&child, storage.front().c_str(), &actions, &attributes, argv.data(), environ);
-
-    posix_spawnattr_destroy (&attributes);
+    const auto result = posix_spawn (&child, storage.front().c_str(), &actions, attributes.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     return result == 0 ? child : 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/ProcessAndPipes.h"
 
 #include "platform/NumbersFromText.h"
+#include "platform/SpawnWithDefaultSignals.h"
 
 #include <atomic>
 #include <cerrno>
@@ -293,23 +294,10 @@ public:
         // stays out of the child.
         posix_spawn_file_actions_addclosefrom_np (&actions, 3);
 
-        // The child starts with every signal at its default and none blocked, whatever the thread
-        // that starts it has set up.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init (&attributes);
-        sigset_t noSignals, everySignal;
-        sigemptyset (&noSignals);
-        sigfillset (&everySignal);
-        sigdelset (&everySignal, SIGKILL);
-        sigdelset (&everySignal, SIGSTOP);
-        posix_spawnattr_setsigmask (&attributes, &noSignals);
-        posix_spawnattr_setsigdefault (&attributes, &everySignal);
-        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+        // The child starts with every signal at its default and none blocked.
+        const platform::SpawnWithDefaultSignals attributes;
         pid_t child = 0;
-        const auto result = posix_spawn (&child, storage.front().c_str(), &actions, &attributes, argv.data(), environ);
-
-        posix_spawnattr_destroy (&attributes);
+        const auto result = posix_spawn (&child, storage.front().c_str(), &actions, attributes.get(), argv.data(), environ);
         posix_spawn_file_actions_destroy (&actions);
 
         if (result != 0)
