@@ -63,9 +63,18 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     # which another test's window raised beside them would come between; and the tests that read
     # a window's pixels back from the screen ("OwnDisplay" in their names), which another test's
     # window could cover. The rest share the display the suite runs under.
-    tonefold_discover_tests (${target} ${label} shared_display "-*Focus*:*Clipboard*:*Restacked*:*OwnDisplay*")
+    #
+    # Tests that drive windows on a display with a window manager of their own ("OnScreen",
+    # "SessionEnd" in their names) run a display server, a window manager and often the
+    # application beside the test: they are counted as the several processors they keep busy, so
+    # a loaded run starts fewer other tests beside them.
+    tonefold_discover_tests (${target} ${label} shared_display
+                             "-*Focus*:*Clipboard*:*Restacked*:*OwnDisplay*:*OnScreen*:*SessionEnd*")
+    tonefold_discover_tests (${target} ${label} on_screen
+                             "*OnScreen*:*SessionEnd*-*Focus*:*Clipboard*:*Restacked*:*OwnDisplay*"
+                             PROCESSORS 3)
     tonefold_discover_tests (${target} ${label} own_display "*Focus*:*Clipboard*:*Restacked*:*OwnDisplay*"
-                             ENVIRONMENT "TONEFOLD_TEST_OWN_DISPLAY=1")
+                             ENVIRONMENT "TONEFOLD_TEST_OWN_DISPLAY=1" PROCESSORS 2)
 endforeach()
 
 # The crash-record tests find source lines of their own code in a crashed child, so that code
