@@ -22,6 +22,15 @@ struct RealPointer
                       juce::String (count), "--delay", "80", "1" });
     }
 
+    /** Moves the pointer there and clicks as a person picks a menu item: after a moment on it,
+        with the button held for a moment. The framework's menus poll the button, and ignore a
+        release that comes right after they opened; a click of a few microseconds can go unseen. */
+    static bool pickAt (juce::Point<int> point)
+    {
+        return run ({ "mousemove", "--sync", juce::String (point.x), juce::String (point.y), "sleep", "0.3",
+                      "mousedown", "1", "sleep", "0.15", "mouseup", "1" });
+    }
+
 private:
     static bool run (const juce::StringArray& arguments)
     {

@@ -140,7 +140,7 @@ const ChildRoutine menuGoneBeforeItsCommand ("menu-gone-before-its-command", [] 
     // disabled outside the application).
     const juce::Point<int> midi (area.getCentreX(), area.getY() + area.getHeight() * 74 / 113);
 
-    if (! RealPointer::clickAt (midi))
+    if (! RealPointer::pickAt (midi))
         return failed (2, "xdotool failed");
 
     if (! runMessagesUntil ([&] { return chosen >= 0; }, 5000))
