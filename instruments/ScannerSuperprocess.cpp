@@ -1,6 +1,7 @@
 #include "instruments/ScannerSuperprocess.h"
 
 #include "platform/CrashSignals.h"
+#include "platform/SpawnArguments.h"
 #include "platform/SpawnWithDefaultSignals.h"
 #include "platform/XmlText.h"
 
@@ -38,18 +39,7 @@ bool isSpecialMessage (const juce::MemoryBlock& message, const char* type)
     nothing in between allocates or takes a lock. */
 pid_t spawnWorker (const juce::File& executable, const juce::StringArray& arguments)
 {
-    std::vector<std::string> storage;
-    storage.push_back (executable.getFullPathName().toStdString());
-
-    for (auto& argument : arguments)
-        storage.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& text : storage)
-        argv.push_back (text.data());
-
-    argv.push_back (nullptr);
+    platform::SpawnArguments command (executable.getFullPathName(), arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -61,7 +51,7 @@ pid_t spawnWorker (const juce::File& executable, const juce::StringArray& argume
     // The worker starts with every signal at its default and none blocked.
     const platform::SpawnWithDefaultSignals attributes;
     pid_t child = 0;
-    const auto result = posix_spawn (&child, storage.front().c_str(), &actions, attributes.get(), argv.data(), environ);
+    const auto result = posix_spawn (&child, command.program(), &actions, attributes.get(), command.argv(), environ);
     posix_spawn_file_actions_destroy (&actions);
     return result == 0 ? child : 0;
 }

@@ -4,6 +4,7 @@
 #include "log/Log.h"
 #include "log/ProcessLogFile.h"
 #include "log/SymbolNames.h"
+#include "log/WriteWhole.h"
 
 #include <atomic>
 #include <cerrno>
@@ -206,22 +207,6 @@ void appendAddress (Buffer& line, const void* address) noexcept
     appendAddress (line, address, info, known);
 }
 
-void writeAll (int descriptor, const char* text, size_t size) noexcept
-{
-    while (size > 0)
-    {
-        const auto written = ::write (descriptor, text, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return;
-
-        text += written;
-        size -= static_cast<size_t> (written);
-    }
-}
 
 /** "<key>: <0|1 own module> <offset from the module's base> <description>" and a line break. The
     reader of the record resolves source lines from the offsets of the program's own frames. */
@@ -237,7 +222,7 @@ void writeRecordAddress (int descriptor, const char* key, const void* address) n
     line.append (" ");
     appendAddress (line, address, info, known);
     line.append ("\n");
-    writeAll (descriptor, line.text(), static_cast<size_t> (line.size()));
+    writeWhole (descriptor, line.text(), static_cast<size_t> (line.size()));
 }
 
 /** A file of its own per crash, beside the log: written with system calls only, complete up to the
@@ -262,7 +247,7 @@ __attribute__ ((noinline)) void writeCrashRecord (std::uint32_t code, const void
     if (descriptor < 0)
         return;
 
-    writeAll (descriptor, recordHeader, std::strlen (recordHeader));
+    writeWhole (descriptor, recordHeader, std::strlen (recordHeader));
 
     RecordLine line;
     line.append ("time: ");
@@ -270,14 +255,14 @@ __attribute__ ((noinline)) void writeCrashRecord (std::uint32_t code, const void
     line.append ("\ncode: ");
     line.appendHex (code);
     line.append ("\n");
-    writeAll (descriptor, line.text(), static_cast<size_t> (line.size()));
+    writeWhole (descriptor, line.text(), static_cast<size_t> (line.size()));
 
     writeRecordAddress (descriptor, "at", address);
 
     for (int i = 0; i < numFrames; ++i)
         writeRecordAddress (descriptor, "frame", frames[i]);
 
-    writeAll (descriptor, "end\n", 4);
+    writeWhole (descriptor, "end\n", 4);
     ::close (descriptor);
 }
 
@@ -347,7 +332,7 @@ __attribute__ ((noinline)) void writeCrashLine (std::uint32_t code, const void* 
     const int descriptor = crashDescriptor.load();
 
     if (descriptor >= 0)
-        writeAll (descriptor, line.text(), static_cast<size_t> (line.size()));
+        writeWhole (descriptor, line.text(), static_cast<size_t> (line.size()));
 }
 
 void handleCrashSignal (const platform::CrashSignalInfo& crash)

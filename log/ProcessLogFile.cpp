@@ -1,6 +1,7 @@
 #include "log/ProcessLogFile.h"
 
 #include "log/Log.h"
+#include "log/WriteWhole.h"
 
 #include <cerrno>
 #include <cstring>
@@ -47,22 +48,6 @@ int openForAppending (const juce::File& file, juce::String& problem)
     return descriptor;
 }
 
-void writeAll (int descriptor, const char* text, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (descriptor, text, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return;
-
-        text += written;
-        size -= static_cast<size_t> (written);
-    }
-}
 } // namespace
 
 ProcessLogFile::ProcessLogFile (const juce::File& file, const juce::String& welcomeMessage,
@@ -169,5 +154,5 @@ void ProcessLogFile::append (const juce::String& text)
         DBG (text);
     }
 
-    writeAll (descriptor, line.toRawUTF8(), line.getNumBytesAsUTF8());
+    writeWhole (descriptor, line.toRawUTF8(), line.getNumBytesAsUTF8());
 }

@@ -1,6 +1,7 @@
 #include "platform/ProcessAndPipes.h"
 
 #include "platform/NumbersFromText.h"
+#include "platform/SpawnArguments.h"
 #include "platform/SpawnWithDefaultSignals.h"
 
 #include <atomic>
@@ -262,18 +263,7 @@ public:
             }
         }
 
-        std::vector<std::string> storage;
-        storage.push_back (path.toStdString());
-
-        for (auto& argument : arguments)
-            storage.push_back (argument.toStdString());
-
-        std::vector<char*> argv;
-
-        for (auto& s : storage)
-            argv.push_back (s.data());
-
-        argv.push_back (nullptr);
+        platform::SpawnArguments command (path, arguments);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -297,7 +287,7 @@ public:
         // The child starts with every signal at its default and none blocked.
         const platform::SpawnWithDefaultSignals attributes;
         pid_t child = 0;
-        const auto result = posix_spawn (&child, storage.front().c_str(), &actions, attributes.get(), argv.data(), environ);
+        const auto result = posix_spawn (&child, command.program(), &actions, attributes.get(), command.argv(), environ);
         posix_spawn_file_actions_destroy (&actions);
 
         if (result != 0)
