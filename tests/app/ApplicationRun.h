@@ -234,13 +234,27 @@ inline bool waitForText (pid_t pid, const juce::File& home, const juce::String& 
     return false;
 }
 
+/** The window ids a search by xdotool listed. Its output also holds what it says of errors, such
+    as a window that closed while it looked at it (other tests' windows come and go on a shared
+    display): those lines name no window. */
+inline juce::StringArray windowIdsIn (const juce::String& searchOutput)
+{
+    juce::StringArray ids;
+
+    for (const auto& line : juce::StringArray::fromLines (searchOutput))
+        if (line.trim().isNotEmpty() && line.trim().containsOnly ("0123456789"))
+            ids.add (line.trim());
+
+    return ids;
+}
+
 /** Waits up to timeoutMs for a visible window of the process pid titled "Tonefold" (other tests'
     windows may share the display); false when none came, or when the process ended first. */
 inline bool waitForWindowOf (pid_t pid, int timeoutMs)
 {
     for (int waited = 0; waited < timeoutMs; waited += 250)
     {
-        if (outputOf ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", "^Tonefold$" }).trim().isNotEmpty())
+        if (! windowIdsIn (outputOf ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", "^Tonefold$" })).isEmpty())
             return true;
 
         if (waitForExit (pid, 250) != -1)

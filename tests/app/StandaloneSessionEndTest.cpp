@@ -89,7 +89,7 @@ struct Run
 
     juce::String window()
     {
-        return tool ({ "xdotool", "search", "--onlyvisible", "--name", "^Tonefold" }).upToFirstOccurrenceOf ("\n", false, false);
+        return windowIdsIn (tool ({ "xdotool", "search", "--onlyvisible", "--name", "^Tonefold" }))[0];
     }
 
     /** The main window's place and size on the screen. */
