@@ -227,15 +227,33 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
                                 juce::Image::BitmapData& out, juce::Rectangle<int> area)
     {
         const auto atLevel = colourAtEveryLevel (cached.layer.colour);
+        const auto& kernels = PixelKernels::best();
+        thread_local std::vector<juce::PixelARGB> row;
+        row.resize ((size_t) area.getWidth());
 
+        // Level 0 is transparent and leaves the pixel as it was, so each row is blended only
+        // between its first and last covered pixels: the tinted span goes through the vector
+        // blend, which does the framework's pixel arithmetic.
         for (int y = area.getY(); y < area.getBottom(); ++y)
         {
             const auto* m = mask.getPixelPointer (area.getX() - maskPosition.x, y - maskPosition.y);
-            auto* d = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (area.getX(), y));
+            const auto stride = mask.pixelStride;
+            int first = 0, end = area.getWidth();
 
-            for (int x = 0; x < area.getWidth(); ++x, m += mask.pixelStride, ++d)
-                if (*m != 0)
-                    d->blend (atLevel[*m]);
+            while (first < end && m[first * stride] == 0)
+                ++first;
+
+            while (end > first && m[(end - 1) * stride] == 0)
+                --end;
+
+            if (first == end)
+                continue;
+
+            for (int x = first; x < end; ++x)
+                row[(size_t) x] = atLevel[m[x * stride]];
+
+            kernels.blendArgbRow (reinterpret_cast<const juce::uint8*> (row.data() + first),
+                                  out.getPixelPointer (area.getX() + first, y), end - first);
         }
     });
 }

@@ -12,6 +12,83 @@
 
 namespace
 {
+    void clearPixels (juce::Image& image, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (image.getBounds());
+
+        if (area.isEmpty())
+            return;
+
+        juce::Image::BitmapData data (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                      juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < data.height; ++y)
+            std::memset (data.getLinePointer (y), 0, (size_t) (data.width * data.pixelStride));
+    }
+
+    /** Fades the image's edges as GlowPainter::fadeEdges does, touching only the pixels within
+        the area: the rest is transparent, which fading leaves as it is. */
+    void fadeEdgesWithin (juce::Image& image, int fadePixels, juce::Rectangle<int> within)
+    {
+        if (! image.isValid() || (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::SingleChannel))
+            return;
+
+        within = within.getIntersection (image.getBounds());
+
+        const auto width = image.getWidth();
+        const auto height = image.getHeight();
+        const auto band = std::min ({ fadePixels, width / 2, height / 2 });
+
+        if (band < 1)
+            return;
+
+        // Multiplier (1..256) per distance from the edge: smoothstep, so the fade starts and ends flat.
+        std::vector<int> factor ((size_t) band);
+
+        for (int d = 0; d < band; ++d)
+        {
+            const auto t = (double) d / (double) band;
+            const auto s = t * t * (3.0 - 2.0 * t);
+            factor[(size_t) d] = 1 + (int) std::floor (255.0 * s);
+        }
+
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+        // Premultiplied, so every byte of a pixel fades alike.
+        const auto bytesPerPixel = data.pixelStride;
+
+        auto fadePixel = [&] (int i, int j, int d)
+        {
+            auto* p = data.getPixelPointer (i, j);
+            const auto n = (unsigned) factor[(size_t) d];
+
+            for (int c = 0; c < bytesPerPixel; ++c)
+                p[c] = (juce::uint8) (((unsigned) p[c] * n) >> 8);
+        };
+
+        const auto left = within.getX(), right = within.getRight();
+
+        for (int j = within.getY(); j < within.getBottom(); ++j)
+        {
+            const auto rowDistance = std::min (j, height - 1 - j);
+
+            if (rowDistance < band)
+            {
+                for (int i = left; i < right; ++i)
+                    fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
+
+                continue;
+            }
+
+            // Only the side bands of an inner row fade.
+            for (int i = left; i < std::min (band, right); ++i)
+                fadePixel (i, j, i);
+
+            for (int i = std::max (width - band, left); i < right; ++i)
+                fadePixel (i, j, width - 1 - i);
+        }
+    }
+
     constexpr std::array<GlowLayerFactors, 3> defaultFactors { { { 0.20f, 0.60f }, { 0.42f, 0.40f }, { 0.88f, 0.18f } } };
 
     constexpr std::array<std::array<GlowLayerFactors, 3>, 6> styleFactors { {
@@ -179,7 +256,7 @@ void GlowPainter::renderColouredFromSource (const juce::Path& path, const std::o
             coverage = juce::Image (juce::Image::SingleChannel, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
 
         coverageBounds = shadow.renderAlphaInto (coverage, path, stroke, anchor.getScale(), anchor.toPicture ({}));
-        fadeEdges (coverage, juce::roundToInt ((float) fadeRadius * anchor.getScale()));
+        fadeEdgesWithin (coverage, juce::roundToInt ((float) fadeRadius * anchor.getScale()), coverageBounds);
         coverageGeometry = geometry;
     }
 
@@ -194,9 +271,11 @@ void GlowPainter::renderInLayerColours (const juce::Path& path, const std::optio
                                         const PixelAnchor& anchor, juce::Rectangle<int> size)
 {
     // Made again whenever the key changed (every time unless composited is on); the shadow's
-    // own cache keeps the blur.
+    // own cache keeps the blur. Outside what the last glow in layer colours reached (no
+    // coverage kept: that one was not coloured from a source) the image is still clear, so only
+    // that part is cleared, and only what this one reaches is faded.
     if (cachedImage.isValid() && cachedImage.getBounds() == size)
-        cachedImage.clear (cachedImage.getBounds());
+        clearPixels (cachedImage, coverage.isNull() ? drawnBounds : cachedImage.getBounds());
     else
         cachedImage = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
 
@@ -205,7 +284,7 @@ void GlowPainter::renderInLayerColours (const juce::Path& path, const std::optio
     previousCoverage = {};
     previousGeometry = 0;
     drawnBounds = shadow.renderInto (cachedImage, path, stroke, anchor.getScale(), anchor.toPicture ({}));
-    fadeEdges (cachedImage, juce::roundToInt ((float) fadeRadius * anchor.getScale()));
+    fadeEdgesWithin (cachedImage, juce::roundToInt ((float) fadeRadius * anchor.getScale()), drawnBounds);
 }
 
 void GlowPainter::drawCached (juce::Graphics& g, const PixelAnchor& anchor)
@@ -301,60 +380,9 @@ juce::uint64 GlowPainter::cacheKey (juce::uint64 coverageKeyValue) const
 
 void GlowPainter::fadeEdges (juce::Image& image, int fadePixels)
 {
-    if (! image.isValid() || (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::SingleChannel))
-        return;
-
-    const auto width = image.getWidth();
-    const auto height = image.getHeight();
-    const auto band = std::min ({ fadePixels, width / 2, height / 2 });
-
-    if (band < 1)
-        return;
-
-    // Multiplier (1..256) per distance from the edge: smoothstep, so the fade starts and ends flat.
-    std::vector<int> factor ((size_t) band);
-
-    for (int d = 0; d < band; ++d)
-    {
-        const auto t = (double) d / (double) band;
-        const auto s = t * t * (3.0 - 2.0 * t);
-        factor[(size_t) d] = 1 + (int) std::floor (255.0 * s);
-    }
-
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-
-    // Premultiplied, so every byte of a pixel fades alike.
-    const auto bytesPerPixel = data.pixelStride;
-
-    auto fadePixel = [&] (int i, int j, int d)
-    {
-        auto* p = data.getPixelPointer (i, j);
-        const auto n = (unsigned) factor[(size_t) d];
-
-        for (int c = 0; c < bytesPerPixel; ++c)
-            p[c] = (juce::uint8) (((unsigned) p[c] * n) >> 8);
-    };
-
-    for (int j = 0; j < height; ++j)
-    {
-        const auto rowDistance = std::min (j, height - 1 - j);
-
-        if (rowDistance < band)
-        {
-            for (int i = 0; i < width; ++i)
-                fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
-
-            continue;
-        }
-
-        // Only the side bands of an inner row fade.
-        for (int i = 0; i < band; ++i)
-        {
-            fadePixel (i, j, i);
-            fadePixel (width - 1 - i, j, i);
-        }
-    }
+    fadeEdgesWithin (image, fadePixels, image.getBounds());
 }
+
 
 namespace
 {
