@@ -231,29 +231,47 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
         thread_local std::vector<juce::PixelARGB> row;
         row.resize ((size_t) area.getWidth());
 
-        // Level 0 is transparent and leaves the pixel as it was, so each row is blended only
-        // between its first and last covered pixels: the tinted span goes through the vector
-        // blend, which does the framework's pixel arithmetic.
+        // Level 0 is transparent and leaves the pixel as it was, so only the covered runs of a
+        // row are blended (a run ends where eight uncovered pixels follow): each tinted run goes
+        // through the vector blend, which does the framework's pixel arithmetic.
+        const auto stride = mask.pixelStride;
+        const auto width = area.getWidth();
+        const auto uncoveredEight = [stride, width] (const juce::uint8* m, int x)
+        {
+            if (stride != 1 || x + 8 > width)
+                return false;
+
+            juce::uint64 eight;
+            std::memcpy (&eight, m + x, sizeof (eight));
+            return eight == 0;
+        };
+
         for (int y = area.getY(); y < area.getBottom(); ++y)
         {
             const auto* m = mask.getPixelPointer (area.getX() - maskPosition.x, y - maskPosition.y);
-            const auto stride = mask.pixelStride;
-            int first = 0, end = area.getWidth();
+            auto* d = out.getPixelPointer (area.getX(), y);
+            int x = 0;
 
-            while (first < end && m[first * stride] == 0)
-                ++first;
+            while (x < width)
+            {
+                while (uncoveredEight (m, x))
+                    x += 8;
 
-            while (end > first && m[(end - 1) * stride] == 0)
-                --end;
+                while (x < width && m[x * stride] == 0)
+                    ++x;
 
-            if (first == end)
-                continue;
+                const auto first = x;
 
-            for (int x = first; x < end; ++x)
-                row[(size_t) x] = atLevel[m[x * stride]];
+                while (x < width && ! uncoveredEight (m, x))
+                {
+                    row[(size_t) x] = atLevel[m[x * stride]];
+                    ++x;
+                }
 
-            kernels.blendArgbRow (reinterpret_cast<const juce::uint8*> (row.data() + first),
-                                  out.getPixelPointer (area.getX() + first, y), end - first);
+                if (x > first)
+                    kernels.blendArgbRow (reinterpret_cast<const juce::uint8*> (row.data() + first), d + first * out.pixelStride,
+                                          x - first);
+            }
         }
     });
 }
@@ -554,8 +572,25 @@ CachedShadow::Stamp& CachedShadow::stampFor (CachedLayer& cached, const Piece& p
 void CachedShadow::sumStamps (CachedLayer& cached, const std::vector<std::pair<const Stamp*, juce::Rectangle<int>>>& placed,
                               juce::Rectangle<int> bounds)
 {
-    // The pieces do not overlap, so the blur of the whole is the sum of theirs.
-    juce::Image mask (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+    // The pieces do not overlap, so the blur of the whole is the sum of theirs. The last sum is
+    // cleared and drawn over when it has the size and no one else holds it: a new picture of
+    // the widget's size per change costs more in fresh memory than the clearing.
+    auto mask = cached.mask;
+
+    if (mask.isValid() && mask.getFormat() == juce::Image::SingleChannel && mask.getWidth() == bounds.getWidth()
+        && mask.getHeight() == bounds.getHeight() && mask.getReferenceCount() == 2)
+    {
+        juce::Image::BitmapData clearing (mask, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < clearing.height; ++y)
+            std::memset (clearing.getLinePointer (y), 0, (size_t) (clearing.width * clearing.pixelStride));
+    }
+    else
+    {
+        cached.mask = {};
+        mask = juce::Image (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+    }
+
     juce::Image::BitmapData out (mask, juce::Image::BitmapData::readWrite);
     const auto& kernels = PixelKernels::best();
 
@@ -607,7 +642,10 @@ bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Pie
     }
 
     if (bounds.isEmpty())
+    {
+        cached.mask = {};
         return true;
+    }
 
     if (bounds.getWidth() > 16384 || bounds.getHeight() > 16384)
         return false;
@@ -618,8 +656,8 @@ bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Pie
 
 void CachedShadow::blurLayer (CachedLayer& cached)
 {
+    // The last mask stays until it is replaced: a sum of stamps of its size is drawn into it.
     cached.valid = true;
-    cached.mask = {};
     cached.tintValid = false;
 
     const auto scale = cachedScale;
@@ -638,6 +676,7 @@ void CachedShadow::blurLayer (CachedLayer& cached)
         return;
 
     cached.stamps.clear();
+    cached.mask = {};
 
     if (cachedStroke.has_value())
     {

@@ -60,6 +60,16 @@ namespace
         auto fadePixel = [&] (int i, int j, int d)
         {
             auto* p = data.getPixelPointer (i, j);
+
+            if (bytesPerPixel == 4)
+            {
+                juce::uint32 pixel;
+                std::memcpy (&pixel, p, sizeof (pixel));
+
+                if (pixel == 0)
+                    return;
+            }
+
             const auto n = (unsigned) factor[(size_t) d];
 
             for (int c = 0; c < bytesPerPixel; ++c)
