@@ -314,6 +314,83 @@ TEST_F (GlowPainterTest, ShapesInTurnGiveTheGlowOfEachShapeDrawnAlone)
     }
 }
 
+TEST_F (GlowPainterTest, GlowsInLayerColoursInTurnLeaveNothingOfTheOneBefore)
+{
+    // A chord changing on a chart: shapes of one or two pieces, moved, in other colours, now
+    // and then coloured from a source; at 1x and 2x. Each glow must be the one its shape makes
+    // alone, with nothing left of the glow before.
+    const auto pair = [] (float y, float gap)
+    {
+        auto p = box (6.0f, y, 18.0f, 10.0f);
+        p.addRectangle (6.0f + gap, y, 18.0f, 10.0f);
+        return p;
+    };
+
+    struct Turn
+    {
+        juce::Path shape;
+        juce::Colour colour;
+        bool fromSource;
+    };
+
+    const Turn turns[] { { pair (6.0f, 70.0f), juce::Colours::green, false },
+                         { pair (32.0f, 70.0f), juce::Colours::green, false },     // the same pieces lower
+                         { box (50.0f, 24.0f, 12.0f, 8.0f), juce::Colours::orange, false },
+                         { pair (20.0f, 40.0f), juce::Colours::red, true },
+                         { pair (6.0f, 70.0f), juce::Colours::blue, false },
+                         { box(), juce::Colours::blue, false },
+                         { pair (32.0f, 70.0f), juce::Colours::yellow, false } };
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        GlowPainter painter (1);
+        painter.setArea ({ 0, 0, 120, 60 }, 6);
+        const auto w = juce::roundToInt (120.0f * scale), h = juce::roundToInt (60.0f * scale);
+        auto image = blank (w, h);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        int index = 0;
+
+        for (const auto& turn : turns)
+        {
+            SCOPED_TRACE (juce::String (scale) + "x, turn " + juce::String (index));
+            TwoColourSource source;
+            const auto hash = (juce::uint64) (200 + index++);
+
+            const auto glow = [&] (GlowPainter& p, juce::Graphics& into)
+            {
+                if (turn.fromSource)
+                    p.setShapeSource (source.make(), hash);
+                else
+                    p.setShapeSource ({}, 0);
+
+                p.glowPathUnit (into, turn.shape, turn.colour, 10.0f);
+            };
+
+            glow (painter, g);
+
+            GlowPainter alone (1);
+            alone.setArea ({ 0, 0, 120, 60 }, 6);
+            auto other = blank (w, h);
+            juce::Graphics og (other);
+            og.addTransform (juce::AffineTransform::scale (scale));
+            glow (alone, og);
+
+            const auto& a = painter.getCachedImage();
+            const auto& b = alone.getCachedImage();
+            ASSERT_EQ (a.getBounds(), b.getBounds());
+            int differing = 0;
+
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+            EXPECT_EQ (differing, 0);
+            EXPECT_GT (countVisible (a), 0);
+        }
+    }
+}
+
 TEST_F (GlowPainterTest, WithASourceTheGlowIsRenderedWhiteAndRecoloured)
 {
     GlowPainter painter (3);
