@@ -24,7 +24,7 @@ namespace
 constexpr int startBudgetMs = 90000;   // a sanitised build on a loaded machine starts slowly
 constexpr auto startLine = "--- Tonefold starting (format: Standalone) ---";
 
-enum class Format { wav = 0, midi = 2 };
+enum class Format { wav = 0, video = 1, midi = 2 };
 
 /** A home with the record format chosen and a layout of one keyboard over the whole canvas, so
     that the middle of the window's lower half is a white key. */
@@ -43,6 +43,7 @@ void prepareHome (const juce::File& home, Format format)
 }
 
 juce::File recordings (const juce::File& home)   { return home.getChildFile ("Music/Tonefold Recordings"); }
+juce::File videos (const juce::File& home)       { return home.getChildFile ("Videos/Tonefold"); }
 
 juce::Array<juce::File> filesIn (const juce::File& folder, const juce::String& pattern)
 {
@@ -208,6 +209,32 @@ MidiNotes readNotes (const juce::File& file)
     return result;
 }
 
+/** What ffprobe reads of a movie's first video stream: its length in seconds and the frames it
+    decodes (both 0 when it finds none, or cannot read the file). */
+struct MovieStream
+{
+    double seconds = 0.0;
+    int frames = 0;
+};
+
+MovieStream probeVideo (const juce::File& movie)
+{
+    const auto text = outputOf ({ "ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                  "-show_entries", "stream=duration,nb_read_frames", "-of", "default=noprint_wrappers=1",
+                                  movie.getFullPathName() });
+    MovieStream result;
+
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        if (line.startsWith ("duration="))
+            result.seconds = line.fromFirstOccurrenceOf ("=", false, false).getDoubleValue();
+        else if (line.startsWith ("nb_read_frames="))
+            result.frames = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+    }
+
+    return result;
+}
+
 juce::int64 wavLength (const juce::File& file)
 {
     juce::WavAudioFormat wav;
@@ -253,6 +280,19 @@ struct TakeUnderWay
                 return ! files.isEmpty() && wavLength (files[0]) > 48000;
             }, 30000)) << "the take never held a second of sound\n" << run->text();
         }
+        else if (format == Format::video)
+        {
+            ASSERT_TRUE (pollUntil ([this] { return ! filesIn (videos (home.get()), "Tonefold_*.mp4").isEmpty(); }, 20000))
+                << "the click on Record started no video take\n" << run->text();
+
+            // The movie is written in pieces of about a second as the take runs: once a reader
+            // finds more than a second of picture in it, the take is well under way.
+            ASSERT_TRUE (pollUntil ([this]
+            {
+                const auto files = filesIn (videos (home.get()), "Tonefold_*.mp4");
+                return ! files.isEmpty() && probeVideo (files[0]).seconds > 1.0;
+            }, 30000)) << "the take never held a second of picture\n" << run->text();
+        }
         else
         {
             run->holdAKey();
@@ -284,6 +324,15 @@ void expectTheTakeKept (Format format, const juce::File& home, const juce::Strin
         const auto files = filesIn (recordings (home), "*.wav");
         ASSERT_EQ (files.size(), 1) << text;
         EXPECT_GT (wavLength (files[0]), 48000) << "more than a second of sound";
+    }
+    else
+    {
+        EXPECT_TRUE (text.contains ("Video: take saved: ")) << text;
+        const auto files = filesIn (videos (home), "Tonefold_*.mp4");
+        ASSERT_EQ (files.size(), 1) << text;
+        const auto stream = probeVideo (files[0]);
+        EXPECT_GT (stream.seconds, 1.0) << "the picture lasts to the quit";
+        EXPECT_GT (stream.frames, 0) << "the picture decodes";
     }
 }
 
@@ -332,6 +381,8 @@ TEST (StandaloneSessionEndTest, SigtermDuringAWavTake)                { signalDu
 TEST (StandaloneSessionEndTest, SighupDuringAWavTake)                 { signalDuringATake (Format::wav, SIGHUP, "SIGHUP"); }
 TEST (StandaloneSessionEndTest, TheDisplayGoingAwayDuringAMidiTake)   { displayLostDuringATake (Format::midi); }
 TEST (StandaloneSessionEndTest, TheDisplayGoingAwayDuringAWavTake)    { displayLostDuringATake (Format::wav); }
+TEST (StandaloneSessionEndTest, SigtermDuringAVideoTake)              { signalDuringATake (Format::video, SIGTERM, "SIGTERM"); }
+TEST (StandaloneSessionEndTest, TheDisplayGoingAwayDuringAVideoTake)  { displayLostDuringATake (Format::video); }
 
 TEST (StandaloneSessionEndTest, AWavTakeCutShortBySigkillStillPlays)
 {

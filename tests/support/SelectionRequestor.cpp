@@ -51,7 +51,9 @@ SelectionRequestor::Answer SelectionRequestor::request (const juce::String& sele
     XConvertSelection (d, atom (selection), atom (target), property, window, CurrentTime);
     XFlush (d);
 
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    // The owner answers from a thread of its own, on a display that parallel tests keep busy: a
+    // loaded machine can hold it off for many seconds.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
     XEvent event;
 
     while (! XCheckTypedWindowEvent (d, window, SelectionNotify, &event))
