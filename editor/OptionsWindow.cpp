@@ -87,6 +87,7 @@ juce::Rectangle<int> OptionsWindow::boundsToRemember() const
 void OptionsWindow::showAt (juce::Rectangle<int> place)
 {
     intendedPlace = place;
+    shownAtMs = juce::Time::getMillisecondCounter();
     frameKnownAtMs = 0;
     setBounds (place);
     addToDesktop();
@@ -104,12 +105,18 @@ void OptionsWindow::timerCallback()
         return;
     }
 
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (now - shownAtMs > (juce::uint32) longestWatchMs)
+    {
+        stopTimer();
+        return;
+    }
+
     const auto frame = peer->getFrameSizeIfPresent();
 
     if (! frame || ! isShowing())
         return;
-
-    const auto now = juce::Time::getMillisecondCounter();
 
     if (frameKnownAtMs == 0)
         frameKnownAtMs = now;

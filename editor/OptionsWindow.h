@@ -55,11 +55,18 @@ public:
     /** How long after the frame is known a window moved by it is still put back. */
     static constexpr int placeWatchMs = 1500;
 
+    /** How long after showAt the window is watched at most, whether or not its frame ever became
+        known: without a window manager, or with one that never says, no frame is. */
+    static constexpr int longestWatchMs = 4000;
+
+    /** Whether the window still watches for its frame to move it (after showAt). */
+    bool isWatchingPlace() const   { return isTimerRunning(); }
+
 private:
     void timerCallback() override;
 
     juce::Rectangle<int> intendedPlace;
-    juce::uint32 frameKnownAtMs = 0;
+    juce::uint32 shownAtMs = 0, frameKnownAtMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionsWindow)
 };

@@ -1,6 +1,7 @@
 #include "ui/MenuModel.h"
 
 #include "platform/DesktopWindowStacking.h"
+#include "ui/MenuTypeAhead.h"
 
 namespace
 {
@@ -159,5 +160,18 @@ void showMenuAsync (const MenuModel& menu, juce::Component& owner, std::function
 {
     auto popup = menu.toPopupMenu();
     popup.setLookAndFeel (&owner.getLookAndFeel());
-    popup.showMenuAsync (options, guardedMenuHandler (owner, std::move (onResult)));
+
+    // Keys typed as the menu closes go to what the chosen command opens.
+    auto typeAhead = std::make_shared<MenuTypeAhead> (owner);
+
+    for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
+        if (auto& item = it.getItem(); item.itemID != 0 && item.subMenu == nullptr && item.customCallback == nullptr)
+            item.customCallback = MenuTypeAhead::createPickCallback (typeAhead);
+
+    auto handler = guardedMenuHandler (owner, std::move (onResult));
+    popup.showMenuAsync (options, [handler = std::move (handler), typeAhead] (int result)
+    {
+        handler (result);
+        typeAhead->commandRan();
+    });
 }

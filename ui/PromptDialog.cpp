@@ -2,6 +2,7 @@
 
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
+#include "ui/WindowFocusMemory.h"
 
 namespace
 {
@@ -33,7 +34,7 @@ PromptDialog::PromptDialog()
     textField.setIndents (10, 8);
     applyThemeColours();
     textField.onReturnKey = [this] { accept(); };
-    textField.onTextChange = [this] { textEdited = true; };
+    textField.onTextChange = [this] { textField.edited = true; };
     textField.onEscapeKey = [this] { cancel(); };
 
     cancelButton.setComponentID ("cancel");
@@ -55,6 +56,7 @@ PromptDialog::PromptDialog()
 PromptDialog::~PromptDialog()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    detachKeyGuard();
 }
 
 void PromptDialog::visibilityChanged()
@@ -62,9 +64,50 @@ void PromptDialog::visibilityChanged()
     auto& desktop = juce::Desktop::getInstance();
 
     if (isVisible())
+    {
         desktop.addFocusChangeListener (this);
+        attachKeyGuard();
+    }
     else
+    {
         desktop.removeFocusChangeListener (this);
+        detachKeyGuard();
+    }
+}
+
+void PromptDialog::attachKeyGuard()
+{
+    detachKeyGuard();
+
+    // The parent's listeners run before those of the window it sits in; the window's catch a
+    // key while the window itself has the focus.
+    for (auto* component : { getParentComponent(), getTopLevelComponent() })
+    {
+        if (component == nullptr || component == this || guardedComponents.contains (component))
+            continue;
+
+        component->addKeyListener (&keyGuard);
+        guardedComponents.add (component);
+    }
+}
+
+void PromptDialog::detachKeyGuard()
+{
+    for (auto& component : guardedComponents)
+        if (component != nullptr)
+            component->removeKeyListener (&keyGuard);
+
+    guardedComponents.clear();
+}
+
+bool PromptDialog::KeyGuard::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    if (isKeyDown && dialog.isShowing() && ! dialog.confirmMode && dialog.textField.isShowing()
+        && ! dialog.textField.hasKeyboardFocus (false))
+        dialog.focusTextField (false);
+
+    // The key itself is handled where the focus now is.
+    return false;
 }
 
 void PromptDialog::globalFocusChanged (juce::Component* focusedComponent)
@@ -86,11 +129,15 @@ void PromptDialog::takeFocus()
         return;
     }
 
-    textField.grabKeyboardFocus();
+    focusTextField (false);
+}
 
-    // Until the user types, the suggestion stays selected, so typing replaces it.
-    if (! textEdited)
-        textField.selectAll();
+void PromptDialog::focusGained (FocusChangeType)
+{
+    // In text mode the card itself takes no keys: what brings it to the front hands the focus on
+    // to the field at once, so a key typed straight after is not lost to the card.
+    if (! confirmMode && textField.isShowing())
+        focusTextField (false);
 }
 
 void PromptDialog::applyThemeColours()
@@ -143,27 +190,31 @@ void PromptDialog::showTextEntry (const juce::String& titleText, const juce::Str
 
     textField.setText (initialText, false);
     textField.setVisible (true);
-    textEdited = false;
+    textField.edited = false;
 
     setVisible (true);
     toFront (true);
     resized();
-    focusTextField();
+    focusTextField (true);
 
-    // Bringing the window to the front can move the focus again; select the text once more after
-    // that has settled.
+    // Bringing the window to the front can move the focus again; take it back once that has
+    // settled, keeping whatever the user has typed by then.
     juce::MessageManager::callAsync ([weak = juce::WeakReference<PromptDialog> (this)]
     {
         if (auto* dialog = weak.get())
             if (dialog->isVisible() && dialog->isShowing() && dialog->textField.isVisible())
-                dialog->focusTextField();
+                dialog->focusTextField (false);
     });
 }
 
-void PromptDialog::focusTextField()
+void PromptDialog::focusTextField (bool selectEvenIfEdited)
 {
     textField.grabKeyboardFocus();
-    textField.selectAll();
+    WindowFocusMemory::rememberFocusIn (textField);
+
+    // Until the user types, the suggestion stays selected, so typing replaces it.
+    if (selectEvenIfEdited || ! textField.edited)
+        textField.selectAll();
 }
 
 void PromptDialog::accept()
@@ -297,7 +348,11 @@ bool PromptDialog::TextField::keyPressed (const juce::KeyPress& key)
     if (key.isKeyCode (juce::KeyPress::escapeKey) && hasShiftCtrlOrAlt (key))
         return false;
 
-    return juce::TextEditor::keyPressed (key);
+    // Noted at once: the editor reports a change of its text only later, and a selection made in
+    // between would let the next key replace what was just typed.
+    const auto used = juce::TextEditor::keyPressed (key);
+    edited = edited || used;
+    return used;
 }
 
 bool PromptDialog::keyPressed (const juce::KeyPress& key)

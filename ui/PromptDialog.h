@@ -36,6 +36,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void lookAndFeelChanged() override;
     void visibilityChanged() override;
+    void focusGained (FocusChangeType) override;
 
 private:
     /** While the card shows, the keyboard focus stays in it: a popup menu that closes, or the
@@ -47,10 +48,28 @@ private:
     void applyThemeColours();
     void layoutTextMode();
     void layoutConfirmMode();
-    void focusTextField();
+    void focusTextField (bool selectEvenIfEdited);
+
+    /** While the text card shows, a key that goes down anywhere in its window first brings the
+        focus back to the field, so the key is typed there even when something took the focus
+        since the card opened: it listens to the card's parent and its window, and runs before the
+        controls behind the card act on the key. */
+    struct KeyGuard final : public juce::KeyListener
+    {
+        explicit KeyGuard (PromptDialog& d) : dialog (d) {}
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override   { return false; }
+        bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+
+        PromptDialog& dialog;
+    };
+
+    void attachKeyGuard();
+    void detachKeyGuard();
+
+    KeyGuard keyGuard { *this };
+    juce::Array<juce::Component::SafePointer<juce::Component>> guardedComponents;
 
     bool confirmMode = false;
-    bool textEdited = false;   // the user has typed into the field since it was shown
     int confirmCardHeight = 240;
 
     /** The framework's editor takes Escape with any modifier as its own; this one leaves a
@@ -58,6 +77,8 @@ private:
     struct TextField final : public juce::TextEditor
     {
         bool keyPressed (const juce::KeyPress&) override;
+
+        bool edited = false;   // the user has typed into the field since the card showed
     };
 
     juce::Label title, message;

@@ -5,6 +5,7 @@
 #include "support/ChildRoutines.h"
 #include "support/FakeCapture.h"
 #include "support/MessagePump.h"
+#include "support/OpenMenus.h"
 #include "support/PrivateDisplay.h"
 #include "support/ServerKeyRepeat.h"
 #include "support/SmallMidiFile.h"
@@ -339,6 +340,64 @@ const ChildRoutine windowTitleInUtf8 ("window-title-in-utf8", [] (const juce::St
     return back ? 0 : 6;
 });
 
+/** The item of the open pop-up menu that reads the text, or nullptr. */
+juce::Component* openMenuItem (const juce::String& text)
+{
+    if (auto* menu = openMenuWindow(); menu != nullptr && menu->isShowing())
+        for (auto* item : menu->getChildren())
+            if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+                return item;
+
+    return nullptr;
+}
+
+/** The user opens the Layout menu, picks "Save as new..." and types the name straight away, then
+    Return: each time the layout is saved under the whole name typed, and no letter plays a note.
+    Returns 0, or the step that failed. */
+const ChildRoutine layoutNamedAfterTheMenu ("layout-named-after-the-menu", [] (const juce::String&)
+{
+    prepareVirtualDisplayForWindows();
+    juce::ScopedJuceInitialiser_GUI gui;
+    OnScreenEditor rig;
+    auto& editor = rig.editor();
+    NoteLog log (rig.harness.processor->keyboardState);
+
+    for (const auto* name : { "Night", "Morning", "Evening", "Dusk" })
+    {
+        if (! clickAt (editor.layoutButton.getScreenBounds().getCentre()))
+            return 1;
+
+        juce::Component* item = nullptr;
+
+        if (! runMessagesUntil ([&] { return (item = openMenuItem ("Save as new...")) != nullptr; }, 10000))
+            return 2;
+
+        const auto where = item->getScreenBounds().getCentre();
+
+        // The pointer rests on the item for a moment, as a hand does, so the menu has lit it
+        // when the click comes.
+        if (! xdotool ({ "mousemove", "--sync", juce::String (where.x), juce::String (where.y), "sleep", "0.3",
+                         "click", "1", "type", "--delay", "40", name })
+            || ! xdotool ({ "key", "Return" }))
+            return 3;
+
+        // Every key went into the card: none of the letters played a note.
+        if (! runMessagesUntil ([&] { return editor.activePresetName == name && ! editor.promptDialog.isVisible(); }, 10000)
+            || ! log.notes.empty())
+        {
+            auto* field = dynamic_cast<juce::TextEditor*> (editor.promptDialog.findChildWithID ("textField"));
+            std::cout << "typed \"" << name << "\": the layout is \"" << editor.activePresetName << "\", the card "
+                      << (editor.promptDialog.isVisible() ? "shows \"" + (field != nullptr ? field->getText() : juce::String()) + "\""
+                                                          : juce::String ("is closed"))
+                      << ", the layouts are " << WidgetCanvas::listPresets().joinIntoString (", ")
+                      << ", the notes played " << describe (log.notes) << std::endl;
+            return 4;
+        }
+    }
+
+    return 0;
+});
+
 constexpr PrivateDisplay::Managers withWindowManager { false, true };
 } // namespace
 
@@ -363,4 +422,10 @@ TEST (EditorOnScreenKeysTest, TheWindowTitleReachesTheDesktopAsUtf8)
 {
     juce::String output;
     EXPECT_EQ (runChildRoutineOnPrivateDisplay ("window-title-in-utf8", withWindowManager, output), 0) << output;
+}
+
+TEST (EditorOnScreenKeysTest, ANameTypedAsTheLayoutMenuClosesIsTakenWhole)
+{
+    juce::String output;
+    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("layout-named-after-the-menu", withWindowManager, output), 0) << output;
 }

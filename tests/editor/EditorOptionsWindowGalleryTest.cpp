@@ -99,3 +99,70 @@ TEST (EditorOptionsWindowGalleryTest, TheOptionsWindowOverTheEditor)
     EditorHarness reset;
     applyAppSettingsToGlobals (*reset.processor);
 }
+
+TEST (EditorOptionsWindowGalleryTest, AtItsNarrowestTheFooterButtonsStayApartAndInsideTheWindow)
+{
+    for (const auto standalone : { true, false })
+    {
+        for (const auto theme : { 0, 1 })
+        {
+            EditorHarness harness (standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                              : juce::AudioProcessor::wrapperType_VST3);
+            harness.skipFactoryLayouts();
+            harness.processor->themeMode = theme;
+            auto& editor = harness.openEditor();
+            applyAppSettingsToGlobals (*harness.processor, editor.noteFont);
+            editor.refreshLookAndFeel();
+            editor.setSize (1100, 740);
+
+            editor.openOptionsWindow();
+            ASSERT_NE (editor.optionsWindow, nullptr);
+            auto& window = *editor.optionsWindow;
+            auto& panel = editor.optionsPanel;
+
+            for (const auto updater : { true, false })
+            {
+                const auto name = juce::String ("editor-options-window-narrowest-") + (standalone ? "standalone-" : "plugin-")
+                                  + (theme == 0 ? "dark" : "light") + (updater ? "-updater" : "") + ".png";
+                SCOPED_TRACE (name);
+
+                panel.setUpdateState (updater, false);
+                window.setSize (OptionsWindow::minWidth, window.getHeight());
+                ASSERT_EQ (window.getWidth(), OptionsWindow::minWidth);
+                saveGalleryPng (optionsOverEditor (editor), name);
+
+                // The panel fills the window; its footer's buttons lie whole within it, none over
+                // another, each wide enough for its caption, and clear of the version line.
+                const auto windowArea = window.getLocalBounds();
+                std::vector<IconTextButton*> shown;
+
+                for (auto* button : { &panel.checkForUpdatesButton, &panel.revealLogButton, &panel.footerReportBugButton,
+                                      &panel.cancelButton, &panel.doneButton })
+                    if (button->isVisible())
+                        shown.push_back (button);
+
+                EXPECT_EQ (panel.checkForUpdatesButton.isVisible(), updater);
+                // "Report a bug..." gives way only to the update button (it stays on the Support page).
+                EXPECT_EQ (panel.footerReportBugButton.isVisible(), ! updater);
+
+                for (size_t i = 0; i < shown.size(); ++i)
+                {
+                    const auto area = window.getLocalArea (&panel, shown[i]->getBounds());
+                    SCOPED_TRACE (shown[i]->getButtonText());
+                    EXPECT_TRUE (windowArea.contains (area)) << area.toString();
+                    EXPECT_GE (area.getWidth(), shown[i]->getIdealWidth());
+                    EXPECT_GE (area.getX(), 136);   // the version line ends there
+
+                    for (size_t j = i + 1; j < shown.size(); ++j)
+                        EXPECT_FALSE (area.intersects (window.getLocalArea (&panel, shown[j]->getBounds())))
+                            << shown[j]->getButtonText();
+                }
+            }
+
+            editor.closeOptionsWindow();
+        }
+    }
+
+    EditorHarness reset;
+    applyAppSettingsToGlobals (*reset.processor);
+}

@@ -1,5 +1,7 @@
 #include "editor/OptionsWindow.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -132,4 +134,21 @@ TEST (OptionsWindowTest, TheWindowLetsGoOfItsLookAndFeelBeforeTearingDown)
     EXPECT_EQ (&content.getLookAndFeel() == lookAndFeel.get(), false);
     lookAndFeel.reset();
     EXPECT_EQ (watched.get(), nullptr);
+}
+
+TEST (OptionsWindowTest, WithoutAWindowManagerItStopsWatchingForItsFrame)
+{
+    // The suite's display has no window manager: no window's frame is ever known there, and the
+    // window watched for it for good, twenty milliseconds at a time.
+    OptionsWindow window (juce::Colours::black);
+    window.showAt ({ 40, 40, OptionsWindow::minWidth, 500 });
+    ASSERT_NE (window.getPeer(), nullptr);
+    EXPECT_TRUE (window.isWatchingPlace());
+
+    EXPECT_TRUE (tonefold::test::runMessagesUntil ([&] { return ! window.isWatchingPlace(); },
+                                                  OptionsWindow::longestWatchMs + 6000));
+    EXPECT_FALSE ((bool) window.getPeer()->getFrameSizeIfPresent());
+
+    // It stays where it was put.
+    EXPECT_EQ (window.getBounds().getPosition(), juce::Point<int> (40, 40));
 }
