@@ -456,6 +456,21 @@ std::atomic<char*> callbackStack { nullptr };
 // Initial-exec keeps the flag in static TLS, so the audio thread's first look at it never allocates.
 __attribute__ ((tls_model ("initial-exec"))) thread_local bool callbackStackChecked = false;
 
+// The signal stack a callback thread had before it took the shared one, put back when the thread
+// ends. Whatever made that stack frees the stack it finds at the thread's end (the sanitizer
+// runtime does): handed the shared one, it would unmap memory the next callback thread runs its
+// handler on, and later memory that by then belongs to something else.
+__attribute__ ((tls_model ("initial-exec"))) thread_local stack_t stackBeforeCallbackStack {};
+
+// Its destructor runs when a thread that took the shared stack ends; created with the stack.
+pthread_key_t callbackThreadEnd {};
+bool callbackThreadEndCreated = false;
+
+void putBackStackBeforeCallbackStack (void*) noexcept
+{
+    sigaltstack (&stackBeforeCallbackStack, nullptr);
+}
+
 int indexOfSignal (int signalNumber)
 {
     for (int i = 0; i < numHandledSignals; ++i)
@@ -637,7 +652,12 @@ void prepareCallbackSignalStack()
 
     std::call_once (once, []
     {
-        callbackStack.store (mapSignalStack (callbackStackMappedSize));
+        // Setting the key costs no allocation while it is among the first 32 keys of the process
+        // (those live in each thread's own block): it is made before the first device starts.
+        callbackThreadEndCreated = pthread_key_create (&callbackThreadEnd, putBackStackBeforeCallbackStack) == 0;
+
+        if (callbackThreadEndCreated)
+            callbackStack.store (mapSignalStack (callbackStackMappedSize));
     });
 }
 
@@ -653,8 +673,11 @@ void useCallbackSignalStack() noexcept
 
     callbackStackChecked = true;
 
-    if (! hasLargeEnoughSignalStack())
-        useSignalStack (mapped, callbackStackMappedSize);
+    if (hasLargeEnoughSignalStack() || sigaltstack (nullptr, &stackBeforeCallbackStack) != 0)
+        return;
+
+    if (useSignalStack (mapped, callbackStackMappedSize))
+        pthread_setspecific (callbackThreadEnd, &stackBeforeCallbackStack);
 }
 
 OwnModule ownModule() noexcept

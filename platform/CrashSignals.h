@@ -50,8 +50,10 @@ void prepareCallbackSignalStack();
 
 /** Gives the calling thread the stack that prepareCallbackSignalStack mapped, unless the thread
     already has one large enough or nothing was prepared. For the first callback of a thread it
-    costs two system calls; after that, one thread-local check. Never allocates. Threads take
-    turns on one stack: a device restart ends the old callback thread before the new one starts. */
+    costs a few system calls; after that, one thread-local check. Never allocates. Threads take
+    turns on one stack: a device restart ends the old callback thread before the new one starts.
+    When the thread ends, the stack it had before is put back, so the runtime that tidies the
+    thread up frees its own stack and never the shared one. */
 void useCallbackSignalStack() noexcept;
 
 /** The Windows exception code that corresponds to a POSIX signal and its si_code. */
