@@ -56,6 +56,18 @@ namespace
         return n;
     }
 
+    /** Pixels that differ between two pictures of one size. */
+    static int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int differing = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        return differing;
+    }
+
     std::array<int, 3> radii (const GlowPainter& p)
     {
         return { p.getShadow().getLayer (0).radius, p.getShadow().getLayer (1).radius, p.getShadow().getLayer (2).radius };
@@ -304,13 +316,7 @@ TEST_F (GlowPainterTest, ShapesInTurnGiveTheGlowOfEachShapeDrawnAlone)
         const auto& a = painter.getCachedImage();
         const auto& b = alone.getCachedImage();
         ASSERT_EQ (a.getBounds(), b.getBounds());
-        int differing = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (differingPixels (a, b), 0);
     }
 }
 
@@ -379,13 +385,7 @@ TEST_F (GlowPainterTest, GlowsInLayerColoursInTurnLeaveNothingOfTheOneBefore)
             const auto& a = painter.getCachedImage();
             const auto& b = alone.getCachedImage();
             ASSERT_EQ (a.getBounds(), b.getBounds());
-            int differing = 0;
-
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-            EXPECT_EQ (differing, 0);
+            EXPECT_EQ (differingPixels (a, b), 0);
             EXPECT_GT (countVisible (a), 0);
         }
     }
