@@ -6,6 +6,8 @@
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
 #include "ui/ThemePalette.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 #include <array>
 #include <cmath>
@@ -81,6 +83,7 @@ void SpectrogramWidget::resized()
     image = fresh;
     writePos = 0;
     imageReady = true;
+    keptOverflow = true;
 
     const auto axis = orientation == 1 ? w : h;
 
@@ -167,6 +170,12 @@ void SpectrogramWidget::tick()
         }
     }
 
+    // Beyond a few dozen columns the kept picture is made again whole.
+    if (writtenSince.size() < 64)
+        writtenSince.push_back (writePos);
+    else
+        keptOverflow = true;
+
     writePos = (writePos + 1) % juce::jmax (columns, 1);
     repaint();
 }
@@ -182,27 +191,133 @@ void SpectrogramWidget::paint (juce::Graphics& g)
 {
     if (imageReady && image.isValid())
     {
-        const auto w = image.getWidth(), h = image.getHeight();
-
-        if (orientation == 1)
+        if (! paintKeptPicture (g))
         {
-            g.drawImage (image, 0, 0, w, h - writePos, 0, writePos, w, h - writePos);
-
-            if (writePos > 0)
-                g.drawImage (image, 0, h - writePos, w, writePos, 0, 0, w, writePos);
-        }
-        else
-        {
-            g.drawImage (image, 0, 0, w - writePos, h, writePos, 0, w - writePos, h);
-
-            if (writePos > 0)
-                g.drawImage (image, w - writePos, 0, writePos, h, 0, 0, writePos, h);
+            keptPicture = {};
+            keptOverflow = true;
+            drawRing (g, false);
         }
     }
     else if (showBg)
     {
         g.fillAll (juce::Colour (0xff0a0a0cu));
     }
+}
+
+void SpectrogramWidget::drawRing (juce::Graphics& g, bool inRingOrder) const
+{
+    // Oldest first: the part from the write position on, then the part before it. In ring
+    // order each part stays at its own time positions, drawn as apart as on screen.
+    const auto w = image.getWidth(), h = image.getHeight();
+
+    if (orientation == 1)
+    {
+        g.drawImage (image, 0, inRingOrder ? writePos : 0, w, h - writePos, 0, writePos, w, h - writePos);
+
+        if (writePos > 0)
+            g.drawImage (image, 0, inRingOrder ? 0 : h - writePos, w, writePos, 0, 0, w, writePos);
+    }
+    else
+    {
+        g.drawImage (image, inRingOrder ? writePos : 0, 0, w - writePos, h, writePos, 0, w - writePos, h);
+
+        if (writePos > 0)
+            g.drawImage (image, inRingOrder ? 0 : w - writePos, 0, writePos, h, 0, 0, writePos, h);
+    }
+}
+
+bool SpectrogramWidget::paintKeptPicture (juce::Graphics& g)
+{
+    // Only where the framework's resampling is exact in binary fractions and the widget lies
+    // on whole pixels does a picture drawn once equal the one the framework draws each frame.
+    const auto transform = SoftwareImageBlend::physicalTransformOf (g);
+
+    if (! transform.has_value())
+        return false;
+
+    const auto& t = *transform;
+    const auto scale = t.mat00;
+
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat11 != scale || (scale != 2.0f && scale != 4.0f)
+        || t.mat02 != std::floor (t.mat02) || t.mat12 != std::floor (t.mat12))
+        return false;
+
+    const auto s = (int) scale;
+    updateKeptPicture (s);
+
+    const PixelAnchor anchor (g, {});
+    const auto w = image.getWidth(), h = image.getHeight();
+    const auto pictureWidth = keptPicture.getWidth(), pictureHeight = keptPicture.getHeight();
+
+    if (orientation == 1)
+    {
+        anchor.draw (g, keptPicture, { 0, s * writePos, pictureWidth, s * (h - writePos) }, { 0, -s * writePos });
+        anchor.draw (g, keptPicture, { 0, 0, pictureWidth, s * writePos }, { 0, s * (h - writePos) });
+    }
+    else
+    {
+        anchor.draw (g, keptPicture, { s * writePos, 0, s * (w - writePos), pictureHeight }, { -s * writePos, 0 });
+        anchor.draw (g, keptPicture, { 0, 0, s * writePos, pictureHeight }, { s * (w - writePos), 0 });
+    }
+
+    return true;
+}
+
+void SpectrogramWidget::updateKeptPicture (int s)
+{
+    const auto w = image.getWidth(), h = image.getHeight();
+    const auto columns = juce::jmax (1, timeColumns());
+    const auto sizeMatches = keptPicture.isValid() && keptPicture.getWidth() == w * s && keptPicture.getHeight() == h * s;
+    const auto whole = keptOverflow || ! sizeMatches || keptSource != image.getPixelData() || keptScale != s
+                       || keptOrientation != orientation
+                       || (keptWritePos + (int) writtenSince.size()) % columns != writePos;
+
+    if (! whole && writtenSince.empty())
+        return;
+
+    juce::RectangleList<int> region;
+
+    if (whole)
+    {
+        if (! sizeMatches)
+            keptPicture = juce::Image (juce::Image::ARGB, w * s, h * s, false, juce::SoftwareImageType());
+
+        region.add (keptPicture.getBounds());
+    }
+    else
+    {
+        // A physical pixel blends the time positions on either side of it, and each part's
+        // ends stand alone: what was written changes its neighbours too, and the ends of the
+        // parts moved with the write position.
+        const auto add = [&] (int position)
+        {
+            position = ((position % columns) + columns) % columns;
+            region.add (orientation == 1 ? juce::Rectangle<int> (0, position * s, w * s, s)
+                                         : juce::Rectangle<int> (position * s, 0, s, h * s));
+        };
+
+        for (const auto position : writtenSince)
+            for (const auto next : { position - 1, position, position + 1 })
+                add (next);
+
+        for (const auto end : { keptWritePos, writePos })
+            for (const auto next : { end - 1, end })
+                add (next);
+    }
+
+    {
+        juce::LowLevelGraphicsSoftwareRenderer context (keptPicture, {}, region);
+        juce::Graphics pictureGraphics (context);
+        pictureGraphics.addTransform (juce::AffineTransform::scale ((float) s));
+        drawRing (pictureGraphics, true);
+    }
+
+    keptSource = image.getPixelData();
+    keptScale = s;
+    keptOrientation = orientation;
+    keptWritePos = writePos;
+    writtenSince.clear();
+    keptOverflow = false;
 }
 
 //==============================================================================
