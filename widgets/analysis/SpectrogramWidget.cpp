@@ -7,7 +7,7 @@
 #include "ui/ColourMaps.h"
 #include "ui/ThemePalette.h"
 #include "ui/render/PixelAnchor.h"
-#include "ui/render/SoftwareImageBlend.h"
+#include "ui/render/DirectPixelTarget.h"
 
 #include <array>
 #include <cmath>
@@ -230,34 +230,58 @@ bool SpectrogramWidget::paintKeptPicture (juce::Graphics& g)
 {
     // Only where the framework's resampling is exact in binary fractions and the widget lies
     // on whole pixels does a picture drawn once equal the one the framework draws each frame.
-    const auto transform = SoftwareImageBlend::physicalTransformOf (g);
+    const DirectPixelTarget target (g);
 
-    if (! transform.has_value())
+    if (! target.isValid() || target.getClip().getNumRectangles() > 1)
         return false;
 
-    const auto& t = *transform;
-    const auto scale = t.mat00;
+    const auto scale = target.getScale();
+    const auto origin = target.getOrigin();
 
-    if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat11 != scale || (scale != 2.0f && scale != 4.0f)
-        || t.mat02 != std::floor (t.mat02) || t.mat12 != std::floor (t.mat12))
+    if ((scale != 2.0f && scale != 4.0f) || origin.x != std::floor (origin.x) || origin.y != std::floor (origin.y))
         return false;
+
+    const auto clip = target.getClip().getBounds();
+
+    if (clip.isEmpty())
+        return true;
 
     const auto s = (int) scale;
     updateKeptPicture (s);
 
     const PixelAnchor anchor (g, {});
     const auto w = image.getWidth(), h = image.getHeight();
-    const auto pictureWidth = keptPicture.getWidth(), pictureHeight = keptPicture.getHeight();
+
+    // The framework leaves the last column of the clip a 256th uncovered where an image reaches
+    // it: that column's logical pixel is drawn through the framework, and the picture up to it.
+    const auto clipColumns = clip.getRight() - (int) origin.x;
+    const auto framedColumn = clipColumns <= s * w ? (clipColumns + s - 1) / s - 1 : -1;
+    const auto shownColumns = framedColumn >= 0 ? s * framedColumn : s * w;
+
+    const auto drawPart = [&] (juce::Rectangle<int> part, juce::Point<int> pictureOrigin)
+    {
+        part.setWidth (juce::jmin (part.getWidth(), shownColumns - (pictureOrigin.x + part.getX())));
+
+        if (! part.isEmpty())
+            anchor.draw (g, keptPicture, part, pictureOrigin);
+    };
 
     if (orientation == 1)
     {
-        anchor.draw (g, keptPicture, { 0, s * writePos, pictureWidth, s * (h - writePos) }, { 0, -s * writePos });
-        anchor.draw (g, keptPicture, { 0, 0, pictureWidth, s * writePos }, { 0, s * (h - writePos) });
+        drawPart ({ 0, s * writePos, s * w, s * (h - writePos) }, { 0, -s * writePos });
+        drawPart ({ 0, 0, s * w, s * writePos }, { 0, s * (h - writePos) });
     }
     else
     {
-        anchor.draw (g, keptPicture, { s * writePos, 0, s * (w - writePos), pictureHeight }, { -s * writePos, 0 });
-        anchor.draw (g, keptPicture, { 0, 0, s * writePos, pictureHeight }, { s * (w - writePos), 0 });
+        drawPart ({ s * writePos, 0, s * (w - writePos), s * h }, { -s * writePos, 0 });
+        drawPart ({ 0, 0, s * writePos, s * h }, { s * (w - writePos), 0 });
+    }
+
+    if (framedColumn >= 0)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (framedColumn, 0, 1, h);
+        drawRing (g, false);
     }
 
     return true;
@@ -267,7 +291,10 @@ void SpectrogramWidget::updateKeptPicture (int s)
 {
     const auto w = image.getWidth(), h = image.getHeight();
     const auto columns = juce::jmax (1, timeColumns());
-    const auto sizeMatches = keptPicture.isValid() && keptPicture.getWidth() == w * s && keptPicture.getHeight() == h * s;
+    // One more column at the right than the ring needs, always within the region drawn: no
+    // part of the ring ends at the region's right edge, where the framework leaves a column
+    // a 256th uncovered.
+    const auto sizeMatches = keptPicture.isValid() && keptPicture.getWidth() == (w + 1) * s && keptPicture.getHeight() == h * s;
     const auto whole = keptOverflow || ! sizeMatches || keptSource != image.getPixelData() || keptScale != s
                        || keptOrientation != orientation
                        || (keptWritePos + (int) writtenSince.size()) % columns != writePos;
@@ -280,7 +307,7 @@ void SpectrogramWidget::updateKeptPicture (int s)
     if (whole)
     {
         if (! sizeMatches)
-            keptPicture = juce::Image (juce::Image::ARGB, w * s, h * s, false, juce::SoftwareImageType());
+            keptPicture = juce::Image (juce::Image::ARGB, (w + 1) * s, h * s, false, juce::SoftwareImageType());
 
         region.add (keptPicture.getBounds());
     }
@@ -303,6 +330,8 @@ void SpectrogramWidget::updateKeptPicture (int s)
         for (const auto end : { keptWritePos, writePos })
             for (const auto next : { end - 1, end })
                 add (next);
+
+        region.add ({ w * s, 0, s, 1 });
     }
 
     {

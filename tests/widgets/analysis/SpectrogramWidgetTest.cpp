@@ -208,7 +208,8 @@ TEST_F (SpectrogramWidgetTest, PageRowsMapToTheSettings)
 
 namespace
 {
-    /** The widget's paint at a display scale with its corner at a logical position. */
+    /** The widget's paint at a display scale with its corner at a logical position, clipped to
+        its bounds as a window's repaint of it is. */
     juce::Image paintAt (float scale, juce::Point<int> corner, juce::Rectangle<int> widgetSize,
                          const std::function<void (juce::Graphics&)>& paint)
     {
@@ -218,6 +219,7 @@ namespace
         juce::Graphics g (context);
         g.addTransform (juce::AffineTransform::scale (scale));
         g.setOrigin (corner);
+        g.reduceClipRegion (widgetSize);
         paint (g);
         return target;
     }
