@@ -230,18 +230,23 @@ bool SpectrogramWidget::paintKeptPicture (juce::Graphics& g)
 {
     // Only where the framework's resampling is exact in binary fractions and the widget lies
     // on whole pixels does a picture drawn once equal the one the framework draws each frame.
-    const DirectPixelTarget target (g);
+    float scale = 0.0f;
+    juce::Point<float> origin;
+    juce::Rectangle<int> clip;
 
-    if (! target.isValid() || target.getClip().getNumRectangles() > 1)
-        return false;
+    {
+        const DirectPixelTarget target (g);
 
-    const auto scale = target.getScale();
-    const auto origin = target.getOrigin();
+        if (! target.isValid() || target.getClip().getNumRectangles() > 1)
+            return false;
+
+        scale = target.getScale();
+        origin = target.getOrigin();
+        clip = target.getClip().getBounds();
+    }
 
     if ((scale != 2.0f && scale != 4.0f) || origin.x != std::floor (origin.x) || origin.y != std::floor (origin.y))
         return false;
-
-    const auto clip = target.getClip().getBounds();
 
     if (clip.isEmpty())
         return true;
