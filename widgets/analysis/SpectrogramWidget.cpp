@@ -19,7 +19,11 @@ namespace
     constexpr std::array<int, 3> tilts { 0, 3, 6 };
 }
 
-SpectrogramWidget::SpectrogramWidget (AnalysisTap* tapToRead) : tap (tapToRead) {}
+SpectrogramWidget::SpectrogramWidget (AnalysisTap* tapToRead) : tap (tapToRead)
+{
+    // The tick notes written columns without taking memory.
+    writtenSince.reserve (maxWrittenSince);
+}
 
 SpectrogramWidget::~SpectrogramWidget() = default;
 
@@ -171,7 +175,7 @@ void SpectrogramWidget::tick()
     }
 
     // Beyond a few dozen columns the kept picture is made again whole.
-    if (writtenSince.size() < 64)
+    if (writtenSince.size() < maxWrittenSince)
         writtenSince.push_back (writePos);
     else
         keptOverflow = true;

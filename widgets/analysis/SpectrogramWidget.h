@@ -88,6 +88,7 @@ private:
     int keptScale = 0;
     int keptOrientation = -1;
     int keptWritePos = 0;
+    static constexpr size_t maxWrittenSince = 64;
     std::vector<int> writtenSince;      // time positions written since the picture was updated
     bool keptOverflow = true;
 
