@@ -375,16 +375,16 @@ void X11ClipboardOwner::run()
             }
         }
 
-        XFlush (display);
-
+        // XPending sends what is buffered and reads what has arrived, so once it finds nothing
+        // queued the connection has nothing unseen. No other Xlib call may come between it and the
+        // wait: a flush, for one, also reads, and an event it took in would wait unseen in the
+        // queue until the next one arrived.
         while (XPending (display) > 0)
         {
             XEvent event;
             XNextEvent (display, &event);
             handle (event);
         }
-
-        XFlush (display);
 
         pollfd watched[2] {};
         watched[0].fd = ConnectionNumber (display);

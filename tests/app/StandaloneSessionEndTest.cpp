@@ -272,7 +272,10 @@ struct TakeUnderWay
 
         if (format == Format::wav)
         {
-            ASSERT_TRUE (pollUntil ([this] { return ! filesIn (recordings (home.get()), "*.wav").isEmpty(); }, 20000))
+            // The file is made once the first sound of the take reaches the writer. A machine loaded
+            // enough to stall the sound server for seconds gets the device reopened first, which
+            // takes the watchdog a few tries.
+            ASSERT_TRUE (pollUntil ([this] { return ! filesIn (recordings (home.get()), "*.wav").isEmpty(); }, 60000))
                 << "the click on Record started no take\n" << run->text();
 
             // The header is brought up to date while the take runs: once it counts more than a

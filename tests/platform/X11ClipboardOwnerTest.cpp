@@ -134,6 +134,21 @@ TEST_F (X11ClipboardOwnerTest, AnotherProgramsCopyEndsTheOffer)
     EXPECT_EQ (requestor.request (selection, "UTF8_STRING").bytes, "/tmp/other.wav");
 }
 
+TEST_F (X11ClipboardOwnerTest, EachOfManyCopiesInARowIsTakenAtOnce)
+{
+    // Every copy waits on one answer from the display server, which can arrive while the serving
+    // thread is busy sending: it must be seen then, not when the next event happens to come.
+    X11ClipboardOwner owner (selection);
+
+    for (int copy = 0; copy < 300; ++copy)
+    {
+        const auto path = "/tmp/take " + juce::String (copy) + ".wav";
+        ASSERT_TRUE (owner.offer ({ path }, path)) << "copy " << copy;
+    }
+
+    EXPECT_EQ (requestor.request (selection, "UTF8_STRING").bytes, "/tmp/take 299.wav");
+}
+
 TEST (X11ClipboardOwner, WithoutADisplayNothingIsOffered)
 {
     const auto previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
