@@ -352,7 +352,14 @@ bool PromptDialog::TextField::keyPressed (const juce::KeyPress& key)
     // between would let the next key replace what was just typed.
     const auto used = juce::TextEditor::keyPressed (key);
     edited = edited || used;
+    keepTextCopyInStep();
     return used;
+}
+
+void PromptDialog::TextField::insertTextAtCaret (const juce::String& text)
+{
+    juce::TextEditor::insertTextAtCaret (text);
+    keepTextCopyInStep();
 }
 
 bool PromptDialog::keyPressed (const juce::KeyPress& key)

@@ -77,6 +77,13 @@ private:
     struct TextField final : public juce::TextEditor
     {
         bool keyPressed (const juce::KeyPress&) override;
+        void insertTextAtCaret (const juce::String&) override;
+
+        /** The framework's editor keeps a copy of its text, brought up to date when the field
+            loses the focus, and a moment later sets the text back to that copy. A key typed in
+            between (the focus comes back to the field as the menu that opened the card closes)
+            would be undone: the copy follows every change instead. */
+        void keepTextCopyInStep()   { getTextValue(); }
 
         bool edited = false;   // the user has typed into the field since the card showed
     };

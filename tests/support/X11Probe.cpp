@@ -135,4 +135,25 @@ bool destroyEmbeddingWindow (juce::Component& window)
     XSync (display, False);
     return true;
 }
+
+bool askToCloseFromAnotherProgram (juce::Component& window)
+{
+    const auto handle = windowOf (window);
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XEvent request {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = handle;
+    request.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    request.xclient.data.l[1] = CurrentTime;
+    const auto sent = handle != 0 && XSendEvent (display, handle, False, NoEventMask, &request) != 0;
+    XSync (display, False);
+    XCloseDisplay (display);
+    return sent;
+}
 } // namespace tonefold::test

@@ -43,4 +43,8 @@ juce::uint64 screenDigestOf (juce::Component& window);
     as a host does when it closes its window before it lets the plug-in tear its editor down.
     False when there is no such window (yet). */
 bool destroyEmbeddingWindow (juce::Component& window);
+
+/** Asks the component's window to close, as a window manager does (WM_DELETE_WINDOW), from a
+    connection of another program; returns once the display server has sent the request on. */
+bool askToCloseFromAnotherProgram (juce::Component& window);
 } // namespace tonefold::test

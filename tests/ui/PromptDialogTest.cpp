@@ -332,6 +332,30 @@ TEST (PromptDialogThemeTest, TheCardTakesTheThemeInForceWhenShown)
     applyThemeSolid (modeBefore, accentBefore);
 }
 
+TEST_F (PromptDialogTest, KeysTypedAsTheFocusComesBackAreAllKept_Focus)
+{
+    // The focus leaves the field and comes back while the user types on, as it does while the
+    // menu that opened the card closes: each key arrives as a message of its own.
+    juce::TextButton behind ("Layout");
+    behind.setBounds (10, 10, 100, 30);
+    window.addAndMakeVisible (behind);
+    dialog.toFront (false);
+    dialog.showTextEntry ("Save Layout As", "Name this layout", "My Layout", "Save");
+    auto& field = textField (dialog);
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 5000));
+
+    field.keyPressed (juce::KeyPress ('n', juce::ModifierKeys::shiftModifier, 'N'));
+    behind.grabKeyboardFocus();
+
+    for (const auto c : juce::String ("ight"))
+        juce::MessageManager::callAsync ([&field, c] { field.keyPressed (juce::KeyPress ((int) c, {}, c)); });
+
+    EXPECT_TRUE (tonefold::test::runMessagesUntil ([&] { return field.getText() == "Night" && field.hasKeyboardFocus (false); }, 2000));
+    tonefold::test::runMessagesUntil ([] { return false; }, 200);
+    EXPECT_EQ (field.getText(), "Night");
+    window.removeChildComponent (&behind);
+}
+
 TEST_F (PromptDialogTest, FocusTakenAwayWhileTheCardShowsComesBackToTheField_Focus)
 {
     // A closing popup menu hands the focus back to the control that had it before the card

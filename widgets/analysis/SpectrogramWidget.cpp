@@ -6,6 +6,8 @@
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
 #include "ui/ThemePalette.h"
+#include "ui/render/PixelAnchor.h"
+#include "ui/render/DirectPixelTarget.h"
 
 #include <array>
 #include <cmath>
@@ -81,6 +83,7 @@ void SpectrogramWidget::resized()
     image = fresh;
     writePos = 0;
     imageReady = true;
+    keptOverflow = true;
 
     const auto axis = orientation == 1 ? w : h;
 
@@ -167,6 +170,12 @@ void SpectrogramWidget::tick()
         }
     }
 
+    // Beyond a few dozen columns the kept picture is made again whole.
+    if (writtenSince.size() < 64)
+        writtenSince.push_back (writePos);
+    else
+        keptOverflow = true;
+
     writePos = (writePos + 1) % juce::jmax (columns, 1);
     repaint();
 }
@@ -182,27 +191,167 @@ void SpectrogramWidget::paint (juce::Graphics& g)
 {
     if (imageReady && image.isValid())
     {
-        const auto w = image.getWidth(), h = image.getHeight();
-
-        if (orientation == 1)
+        if (! paintKeptPicture (g))
         {
-            g.drawImage (image, 0, 0, w, h - writePos, 0, writePos, w, h - writePos);
-
-            if (writePos > 0)
-                g.drawImage (image, 0, h - writePos, w, writePos, 0, 0, w, writePos);
-        }
-        else
-        {
-            g.drawImage (image, 0, 0, w - writePos, h, writePos, 0, w - writePos, h);
-
-            if (writePos > 0)
-                g.drawImage (image, w - writePos, 0, writePos, h, 0, 0, writePos, h);
+            keptPicture = {};
+            keptOverflow = true;
+            drawRing (g, false);
         }
     }
     else if (showBg)
     {
         g.fillAll (juce::Colour (0xff0a0a0cu));
     }
+}
+
+void SpectrogramWidget::drawRing (juce::Graphics& g, bool inRingOrder) const
+{
+    // Oldest first: the part from the write position on, then the part before it. In ring
+    // order each part stays at its own time positions, drawn as apart as on screen.
+    const auto w = image.getWidth(), h = image.getHeight();
+
+    if (orientation == 1)
+    {
+        g.drawImage (image, 0, inRingOrder ? writePos : 0, w, h - writePos, 0, writePos, w, h - writePos);
+
+        if (writePos > 0)
+            g.drawImage (image, 0, inRingOrder ? 0 : h - writePos, w, writePos, 0, 0, w, writePos);
+    }
+    else
+    {
+        g.drawImage (image, inRingOrder ? writePos : 0, 0, w - writePos, h, writePos, 0, w - writePos, h);
+
+        if (writePos > 0)
+            g.drawImage (image, inRingOrder ? 0 : w - writePos, 0, writePos, h, 0, 0, writePos, h);
+    }
+}
+
+bool SpectrogramWidget::paintKeptPicture (juce::Graphics& g)
+{
+    // Only where the framework's resampling is exact in binary fractions and the widget lies
+    // on whole pixels does a picture drawn once equal the one the framework draws each frame.
+    float scale = 0.0f;
+    juce::Point<float> origin;
+    juce::Rectangle<int> clip;
+
+    {
+        const DirectPixelTarget target (g);
+
+        if (! target.isValid() || target.getClip().getNumRectangles() > 1)
+            return false;
+
+        scale = target.getScale();
+        origin = target.getOrigin();
+        clip = target.getClip().getBounds();
+    }
+
+    if ((scale != 2.0f && scale != 4.0f) || origin.x != std::floor (origin.x) || origin.y != std::floor (origin.y))
+        return false;
+
+    if (clip.isEmpty())
+        return true;
+
+    const auto s = (int) scale;
+    updateKeptPicture (s);
+
+    const PixelAnchor anchor (g, {});
+    const auto w = image.getWidth(), h = image.getHeight();
+
+    // The framework leaves the last column of the clip a 256th uncovered where an image reaches
+    // it: that column's logical pixel is drawn through the framework, and the picture up to it.
+    const auto clipColumns = clip.getRight() - (int) origin.x;
+    const auto framedColumn = clipColumns <= s * w ? (clipColumns + s - 1) / s - 1 : -1;
+    const auto shownColumns = framedColumn >= 0 ? s * framedColumn : s * w;
+
+    const auto drawPart = [&] (juce::Rectangle<int> part, juce::Point<int> pictureOrigin)
+    {
+        part.setWidth (juce::jmin (part.getWidth(), shownColumns - (pictureOrigin.x + part.getX())));
+
+        if (! part.isEmpty())
+            anchor.draw (g, keptPicture, part, pictureOrigin);
+    };
+
+    if (orientation == 1)
+    {
+        drawPart ({ 0, s * writePos, s * w, s * (h - writePos) }, { 0, -s * writePos });
+        drawPart ({ 0, 0, s * w, s * writePos }, { 0, s * (h - writePos) });
+    }
+    else
+    {
+        drawPart ({ s * writePos, 0, s * (w - writePos), s * h }, { -s * writePos, 0 });
+        drawPart ({ 0, 0, s * writePos, s * h }, { s * (w - writePos), 0 });
+    }
+
+    if (framedColumn >= 0)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (framedColumn, 0, 1, h);
+        drawRing (g, false);
+    }
+
+    return true;
+}
+
+void SpectrogramWidget::updateKeptPicture (int s)
+{
+    const auto w = image.getWidth(), h = image.getHeight();
+    const auto columns = juce::jmax (1, timeColumns());
+    // One more column at the right than the ring needs, always within the region drawn: no
+    // part of the ring ends at the region's right edge, where the framework leaves a column
+    // a 256th uncovered.
+    const auto sizeMatches = keptPicture.isValid() && keptPicture.getWidth() == (w + 1) * s && keptPicture.getHeight() == h * s;
+    const auto whole = keptOverflow || ! sizeMatches || keptSource != image.getPixelData() || keptScale != s
+                       || keptOrientation != orientation
+                       || (keptWritePos + (int) writtenSince.size()) % columns != writePos;
+
+    if (! whole && writtenSince.empty())
+        return;
+
+    juce::RectangleList<int> region;
+
+    if (whole)
+    {
+        if (! sizeMatches)
+            keptPicture = juce::Image (juce::Image::ARGB, (w + 1) * s, h * s, false, juce::SoftwareImageType());
+
+        region.add (keptPicture.getBounds());
+    }
+    else
+    {
+        // A physical pixel blends the time positions on either side of it, and each part's
+        // ends stand alone: what was written changes its neighbours too, and the ends of the
+        // parts moved with the write position.
+        const auto add = [&] (int position)
+        {
+            position = ((position % columns) + columns) % columns;
+            region.add (orientation == 1 ? juce::Rectangle<int> (0, position * s, w * s, s)
+                                         : juce::Rectangle<int> (position * s, 0, s, h * s));
+        };
+
+        for (const auto position : writtenSince)
+            for (const auto next : { position - 1, position, position + 1 })
+                add (next);
+
+        for (const auto end : { keptWritePos, writePos })
+            for (const auto next : { end - 1, end })
+                add (next);
+
+        region.add ({ w * s, 0, s, 1 });
+    }
+
+    {
+        juce::LowLevelGraphicsSoftwareRenderer context (keptPicture, {}, region);
+        juce::Graphics pictureGraphics (context);
+        pictureGraphics.addTransform (juce::AffineTransform::scale ((float) s));
+        drawRing (pictureGraphics, true);
+    }
+
+    keptSource = image.getPixelData();
+    keptScale = s;
+    keptOrientation = orientation;
+    keptWritePos = writePos;
+    writtenSince.clear();
+    keptOverflow = false;
 }
 
 //==============================================================================

@@ -39,6 +39,9 @@ public:
     /** The "FFT size" row's index: 0 Auto, else 1 + the built order's position in 10..14. */
     int fftSizeChoiceIndex() const noexcept;
 
+    /** Whether the last paint drew a picture kept at physical pixels. */
+    bool keepsPicture() const noexcept { return keptPicture.isValid(); }
+
     /** Where the picture is read: pixel of a frequency row at a time column. */
     juce::Point<int> pixelOf (int row, int column) const noexcept;
 
@@ -70,6 +73,23 @@ public:
 
 private:
     void refreshColourTable();
+    /** Draws the ring oldest first, or each part at its own time positions in ring order. */
+    void drawRing (juce::Graphics& g, bool inRingOrder) const;
+    /** At a display scale of 2 or 4 on whole pixels, draws the kept picture of the ring at
+        physical pixels; false where the ring must be drawn through the framework. */
+    bool paintKeptPicture (juce::Graphics& g);
+    void updateKeptPicture (int scale);
+
+    // The ring as the framework draws it at an exact display scale, kept in ring order (time
+    // position p at physical pixels from scale x p), so a frame redraws only the columns
+    // written since and the ones next to them and to the ends, not the whole picture.
+    juce::Image keptPicture;
+    const void* keptSource = nullptr;   // the ring image's pixels the picture was made from
+    int keptScale = 0;
+    int keptOrientation = -1;
+    int keptWritePos = 0;
+    std::vector<int> writtenSince;      // time positions written since the picture was updated
+    bool keptOverflow = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrogramWidget)
 };

@@ -5,6 +5,9 @@
 #include "AnalysisSignals.h"
 #include "AnalysisWidgetTesting.h"
 
+#include <cmath>
+#include <functional>
+
 using namespace tonefold::test;
 
 namespace
@@ -201,4 +204,101 @@ TEST_F (SpectrogramWidgetTest, PageRowsMapToTheSettings)
     EXPECT_EQ (choiceOf (asStack (again), "Smoothing")->getText(), "Medium");
     EXPECT_EQ (choiceOf (asStack (again), "Tilt")->getText(), "0 dB/oct");
     EXPECT_FLOAT_EQ (widget.tilt, 4.5f);
+}
+
+namespace
+{
+    /** The widget's paint at a display scale with its corner at a logical position, clipped to
+        its bounds as a window's repaint of it is. */
+    juce::Image paintAt (float scale, juce::Point<int> corner, juce::Rectangle<int> widgetSize,
+                         const std::function<void (juce::Graphics&)>& paint)
+    {
+        const auto size = (widgetSize + corner).getBottomRight().toFloat() * scale + juce::Point<float> (3.0f, 3.0f);
+        juce::Image target (juce::Image::ARGB, (int) size.x, (int) size.y, true, juce::SoftwareImageType());
+        juce::LowLevelGraphicsSoftwareRenderer context (target);
+        juce::Graphics g (context);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setOrigin (corner);
+        g.reduceClipRegion (widgetSize);
+        paint (g);
+        return target;
+    }
+
+    /** The ring drawn through the framework, oldest first, as every frame once drew it. */
+    void drawRingThroughTheFramework (juce::Graphics& g, const SpectrogramWidget& widget)
+    {
+        const auto& image = widget.image;
+        const auto w = image.getWidth(), h = image.getHeight(), at = widget.writePos;
+
+        if (widget.orientation == 1)
+        {
+            g.drawImage (image, 0, 0, w, h - at, 0, at, w, h - at);
+
+            if (at > 0)
+                g.drawImage (image, 0, h - at, w, at, 0, 0, w, at);
+        }
+        else
+        {
+            g.drawImage (image, 0, 0, w - at, h, at, 0, w - at, h);
+
+            if (at > 0)
+                g.drawImage (image, w - at, 0, at, h, 0, 0, at, h);
+        }
+    }
+}
+
+TEST_F (SpectrogramWidgetTest, ThePictureKeptAtPhysicalPixelsEqualsTheFrameworksDrawingAtEveryScale)
+{
+    struct Case
+    {
+        float scale;
+        int orientation;
+        juce::Point<int> corner;
+        bool kept;
+    };
+
+    const Case cases[] { { 2.0f, 0, { 13, 7 }, true }, { 2.0f, 1, { 5, 11 }, true }, { 4.0f, 0, { 3, 1 }, true },
+                         { 1.0f, 0, { 13, 7 }, false }, { 1.5f, 0, { 13, 7 }, false }, { 1.5f, 1, { 4, 6 }, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + "x, orientation " + juce::String (c.orientation));
+        AnalysisTap caseTap;
+        SpectrogramWidget shown (&caseTap);
+        shown.orientation = c.orientation;
+        shown.setSize (23, 19);
+        shown.resized();
+        const auto bounds = shown.getLocalBounds();
+
+        // More frames than time positions, so the ring wraps; now and then two columns or none
+        // between paints, and a repaint of part of the widget only.
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            const auto columns = frame % 7 == 3 ? 2 : (frame % 11 == 5 ? 0 : 1);
+
+            for (int k = 0; k < columns; ++k)
+            {
+                feedTap (caseTap, sineSignal (300.0 * std::pow (1.19, (double) ((frame + k) % 17)), 0.5f), 2048);
+                shown.tick();
+            }
+
+            const auto kept = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { shown.paint (g); });
+            const auto framework = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { drawRingThroughTheFramework (g, shown); });
+            ASSERT_TRUE (samePixels (kept, framework)) << "frame " << frame;
+            EXPECT_EQ (shown.keepsPicture(), c.kept);
+
+            if (frame % 9 == 4)
+            {
+                const auto part = [&] (juce::Graphics& g, auto&& draw)
+                {
+                    g.reduceClipRegion (2, 3, 9, 6);
+                    draw (g);
+                };
+                const auto partKept = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { part (g, [&] (juce::Graphics& h) { shown.paint (h); }); });
+                const auto partFramework = paintAt (c.scale, c.corner, bounds,
+                                                    [&] (juce::Graphics& g) { part (g, [&] (juce::Graphics& h) { drawRingThroughTheFramework (h, shown); }); });
+                ASSERT_TRUE (samePixels (partKept, partFramework)) << "part of frame " << frame;
+            }
+        }
+    }
 }
