@@ -435,6 +435,20 @@ public:
 
     static constexpr int statusBarItemCount = 7;
 
+    /** Where the preview of the bar puts its texts: the shown items' previews in lines, as many as
+        they take in the preview box (an item is never split), the first line ending before the
+        "LIVE" tag. Content pixels. */
+    struct StatusPreviewLayout
+    {
+        juce::StringArray lines;
+        std::vector<juce::Rectangle<int>> lineAreas;
+        juce::Rectangle<int> liveArea;
+        juce::Font font, liveFont;
+    };
+
+    /** The preview's layout in a box, with every item or with the items switched on. */
+    StatusPreviewLayout statusPreviewLayout (juce::Rectangle<int> box, bool everyItem) const;
+
     juce::StringArray fontFamilies;
     int noteNamesRow = 0;
     std::vector<juce::Rectangle<int>> noteNameCardBounds;

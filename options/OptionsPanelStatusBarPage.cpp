@@ -33,6 +33,10 @@ constexpr StatusBarItem statusBarItems[] {
 
 static_assert ((int) std::size (statusBarItems) == OptionsPanel::statusBarItemCount);
 
+// The preview box holds one line of items; each further line makes it this much taller.
+constexpr int previewBoxHeight = 36;
+constexpr int previewLineHeight = 18;
+
 juce::Font kerned (juce::Font font, float kerning)
 {
     font.setExtraKerningFactor (kerning);
@@ -119,8 +123,49 @@ void OptionsPanel::layoutStatusBarPage (CardBuilder& builder)
     auto& area = builder.area;
     area.removeFromTop (juce::jmin (2, area.getHeight()));
     area.removeFromTop (juce::jmin (18, area.getHeight()));
-    statusPreviewBounds = area.removeFromTop (juce::jmin (36, area.getHeight()));
+    // The box takes a line more for each line the previews need beyond the first (with every
+    // item shown, the most they can take).
+    const auto lines = statusPreviewLayout ({ area.getX(), area.getY(), area.getWidth(), previewBoxHeight }, true).lines.size();
+    const auto height = previewBoxHeight + juce::jmax (0, lines - 1) * previewLineHeight;
+    statusPreviewBounds = area.removeFromTop (juce::jmin (height, area.getHeight()));
     area.removeFromTop (juce::jmin (4, area.getHeight()));
+}
+
+OptionsPanel::StatusPreviewLayout OptionsPanel::statusPreviewLayout (juce::Rectangle<int> box, bool everyItem) const
+{
+    StatusPreviewLayout layout;
+    layout.font = uiFont (12.0f, 400);
+    layout.liveFont = kerned (uiFont (10.0f, 500), 0.1f);
+
+    const juce::Rectangle<int> textArea (box.getX() + 14, box.getY(), juce::jmax (0, box.getWidth() - 28), box.getHeight());
+    const auto top = textArea.getY() + (previewBoxHeight - previewLineHeight) / 2;
+    const auto liveWidth = (int) std::ceil (layout.liveFont.getStringWidthFloat ("LIVE"));
+    layout.liveArea = { textArea.getRight() - liveWidth, top, liveWidth, previewLineHeight };
+
+    const juce::String separator ("    ");
+    const auto widthOf = [&layout] (const juce::String& text) { return textWidthWithGlyphFallback (text, layout.font); };
+    const auto room = [&] (int line) { return (float) (line == 0 ? textArea.getWidth() - liveWidth - 12 : textArea.getWidth()); };
+
+    for (int i = 0; i < statusBarItemCount; ++i)
+    {
+        if (! everyItem && ! statusItemSwitches[(size_t) i].isOn())
+            continue;
+
+        const auto item = juce::String (juce::CharPointer_UTF8 (statusBarItems[i].preview));
+
+        if (layout.lines.isEmpty())
+            layout.lines.add (item);
+        else if (const auto joined = layout.lines[layout.lines.size() - 1] + separator + item;
+                 widthOf (joined) <= room (layout.lines.size() - 1))
+            layout.lines.set (layout.lines.size() - 1, joined);
+        else
+            layout.lines.add (item);
+    }
+
+    for (int line = 0; line < layout.lines.size(); ++line)
+        layout.lineAreas.push_back ({ textArea.getX(), top + line * previewLineHeight, (int) room (line), previewLineHeight });
+
+    return layout;
 }
 
 void OptionsPanel::paintStatusBarPreview (juce::Graphics& g)
@@ -168,18 +213,15 @@ void OptionsPanel::paintStatusBarPreview (juce::Graphics& g)
         return;
     }
 
-    juce::StringArray texts;
+    const auto layout = statusPreviewLayout (p, false);
 
-    for (int i = 0; i < statusBarItemCount; ++i)
-        if (statusItemSwitches[(size_t) i].isOn())
-            texts.add (juce::String (juce::CharPointer_UTF8 (statusBarItems[i].preview)));
-
-    drawTextWithGlyphFallback (g, texts.joinIntoString ("    "), uiFont (12.0f, 400), ThemePalette::textSecondary,
-                               textArea, juce::Justification::centredLeft);
+    for (int line = 0; line < layout.lines.size(); ++line)
+        drawTextWithGlyphFallback (g, layout.lines[line], layout.font, ThemePalette::textSecondary,
+                                   layout.lineAreas[(size_t) line], juce::Justification::centredLeft);
 
     g.setColour (ThemePalette::textMuted);
-    g.setFont (kerned (uiFont (10.0f, 500), 0.1f));
-    g.drawText ("LIVE", textArea, juce::Justification::centredRight, true);
+    g.setFont (layout.liveFont);
+    g.drawText ("LIVE", layout.liveArea, juce::Justification::centredRight, false);
 }
 
 void OptionsPanel::setStatusBarState (bool visible, const std::array<bool, 7>& items)

@@ -1,6 +1,7 @@
 #include "options/SourceRowComponent.h"
 
 #include "options/DevicesPageGeometry.h"
+#include "options/PageLayoutKit.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 
@@ -107,9 +108,7 @@ void SourceRowComponent::paint (juce::Graphics& g)
     const auto labelColour = on ? ThemePalette::textPrimary
                                 : (row.available ? ThemePalette::textSecondary : ThemePalette::scrollbarThumb);
     g.setColour (labelColour);
-    g.setFont (uiFont (13.0f, 400));
-    g.drawText (row.available ? row.label : row.label + "  (unavailable)", labelArea,
-                juce::Justification::centredLeft, true);
+    labelGlyphs().draw (g);
 
     if (! row.available)
         return;
@@ -121,6 +120,34 @@ void SourceRowComponent::paint (juce::Graphics& g)
 
     for (int t = 0; t < (int) trackBoxAreas.size(); ++t)
         drawLetterBox (g, trackBoxAreas[(size_t) t], juce::String (t + 1), (row.trackMask & (1 << t)) != 0, trackAlpha);
+}
+
+juce::String SourceRowComponent::labelText() const
+{
+    return row.available ? row.label : row.label + "  (unavailable)";
+}
+
+juce::GlyphArrangement SourceRowComponent::labelGlyphs() const
+{
+    const auto font = uiFont (13.0f, 400);
+    const auto text = labelText();
+    juce::GlyphArrangement glyphs;
+
+    if (font.getStringWidthFloat (text) <= (float) labelArea.getWidth())
+    {
+        glyphs.addFittedText (font, text, (float) labelArea.getX(), (float) labelArea.getY(), (float) labelArea.getWidth(),
+                              (float) labelArea.getHeight(), juce::Justification::centredLeft, 1, 1.0f);
+        return glyphs;
+    }
+
+    // A narrow window leaves the name less room than it needs: it takes two lines (the row has
+    // the height for them) rather than losing its end.
+    glyphs = arrangeWrappedText (text, font, labelArea.getWidth());
+    const auto lines = juce::jmax (wrappedLineCount (glyphs), 1);
+    const auto blockHeight = (float) lines * font.getHeight();
+    glyphs.moveRangeOfGlyphs (0, -1, (float) labelArea.getX(),
+                              (float) labelArea.getY() + ((float) labelArea.getHeight() - blockHeight) * 0.5f);
+    return glyphs;
 }
 
 void SourceRowComponent::mouseUp (const juce::MouseEvent& e)

@@ -26,6 +26,14 @@ public:
     juce::Rectangle<int> checkBoxArea, labelArea, monoBoxArea;
     std::array<juce::Rectangle<int>, 4> trackBoxAreas;
 
+    /** The source's name as the row paints it, in row pixels: on one line centred in labelArea
+        when it fits there, else wrapped at its word breaks onto as many lines as it takes, the
+        block centred in labelArea; never cut. */
+    juce::GlyphArrangement labelGlyphs() const;
+
+    /** The text of the label: the name, marked when the source is unavailable. */
+    juce::String labelText() const;
+
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;

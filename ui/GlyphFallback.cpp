@@ -58,3 +58,23 @@ void drawTextWithGlyphFallback (juce::Graphics& g, const juce::String& text, con
     g.reduceClipRegion (area);
     line.draw (g, area.toFloat());
 }
+
+float textWidthWithGlyphFallback (const juce::String& text, const juce::Font& font)
+{
+    bool complete = true;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty() && complete; ++p)
+        complete = fontHasGlyph (font, *p);
+
+    if (complete)
+        return font.getStringWidthFloat (text);
+
+    // Each character is a run of its own font there.
+    const juce::Font fallback (systemSansFamily(), font.getHeight(), juce::Font::plain);
+    auto width = 0.0f;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        width += (fontHasGlyph (font, *p) ? font : fallback).getStringWidthFloat (juce::String::charToString (*p));
+
+    return width;
+}

@@ -11,3 +11,6 @@ bool fontHasGlyph (const juce::Font& font, juce::juce_wchar character);
     at the same height. */
 void drawTextWithGlyphFallback (juce::Graphics& g, const juce::String& text, const juce::Font& font,
                                 juce::Colour colour, juce::Rectangle<int> area, juce::Justification justification);
+
+/** The width drawTextWithGlyphFallback gives the text on one line. */
+float textWidthWithGlyphFallback (const juce::String& text, const juce::Font& font);

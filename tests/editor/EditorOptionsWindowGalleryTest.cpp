@@ -35,6 +35,15 @@ juce::Image optionsOverEditor (TonefoldEditor& editor)
     g.drawRect (area.expanded (1), 1);
     return picture;
 }
+
+/** A page's title as a file name: "Video & streaming" gives "video-streaming". */
+juce::String pageFileName (int pageId)
+{
+    const auto words = pageTitle (pageId).toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz ");
+    auto parts = juce::StringArray::fromTokens (words, " ", {});
+    parts.removeEmptyStrings();
+    return parts.joinIntoString ("-");
+}
 } // namespace
 
 TEST (EditorOptionsWindowGalleryTest, TheOptionsWindowOverTheEditor)
@@ -75,20 +84,34 @@ TEST (EditorOptionsWindowGalleryTest, TheOptionsWindowOverTheEditor)
             editor.openOptionsWindow();
             ASSERT_NE (editor.optionsWindow, nullptr);
 
-            // The size the window opens at, then its narrowest.
+            // Some pages at the size the window opens at.
             const auto opening = editor.optionsWindow->getBounds();
 
-            for (const auto width : { opening.getWidth(), 660 })
+            const auto save = [&] (int pageId, const juce::String& pageName)
             {
-                editor.optionsWindow->setSize (width, opening.getHeight());
+                editor.optionsPanel.selectPage (pageId);
+                const auto name = juce::String ("editor-options-window-") + (standalone ? "standalone-" : "plugin-")
+                                  + (theme == 0 ? "dark-" : "light-") + juce::String (editor.optionsWindow->getWidth())
+                                  + "-" + pageName + ".png";
+                saveGalleryPng (optionsOverEditor (editor), name);
+            };
 
-                for (const auto& page : pages)
-                {
-                    editor.optionsPanel.selectPage (page.id);
-                    const auto name = juce::String ("editor-options-window-") + (standalone ? "standalone-" : "plugin-")
-                                      + (theme == 0 ? "dark-" : "light-") + juce::String (width) + "-" + page.name + ".png";
-                    saveGalleryPng (optionsOverEditor (editor), name);
-                }
+            for (const auto& page : pages)
+                save (page.id, page.name);
+
+            // Every page at the narrowest width, where a text is the first to run short of room.
+            editor.optionsWindow->setSize (OptionsWindow::minWidth, opening.getHeight());
+
+            for (const auto& page : optionsPages)
+            {
+                save (page.pageId, pageFileName (page.pageId));
+
+                // The whole page, also what lies below the window's bottom edge.
+                auto& content = editor.optionsPanel.content;
+                saveGalleryPng (content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f),
+                                juce::String ("editor-options-page-") + (standalone ? "standalone-" : "plugin-")
+                                    + (theme == 0 ? "dark-" : "light-") + juce::String (OptionsWindow::minWidth) + "-"
+                                    + pageFileName (page.pageId) + ".png");
             }
 
             editor.closeOptionsWindow();

@@ -1,6 +1,7 @@
 #include "DevicesPageHarness.h"
 #include "StubEditor.h"
 
+#include "support/Gallery.h"
 #include "support/MouseEvents.h"
 
 using namespace tonefold::test;
@@ -219,4 +220,58 @@ TEST (SourceRowsTest, TheModelMakesReusesAndDropsRowComponents)
     kept->onMonoToggled (true);
     kept->onGain (0.5f);
     EXPECT_EQ (reported, juce::StringArray { "2 off" });
+}
+
+TEST (SourceRowsTest, AtTheNarrowestWindowEveryNameShowsWholeWithinItsRow)
+{
+    // The program's own names, one of them unavailable (its mark makes it the longest).
+    AudioSourceRow app { "App audio (synth)", 0, true, true, 1.0f, 0b0001, false, false, false };
+    AudioSourceRow desktop { "Desktop audio", 1, false, false, 1.0f, 0b0001, false, false, false };
+    AudioSourceRow input { "Microphone / audio input", 2, true, true, 0.6f, 0b0110, false, true, true };
+
+    for (const auto mode : { 0, 1 })
+    {
+        for (const auto width : { 820, 660 })
+        {
+            SCOPED_TRACE (juce::String (mode == 0 ? "dark " : "light ") + juce::String (width));
+            std::vector<std::unique_ptr<FakeAudioDeviceType>> types;
+            types.push_back (outputType ("ALSA", { "Speakers" }));
+            auto manager = makeDeviceManager (std::move (types));
+
+            DevicesPanelSetUp setUp (width, 640, mode);
+            setUp.panel.setDeviceManager (manager.get());
+            setUp.panel.selectPage (OptionsPageId::devices);
+            setUp.panel.setAudioSources ({ app, desktop, input });
+            setUp.panel.viewport.setViewPosition (0, setUp.panel.content.getHeight());
+            saveGallerySnapshot (setUp.panel, juce::String ("options-devices-source-names-") + (mode == 0 ? "dark-" : "light-")
+                                                  + juce::String (width) + ".png", 1.0f);
+
+            for (int i = 0; i < 3; ++i)
+            {
+                auto* row = sourceRowComponent (setUp.panel, i);
+                ASSERT_NE (row, nullptr);
+                SCOPED_TRACE (row->labelText());
+
+                const auto glyphs = row->labelGlyphs();
+                const auto area = row->labelArea.toFloat().expanded (0.5f);
+                auto shown = 0;
+
+                for (const auto& glyph : glyphs)
+                {
+                    if (glyph.isWhitespace())
+                        continue;
+
+                    ++shown;
+                    EXPECT_TRUE (area.contains (glyph.getBounds())) << glyph.getBounds().toString() << " outside "
+                                                                   << area.toString();
+                }
+
+                // Every character of the name is drawn: nothing is cut off or replaced by dots.
+                EXPECT_EQ (shown, row->labelText().removeCharacters (" ").length());
+                EXPECT_TRUE (row->getLocalBounds().toFloat().contains (glyphs.getBoundingBox (0, -1, true)));
+            }
+
+            setUp.panel.setDeviceManager (nullptr);
+        }
+    }
 }

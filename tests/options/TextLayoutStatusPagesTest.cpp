@@ -1,5 +1,6 @@
 #include "DevicesPageHarness.h"
 #include "StubEditor.h"
+#include "ui/GlyphFallback.h"
 
 #include "support/Gallery.h"
 #include "support/GlyphInk.h"
@@ -254,6 +255,43 @@ TEST (TextLayoutStatusPagesTest, ThePreviewShowsTheItemsOrTheHiddenText)
             const auto hidden = saveGallerySnapshot (panel, "options-status-bar-" + suffix + "-hidden.png", 1.0f);
             EXPECT_TRUE (hidden.isValid());
             EXPECT_FALSE (renderContent (panel).isNull());
+        }
+    }
+}
+
+TEST (TextLayoutStatusPagesTest, EveryItemOfThePreviewShowsWholeAndClearOfTheLiveTagAtEveryWidth)
+{
+    for (const auto mode : { 0, 1 })
+    {
+        for (const auto width : { 820, 660 })
+        {
+            SCOPED_TRACE (juce::String (mode == 0 ? "dark " : "light ") + juce::String (width));
+            DevicesPanelSetUp setUp (width, 640, mode);
+            auto& panel = setUp.panel;
+            panel.setStatusBarState (true, { true, true, true, true, true, true, true });
+            panel.selectPage (OptionsPageId::statusBar);
+            saveGallerySnapshot (panel.content, juce::String ("options-status-bar-preview-") + (mode == 0 ? "dark-" : "light-")
+                                                    + juce::String (width) + ".png", 1.0f);
+
+            const auto layout = panel.statusPreviewLayout (panel.statusPreviewBounds, false);
+            ASSERT_EQ ((size_t) layout.lines.size(), layout.lineAreas.size());
+            EXPECT_TRUE (panel.statusPreviewBounds.contains (layout.liveArea)) << layout.liveArea.toString();
+            EXPECT_GE ((float) layout.liveArea.getWidth(), layout.liveFont.getStringWidthFloat ("LIVE"));
+
+            for (int line = 0; line < layout.lines.size(); ++line)
+            {
+                const auto& area = layout.lineAreas[(size_t) line];
+                SCOPED_TRACE (layout.lines[line]);
+                EXPECT_TRUE (panel.statusPreviewBounds.contains (area)) << area.toString();
+                EXPECT_FALSE (area.intersects (layout.liveArea)) << area.toString();
+                EXPECT_LE (textWidthWithGlyphFallback (layout.lines[line], layout.font), (float) area.getWidth());
+            }
+
+            // Every item, in order, once.
+            EXPECT_EQ (layout.lines.joinIntoString ("    "),
+                       juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Record \xe2\x96\xbe    Grab clip    Sustain    "
+                                                             "\xe2\x97\x8f MIDI in    Key \xe2\x96\xbe    Tap 120 "
+                                                             "\xe2\x97\x8b\xe2\x97\x8f    \xe2\x96\xb6 1:03 / 3:24")));
         }
     }
 }

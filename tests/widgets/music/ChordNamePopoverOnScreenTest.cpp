@@ -49,7 +49,7 @@ juce::CallOutBox* shownCallOut()
     return nullptr;
 }
 
-/** A press on a chord name over a white window opens the readings card in a window of its own;
+/** A press on a chord name in a white window opens the readings card in a window of its own;
     what the screen shows there is the card and, round it, the white window: no black frame.
     Returns 0, or the step that failed. */
 const ChildRoutine popoverShowsOnlyItsCard ("chord-popover-shows-only-its-card", [] (const juce::String&)
@@ -67,9 +67,10 @@ const ChildRoutine popoverShowsOnlyItsCard ("chord-popover-shows-only-its-card",
     ChordNameWidget widget;
     widget.setLookAndFeel (&lookAndFeel);
     widget.onChordLabelRequest = [] (const VizWidget::ChordLabelRequest&) {};   // as on a canvas
+    // Inside the white window, as on the editor's canvas: the widget's own window would show
+    // black where it is clear when no compositing manager runs.
     widget.setBounds (300, 200, 400, 200);
-    widget.addToDesktop (0);
-    widget.setVisible (true);
+    below.addAndMakeVisible (widget);
 
     const std::vector<int> c6 { 60, 64, 67, 69 };
     widget.chordChanged (buildChordSnapshot (c6, c6, 0));
@@ -120,14 +121,29 @@ const ChildRoutine popoverShowsOnlyItsCard ("chord-popover-shows-only-its-card",
 
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     runMessagesUntil ([] { return shownCallOut() == nullptr; }, 5000);
-    widget.removeFromDesktop();
+    below.removeChildComponent (&widget);
     widget.setLookAndFeel (nullptr);
     return 0;
 });
 } // namespace
 
-TEST (ChordNamePopoverOnScreenTest, TheReadingsCardShowsNoFrameRoundItself)
+TEST (ChordNamePopoverOnScreenTest, TheReadingsCardShowsNoFrameRoundItselfWithOrWithoutACompositingManager)
 {
-    juce::String output;
-    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("chord-popover-shows-only-its-card", { true, false }, output), 0) << output;
+    // Without a compositing manager a window cannot be see-through: whatever it leaves clear the
+    // display server shows black. A desktop session without one is still common (a bare window
+    // manager, a remote X session).
+    const struct
+    {
+        PrivateDisplay::Managers managers;
+        const char* name;
+    } displays[] { { { true, false }, "a compositing manager" },
+                   { { false, false }, "no compositing manager and no window manager" },
+                   { { false, true }, "a window manager without a compositing manager" } };
+
+    for (const auto& display : displays)
+    {
+        SCOPED_TRACE (display.name);
+        juce::String output;
+        EXPECT_EQ (runChildRoutineOnPrivateDisplay ("chord-popover-shows-only-its-card", display.managers, output), 0) << output;
+    }
 }
