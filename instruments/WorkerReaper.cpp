@@ -2,6 +2,7 @@
 
 #include "platform/CrashSignals.h"
 
+#include <cstdlib>
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <thread>
@@ -36,6 +37,11 @@ void WorkerReaper::dispose (std::unique_ptr<ScannerSuperprocess> worker)
         pinThisModule();
         auto* r = new WorkerReaper();
         std::thread ([r] { r->run(); }).detach();
+
+        // Registered after everything the workers use was first made, so it runs before that
+        // goes at exit.
+        static WorkerReaper* const atExit = r;
+        std::atexit ([] { atExit->waitUntilIdle (std::chrono::seconds (8)); });
         return r;
     }();
 
@@ -67,8 +73,22 @@ void WorkerReaper::run()
             wake.wait (lock, [this] { return ! workers.empty(); });
             next = std::move (workers.back());
             workers.pop_back();
+            disposing = true;
         }
 
         next.reset();
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            disposing = false;
+        }
+
+        idle.notify_all();
     }
+}
+
+bool WorkerReaper::waitUntilIdle (std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return idle.wait_for (lock, limit, [this] { return workers.empty() && ! disposing; });
 }
