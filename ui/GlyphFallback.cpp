@@ -15,6 +15,21 @@ namespace
 
         return family;
     }
+
+    bool hasEveryGlyph (const juce::String& text, const juce::Font& font)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            if (! fontHasGlyph (font, *p))
+                return false;
+
+        return true;
+    }
+
+    /** The font a character the given font lacks is drawn in. */
+    juce::Font fallbackFor (const juce::Font& font)
+    {
+        return { systemSansFamily(), font.getHeight(), juce::Font::plain };
+    }
 }
 
 bool fontHasGlyph (const juce::Font& font, juce::juce_wchar character)
@@ -33,12 +48,7 @@ bool fontHasGlyph (const juce::Font& font, juce::juce_wchar character)
 void drawTextWithGlyphFallback (juce::Graphics& g, const juce::String& text, const juce::Font& font,
                                 juce::Colour colour, juce::Rectangle<int> area, juce::Justification justification)
 {
-    bool complete = true;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && complete; ++p)
-        complete = fontHasGlyph (font, *p);
-
-    if (complete)
+    if (hasEveryGlyph (text, font))
     {
         g.setColour (colour);
         g.setFont (font);
@@ -46,7 +56,7 @@ void drawTextWithGlyphFallback (juce::Graphics& g, const juce::String& text, con
         return;
     }
 
-    const juce::Font fallback (systemSansFamily(), font.getHeight(), juce::Font::plain);
+    const auto fallback = fallbackFor (font);
     juce::AttributedString line;
     line.setJustification (justification);
     line.setWordWrap (juce::AttributedString::none);
@@ -61,16 +71,11 @@ void drawTextWithGlyphFallback (juce::Graphics& g, const juce::String& text, con
 
 float textWidthWithGlyphFallback (const juce::String& text, const juce::Font& font)
 {
-    bool complete = true;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && complete; ++p)
-        complete = fontHasGlyph (font, *p);
-
-    if (complete)
+    if (hasEveryGlyph (text, font))
         return font.getStringWidthFloat (text);
 
     // Each character is a run of its own font there.
-    const juce::Font fallback (systemSansFamily(), font.getHeight(), juce::Font::plain);
+    const auto fallback = fallbackFor (font);
     auto width = 0.0f;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)

@@ -63,6 +63,16 @@ namespace
             window.removeFromDesktop();
         }
 
+        /** Shows the card for a layout name over a Layout button in the window, which is what had
+            the focus before the card opened. */
+        void showNameCardOver (juce::TextButton& behind)
+        {
+            behind.setBounds (10, 10, 100, 30);
+            window.addAndMakeVisible (behind);
+            dialog.toFront (false);
+            dialog.showTextEntry ("Save Layout As", "Name this layout", "My Layout", "Save");
+        }
+
         tonefold::test::AssertionWatch assertionWatch;
         juce::Component window;
         PromptDialog dialog;
@@ -337,10 +347,7 @@ TEST_F (PromptDialogTest, KeysTypedAsTheFocusComesBackAreAllKept_Focus)
     // The focus leaves the field and comes back while the user types on, as it does while the
     // menu that opened the card closes: each key arrives as a message of its own.
     juce::TextButton behind ("Layout");
-    behind.setBounds (10, 10, 100, 30);
-    window.addAndMakeVisible (behind);
-    dialog.toFront (false);
-    dialog.showTextEntry ("Save Layout As", "Name this layout", "My Layout", "Save");
+    showNameCardOver (behind);
     auto& field = textField (dialog);
     ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 5000));
 
@@ -361,10 +368,7 @@ TEST_F (PromptDialogTest, FocusTakenAwayWhileTheCardShowsComesBackToTheField_Foc
     // A closing popup menu hands the focus back to the control that had it before the card
     // opened: the layout button, whose Return would open the menu again.
     juce::TextButton behind ("Layout");
-    behind.setBounds (10, 10, 100, 30);
-    window.addAndMakeVisible (behind);
-    dialog.toFront (false);
-    dialog.showTextEntry ("Save Layout As", "Name this layout", "My Layout", "Save");
+    showNameCardOver (behind);
     auto& field = textField (dialog);
     ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 5000));
 
