@@ -340,7 +340,7 @@ TEST (EditorTransparencyTest, TheOptionsWindowAndTheNoticesComeBackInFrontOfTheR
     e.recordOverlay.showMessage ("A notice", 10000);
     ASSERT_TRUE (e.recordOverlay.hasOwnWindow());
 
-    const auto inFront = [&] (juce::Component& c) { return stackPositionOf (c) > stackPositionOf (*rig.window); };
+    const auto inFront = [&] (juce::Component& c) { return isStackedAbove (c, *rig.window); };
     ASSERT_TRUE (runMessagesUntil ([&] { return inFront (*e.optionsWindow) && inFront (e.recordOverlay); }, 5000))
         << "window " << stackPositionOf (*rig.window) << ", options " << stackPositionOf (*e.optionsWindow) << ", notices "
         << stackPositionOf (e.recordOverlay);

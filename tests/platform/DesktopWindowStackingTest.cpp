@@ -30,7 +30,7 @@ public:
 
 bool above (juce::Component& upper, juce::Component& lower)
 {
-    return stackPositionOf (upper) > stackPositionOf (lower) && stackPositionOf (lower) >= 0;
+    return isStackedAbove (upper, lower);
 }
 
 bool isFramed (juce::Component& window)

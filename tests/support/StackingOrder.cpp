@@ -93,15 +93,32 @@ unsigned long topLevelWindowOf (juce::Component& component)
     return 0;
 }
 
-int stackPositionOf (juce::Component& component)
+namespace
 {
-    const auto order = topLevelStackingOrder();
+int positionIn (const std::vector<unsigned long>& order, juce::Component& component)
+{
     const auto found = std::find (order.begin(), order.end(), topLevelWindowOf (component));
     return found != order.end() ? (int) std::distance (order.begin(), found) : -1;
 }
+} // namespace
+
+int stackPositionOf (juce::Component& component)
+{
+    return positionIn (topLevelStackingOrder(), component);
+}
+
+bool isStackedAbove (juce::Component& upper, juce::Component& lower)
+{
+    // One reading of the order for both: other programs' windows come and go in between two.
+    const auto order = topLevelStackingOrder();
+    const auto lowerPosition = positionIn (order, lower);
+    return lowerPosition >= 0 && positionIn (order, upper) > lowerPosition;
+}
+
 bool isStackedDirectlyBelow (juce::Component& lower, juce::Component& upper)
 {
-    const auto position = stackPositionOf (lower);
-    return position >= 0 && position + 1 == stackPositionOf (upper);
+    const auto order = topLevelStackingOrder();
+    const auto position = positionIn (order, lower);
+    return position >= 0 && position + 1 == positionIn (order, upper);
 }
 } // namespace tonefold::test

@@ -15,9 +15,13 @@ std::vector<unsigned long> topLevelStackingOrder();
 unsigned long topLevelWindowOf (juce::Component& component);
 
 /** Where the component's top-level window stands in topLevelStackingOrder; -1 when it is not
-    there. */
+    there. Positions read in two calls may not compare: other programs' windows come and go. */
 int stackPositionOf (juce::Component& component);
 
-/** Whether lower's top-level window lies directly below upper's. */
+/** Whether upper's top-level window lies somewhere above lower's, both on the display, read in
+    one snapshot of the order. */
+bool isStackedAbove (juce::Component& upper, juce::Component& lower);
+
+/** Whether lower's top-level window lies directly below upper's, read in one snapshot. */
 bool isStackedDirectlyBelow (juce::Component& lower, juce::Component& upper);
 } // namespace tonefold::test

@@ -60,8 +60,7 @@ namespace
         overlay.attachTo (&editor, editor.getLocalBounds(), 0);
         overlay.showMessage ("Saved to /music/take.wav", 60000);
 
-        if (! runMessagesUntil ([&] { return overlay.isShowing() && tonefold::test::stackPositionOf (overlay)
-                                                                       > tonefold::test::stackPositionOf (editor); }, 10000))
+        if (! runMessagesUntil ([&] { return overlay.isShowing() && tonefold::test::isStackedAbove (overlay, editor); }, 10000))
             return 1;
 
         const auto toastCentre = overlay.getToast().getScreenBounds().getCentre();
@@ -472,10 +471,10 @@ TEST_F (RecordOverlayTest, EachNoticeBringsTheOwnWindowOverTheEditorsWindow)
     // A window shown later, as the editor's window is when it is re-created, lies over it.
     EditorWindow editor ({ 100, 100, 900, 700 });
     overlay.attachTo (&editor, editor.getLocalBounds(), 0);
-    ASSERT_LT (tonefold::test::stackPositionOf (overlay), tonefold::test::stackPositionOf (editor));
+    ASSERT_TRUE (tonefold::test::isStackedAbove (editor, overlay));
 
     overlay.showMessage ("Second", 3000);
-    EXPECT_GT (tonefold::test::stackPositionOf (overlay), tonefold::test::stackPositionOf (editor));
+    EXPECT_TRUE (tonefold::test::isStackedAbove (overlay, editor));
 }
 
 TEST_F (RecordOverlayTest, TheOwnWindowHidesWhenTheEditorGoesAway)
