@@ -21,6 +21,8 @@ set (TONEFOLD_STANDALONE_ONLY_SOURCES
 list (REMOVE_ITEM TONEFOLD_SOURCES ${TONEFOLD_STANDALONE_ONLY_SOURCES})
 
 target_sources (Tonefold PRIVATE ${TONEFOLD_SOURCES})
+tonefold_skip_pch_where_options_are_set (${TONEFOLD_SOURCES})
+target_precompile_headers (Tonefold PRIVATE "${TONEFOLD_PCH_JUCE}")
 target_sources (Tonefold_Standalone PRIVATE ${TONEFOLD_STANDALONE_ONLY_SOURCES})
 # The application object is our own (app/StandaloneApplication.cpp), not the framework's.
 target_compile_definitions (Tonefold_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)

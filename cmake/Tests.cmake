@@ -8,6 +8,8 @@ add_library (tonefold_test_support STATIC ${TONEFOLD_TEST_SUPPORT_SOURCES})
 tonefold_link_shared_code (tonefold_test_support)
 target_include_directories (tonefold_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries (tonefold_test_support PUBLIC GTest::gtest GTest::gmock)
+tonefold_skip_pch_where_options_are_set (${TONEFOLD_TEST_SUPPORT_SOURCES})
+target_precompile_headers (tonefold_test_support PRIVATE "${TONEFOLD_PCH_TESTS}")
 
 # What every test process runs with: leaks are reported, odr checks are off because the VST3 tests
 # load a second copy of JUCE into the process on purpose.
@@ -49,6 +51,18 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     add_executable (${target} ${suite_sources})
     tonefold_link_shared_code (${target})
     target_link_libraries (${target} PRIVATE tonefold_test_support)
+
+    # The suites are compiled alike, so the first one's precompiled headers serve them all; the
+    # crash-record suite, which carries line information (below), needs its own.
+    tonefold_skip_pch_where_options_are_set (${suite_sources})
+    if (target STREQUAL "tonefold_tests_log")
+        target_precompile_headers (${target} PRIVATE "${TONEFOLD_PCH_TESTS}")
+    elseif (NOT TONEFOLD_FIRST_TEST_SUITE)
+        set (TONEFOLD_FIRST_TEST_SUITE ${target})
+        target_precompile_headers (${target} PRIVATE "${TONEFOLD_PCH_TESTS}")
+    else()
+        target_precompile_headers (${target} REUSE_FROM ${TONEFOLD_FIRST_TEST_SUITE})
+    endif()
 
     set_target_properties (${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 
