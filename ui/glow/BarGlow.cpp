@@ -25,18 +25,21 @@ namespace
     void layAlphaRun (juce::uint8* __restrict alphas, const juce::uint8* __restrict across, int count, juce::uint32 level,
                       juce::uint32 layerAlpha, juce::uint8* __restrict masks) noexcept
     {
-        // The row's mask (the coverage across at the row's level) by look-up, then the layer laid
-        // over it by the mask kernel, whose roundings are these.
-        std::array<juce::uint8, 256> maskAt, alphaAt;
-
-        for (juce::uint32 v = 0; v < 256; ++v)
-        {
-            maskAt[v] = (juce::uint8) scaleLevel (v, level);
-            alphaAt[v] = (juce::uint8) scaleLevel (layerAlpha, v);
-        }
+        // The row's mask (the coverage across at the row's level, as scaleLevel rounds it: every
+        // sum fits 16 bits, so eight pixels go at a time), then the layer laid over the alphas by
+        // the mask kernel, whose roundings are scaleLevel's.
+        const auto level16 = (juce::uint16) level;
 
         for (int i = 0; i < count; ++i)
-            masks[i] = maskAt[across[i]];
+        {
+            const auto t = (juce::uint16) (across[i] * level16 + 128);
+            masks[i] = (juce::uint8) ((juce::uint16) (t + (t >> 8)) >> 8);
+        }
+
+        std::array<juce::uint8, 256> alphaAt;
+
+        for (juce::uint32 v = 0; v < 256; ++v)
+            alphaAt[v] = (juce::uint8) scaleLevel (layerAlpha, v);
 
         PixelKernels::best().compositeMaskRow (masks, alphas, count, layerAlpha, alphaAt.data());
     }
