@@ -232,7 +232,9 @@ TakeResult recordTake (ClockWindow& window, VideoRecorder::AudioPull pull, const
     runMessagesUntil ([&] { return secondsBetween (began, Clock::now()) >= seconds; }, (int) (seconds * 1000) + 5000);
     result.seconds = secondsBetween (began, Clock::now());
     recorder.stop();
-    runMessagesUntil ([&] { return ! result.events.isEmpty(); }, 10000);
+
+    // ffmpeg may take as long to finish as the recorder allows it (30 s) on a loaded machine.
+    runMessagesUntil ([&] { return ! result.events.isEmpty(); }, 35000);
     return result;
 }
 
@@ -341,6 +343,24 @@ int firstIndexWhere (const std::vector<double>& values, const std::function<bool
             return (int) i;
 
     return -1;
+}
+/** Runs the message loop until the take being written holds more than a second of picture.
+    ffmpeg writes the movie in pieces, and on a loaded machine the first piece can take longer
+    than the take's first seconds. */
+bool runUntilTheFileHoldsASecondOfPicture (const juce::File& file)
+{
+    auto nextLook = Clock::now() + std::chrono::seconds (1);
+
+    return runMessagesUntil ([&]
+    {
+        if (Clock::now() < nextLook)
+            return false;
+
+        nextLook = Clock::now() + std::chrono::milliseconds (500);
+        const auto media = probeMedia (file);
+        const auto* video = media.readable ? media.first ("video") : nullptr;
+        return video != nullptr && video->duration > 1.0;
+    }, 30000);
 }
 } // namespace
 
@@ -522,8 +542,8 @@ TEST (WindowVideoRecorderTakeTest, WhenFfmpegDiesWhatWasRecordedBeforeStaysPlaya
                                      [&events] (const juce::String& text) { events.add ("error: " + text); },
                                      [&events] (const juce::File&, bool ok, bool) { events.add (ok ? "saved" : "unsaved"); }));
 
-        const auto began = Clock::now();
-        runMessagesUntil ([&] { return secondsBetween (began, Clock::now()) >= 3.0; }, 8000);
+        // ffmpeg dies once part of the take is in the file.
+        ASSERT_TRUE (runUntilTheFileHoldsASecondOfPicture (settings.outputPath)) << log.lines().joinIntoString ("\n");
         const auto ffmpeg = runningFfmpegChild();
         ASSERT_GT (ffmpeg, 0);
         ::kill (ffmpeg, SIGKILL);
@@ -569,15 +589,17 @@ TEST (WindowVideoRecorderTakeTest, AHungFfmpegIsEndedAtTheFinishTimeLimitAndWhat
                                      [&events] (const juce::String& text) { events.add ("error: " + text); },
                                      [&events] (const juce::File&, bool ok, bool) { events.add (ok ? "saved" : "unsaved"); }));
 
-        const auto began = Clock::now();
-        runMessagesUntil ([&] { return secondsBetween (began, Clock::now()) >= 3.0; }, 8000);
+        // ffmpeg hangs once part of the take is in the file.
+        ASSERT_TRUE (runUntilTheFileHoldsASecondOfPicture (settings.outputPath)) << log.lines().joinIntoString ("\n");
+
         const auto ffmpeg = runningFfmpegChild();
         ASSERT_GT (ffmpeg, 0);
 
         // ffmpeg stops taking anything (it hangs, but does not die); its pipes fill up while the
         // take goes on, then the user stops it.
         ::kill (ffmpeg, SIGSTOP);
-        runMessagesUntil ([&] { return secondsBetween (began, Clock::now()) >= 5.0; }, 8000);
+        const auto hung = Clock::now();
+        runMessagesUntil ([&] { return secondsBetween (hung, Clock::now()) >= 2.0; }, 8000);
         const auto stopped = Clock::now();
         recorder.stop();
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -159,6 +160,57 @@ TEST (PixelKernelsTest, EveryWidthMeasuresTheHaloAsThePlainLoop)
             for (size_t r = 0; r < expected.size(); ++r)
                 EXPECT_NEAR (actual[r], expected[r], 1.0e-4f * juce::jmax (1.0f, std::abs (expected[r]))) << r;
         }
+    }
+}
+
+// The AVX2 set measures eight rows at a time where the SSE2 set measures four: a picture must
+// not change with the processor it is drawn on, so the two agree to the bit.
+TEST (PixelKernelsTest, EightRowsAtATimeMeasureTheHaloAsFourDo)
+{
+    const auto* wide = PixelKernels::avx2();
+    const auto* narrow = PixelKernels::sse2();
+
+    if (wide == nullptr || narrow == nullptr)
+        GTEST_SKIP() << "needs both vector sets";
+
+    juce::Random random (11);
+
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        const auto coordinate = [&random] (float range) { return (random.nextFloat() * 2.0f - 1.0f) * range; };
+        PixelKernels::HaloColumn segment;
+        segment.wx = coordinate (40.0f);
+        segment.ay = random.nextFloat() * 300.0f;
+        segment.vx = coordinate (20.0f);
+        segment.vy = coordinate (20.0f);
+        segment.inverseLength = 1.0f / (segment.vx * segment.vx + segment.vy * segment.vy + 0.01f);
+
+        if (random.nextInt (3) != 0)
+        {
+            segment.previousX = coordinate (20.0f);
+            segment.previousY = coordinate (20.0f);
+            segment.inversePrevious = 1.0f / (segment.previousX * segment.previousX + segment.previousY * segment.previousY + 0.01f);
+        }
+
+        if (random.nextInt (3) != 0)
+        {
+            segment.nextX = coordinate (20.0f);
+            segment.nextY = coordinate (20.0f);
+            segment.inverseNext = 1.0f / (segment.nextX * segment.nextX + segment.nextY * segment.nextY + 0.01f);
+        }
+
+        std::vector<float> expected (320, PixelKernels::farAway);
+
+        for (auto& d : expected)
+            if (random.nextBool())
+                d = random.nextFloat() * 400.0f;
+
+        auto actual = expected;
+        const auto from = random.nextInt (40), to = juce::jmin (319, from + random.nextInt (280));
+        narrow->haloColumn (expected.data(), from, to, segment);
+        wide->haloColumn (actual.data(), from, to, segment);
+
+        ASSERT_EQ (std::memcmp (actual.data(), expected.data(), expected.size() * sizeof (float)), 0) << "trial " << trial;
     }
 }
 

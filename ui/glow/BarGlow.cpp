@@ -4,6 +4,7 @@
 #include "ui/ApproxEqual.h"
 #include "ui/glow/GlowPainter.h"
 #include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelKernels.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <algorithm>
@@ -22,13 +23,25 @@ namespace
     /** Lays a layer's alpha (layerAlpha times the blurred coverage across times the row's level)
         over count alphas. The pointers never overlap. */
     void layAlphaRun (juce::uint8* __restrict alphas, const juce::uint8* __restrict across, int count, juce::uint32 level,
-                      juce::uint32 layerAlpha) noexcept
+                      juce::uint32 layerAlpha, juce::uint8* __restrict masks) noexcept
     {
+        // The row's mask (the coverage across at the row's level, as scaleLevel rounds it: every
+        // sum fits 16 bits, so eight pixels go at a time), then the layer laid over the alphas by
+        // the mask kernel, whose roundings are scaleLevel's.
+        const auto level16 = (juce::uint16) level;
+
         for (int i = 0; i < count; ++i)
         {
-            const auto a = scaleLevel (layerAlpha, scaleLevel (across[i], level));
-            alphas[i] = (juce::uint8) (a + scaleLevel (alphas[i], 255 - a));
+            const auto t = (juce::uint16) (across[i] * level16 + 128);
+            masks[i] = (juce::uint8) ((juce::uint16) (t + (t >> 8)) >> 8);
         }
+
+        std::array<juce::uint8, 256> alphaAt;
+
+        for (juce::uint32 v = 0; v < 256; ++v)
+            alphaAt[v] = (juce::uint8) scaleLevel (layerAlpha, v);
+
+        PixelKernels::best().compositeMaskRow (masks, alphas, count, layerAlpha, alphaAt.data());
     }
 
     /** Where a pixel's byte at an index lies within its native 32-bit value. */
@@ -357,8 +370,12 @@ void BarGlow::compositeLayers (int j, const std::array<int, 3>& down, const std:
                                bool byHeight)
 {
     const auto left = drawnBounds.getX(), right = drawnBounds.getRight();
-    std::fill (rowAlpha.begin(), rowAlpha.end(), (juce::uint8) 0);
-    std::fill (rowPixels.begin(), rowPixels.end(), juce::PixelARGB (0, 0, 0, 0));
+
+    // Coloured by height, a row is made of alphas alone; otherwise of pixels alone.
+    if (byHeight)
+        std::fill (rowAlpha.begin(), rowAlpha.end(), (juce::uint8) 0);
+    else
+        std::fill (rowPixels.begin(), rowPixels.end(), juce::PixelARGB (0, 0, 0, 0));
 
     for (size_t k = 0; k < layers.size(); ++k)
     {
@@ -418,7 +435,8 @@ void BarGlow::compositeLayers (int j, const std::array<int, 3>& down, const std:
                     const auto runTo = juce::jmin (run.getEnd(), to);
 
                     if (runTo > runFrom)
-                        layAlphaRun (rowAlpha.data() + (runFrom - left), across + runFrom, runTo - runFrom, level, layer.alpha);
+                        layAlphaRun (rowAlpha.data() + (runFrom - left), across + runFrom, runTo - runFrom, level, layer.alpha,
+                                     rowMask.data() + (runFrom - left));
                 }
             }
             else

@@ -94,6 +94,66 @@ namespace
         return i;
     }
 
+    /** Eight rows at a time of the halo's distances, each half of the register with the SSE2
+        loop's arithmetic for the four rows it holds (so that the bytes are the same); returns
+        the first row it left. */
+    __attribute__ ((target ("avx2"))) int avx2HaloColumn (float* column, int from, int to, const HaloColumn& s)
+    {
+        const auto zero = _mm256_setzero_ps();
+        const auto one = _mm256_set1_ps (1.0f);
+        const auto vx = _mm256_set1_ps (s.vx);
+        const auto vy = _mm256_set1_ps (s.vy);
+        const auto across = _mm256_set1_ps (s.wx);
+        const auto acrossDot = _mm256_mul_ps (across, vx);
+        const auto acrossCross = _mm256_mul_ps (across, vy);
+        const auto inverse = _mm256_set1_ps (s.inverseLength);
+        const auto previousX = _mm256_set1_ps (s.previousX);
+        const auto previousY = _mm256_set1_ps (s.previousY);
+        const auto nextX = _mm256_set1_ps (s.nextX);
+        const auto nextY = _mm256_set1_ps (s.nextY);
+        const auto inverseBefore = _mm256_set1_ps (s.inversePrevious);
+        const auto inverseAfter = _mm256_set1_ps (s.inverseNext);
+        const auto beforeAcross = _mm256_mul_ps (across, previousX);
+        const auto beforeCross = _mm256_mul_ps (across, previousY);
+        const auto afterAcross = _mm256_set1_ps ((s.wx - s.vx) * s.nextX);
+        const auto afterCross = _mm256_set1_ps ((s.wx - s.vx) * s.nextY);
+        const auto far = _mm256_set1_ps (farAway);
+        const auto rowOffsets = _mm256_set_ps (3.0f, 2.0f, 1.0f, 0.0f, 3.0f, 2.0f, 1.0f, 0.0f);
+        auto r = from;
+
+        for (; r + 7 <= to; r += 8)
+        {
+            const auto firstRows = (float) r + 0.5f - s.ay;
+            const auto nextRows = (float) (r + 4) + 0.5f - s.ay;
+            const auto wy = _mm256_add_ps (_mm256_set_ps (nextRows, nextRows, nextRows, nextRows, firstRows, firstRows, firstRows, firstRows),
+                                           rowOffsets);
+            const auto wyAfter = _mm256_sub_ps (wy, vy);
+            const auto t = _mm256_mul_ps (_mm256_add_ps (acrossDot, _mm256_mul_ps (wy, vy)), inverse);
+            const auto before = _mm256_cmp_ps (t, zero, _CMP_LT_OS);
+            const auto after = _mm256_cmp_ps (t, one, _CMP_GT_OS);
+            const auto own = _mm256_sub_ps (acrossCross, _mm256_mul_ps (wy, vx));
+            const auto beforeLine = _mm256_sub_ps (beforeCross, _mm256_mul_ps (wy, previousX));
+            const auto afterLine = _mm256_sub_ps (afterCross, _mm256_mul_ps (wyAfter, nextX));
+            auto d = _mm256_mul_ps (_mm256_mul_ps (own, own), inverse);
+            d = _mm256_max_ps (d, _mm256_and_ps (before, _mm256_mul_ps (_mm256_mul_ps (beforeLine, beforeLine), inverseBefore)));
+            d = _mm256_max_ps (d, _mm256_and_ps (after, _mm256_mul_ps (_mm256_mul_ps (afterLine, afterLine), inverseAfter)));
+            const auto beforeDot = _mm256_add_ps (beforeAcross, _mm256_mul_ps (wy, previousY));
+            const auto afterDot = _mm256_add_ps (afterAcross, _mm256_mul_ps (wyAfter, nextY));
+            const auto cut = _mm256_or_ps (_mm256_and_ps (before, _mm256_cmp_ps (beforeDot, zero, _CMP_LE_OS)),
+                                           _mm256_and_ps (after, _mm256_cmp_ps (afterDot, zero, _CMP_GE_OS)));
+            d = _mm256_or_ps (_mm256_andnot_ps (cut, d), _mm256_and_ps (cut, far));
+            _mm256_storeu_ps (column + r, _mm256_min_ps (_mm256_loadu_ps (column + r), d));
+        }
+
+        return r;
+    }
+
+    void haloColumn (float* column, int from, int to, const HaloColumn& segment)
+    {
+        // The rows left over go four at a time, then one at a time, as the SSE2 set's do.
+        sse2Set()->haloColumn (column, avx2HaloColumn (column, from, to, segment), to, segment);
+    }
+
     void blendArgbRow (const juce::uint8* source, juce::uint8* destination, int width)
     {
         auto done = avx2BlendArgb (source, destination, width);
@@ -117,6 +177,7 @@ const Set* avx2Set()
         auto wider = *sse2Set();
         wider.blendArgbRow = blendArgbRow;
         wider.colourFromSamples = colourFromSamples;
+        wider.haloColumn = haloColumn;
         wider.name = "AVX2";
         return wider;
     }();

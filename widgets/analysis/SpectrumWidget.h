@@ -95,6 +95,8 @@ public:
     juce::Image fillImage;          // one row of the fill's colours, one pixel per plot column
     juce::Image fillLayer;          // the fill under the curve, in physical pixels
     std::vector<int> fillLayerTops; // per physical column, the first row of fillLayer written
+    std::vector<int> fillLayerSolidFrom;            // per physical column, the first row of its whole colour on
+    std::vector<juce::uint32> fillLayerColours;     // per physical column, that colour
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];

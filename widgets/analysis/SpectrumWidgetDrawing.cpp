@@ -456,6 +456,8 @@ bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int column
     {
         fillLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, true, juce::SoftwareImageType());
         fillLayerTops.assign ((size_t) layerWidth, layerHeight);
+        fillLayerSolidFrom.assign ((size_t) layerWidth, layerHeight);
+        fillLayerColours.assign ((size_t) layerWidth, 0);
     }
 
     // The curve in the layer's pixels.
@@ -529,8 +531,19 @@ bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int column
         for (int r = previousTop; r < firstRow; ++r)
             reinterpret_cast<juce::PixelARGB*> (layer.getPixelPointer (c, r))->setARGB (0, 0, 0, 0);
 
+        // Below the curve a column is its colour whole; the rows that were that already, the
+        // last frame, are kept as they are.
+        auto& solidFrom = fillLayerSolidFrom[(size_t) c];
+        auto& solidColour = fillLayerColours[(size_t) c];
+        const auto keptFrom = solidColour == colour.getNativeARGB() ? juce::jmax (solidFrom, firstRow) : layerHeight;
+        solidFrom = inside < samples ? layerHeight : wholeFrom;
+        solidColour = colour.getNativeARGB();
+
         for (int r = firstRow; r < layerHeight; ++r)
         {
+            if (r >= keptFrom && r >= solidFrom)
+                break;
+
             auto covered = 0.0f;
 
             if (r < wholeFrom || inside < samples)

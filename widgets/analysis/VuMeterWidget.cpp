@@ -98,7 +98,12 @@ void VuMeterWidget::paintBar (juce::Graphics& g, juce::Rectangle<float> bar, con
     if (showBg)
     {
         g.setColour (ThemePalette::wellBackground);
-        g.fillRoundedRectangle (bar, 2.0f);
+
+        // A well on whole pixels goes mostly straight into the target.
+        if (const auto whole = bar.toNearestInt(); whole.toFloat() == bar)
+            SoftwareBlend::fillRoundedRectangle (g, whole, 2);
+        else
+            g.fillRoundedRectangle (bar, 2.0f);
     }
 
     const auto extent = juce::jmax (barHeight - 4.0f, 0.0f);

@@ -363,3 +363,64 @@ TEST_F (SpectrumWidgetTest, PlateAndGuidesFollowTheSizeTheSettingsAndTheLook)
         EXPECT_TRUE (samePixels (after, renderComponent (*fresh)));
     }
 }
+
+// The fill under the curve keeps, from frame to frame, the rows that stay its colour whole: frame
+// after frame it must be what a widget painting that frame first draws, at every display scale
+// and where the widget lands on half a physical pixel.
+TEST_F (SpectrumWidgetTest, KeptFillRowsMatchAFreshPaintAtEveryScale)
+{
+    struct Case { float scale; juce::Point<float> at; };
+    const Case cases[] { { 1.0f, { 7.0f, 5.0f } }, { 2.0f, { 7.0f, 5.0f } }, { 1.5f, { 7.0f, 5.0f } }, { 1.5f, { 3.5f, 2.25f } } };
+
+    const auto paintAt = [] (juce::Component& c, const Case& where)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (c.getWidth() + 14) * where.scale),
+                           juce::roundToInt ((float) (c.getHeight() + 10) * where.scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::translation (where.at).scaled (where.scale));
+        c.paintEntireComponent (g, false);
+        return image;
+    };
+
+    // Loud, then quiet, then loud again: the curve falls and rises over kept rows.
+    const StereoSignal signals[] { chordWithNoise (0.3f), chordWithNoise (0.01f), sineSignal (220.0, 0.5f) };
+    constexpr int framesEach = 6, checks = 3;
+
+    for (const auto colourMap : { 0, 2 })
+    {
+        for (const auto& where : cases)
+        {
+            SCOPED_TRACE (juce::String (where.scale) + " at " + where.at.toString() + ", map " + juce::String (colourMap));
+            reset();
+            AnalysisTap input;
+            input.setSampleRate (48000.0);
+
+            // One widget paints every frame; each of the others first paints at its check. Each
+            // has clocks of its own, so that all of them analyse alike.
+            std::vector<SteppingClock> clocks (checks + 1);
+            std::vector<std::unique_ptr<SpectrumWidget>> widgets;
+
+            for (auto& clock : clocks)
+            {
+                widgets.push_back (std::make_unique<SpectrumWidget> (&input, [&clock] { return clock.next(); }));
+                widgets.back()->setSize (241, 133);
+                widgets.back()->colorMap = colourMap;
+            }
+
+            for (int frame = 0; frame < checks * framesEach; ++frame)
+            {
+                feedTap (input, signals[frame / framesEach], 800);
+
+                for (auto& w : widgets)
+                    w->tick();
+
+                const auto kept = paintAt (*widgets[0], where);
+
+                if (frame % framesEach == framesEach - 1)
+                {
+                    EXPECT_TRUE (samePixels (kept, paintAt (*widgets[(size_t) (1 + frame / framesEach)], where))) << "frame " << frame;
+                }
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "AnalysisSignals.h"
 #include "AnalysisWidgetTesting.h"
 #include "ui/ColourMaps.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 using namespace tonefold::test;
 
@@ -249,4 +250,46 @@ TEST_F (VuMeterWidgetTest, EveryPaintAfterAChangeMatchesAFreshMeter)
     }
 
     EXPECT_EQ (changes, 3);
+}
+
+// The wells, the glow and the bars go straight into the target where they fall on whole pixels:
+// at every display scale, and where the meter lands on half a physical pixel, the picture is the
+// framework's own drawing of it.
+TEST_F (VuMeterWidgetTest, DirectDrawingMatchesTheFrameworkAtEveryScale)
+{
+    struct Case { float scale; juce::Point<float> at; };
+    const Case cases[] { { 1.0f, { 7.0f, 5.0f } }, { 2.0f, { 7.0f, 5.0f } }, { 1.5f, { 7.0f, 5.0f } }, { 1.5f, { 3.5f, 2.25f } } };
+
+    const auto paintAt = [] (juce::Component& c, const Case& where)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (c.getWidth() + 14) * where.scale),
+                           juce::roundToInt ((float) (c.getHeight() + 10) * where.scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xFF203040u));
+        g.addTransform (juce::AffineTransform::translation (where.at).scaled (where.scale));
+        c.paintEntireComponent (g, false);
+        return image;
+    };
+
+    if (! SoftwareImageBlend::directPathsEnabled())
+        GTEST_SKIP() << "the direct drawing is off on this build";
+
+    for (const auto colourMap : { 0, 1 })
+    {
+        widget.colorMap = colourMap;
+        widget.setSize (133, 157);
+
+        for (int i = 0; i < 12; ++i)
+            feedAndTick (chordWithNoise (0.2f));
+
+        for (const auto& where : cases)
+        {
+            SCOPED_TRACE (juce::String (where.scale) + " at " + where.at.toString() + ", map " + juce::String (colourMap));
+            const auto direct = paintAt (widget, where);
+            SoftwareImageBlend::setDirectPathsForcedOff (true);
+            const auto framework = paintAt (widget, where);
+            SoftwareImageBlend::setDirectPathsForcedOff (false);
+            EXPECT_TRUE (samePixels (direct, framework));
+        }
+    }
 }
