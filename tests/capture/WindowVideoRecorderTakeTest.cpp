@@ -232,7 +232,9 @@ TakeResult recordTake (ClockWindow& window, VideoRecorder::AudioPull pull, const
     runMessagesUntil ([&] { return secondsBetween (began, Clock::now()) >= seconds; }, (int) (seconds * 1000) + 5000);
     result.seconds = secondsBetween (began, Clock::now());
     recorder.stop();
-    runMessagesUntil ([&] { return ! result.events.isEmpty(); }, 10000);
+
+    // ffmpeg may take as long to finish as the recorder allows it (30 s) on a loaded machine.
+    runMessagesUntil ([&] { return ! result.events.isEmpty(); }, 35000);
     return result;
 }
 
