@@ -844,3 +844,127 @@ TEST_F (GlowPainterTest, AGlowOnHalfAPixelIsMadeThereAndKeptOnWholePixels)
     EXPECT_GT (*source.calls, calls);
     EXPECT_GT (painter.getShadow().getBlurCount(), blurs);
 }
+
+TEST_F (GlowPainterTest, AKeptPainterDrawsWhatAFreshOneDrawsAtEveryScaleAndPlace)
+{
+    // Chords in turn on a chart: shapes of one or more pieces that grow, shrink, move and come
+    // back, coloured from a source or in the layers' colours. The painter keeps its pictures
+    // (coverage, coloured image, the sums of its blurred pieces) from one turn to the next and
+    // redraws only what changed; each turn must draw what a painter drawing it first draws.
+    const auto pieces = [] (std::initializer_list<juce::Rectangle<float>> rects)
+    {
+        juce::Path p;
+
+        for (const auto& r : rects)
+            p.addRectangle (r);
+
+        return p;
+    };
+
+    struct Turn
+    {
+        juce::Path shape;
+        bool fromSource;
+    };
+
+    const Turn turns[] { { pieces ({ { 10, 10, 16, 10 }, { 90, 40, 16, 10 } }), true },   // far apart: a wide part
+                         { pieces ({ { 50, 24, 12, 8 } }), true },                        // small: the wide part goes
+                         { pieces ({ { 10, 10, 16, 10 }, { 90, 40, 16, 10 } }), true },   // back to the first
+                         { pieces ({ { 30, 30, 50, 14 } }), false },
+                         { pieces ({ { 70, 6, 10, 10 }, { 20, 44, 10, 8 }, { 96, 12, 8, 30 } }), true },
+                         { pieces ({ { 60, 20, 10, 10 } }), true },
+                         { pieces ({ { 8, 6, 100, 48 } }), true },                        // one piece over all
+                         { pieces ({ { 60, 20, 10, 10 } }), false } };
+
+    const juce::Point<int> places[] { { 0, 0 }, { 7, 3 } };
+
+    for (const auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        for (const auto place : places)
+        {
+            const juce::Rectangle<int> area (place.x, place.y, 120, 60);
+            const auto w = (int) std::ceil (140.0f * scale), h = (int) std::ceil (80.0f * scale);
+            GlowPainter kept (1);
+            int index = 0;
+
+            for (const auto& turn : turns)
+            {
+                SCOPED_TRACE (juce::String (scale) + "x at " + place.toString() + ", turn " + juce::String (index));
+                TwoColourSource source;
+                const auto hash = (juce::uint64) (300 + index++);
+
+                const auto glow = [&] (GlowPainter& painter)
+                {
+                    auto picture = blank (w, h);
+                    juce::Graphics g (picture);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    painter.setArea (area, 6);
+                    painter.setShapeSource (turn.fromSource ? source.make() : GlowPainter::ShapeSource(), turn.fromSource ? hash : 0);
+                    painter.glowPathUnit (g, turn.shape, juce::Colours::orange, 10.0f);
+                    return picture;
+                };
+
+                const auto drawn = glow (kept);
+                GlowPainter fresh (1);
+                const auto expected = glow (fresh);
+
+                EXPECT_GT (countVisible (expected), 0);
+                EXPECT_EQ (differingPixels (drawn, expected), 0);
+                ASSERT_EQ (kept.getCachedImage().getBounds(), fresh.getCachedImage().getBounds());
+                EXPECT_EQ (differingPixels (kept.getCachedImage(), fresh.getCachedImage()), 0);
+            }
+        }
+    }
+}
+
+TEST_F (GlowPainterTest, ColouringAPartWritesWhatColouringTheWholeWritesThereAndNothingElse)
+{
+    // A coverage with soft blobs; parts at odd places and sizes, within and across the edges.
+    juce::Image coverage (juce::Image::SingleChannel, 61, 43, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (coverage);
+        g.setColour (juce::Colours::white.withAlpha (0.7f));
+        g.fillEllipse (5.5f, 3.0f, 20.0f, 17.0f);
+        g.fillEllipse (33.0f, 20.25f, 25.0f, 21.0f);
+    }
+
+    const GlowPainter::ShapeSource source = [] (juce::Point<float> p)
+    {
+        return juce::Colour::fromRGB ((juce::uint8) juce::jlimit (0, 255, (int) (p.x * 9.0f)), (juce::uint8) juce::jlimit (0, 255, (int) (p.y * 11.0f)), 90);
+    };
+
+    const juce::Point<float> origin (3.5f, 1.25f);
+    juce::Image whole (juce::Image::ARGB, 61, 43, true, juce::SoftwareImageType());
+    GlowPainter::colourFromSource (coverage, whole, source, origin, 1.5f);
+
+    const juce::Rectangle<int> parts[] { { 5, 2, 23, 19 }, { 33, 21, 28, 22 }, { 0, 0, 61, 43 }, { 13, 9, 31, 27 }, { -4, -3, 70, 9 } };
+    juce::Image before (juce::Image::ARGB, 61, 43, false, juce::SoftwareImageType());
+    before.clear (before.getBounds(), juce::Colour (0x12345678u));
+
+    for (const auto& part : parts)
+    {
+        SCOPED_TRACE (part.toString());
+        auto target = before.createCopy();
+        GlowPainter::colourFromSource (coverage, target, source, origin, 1.5f, part);
+
+        const auto clipped = part.getIntersection (target.getBounds());
+        const auto written = clipped.withLeft (clipped.getX() & ~3).withTop (clipped.getY() & ~3);
+        int differing = 0, touched = 0;
+
+        for (int y = 0; y < 43; ++y)
+        {
+            for (int x = 0; x < 61; ++x)
+            {
+                const auto pixel = target.getPixelAt (x, y);
+
+                if (written.contains (x, y))
+                    differing += pixel != whole.getPixelAt (x, y) ? 1 : 0;
+                else
+                    touched += pixel != before.getPixelAt (x, y) ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (touched, 0);
+    }
+}

@@ -25,7 +25,7 @@ CachedShadow::CachedShadow (std::initializer_list<Layer> newLayers)
 {
     for (const auto& layer : newLayers)
         if ((int) layers.size() < maxLayers)
-            layers.push_back ({ layer, {}, {}, false, {}, {}, false, {}, 0 });
+            layers.push_back ({ layer, {}, {}, false, {}, {}, false, {}, 0, {} });
 }
 
 const CachedShadow::Layer& CachedShadow::getLayer (int index) const
@@ -572,23 +572,28 @@ CachedShadow::Stamp& CachedShadow::stampFor (CachedLayer& cached, const Piece& p
 void CachedShadow::sumStamps (CachedLayer& cached, const std::vector<std::pair<const Stamp*, juce::Rectangle<int>>>& placed,
                               juce::Rectangle<int> bounds)
 {
-    // The pieces do not overlap, so the blur of the whole is the sum of theirs. The last sum is
-    // cleared and drawn over when it has the size and no one else holds it: a new picture of
-    // the widget's size per change costs more in fresh memory than the clearing.
-    auto mask = cached.mask;
+    // The pieces do not overlap, so the blur of the whole is the sum of theirs. The sums are
+    // drawn into the corner of one kept picture, cleared first, as long as no one else holds
+    // the last sum: a fresh picture of the widget's size per change costs more in new memory
+    // than the clearing. The kept picture grows to the largest sum met.
+    cached.mask = {};
+    auto& storage = cached.sumStorage;
 
-    if (mask.isValid() && mask.getFormat() == juce::Image::SingleChannel && mask.getWidth() == bounds.getWidth()
-        && mask.getHeight() == bounds.getHeight() && mask.getReferenceCount() == 2)
+    if (! (storage.isValid() && storage.getReferenceCount() == 1 && storage.getWidth() >= bounds.getWidth()
+           && storage.getHeight() >= bounds.getHeight()))
+    {
+        const auto width = juce::jmax (bounds.getWidth(), storage.isValid() ? storage.getWidth() : 0);
+        const auto height = juce::jmax (bounds.getHeight(), storage.isValid() ? storage.getHeight() : 0);
+        storage = juce::Image (juce::Image::SingleChannel, width, height, false, juce::SoftwareImageType());
+    }
+
+    auto mask = storage.getClippedImage ({ 0, 0, bounds.getWidth(), bounds.getHeight() });
+
     {
         juce::Image::BitmapData clearing (mask, juce::Image::BitmapData::writeOnly);
 
         for (int y = 0; y < clearing.height; ++y)
             std::memset (clearing.getLinePointer (y), 0, (size_t) (clearing.width * clearing.pixelStride));
-    }
-    else
-    {
-        cached.mask = {};
-        mask = juce::Image (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
     }
 
     juce::Image::BitmapData out (mask, juce::Image::BitmapData::readWrite);

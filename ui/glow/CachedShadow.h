@@ -93,6 +93,7 @@ private:
         bool tintValid = false;                  // tinted matches the current mask
         std::vector<Stamp> stamps;               // for the current radius, spread, stroke and scale, while they fit a budget
         juce::uint32 updates = 0;
+        juce::Image sumStorage;                  // the sums of stamps are drawn into its corner
     };
 
     /** One subpath of the path being blurred, at the display's scale. */

@@ -26,6 +26,24 @@ namespace
             std::memset (data.getLinePointer (y), 0, (size_t) (data.width * data.pixelStride));
     }
 
+    /** Clears the pixels of the part before that are not in the part kept. */
+    void clearOutside (juce::Image& image, juce::Rectangle<int> before, juce::Rectangle<int> kept)
+    {
+        before = before.getIntersection (image.getBounds());
+        const auto overlap = before.getIntersection (kept);
+
+        if (overlap.isEmpty())
+        {
+            clearPixels (image, before);
+            return;
+        }
+
+        clearPixels (image, before.withBottom (overlap.getY()));
+        clearPixels (image, before.withTop (overlap.getBottom()));
+        clearPixels (image, { before.getX(), overlap.getY(), overlap.getX() - before.getX(), overlap.getHeight() });
+        clearPixels (image, { overlap.getRight(), overlap.getY(), before.getRight() - overlap.getRight(), overlap.getHeight() });
+    }
+
     /** Fades the image's edges as GlowPainter::fadeEdges does, touching only the pixels within
         the area: the rest is transparent, which fading leaves as it is. */
     void fadeEdgesWithin (juce::Image& image, int fadePixels, juce::Rectangle<int> within)
@@ -253,15 +271,19 @@ void GlowPainter::renderColouredFromSource (const juce::Path& path, const std::o
     }
     else if (geometry == 0 || geometry != coverageGeometry || ! sizeMatches (coverage))
     {
+        // Each coverage picture is clear outside the part its glow reached: only that is cleared.
+        auto reached = coverageBounds;
+
         if (coverageGeometry != 0)
         {
+            reached = previousBounds;
             std::swap (coverage, previousCoverage);
+            std::swap (coverageBounds, previousBounds);
             previousGeometry = coverageGeometry;
-            previousBounds = coverageBounds;
         }
 
         if (sizeMatches (coverage))
-            coverage.clear (coverage.getBounds());
+            clearPixels (coverage, reached);
         else
             coverage = juce::Image (juce::Image::SingleChannel, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
 
@@ -270,28 +292,30 @@ void GlowPainter::renderColouredFromSource (const juce::Path& path, const std::o
         coverageGeometry = geometry;
     }
 
-    if (! sizeMatches (cachedImage))
-        cachedImage = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), false, juce::SoftwareImageType());
+    // Only the part the coverage reaches is coloured; what the glow before reached beyond it is
+    // cleared, so the image stays transparent outside the drawn part.
+    if (sizeMatches (cachedImage))
+        clearOutside (cachedImage, drawnBounds, coverageBounds);
+    else
+        cachedImage = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
 
     drawnBounds = coverageBounds;
-    colourFromSource (coverage, cachedImage, shapeSource, anchor.toLogical ({}), anchor.getScale());
+    colourFromSource (coverage, cachedImage, shapeSource, anchor.toLogical ({}), anchor.getScale(), coverageBounds);
 }
 
 void GlowPainter::renderInLayerColours (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
                                         const PixelAnchor& anchor, juce::Rectangle<int> size)
 {
     // Made again whenever the key changed (every time unless composited is on); the shadow's
-    // own cache keeps the blur. Outside what the last glow in layer colours reached (no
-    // coverage kept: that one was not coloured from a source) the image is still clear, so only
-    // that part is cleared, and only what this one reaches is faded.
+    // own cache keeps the blur. Outside what the last glow reached the image is still clear, so
+    // only that part is cleared, and only what this one reaches is faded.
     if (cachedImage.isValid() && cachedImage.getBounds() == size)
-        clearPixels (cachedImage, coverage.isNull() ? drawnBounds : cachedImage.getBounds());
+        clearPixels (cachedImage, drawnBounds);
     else
         cachedImage = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
 
-    coverage = {};
+    // The coverage pictures are kept for the next glow from a source, but no longer match a key.
     coverageGeometry = 0;
-    previousCoverage = {};
     previousGeometry = 0;
     drawnBounds = shadow.renderInto (cachedImage, path, stroke, anchor.getScale(), anchor.toPicture ({}));
     fadeEdgesWithin (cachedImage, juce::roundToInt ((float) fadeRadius * anchor.getScale()), drawnBounds);
@@ -401,11 +425,13 @@ namespace
         float r, g, b;
     };
 
-    /** The source's colour every 4 image pixels: columns 0..width/4 + 1, rows 0..height/4 + 1.
-        With a needed map (one flag per sample) only the flagged samples are asked for; the
-        others stay black, as no visible pixel blends them. */
+    /** The source's colour every 4 image pixels: columns 0..width/4 + 1, rows 0..height/4 + 1,
+        of the grid's window whose first sample is the grid's (firstColumn, firstRow). With a
+        needed map (one flag per sample) only the flagged samples are asked for; the others stay
+        black, as no visible pixel blends them. */
     void sampleSource (std::vector<Rgb>& samples, const GlowPainter::ShapeSource& source, int columns, int rows,
-                       juce::Point<float> areaOrigin, float scale, const std::vector<bool>* needed = nullptr)
+                       juce::Point<float> areaOrigin, float scale, const std::vector<bool>* needed = nullptr,
+                       int firstColumn = 0, int firstRow = 0)
     {
         samples.assign ((size_t) (columns * rows), Rgb { 0.0f, 0.0f, 0.0f });
 
@@ -418,7 +444,8 @@ namespace
                 if (needed != nullptr && ! (*needed)[index])
                     continue;
 
-                const auto c = source ({ (float) (a * 4) / scale + areaOrigin.x, (float) (b * 4) / scale + areaOrigin.y });
+                const auto c = source ({ (float) ((a + firstColumn) * 4) / scale + areaOrigin.x,
+                                         (float) ((b + firstRow) * 4) / scale + areaOrigin.y });
                 samples[index] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
             }
         }
@@ -553,18 +580,34 @@ void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& sou
 void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Image& target, const ShapeSource& source,
                                     juce::Point<float> areaOrigin, float scale)
 {
+    colourFromSource (coverageImage, target, source, areaOrigin, scale, target.getBounds());
+}
+
+void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Image& target, const ShapeSource& source,
+                                    juce::Point<float> areaOrigin, float scale, juce::Rectangle<int> within)
+{
     if (! coverageImage.isValid() || coverageImage.getFormat() != juce::Image::SingleChannel
         || ! target.isValid() || target.getFormat() != juce::Image::ARGB || target.getBounds() != coverageImage.getBounds()
         || source == nullptr || ! (scale > 0.0f))
         return;
 
-    const auto columns = target.getWidth() / 4 + 2;
-    const auto rows = target.getHeight() / 4 + 2;
-    const juce::Image::BitmapData alphas (coverageImage, juce::Image::BitmapData::readOnly);
+    within = within.getIntersection (target.getBounds());
+
+    if (within.isEmpty())
+        return;
+
+    // The part is widened to the 4-pixel blocks of the sample grid on its left and top, so that
+    // it samples where the whole image would and every pixel in it comes out the same.
+    const auto left = within.getX() & ~3, top = within.getY() & ~3;
+    const juce::Rectangle<int> part (left, top, within.getRight() - left, within.getBottom() - top);
+    const auto columns = part.getWidth() / 4 + 2;
+    const auto rows = part.getHeight() / 4 + 2;
+    const juce::Image::BitmapData alphas (coverageImage, part.getX(), part.getY(), part.getWidth(), part.getHeight());
     std::vector<bool> needed;
     markNeededSamples (alphas, columns, rows, needed);
     std::vector<Rgb> samples;
-    sampleSource (samples, source, columns, rows, areaOrigin, scale, &needed);
-    juce::Image::BitmapData out (target, juce::Image::BitmapData::writeOnly);
+    sampleSource (samples, source, columns, rows, areaOrigin, scale, &needed, left / 4, top / 4);
+    juce::Image::BitmapData out (target, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
+                                 juce::Image::BitmapData::writeOnly);
     colourRows (alphas, 0, out, samples, columns, true);
 }

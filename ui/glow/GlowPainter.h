@@ -82,6 +82,12 @@ public:
     static void colourFromSource (const juce::Image& coverage, juce::Image& target, const ShapeSource& source,
                                   juce::Point<float> areaOrigin, float scale);
 
+    /** As colourFromSource, writing only the pixels within the part (widened on its left and top
+        to a multiple of 4 pixels), each as the whole image's colouring would; the rest of the
+        target stays as it was. */
+    static void colourFromSource (const juce::Image& coverage, juce::Image& target, const ShapeSource& source,
+                                  juce::Point<float> areaOrigin, float scale, juce::Rectangle<int> within);
+
     /** A point for the cache hashes: x and y at 1/8 pixel, x in the upper 32 bits. */
     static juce::uint64 hashPoint (float x, float y) noexcept;
 
@@ -120,7 +126,7 @@ private:
     int fadeRadius = 0;
     juce::Image cachedImage;
     juce::Image coverage;       // with a source: the glow's alpha alone, before it is coloured
-    juce::Rectangle<int> drawnBounds; // the part of cachedImage the glow reaches, image pixels
+    juce::Rectangle<int> drawnBounds; // the part of cachedImage the glow reaches, image pixels; transparent outside
     juce::uint64 coverageGeometry = 0; // the coverage key coverage was made for; 0: none
     juce::Rectangle<int> coverageBounds; // the part of coverage the glow reaches
     juce::Image previousCoverage;        // the coverage made before, with its key and part
