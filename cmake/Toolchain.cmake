@@ -26,11 +26,20 @@ endif()
 add_link_options (-rdynamic)
 
 # Every test suite, the application and the plug-in each carry the sanitizers' data and the debug
-# information of the code they link, so the build folder runs to many gigabytes. Relative
-# relocations are packed (glibc 2.36 reads them), debug sections are written compressed (libdw and
-# the sanitizers' symbolizer read them as they are), and the shared-code archive only refers to the
-# object files instead of holding a second copy of them.
-add_link_options (-Wl,-z,pack-relative-relocs -Wl,--compress-debug-sections=zlib)
+# information of the code they link, so the build folder runs to many gigabytes. Debug sections are
+# written compressed (libdw and the sanitizers' symbolizer read them as they are), and the
+# shared-code archive only refers to the object files instead of holding a second copy of them.
+#
+# The default linker took 25 s (several times that under a loaded build) for each of the twenty
+# executables that link the whole program, most of it compressing their debug information on one
+# thread; mold does the same in 2 s. Only the default linker packs relative relocations: mold 1.10
+# writes them without the version need that glibc's loader insists on.
+find_program (TONEFOLD_MOLD mold)
+if (TONEFOLD_MOLD)
+    add_link_options (-fuse-ld=mold -Wl,--compress-debug-sections=zlib)
+else()
+    add_link_options (-Wl,-z,pack-relative-relocs -Wl,--compress-debug-sections=zlib)
+endif()
 foreach (language C CXX)
     set (CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
     set (CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
