@@ -240,3 +240,62 @@ TEST_F (BarGlowTest, AtEveryScaleAndPlaceItDrawsWhatTheGlowPainterDrawsAndKeepsI
         EXPECT_EQ (glow.getRenderCount(), scale == 2.0f ? 1 : 2);
     }
 }
+
+// A meter's bar moves only up and down: the glow then rewrites just the rows whose glow changed
+// and keeps the rest. Driven through rises, falls, a bar down to a sliver and back, at every
+// display scale, at an odd place, flat and coloured by height, with the bar's inside left to the
+// caller and corners big enough to be corrected, every frame is the one a fresh glow draws.
+TEST_F (BarGlowTest, MovedUpOrDownItRewritesOnlyTheChangedRowsAndDrawsWhatAFreshGlowDraws)
+{
+    const juce::Rectangle<int> area (0, 0, 60, 150);
+    const auto colour = juce::Colour (0xFF30C0FFu);
+    const float tops[] { 60.0f, 58.5f, 57.25f, 57.0f, 90.0f, 139.5f, 140.0f, 20.0f, 21.0f, 60.0f };
+    const auto bottom = 140.5f;
+
+    struct Case { float scale; juce::Point<float> at; float corner; bool byHeight; };
+    const Case cases[] { { 1.0f, { 7.0f, 5.0f }, 1.0f, true }, { 2.0f, { 7.0f, 5.0f }, 1.0f, true },
+                         { 1.5f, { 3.5f, 2.25f }, 1.0f, true }, { 1.5f, { 7.0f, 5.0f }, 1.0f, false },
+                         { 1.0f, { 7.0f, 5.0f }, 8.0f, false }, { 2.0f, { 3.5f, 2.25f }, 8.0f, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + " at " + c.at.toString() + ", corner " + juce::String (c.corner)
+                      + (c.byHeight ? ", by height" : ", flat"));
+        const auto width = juce::roundToInt (80.0f * c.scale), height = juce::roundToInt (170.0f * c.scale);
+        const BarGlow::HeightColour byHeight = c.byHeight ? BarGlow::HeightColour (heightColour) : nullptr;
+
+        const auto paint = [&] (BarGlow& glow, juce::Rectangle<float> bar)
+        {
+            auto image = blank (width, height);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::translation (c.at).scaled (c.scale));
+            glow.draw (g, bar, BarGlow::wholePixelsWithin (bar), area, 14, colour, 20.0f, byHeight, 11);
+            return image;
+        };
+
+        BarGlow kept (5, c.corner);
+        auto renders = 0;
+
+        for (const auto top : tops)
+        {
+            SCOPED_TRACE ("top " + juce::String (top));
+            const juce::Rectangle<float> bar (8.0f, top, 40.0f, bottom - top);
+            const auto drawn = paint (kept, bar);
+            BarGlow fresh (5, c.corner);
+            EXPECT_EQ (largestDifference (paint (fresh, bar), drawn), 0);
+            EXPECT_EQ (kept.getRenderCount(), ++renders);
+        }
+
+        // A small step leaves most rows as they were.
+        paint (kept, { 8.0f, 59.0f, 40.0f, bottom - 59.0f });
+        EXPECT_GT (kept.getRowsWrittenLastTime(), 0);
+        EXPECT_LT (kept.getRowsWrittenLastTime(), height / 2);
+
+        // A bar moved sideways is made whole again, and still matches.
+        const juce::Rectangle<float> moved (9.5f, 59.0f, 40.0f, bottom - 59.0f);
+        const auto drawn = paint (kept, moved);
+        BarGlow fresh (5, c.corner);
+        EXPECT_EQ (largestDifference (paint (fresh, moved), drawn), 0);
+        EXPECT_EQ (kept.getRowsWrittenLastTime(), fresh.getRowsWrittenLastTime());
+    }
+}

@@ -23,7 +23,7 @@ namespace
     /** Lays a layer's alpha (layerAlpha times the blurred coverage across times the row's level)
         over count alphas. The pointers never overlap. */
     void layAlphaRun (juce::uint8* __restrict alphas, const juce::uint8* __restrict across, int count, juce::uint32 level,
-                      juce::uint32 layerAlpha, juce::uint8* __restrict masks) noexcept
+                      juce::uint32 layerAlpha, const juce::uint8* alphaAtLevel, juce::uint8* __restrict masks) noexcept
     {
         // The row's mask (the coverage across at the row's level, as scaleLevel rounds it: every
         // sum fits 16 bits, so eight pixels go at a time), then the layer laid over the alphas by
@@ -36,12 +36,7 @@ namespace
             masks[i] = (juce::uint8) ((juce::uint16) (t + (t >> 8)) >> 8);
         }
 
-        std::array<juce::uint8, 256> alphaAt;
-
-        for (juce::uint32 v = 0; v < 256; ++v)
-            alphaAt[v] = (juce::uint8) scaleLevel (layerAlpha, v);
-
-        PixelKernels::best().compositeMaskRow (masks, alphas, count, layerAlpha, alphaAt.data());
+        PixelKernels::best().compositeMaskRow (masks, alphas, count, layerAlpha, alphaAtLevel);
     }
 
     /** Where a pixel's byte at an index lies within its native 32-bit value. */
@@ -157,6 +152,14 @@ bool BarGlow::Key::operator== (const Key& other) const noexcept
            && colourHash == other.colourHash;
 }
 
+BarGlow::Key BarGlow::Key::acrossOnly() const noexcept
+{
+    auto across = *this;
+    across.bar = { bar.getX(), 0.0f, bar.getWidth(), 0.0f };
+    across.paintedOver = {};
+    return across;
+}
+
 BarGlow::BarGlow (int styleToUse, float cornerSizeToUse) : style (styleToUse), cornerSize (cornerSizeToUse) {}
 
 juce::Rectangle<int> BarGlow::wholePixelsWithin (juce::Rectangle<float> area) noexcept
@@ -191,13 +194,19 @@ void BarGlow::draw (juce::Graphics& g, juce::Rectangle<float> bar, juce::Rectang
 
     if (! (imageValid && key == lastKey))
     {
+        // A bar that only moved up or down (a meter's every frame) keeps the rows it left alone.
+        auto keepRows = imageValid && key.acrossOnly() == lastKey.acrossOnly();
+
         if (! (image.isValid() && image.getBounds() == size))
+        {
             image = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), false, juce::SoftwareImageType());
+            keepRows = false;
+        }
 
         const auto toImage = anchor.logicalToPicture();
         hidden = wholePixelsWithin (paintedOver.toFloat().transformedBy (toImage));
         makeLayers (bar.transformedBy (toImage), colour, radius, anchor.getScale(), withHeightColour);
-        makeImage (juce::roundToInt ((float) key.fadeRadius * anchor.getScale()), heightColour, anchor);
+        makeImage (juce::roundToInt ((float) key.fadeRadius * anchor.getScale()), heightColour, anchor, keepRows);
         lastKey = key;
         imageValid = true;
         ++renderCount;
@@ -224,6 +233,9 @@ void BarGlow::makeLayers (juce::Rectangle<float> physicalBar, juce::Colour colou
         auto& layer = layers[k];
         layer.alpha = alphaByte ((double) factors[k].alpha * amount);
         layer.premultiplied = base.withAlpha (layer.alpha).getPixelARGB();
+
+        for (juce::uint32 level = 0; level < 256; ++level)
+            layer.alphaAtLevel[level] = (juce::uint8) scaleLevel (layer.alpha, level);
 
         // The shadow's mask: the bar with room for the blur to fade out on every side.
         const auto blurRadius = (float) glowLayerRadius (factors[k].radius, radius) * scale;
@@ -436,7 +448,7 @@ void BarGlow::compositeLayers (int j, const std::array<int, 3>& down, const std:
 
                     if (runTo > runFrom)
                         layAlphaRun (rowAlpha.data() + (runFrom - left), across + runFrom, runTo - runFrom, level, layer.alpha,
-                                     rowMask.data() + (runFrom - left));
+                                     layer.alphaAtLevel.data(), rowMask.data() + (runFrom - left));
                 }
             }
             else
@@ -512,10 +524,19 @@ void BarGlow::writeRow (juce::Image::BitmapData& out, int j, const std::array<ju
     }
 }
 
-void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, const PixelAnchor& anchor)
+void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, const PixelAnchor& anchor, bool keepRows)
 {
+    rowsWrittenLastTime = 0;
+
     if (! findDrawnBounds())
         return;
+
+    // Rows written for other columns, or for another key, hold nothing to keep.
+    if (! keepRows || drawnBounds.getHorizontalRange() != sourceColumns || rowSources.size() != (size_t) image.getHeight())
+    {
+        rowSources.assign ((size_t) image.getHeight(), RowSource {});
+        sourceColumns = drawnBounds.getHorizontalRange();
+    }
 
     prepareFades (fadePixels);
     const auto byHeight = heightColour != nullptr;
@@ -558,6 +579,12 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, const
             for (const auto& correction : layer.corrections)
                 correctedRow = correctedRow || (j >= correction.window.getY() && j < correction.window.getBottom());
 
+        // A row made from the same coverage and gap as last time already holds its pixels.
+        const RowSource source { down, { gapStart, gapEnd } };
+
+        if (! correctedRow && rowSources[(size_t) j] == source)
+            continue;
+
         if (down != previousDown || skipsPart != previousSkipped || correctedRow)
         {
             previousDown = down;
@@ -570,5 +597,9 @@ void BarGlow::makeImage (int fadePixels, const HeightColour& heightColour, const
         }
 
         writeRow (out, j, runs, byHeight);
+        ++rowsWrittenLastTime;
+
+        // A row through a rounded corner is made afresh every time.
+        rowSources[(size_t) j] = correctedRow ? RowSource {} : source;
     }
 }

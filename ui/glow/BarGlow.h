@@ -38,8 +38,12 @@ public:
     /** The pixels that lie wholly inside the area. */
     static juce::Rectangle<int> wholePixelsWithin (juce::Rectangle<float> area) noexcept;
 
-    /** How many times the image has been made (not reused) so far. */
+    /** How many times the image has been made or brought up to date (not reused) so far. */
     int getRenderCount() const noexcept     { return renderCount; }
+
+    /** How many rows of the image the last update wrote: a bar that moved only up or down
+        rewrites just the rows whose glow changed. */
+    int getRowsWrittenLastTime() const noexcept  { return rowsWrittenLastTime; }
 
 private:
     /** What rounding one corner changes in a layer's blurred mask (levels, may be negative), over
@@ -56,6 +60,7 @@ private:
     {
         juce::uint8 alpha = 0;
         juce::PixelARGB premultiplied;           // the layer's colour, without a height colour
+        std::array<juce::uint8, 256> alphaAtLevel {};   // the layer's alpha times each mask level, rounded
         juce::Rectangle<int> placed;             // the layer's blurred extent in the image
         std::vector<juce::uint8> across, down;
         std::vector<Correction> corrections;
@@ -74,6 +79,21 @@ private:
         juce::uint64 colourHash = 0;
 
         bool operator== (const Key& other) const noexcept;
+
+        /** The key without the bar's and the painted-over part's vertical extents: while it
+            holds, each row's pixels follow from what that row's own RowSource says. */
+        Key acrossOnly() const noexcept;
+    };
+
+    /** What one written row of the image was made from besides the key's acrossOnly part: each
+        layer's blurred coverage down at the row and the columns left out for the caller. A row
+        whose source is unchanged already holds the right pixels. */
+    struct RowSource
+    {
+        std::array<int, 3> down { -1, -1, -1 };   // -1: the row holds nothing known
+        juce::Range<int> gap;
+
+        bool operator== (const RowSource& other) const noexcept   { return down == other.down && gap == other.gap; }
     };
 
     struct Rgb
@@ -87,7 +107,7 @@ private:
 
     // The steps of making the image: the part the layers reach, the edge fade along it, the
     // colours by height, and then each row's layers composited and written faded.
-    void makeImage (int fadePixels, const HeightColour& heightColour, const PixelAnchor& anchor);
+    void makeImage (int fadePixels, const HeightColour& heightColour, const PixelAnchor& anchor, bool keepRows);
     bool findDrawnBounds();
     void prepareFades (int fadePixels);
     void sampleHeightColours (const HeightColour& heightColour, const PixelAnchor& anchor);
@@ -104,6 +124,9 @@ private:
     Key lastKey;
     bool imageValid = false;
     int renderCount = 0;
+    int rowsWrittenLastTime = 0;
+    std::vector<RowSource> rowSources;  // per image row, what its pixels were made from
+    juce::Range<int> sourceColumns;     // the drawn columns the rows were written for
 
     // Working storage kept between frames.
     std::vector<juce::uint8> rowAlpha, rowMask;

@@ -293,3 +293,51 @@ TEST_F (VuMeterWidgetTest, DirectDrawingMatchesTheFrameworkAtEveryScale)
         }
     }
 }
+
+// The glow keeps the rows a moving bar leaves alone: as the levels rise and fall, at every
+// display scale and where the meter lands on half a physical pixel, each frame is the one a
+// fresh meter paints at those levels.
+TEST_F (VuMeterWidgetTest, AMovingLevelPaintsWhatAFreshMeterPaintsAtEveryScale)
+{
+    struct Case { float scale; juce::Point<float> at; };
+    const Case cases[] { { 1.0f, { 7.0f, 5.0f } }, { 2.0f, { 7.0f, 5.0f } }, { 1.5f, { 7.0f, 5.0f } }, { 1.5f, { 3.5f, 2.25f } } };
+    const std::pair<float, float> levels[] { { -20.0f, -35.0f }, { -19.2f, -35.5f }, { -18.9f, -36.0f }, { -6.0f, -50.0f },
+                                             { -59.0f, -1.0f }, { -30.0f, -30.2f } };
+
+    const auto paintAt = [] (juce::Component& c, const Case& where)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (c.getWidth() + 14) * where.scale),
+                           juce::roundToInt ((float) (c.getHeight() + 10) * where.scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xFF203040u));
+        g.addTransform (juce::AffineTransform::translation (where.at).scaled (where.scale));
+        c.paintEntireComponent (g, false);
+        return image;
+    };
+
+    for (const auto colourMap : { 0, 1 })
+    {
+        for (const auto& where : cases)
+        {
+            VuMeterWidget kept (&tap);
+            kept.colorMap = colourMap;
+            kept.setSize (133, 157);
+
+            for (const auto& [a, b] : levels)
+            {
+                SCOPED_TRACE (juce::String (where.scale) + " at " + where.at.toString() + ", map " + juce::String (colourMap)
+                              + ", levels " + juce::String (a) + " " + juce::String (b));
+                kept.meterA.level = a;
+                kept.meterB.level = b;
+
+                VuMeterWidget fresh (&tap);
+                fresh.colorMap = colourMap;
+                fresh.setSize (133, 157);
+                fresh.meterA = kept.meterA;
+                fresh.meterB = kept.meterB;
+
+                EXPECT_TRUE (samePixels (paintAt (kept, where), paintAt (fresh, where)));
+            }
+        }
+    }
+}
