@@ -140,3 +140,57 @@ TEST (BrightenColourTest, LiftsTowardsFullBrightnessWithoutPassingIt)
         EXPECT_EQ (brightenColour (juce::Colour (c.colour), c.gain, c.alpha).getARGB(), c.expected);
     }
 }
+
+TEST_F (GlowHaloTest, GradientAcrossGivesEveryColumnItsOwnColourAtEveryScale)
+{
+    // A gradient running straight across colours a column in one colour, taken where the column
+    // lies along the gradient: a steep zigzag puts many rows in each column, and a short
+    // gradient makes one column's colour plainly differ from its neighbour's.
+    const auto gradientStart = 20.0f, gradientLength = 16.0f;
+    const juce::ColourGradient gradient (juce::Colours::red, gradientStart, 0.0f,
+                                         juce::Colours::blue, gradientStart + gradientLength, 0.0f, false);
+    juce::Path zigzag;
+    zigzag.startNewSubPath (12.0f, 6.0f);
+
+    for (int i = 1; i <= 16; ++i)
+        zigzag.lineTo (12.0f + 2.0f * (float) i, i % 2 == 1 ? 34.0f : 6.0f);
+
+    const juce::Point<float> offset (0.37f, 0.61f);
+
+    for (const auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        SCOPED_TRACE ("scale " + juce::String (scale));
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (60.0f * scale), juce::roundToInt (40.0f * scale), true,
+                           juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::translation (offset).scaled (scale));
+            strokeGlowHaloGradient (g, zigzag, gradient, 1.5f, 1.0f);
+        }
+
+        // The ramp holds about one entry per device pixel of the gradient; premultiplying rounds.
+        const auto tolerance = 0.5f / (gradientLength * scale) + 0.02f;
+        auto columnsChecked = 0;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto alongGradient = juce::jlimit (0.0f, 1.0f, (((float) x + 0.5f) / scale - offset.x - gradientStart) / gradientLength);
+
+            for (int y = 0; y < image.getHeight(); ++y)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+
+                if (pixel.getAlpha() < 48)
+                    continue;
+
+                const auto blueShare = (float) pixel.getBlue() / (float) (pixel.getRed() + pixel.getBlue());
+                ASSERT_NEAR (blueShare, alongGradient, tolerance) << "at " << x << ", " << y;
+
+                if (y == image.getHeight() - 1 || image.getPixelAt (x, y + 1).getAlpha() < 48)
+                    ++columnsChecked;
+            }
+        }
+
+        EXPECT_GT (columnsChecked, (int) (30.0f * scale));
+    }
+}

@@ -4,8 +4,10 @@
 #include "ui/render/PixelKernels.h"
 #include "ui/WidgetPaintStyle.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -236,10 +238,38 @@ void GlowHalo::addPolyline (bool closed)
 
 void GlowHalo::composite (juce::Graphics& g, juce::Colour colour, const juce::ColourGradient* gradient, const PixelAnchor& anchor)
 {
+    paintImage (colour, gradient, anchor);
+    drawStrips (g, anchor);
+    clearImage();
+}
+
+void GlowHalo::prepareRamp (const juce::ColourGradient& gradient, float length, float scale)
+{
+    // About one entry per pixel of the gradient's length.
+    const auto entries = juce::jlimit (2, 4096, juce::roundToInt (length * scale) + 1);
+
+    if (rampGradient == gradient && (int) rampColours.size() == entries)
+        return;
+
+    rampGradient = gradient;
+    rampColours.resize ((size_t) entries);
+
+    for (int i = 0; i < entries; ++i)
+        rampColours[(size_t) i] = gradient.getColourAtPosition ((double) i / (double) (entries - 1))
+                                      .withAlpha ((juce::uint8) 255).getPixelARGB();
+}
+
+juce::PixelARGB GlowHalo::rampColourAt (float position) const
+{
+    const auto lastEntry = (float) rampColours.size() - 1.0f;
+    return rampColours[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, position) * lastEntry)];
+}
+
+void GlowHalo::paintImage (juce::Colour colour, const juce::ColourGradient* gradient, const PixelAnchor& anchor)
+{
     const auto scale = anchor.getScale();
 
-    // A gradient's colour at an image pixel: its position along the gradient, looked up in a ramp
-    // about one entry per pixel of the gradient's length.
+    // A gradient's colour at an image pixel: its position along the gradient, looked up in a ramp.
     juce::Point<float> gradientStart, gradientAxis;
     auto axisScale = 0.0f;
 
@@ -248,105 +278,112 @@ void GlowHalo::composite (juce::Graphics& g, juce::Colour colour, const juce::Co
         gradientStart = gradient->point1;
         gradientAxis = gradient->point2 - gradient->point1;
         const auto length = gradientAxis.getDistanceFromOrigin();
-        const auto entries = juce::jlimit (2, 4096, juce::roundToInt (length * scale) + 1);
-
-        if (! (rampGradient == *gradient) || (int) rampColours.size() != entries)
-        {
-            rampGradient = *gradient;
-            rampColours.resize ((size_t) entries);
-
-            for (int i = 0; i < entries; ++i)
-                rampColours[(size_t) i] = gradient->getColourAtPosition ((double) i / (double) (entries - 1))
-                                              .withAlpha ((juce::uint8) 255).getPixelARGB();
-        }
-
+        prepareRamp (*gradient, length, scale);
         axisScale = length > 0.0f ? 1.0f / (length * length) : 0.0f;
     }
 
     const auto solid = colour.withAlpha ((juce::uint8) 255).getPixelARGB();
     const auto lastStep = (int) opacityByDistance.size() - 1;
-    const auto lastEntry = (float) rampColours.size() - 1.0f;
 
-    // Along a linear gradient, the position moves by a fixed amount per image pixel down.
+    // Along a linear gradient, the position moves by a fixed amount per image pixel down; for
+    // one running straight across (and for a single colour) every column has one colour, which
+    // is looked up once for the column rather than for each of its pixels.
     const auto positionPerRow = gradientAxis.y * axisScale / scale;
     const auto linearRamp = gradient != nullptr && ! gradient->isRadial;
+    const auto colourPerColumn = gradient == nullptr || (linearRamp && positionPerRow == 0.0f);
 
-    {
-        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-
-        for (int c = 0; c < width; ++c)
-        {
-            auto* column = squaredDistances.data() + (size_t) c * (size_t) height;
-            const auto top = columnTop[(size_t) c];
-            const auto centre = anchor.toLogical ({ (float) c + 0.5f, (float) top + 0.5f });
-            const auto x = centre.x, y = centre.y;
-            auto position = (x - gradientStart.x) * gradientAxis.x * axisScale + (y - gradientStart.y) * gradientAxis.y * axisScale;
-            auto pixel = solid;
-
-            for (int r = top; r <= columnBottom[(size_t) c]; ++r, position += positionPerRow)
-            {
-                const auto d = column[r];
-
-                if (d >= farAway)
-                    continue;
-
-                column[r] = farAway;
-                // Beyond the reach the table's last step is transparent.
-                const auto opacity = opacityByDistance[(size_t) juce::jmin (lastStep, (int) (d * stepsPerSquarePixel))];
-
-                if (opacity == 0)
-                    continue;
-
-                if (linearRamp)
-                {
-                    pixel = rampColours[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, position) * lastEntry)];
-                }
-                else if (gradient != nullptr)
-                {
-                    const auto dx = x - gradientStart.x;
-                    const auto dy = anchor.toLogical ({ 0.0f, (float) r + 0.5f }).y - gradientStart.y;
-                    const auto radius = std::sqrt ((dx * dx + dy * dy) * axisScale);
-                    pixel = rampColours[(size_t) juce::roundToInt (juce::jlimit (0.0f, 1.0f, radius) * lastEntry)];
-                }
-
-                auto premultiplied = pixel;
-                premultiplied.setAlpha (opacity);
-                premultiplied.premultiply();
-                *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, r)) = premultiplied;
-            }
-        }
-    }
-
-    {
-        for (int x = 0; x < width; x += stripWidth)
-        {
-            const auto end = juce::jmin (width, x + stripWidth);
-            auto top = std::numeric_limits<int>::max(), bottom = -1;
-
-            for (int c = x; c < end; ++c)
-            {
-                top = juce::jmin (top, columnTop[(size_t) c]);
-                bottom = juce::jmax (bottom, columnBottom[(size_t) c]);
-            }
-
-            if (top > bottom)
-                continue;
-
-            anchor.draw (g, image, { x, top, end - x, bottom - top + 1 });
-        }
-    }
-
-    // Leaves the image transparent and the rows unmeasured for the next draw.
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
     for (int c = 0; c < width; ++c)
     {
-        for (int r = columnTop[(size_t) c]; r <= columnBottom[(size_t) c]; ++r)
-            *reinterpret_cast<juce::uint32*> (pixels.getPixelPointer (c, r)) = 0;
+        const auto top = columnTop[(size_t) c];
+        const auto bottom = columnBottom[(size_t) c];
 
-        columnTop[(size_t) c] = std::numeric_limits<int>::max();
-        columnBottom[(size_t) c] = -1;
+        if (top > bottom)
+            continue;
+
+        auto* column = squaredDistances.data() + (size_t) c * (size_t) height;
+        const auto centre = anchor.toLogical ({ (float) c + 0.5f, (float) top + 0.5f });
+        const auto x = centre.x, y = centre.y;
+        auto position = (x - gradientStart.x) * gradientAxis.x * axisScale + (y - gradientStart.y) * gradientAxis.y * axisScale;
+        auto pixel = colourPerColumn && linearRamp ? rampColourAt (position) : solid;
+
+        for (int r = top; r <= bottom; ++r, position += positionPerRow)
+        {
+            const auto d = column[r];
+
+            if (d >= farAway)
+                continue;
+
+            column[r] = farAway;
+            // Beyond the reach the table's last step is transparent.
+            const auto opacity = opacityByDistance[(size_t) juce::jmin (lastStep, (int) (d * stepsPerSquarePixel))];
+
+            if (opacity == 0)
+                continue;
+
+            if (! colourPerColumn && linearRamp)
+            {
+                pixel = rampColourAt (position);
+            }
+            else if (! colourPerColumn)
+            {
+                const auto dx = x - gradientStart.x;
+                const auto dy = anchor.toLogical ({ 0.0f, (float) r + 0.5f }).y - gradientStart.y;
+                pixel = rampColourAt (std::sqrt ((dx * dx + dy * dy) * axisScale));
+            }
+
+            auto premultiplied = pixel;
+            premultiplied.setAlpha (opacity);
+            premultiplied.premultiply();
+            *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, r)) = premultiplied;
+        }
     }
+}
+
+juce::Range<int> GlowHalo::stripRows (int x, int end) const
+{
+    auto top = std::numeric_limits<int>::max(), bottom = -1;
+
+    for (int c = x; c < end; ++c)
+    {
+        top = juce::jmin (top, columnTop[(size_t) c]);
+        bottom = juce::jmax (bottom, columnBottom[(size_t) c]);
+    }
+
+    return top > bottom ? juce::Range<int>() : juce::Range<int> (top, bottom + 1);
+}
+
+void GlowHalo::drawStrips (juce::Graphics& g, const PixelAnchor& anchor) const
+{
+    for (int x = 0; x < width; x += stripWidth)
+    {
+        const auto end = juce::jmin (width, x + stripWidth);
+        const auto rows = stripRows (x, end);
+
+        if (! rows.isEmpty())
+            anchor.draw (g, image, { x, rows.getStart(), end - x, rows.getLength() });
+    }
+}
+
+void GlowHalo::clearImage()
+{
+    // Leaves the image transparent and the rows unmeasured for the next draw. Each strip's rows
+    // are cleared whole, a run of memory per row: a little more than was painted, but the rest
+    // is transparent already.
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (int x = 0; x < width; x += stripWidth)
+    {
+        const auto end = juce::jmin (width, x + stripWidth);
+        const auto rows = stripRows (x, end);
+
+        for (int r = rows.getStart(); r < rows.getEnd(); ++r)
+            std::memset (pixels.getPixelPointer (x, r), 0, (size_t) (end - x) * (size_t) pixels.pixelStride);
+    }
+
+    std::fill (columnTop.begin(), columnTop.begin() + width, std::numeric_limits<int>::max());
+    std::fill (columnBottom.begin(), columnBottom.begin() + width, -1);
 }
 
 void strokeGlowHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float strokeWidth, float alpha)

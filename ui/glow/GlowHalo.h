@@ -45,6 +45,18 @@ private:
     void makeOpacityTable (float strokeWidth, float alpha, float scale);
     void composite (juce::Graphics& g, juce::Colour colour, const juce::ColourGradient* gradient, const PixelAnchor& anchor);
 
+    /** Fills rampColours for the gradient unless they were made for it already. */
+    void prepareRamp (const juce::ColourGradient& gradient, float length, float scale);
+    /** The ramp's colour at a position along the gradient, clamped to its ends. */
+    juce::PixelARGB rampColourAt (float position) const;
+    /** Turns the measured distances into the image's pixels and leaves the distances "far". */
+    void paintImage (juce::Colour colour, const juce::ColourGradient* gradient, const PixelAnchor& anchor);
+    /** The image rows measured in the columns x .. end - 1; empty for none. */
+    juce::Range<int> stripRows (int x, int end) const;
+    /** Composites the image in strips of columns, each only over its measured rows. */
+    void drawStrips (juce::Graphics& g, const PixelAnchor& anchor) const;
+    void clearImage();
+
     juce::Image image;                              // premultiplied, transparent outside the drawn bands
     int width = 0, height = 0;                      // the part of the image in use
     float reach = 0.0f;                             // image pixels from the path where the halo ends
