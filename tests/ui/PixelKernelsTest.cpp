@@ -112,6 +112,47 @@ TEST (PixelKernelsTest, EveryWidthGivesThePlainLoopsBytes)
     }
 }
 
+// A glow's mask is clear over long stretches, which the vector loops pass over eight pixels at
+// a time: the coverage below stays exactly as the plain loop leaves it, wherever the clear
+// stretches start and end.
+TEST (PixelKernelsTest, ClearStretchesOfAMaskLeaveTheCoverageBelowAsThePlainLoopDoes)
+{
+    const auto& plain = PixelKernels::plain();
+    juce::Random random (57);
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int trial = 0; trial < 200; ++trial)
+        {
+            const auto width = 1 + random.nextInt (70);
+            std::vector<juce::uint8> mask ((size_t) width, 0);
+
+            // Lit runs between clear stretches of any length and place.
+            for (int x = random.nextInt (12); x < width; x += 1 + random.nextInt (20))
+                for (int run = random.nextInt (4); run >= 0 && x < width; --run, ++x)
+                    mask[(size_t) x] = (juce::uint8) (1 + random.nextInt (255));
+
+            std::vector<juce::uint8> expected ((size_t) width);
+
+            for (auto& b : expected)
+                b = (juce::uint8) random.nextInt (256);
+
+            auto actual = expected;
+            const auto layerAlpha = (juce::uint32) random.nextInt (256);
+            std::array<juce::uint8, 256> atLevel;
+
+            for (juce::uint32 level = 0; level < 256; ++level)
+                atLevel[level] = (juce::uint8) ((layerAlpha * level + 127) / 255);
+
+            plain.compositeMaskRow (mask.data(), expected.data(), width, layerAlpha, atLevel.data());
+            set->compositeMaskRow (mask.data(), actual.data(), width, layerAlpha, atLevel.data());
+            ASSERT_EQ (actual, expected) << "trial " << trial;
+        }
+    }
+}
+
 TEST (PixelKernelsTest, EveryWidthMeasuresTheHaloAsThePlainLoop)
 {
     juce::Random random (5);
