@@ -892,7 +892,25 @@ void PianoRollTiles::blendCluster (const DirectPixelTarget& target, const juce::
         return;
     }
 
-    scratch.assign ((size_t) bounds.getWidth() * (size_t) bounds.getHeight(), 0);
+    // Only the members' own areas of the cells are read, so only they are cleared: a chain of
+    // bars down the roll spans bounds many times its members' area.
+    const auto boundsWidth = (size_t) bounds.getWidth();
+    const auto needed = boundsWidth * (size_t) bounds.getHeight();
+
+    if (scratch.size() < needed)
+        scratch.resize (needed);
+
+    for (size_t j = 0; j < placed.size(); ++j)
+    {
+        if (clusterOf (j) != root)
+            continue;
+
+        const auto& area = placed[j].area;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::fill_n (scratch.data() + (size_t) (y - bounds.getY()) * boundsWidth + (size_t) (area.getX() - bounds.getX()),
+                         area.getWidth(), 0u);
+    }
 
     for (size_t j = 0; j < placed.size(); ++j)
     {
