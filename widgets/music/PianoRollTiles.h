@@ -168,7 +168,7 @@ private:
     Tile assembledBar;                      // the long bar drawn last, from its ends
     std::vector<Tile> assembledGlows;       // the long bars' glows of the group drawn last, from their ends
     std::vector<Placed> placed;             // the group's glows
-    std::vector<juce::uint32> scratch;
+    std::vector<juce::uint32> scratch;     // a cluster's merged cells over its bounds, its members' areas cleared before each merge
     std::vector<juce::uint8> rowInput;      // a glow row's pixels before blending, to spot repeats
     juce::uint64 frame = 1;
     size_t bytes = 0;
