@@ -303,7 +303,9 @@ namespace
 
 const Set* sse2Set()
 {
-    static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn, "SSE2" };
+    // Glow cells and coverage take the plain loops at this width; the AVX2 set has vector ones.
+    static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn,
+                           plain().blendGlowCellsRow, plain().blendCoverageRow, "SSE2" };
     return &set;
 }
 
