@@ -281,6 +281,70 @@ TEST (CachedShadowTest, ShapesPlayedInTurnAreBlurredOnlyTheFirstTime)
     EXPECT_EQ (lines.getBlurCount(), linesAfterFirstRound);
 }
 
+// A shape of one piece (a polygon, whose sides meet) is drawn from its kept blur as it is, with
+// no sum made: going from one polygon to another, to shapes of many pieces (whose sum is drawn
+// into a picture of its own) and back, every frame shows what a fresh shadow draws.
+TEST (CachedShadowTest, OnePieceShapesInTurnWithSumsBetweenDrawWhatAFreshShadowDraws)
+{
+    const auto triangle = [] (float x)
+    {
+        juce::Path p;
+        p.startNewSubPath (x, 10.0f);
+        p.lineTo (x + 30.0f, 60.0f);
+        p.startNewSubPath (x + 30.0f, 60.0f);
+        p.lineTo (x - 5.0f, 55.0f);
+        p.startNewSubPath (x - 5.0f, 55.0f);
+        p.lineTo (x, 10.0f);
+        return p;
+    };
+
+    const auto squares = []
+    {
+        auto p = square (5.0f);
+        p.addRectangle (52.0f, 50.0f, 12.0f, 12.0f);
+        return p;
+    };
+
+    const auto withTwoSquares = [&] (const juce::Path& first)
+    {
+        auto p = first;
+        p.addPath (squares());
+        return p;
+    };
+
+    const std::vector<juce::Path> frames { triangle (20.0f), triangle (33.5f), squares(), triangle (20.0f),
+                                           withTwoSquares (triangle (20.0f)), triangle (33.5f), triangle (20.0f) };
+
+    const std::initializer_list<CachedShadow::Layer> layers { { juce::Colours::black, 10, {}, 0 }, { juce::Colours::black, 4, {}, 0 } };
+    CachedShadow kept (layers);
+    const auto stroke = juce::PathStrokeType (2.0f);
+    const auto drawStroked = [&stroke] (CachedShadow& shadow, const juce::Path& path)
+    {
+        juce::Image image (juce::Image::ARGB, 80, 80, true);
+        juce::Graphics g (image);
+        shadow.render (g, path, stroke);
+        return image;
+    };
+
+    for (size_t f = 0; f < frames.size(); ++f)
+    {
+        CachedShadow fresh (layers);
+        const auto expected = drawStroked (fresh, frames[f]);
+        const auto actual = drawStroked (kept, frames[f]);
+
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                ASSERT_EQ (actual.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB())
+                    << "frame " << f << " at " << x << ", " << y;
+    }
+
+    // The kept blurs were used: the last three frames blurred nothing new.
+    const auto blurs = kept.getBlurCount();
+    drawStroked (kept, triangle (33.5f));
+    drawStroked (kept, triangle (20.0f));
+    EXPECT_EQ (kept.getBlurCount(), blurs);
+}
+
 // At a display scale of 1.5 and an odd position the path's origin falls on half a pixel: the
 // masks are made for that place and drawn on whole pixels, as the framework blits them; moved
 // by whole physical pixels the shadow keeps its blur, moved within a pixel it blurs anew.

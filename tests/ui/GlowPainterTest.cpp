@@ -472,6 +472,38 @@ TEST_F (GlowPainterTest, EdgeFadeClearsTheEdgeAndLeavesTheInside)
     EXPECT_EQ (untouched.getPixelAt (0, 0).getAlpha(), 255);
 }
 
+// A coverage image is mostly clear, and its fade passes over clear stretches eight pixels at a
+// time: every pixel still fades exactly as the same alphas do in a colour image, wherever the
+// lit pixels lie against the bands and the stretches.
+TEST_F (GlowPainterTest, ASparseCoverageFadesAsTheSameAlphasInColour)
+{
+    juce::Random random (91);
+
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        const auto width = 20 + random.nextInt (60), height = 20 + random.nextInt (40);
+        juce::Image coverage (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+        juce::Image colour (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+
+        for (int spot = 0; spot < 60; ++spot)
+        {
+            const auto x = random.nextInt (width), y = random.nextInt (height);
+            const auto alpha = (juce::uint8) (1 + random.nextInt (255));
+            coverage.setPixelAt (x, y, juce::Colour (alpha, alpha, alpha, alpha));
+            colour.setPixelAt (x, y, juce::Colours::white.withAlpha (alpha));
+        }
+
+        const auto band = 1 + random.nextInt (12);
+        GlowPainter::fadeEdges (coverage, band);
+        GlowPainter::fadeEdges (colour, band);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ (coverage.getPixelAt (x, y).getAlpha(), colour.getPixelAt (x, y).getAlpha())
+                    << "trial " << trial << " at " << x << ", " << y;
+    }
+}
+
 TEST_F (GlowPainterTest, RecolouringBlendsTheSamplesAndKeepsAlpha)
 {
     juce::Image image (juce::Image::ARGB, 64, 8, true, juce::SoftwareImageType());

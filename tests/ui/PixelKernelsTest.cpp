@@ -112,6 +112,156 @@ TEST (PixelKernelsTest, EveryWidthGivesThePlainLoopsBytes)
     }
 }
 
+// A glow's mask is clear over long stretches, which the vector loops pass over eight pixels at
+// a time: the coverage below stays exactly as the plain loop leaves it, wherever the clear
+// stretches start and end.
+TEST (PixelKernelsTest, ClearStretchesOfAMaskLeaveTheCoverageBelowAsThePlainLoopDoes)
+{
+    const auto& plain = PixelKernels::plain();
+    juce::Random random (57);
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int trial = 0; trial < 200; ++trial)
+        {
+            const auto width = 1 + random.nextInt (70);
+            std::vector<juce::uint8> mask ((size_t) width, 0);
+
+            // Lit runs between clear stretches of any length and place.
+            for (int x = random.nextInt (12); x < width; x += 1 + random.nextInt (20))
+                for (int run = random.nextInt (4); run >= 0 && x < width; --run, ++x)
+                    mask[(size_t) x] = (juce::uint8) (1 + random.nextInt (255));
+
+            std::vector<juce::uint8> expected ((size_t) width);
+
+            for (auto& b : expected)
+                b = (juce::uint8) random.nextInt (256);
+
+            auto actual = expected;
+            const auto layerAlpha = (juce::uint32) random.nextInt (256);
+            std::array<juce::uint8, 256> atLevel;
+
+            for (juce::uint32 level = 0; level < 256; ++level)
+                atLevel[level] = (juce::uint8) ((layerAlpha * level + 127) / 255);
+
+            plain.compositeMaskRow (mask.data(), expected.data(), width, layerAlpha, atLevel.data());
+            set->compositeMaskRow (mask.data(), actual.data(), width, layerAlpha, atLevel.data());
+            ASSERT_EQ (actual, expected) << "trial " << trial;
+        }
+    }
+}
+
+// A glow's cells over pixels, in every set, against the framework's own pixel arithmetic: a
+// whole layer blends the colour, a partial one the colour at its edge level. Rows reach past two
+// AVX2 blocks, with empty blocks among them, and are cleared when consumed.
+TEST (PixelKernelsTest, EveryWidthBlendsGlowCellsAsTheFrameworkFillsLayers)
+{
+    juce::Random random (47);
+    auto sets = vectorSets();
+    sets.insert (sets.begin(), &PixelKernels::plain());
+
+    for (const auto* set : sets)
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int width = 0; width <= 37; ++width)
+        {
+            SCOPED_TRACE (width);
+
+            const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                              (juce::uint8) random.nextInt (256), (juce::uint8) (1 + random.nextInt (255)))
+                                    .getPixelARGB();
+            std::vector<juce::uint32> cells ((size_t) width);
+
+            for (int i = 0; i < width; ++i)
+                if ((i / 8) % 3 != 1 && random.nextInt (5) != 0)
+                    cells[(size_t) i] = ((juce::uint32) random.nextInt (11) << 16) | ((juce::uint32) random.nextInt (255) << 8)
+                                      | (juce::uint32) random.nextInt (255);
+
+            auto actual = pixelRow (random, width);
+            auto expected = actual;
+
+            for (int i = 0; i < width; ++i)
+            {
+                const auto cell = cells[(size_t) i];
+
+                if (cell == 0)
+                    continue;
+
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4);
+
+                for (auto whole = cell >> 16; whole > 0; --whole)
+                    pixel->blend (colour);
+
+                for (const auto coverage : { (cell >> 8) & 0xFFu, cell & 0xFFu })
+                    if (coverage != 0)
+                        pixel->blend (colour, coverage + 1);
+            }
+
+            for (const auto consume : { false, true })
+            {
+                auto row = cells;
+                auto pixels = actual;
+                set->blendGlowCellsRow (row.data(), pixels.data(), width, colour.getInARGBMaskOrder(), consume);
+                EXPECT_EQ (pixels, expected) << "consume " << consume;
+                EXPECT_EQ (row, consume ? std::vector<juce::uint32> ((size_t) width) : cells);
+            }
+        }
+    }
+}
+
+// A shape's coverage filled over pixels, in every set, against the framework's own pixel
+// arithmetic: whole coverage blends the colour, partial coverage the colour at its edge level.
+TEST (PixelKernelsTest, EveryWidthFillsCoverageAsTheFrameworkFillsAShape)
+{
+    juce::Random random (53);
+    auto sets = vectorSets();
+    sets.insert (sets.begin(), &PixelKernels::plain());
+
+    for (const auto* set : sets)
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int width = 0; width <= 37; ++width)
+        {
+            SCOPED_TRACE (width);
+
+            for (const auto alpha : { 255, 1 + random.nextInt (255) })
+            {
+                const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                  (juce::uint8) random.nextInt (256), (juce::uint8) alpha)
+                                        .getPixelARGB();
+                auto coverage = byteRow (random, width);
+
+                for (int i = 0; i < width; ++i)
+                    if ((i / 8) % 3 == 1)
+                        coverage[(size_t) i] = 0;
+                    else if (random.nextInt (4) == 0)
+                        coverage[(size_t) i] = 255;
+
+                auto actual = pixelRow (random, width);
+                auto expected = actual;
+
+                for (int i = 0; i < width; ++i)
+                {
+                    auto* pixel = reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4);
+                    const auto level = (juce::uint32) coverage[(size_t) i];
+
+                    if (level == 255)
+                        pixel->blend (colour);
+                    else if (level != 0)
+                        pixel->blend (colour, level + 1);
+                }
+
+                set->blendCoverageRow (coverage.data(), actual.data(), width, colour.getInARGBMaskOrder());
+                EXPECT_EQ (actual, expected) << "alpha " << alpha;
+            }
+        }
+    }
+}
+
 TEST (PixelKernelsTest, EveryWidthMeasuresTheHaloAsThePlainLoop)
 {
     juce::Random random (5);

@@ -655,6 +655,15 @@ bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Pie
     if (bounds.getWidth() > 16384 || bounds.getHeight() > 16384)
         return false;
 
+    // The sum of one stamp is the stamp itself (a polygon, whose sides all meet, is one piece):
+    // its mask is drawn as it is, with no picture cleared and added to.
+    if (placed.size() == 1)
+    {
+        cached.mask = placed.front().first->mask;
+        cached.origin = bounds.getPosition();
+        return true;
+    }
+
     sumStamps (cached, placed, bounds);
     return true;
 }

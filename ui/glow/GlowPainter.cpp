@@ -96,14 +96,34 @@ namespace
 
         const auto left = within.getX(), right = within.getRight();
 
+        // A single-channel glow is mostly clear: eight clear pixels at a time are passed over.
+        const auto clearEight = [&data, bytesPerPixel, right] (int i, int j)
+        {
+            if (bytesPerPixel != 1 || i + 8 > right)
+                return false;
+
+            juce::uint64 eight;
+            std::memcpy (&eight, data.getPixelPointer (i, j), sizeof (eight));
+            return eight == 0;
+        };
+
         for (int j = within.getY(); j < within.getBottom(); ++j)
         {
             const auto rowDistance = std::min (j, height - 1 - j);
 
             if (rowDistance < band)
             {
-                for (int i = left; i < right; ++i)
+                for (int i = left; i < right;)
+                {
+                    if (clearEight (i, j))
+                    {
+                        i += 8;
+                        continue;
+                    }
+
                     fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
+                    ++i;
+                }
 
                 continue;
             }

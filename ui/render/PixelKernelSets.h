@@ -15,6 +15,8 @@ namespace PixelKernels
     void plainBoxColumns (juce::uint8* pixels, int width, int height, int stride, int boxRadius, BoxScratch& scratch);
     void plainTranspose (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride,
                          int fromColumn, int width, int height) noexcept;
+    void plainBlendGlowCells (juce::uint32* cells, juce::uint8* pixels, int from, int width, juce::uint32 colour, bool consume) noexcept;
+    void plainBlendCoverage (const juce::uint8* coverage, juce::uint8* pixels, int from, int width, juce::uint32 colour) noexcept;
 
     const Set* sse2Set();
     const Set* avx2Set();

@@ -3,6 +3,7 @@
 #include "ui/render/PixelKernelSets.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -30,6 +31,16 @@ namespace
     void haloColumnPlain (float* column, int from, int to, const PixelKernels::HaloColumn& segment)
     {
         PixelKernels::plainHaloColumn (column, from, to, segment);
+    }
+
+    void blendGlowCellsRowPlain (juce::uint32* cells, juce::uint8* pixels, int width, juce::uint32 colour, bool consume)
+    {
+        PixelKernels::plainBlendGlowCells (cells, pixels, 0, width, colour, consume);
+    }
+
+    void blendCoverageRowPlain (const juce::uint8* coverage, juce::uint8* pixels, int width, juce::uint32 colour)
+    {
+        PixelKernels::plainBlendCoverage (coverage, pixels, 0, width, colour);
     }
 
     void transposePlain (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride, int width, int height)
@@ -171,10 +182,70 @@ void plainTranspose (const juce::uint8* source, int sourceStride, juce::uint8* d
             destination[(ptrdiff_t) x * destinationStride + y] = source[(ptrdiff_t) y * sourceStride + x];
 }
 
+namespace
+{
+    /** A premultiplied packed ARGB source over a packed pixel, on the even and odd bytes at
+        once: each byte source + pixel x (256 - source alpha) / 256, truncated. */
+    inline juce::uint32 blendPackedPixel (juce::uint32 pixel, juce::uint32 source) noexcept
+    {
+        const auto inverse = 256u - (source >> 24);
+        return source + ((((pixel & 0x00FF00FFu) * inverse) >> 8) & 0x00FF00FFu)
+                      + ((((pixel >> 8) & 0x00FF00FFu) * inverse) & 0xFF00FF00u);
+    }
+
+    /** A packed premultiplied colour at an edge-table level: each byte x level / 256, truncated. */
+    inline juce::uint32 atLevel (juce::uint32 colour, juce::uint32 level) noexcept
+    {
+        return ((((colour & 0x00FF00FFu) * level) >> 8) & 0x00FF00FFu) | (((colour >> 8) & 0x00FF00FFu) * level & 0xFF00FF00u);
+    }
+}
+
+void plainBlendGlowCells (juce::uint32* cells, juce::uint8* pixels, int from, int width, juce::uint32 colour, bool consume) noexcept
+{
+    for (int i = from; i < width; ++i)
+    {
+        const auto cell = cells[i];
+
+        if (cell == 0)
+            continue;
+
+        if (consume)
+            cells[i] = 0;
+
+        juce::uint32 value;
+        std::memcpy (&value, pixels + i * 4, 4);
+
+        for (auto whole = cell >> 16; whole > 0; --whole)
+            value = blendPackedPixel (value, colour);
+
+        // Coverage 0 scales the colour to nothing, which leaves the pixel as it is.
+        value = blendPackedPixel (value, atLevel (colour, ((cell >> 8) & 0xFFu) + 1));
+        value = blendPackedPixel (value, atLevel (colour, (cell & 0xFFu) + 1));
+        std::memcpy (pixels + i * 4, &value, 4);
+    }
+}
+
+void plainBlendCoverage (const juce::uint8* coverage, juce::uint8* pixels, int from, int width, juce::uint32 colour) noexcept
+{
+    for (int i = from; i < width; ++i)
+    {
+        const auto level = (juce::uint32) coverage[i];
+
+        if (level == 0)
+            continue;
+
+        // Whole coverage scales by 256, which keeps the colour as it is.
+        juce::uint32 value;
+        std::memcpy (&value, pixels + i * 4, 4);
+        value = blendPackedPixel (value, atLevel (colour, level + 1));
+        std::memcpy (pixels + i * 4, &value, 4);
+    }
+}
+
 const Set& plain()
 {
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
-                           transposePlain, haloColumnPlain, "plain" };
+                           transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, "plain" };
     return set;
 }
 

@@ -70,6 +70,19 @@ namespace PixelKernels
             the greater of that and the neighbour's, or farAway outside the joint's wedge. */
         void (*haloColumn) (float* column, int from, int to, const HaloColumn& segment);
 
+        /** A row of glow cells over ARGB pixels in one premultiplied colour (packed ARGB, its
+            channels at most its alpha): a cell holds how many whole layers lie over the pixel
+            (bits 16..23) and the coverage of the next two layers (bits 8..15 and 0..7, each
+            one less than the edge level that drew it). Each whole layer blends the colour over
+            the pixel, then each partial one the colour scaled to its level, as the framework
+            fills them; an empty cell leaves its pixel alone. consume: the cells are cleared. */
+        void (*blendGlowCellsRow) (juce::uint32* cells, juce::uint8* pixels, int width, juce::uint32 colour, bool consume);
+
+        /** A shape's coverage (one byte a pixel, one less than the edge level that drew it, 255
+            for whole) filled in one premultiplied colour (packed ARGB, its channels at most its
+            alpha) over ARGB pixels, as the framework fills it; coverage 0 leaves the pixel. */
+        void (*blendCoverageRow) (const juce::uint8* coverage, juce::uint8* pixels, int width, juce::uint32 colour);
+
         const char* name;
     };
 

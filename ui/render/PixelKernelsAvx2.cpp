@@ -1,5 +1,7 @@
 #include "ui/render/PixelKernelSets.h"
 
+#include <cstring>
+
 #if defined (__GNUC__) && defined (__x86_64__) && defined (__SSE2__)
  #include <immintrin.h>
  #define TONEFOLD_KERNELS_AVX2 1
@@ -148,6 +150,146 @@ namespace
         return r;
     }
 
+    /** Sixteen-bit lanes of a blend: each lane source + pixel x inverse / 256, truncated. */
+    __attribute__ ((target ("avx2"))) inline __m256i blendLanes (__m256i pixel, __m256i source, __m256i inverse)
+    {
+        return _mm256_add_epi16 (source, _mm256_srli_epi16 (_mm256_mullo_epi16 (pixel, inverse), 8));
+    }
+
+    /** The inverse of each pixel's alpha lane (the fourth of its four), for all four lanes. */
+    __attribute__ ((target ("avx2"))) inline __m256i inverseOfAlpha (__m256i lanes)
+    {
+        const auto alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (lanes, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
+        return _mm256_sub_epi16 (_mm256_set1_epi16 (256), alpha);
+    }
+
+    /** The colour's lanes scaled to each pixel's edge level (its coverage plus one): the level
+        put in both sixteen-bit halves of its pixel's 32-bit lane, then spread over the pixel's
+        four lanes in the low and the high unpacked registers. */
+    __attribute__ ((target ("avx2"))) inline void atLevels (__m256i colourLanes, __m256i coverage, __m256i& low, __m256i& high)
+    {
+        const auto level = _mm256_add_epi32 (coverage, _mm256_set1_epi32 (1));
+        const auto pairs = _mm256_or_si256 (level, _mm256_slli_epi32 (level, 16));
+        low = _mm256_srli_epi16 (_mm256_mullo_epi16 (colourLanes, _mm256_unpacklo_epi32 (pairs, pairs)), 8);
+        high = _mm256_srli_epi16 (_mm256_mullo_epi16 (colourLanes, _mm256_unpackhi_epi32 (pairs, pairs)), 8);
+    }
+
+    /** Eight pixels' glow from their cells, each pixel's bytes widened to sixteen-bit lanes (two
+        pixels a 128-bit half in the low lanes, two in the high). */
+    __attribute__ ((target ("avx2"))) inline __m256i glowBlock (__m256i cell, __m256i pixels, __m256i colourLanes, __m256i colourInverse)
+    {
+        const auto zero = _mm256_setzero_si256();
+        auto low = _mm256_unpacklo_epi8 (pixels, zero), high = _mm256_unpackhi_epi8 (pixels, zero);
+
+        // The whole layers, as many rounds as the deepest cell needs; a pixel with fewer keeps
+        // its value past its count.
+        const auto whole = _mm256_srli_epi32 (cell, 16);
+        auto deepest = _mm_max_epu32 (_mm256_castsi256_si128 (whole), _mm256_extracti128_si256 (whole, 1));
+        deepest = _mm_max_epu32 (deepest, _mm_shuffle_epi32 (deepest, _MM_SHUFFLE (1, 0, 3, 2)));
+        deepest = _mm_max_epu32 (deepest, _mm_shuffle_epi32 (deepest, _MM_SHUFFLE (2, 3, 0, 1)));
+        const auto rounds = _mm_cvtsi128_si32 (deepest);
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            const auto more = _mm256_cmpgt_epi32 (whole, _mm256_set1_epi32 (round));
+            low = _mm256_blendv_epi8 (low, blendLanes (low, colourLanes, colourInverse), _mm256_unpacklo_epi32 (more, more));
+            high = _mm256_blendv_epi8 (high, blendLanes (high, colourLanes, colourInverse), _mm256_unpackhi_epi32 (more, more));
+        }
+
+        // The two partial layers; a coverage of 0 scales the colour to nothing.
+        const auto byteMask = _mm256_set1_epi32 (0xFF);
+
+        for (const auto shift : { 8, 0 })
+        {
+            __m256i sourceLow, sourceHigh;
+            atLevels (colourLanes, _mm256_and_si256 (_mm256_srli_epi32 (cell, shift), byteMask), sourceLow, sourceHigh);
+            low = blendLanes (low, sourceLow, inverseOfAlpha (sourceLow));
+            high = blendLanes (high, sourceHigh, inverseOfAlpha (sourceHigh));
+        }
+
+        return _mm256_packus_epi16 (low, high);
+    }
+
+    /** The lanes below count, as a mask for the masked loads and stores of a row's last pixels. */
+    __attribute__ ((target ("avx2"))) inline __m256i firstLanes (int count)
+    {
+        return _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+    }
+
+    /** The glow eight cells a time, the last few through masked loads and stores. */
+    __attribute__ ((target ("avx2"))) void blendGlowCellsRow (juce::uint32* cells, juce::uint8* pixels, int width, juce::uint32 colour,
+                                                             bool consume)
+    {
+        const auto colourLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour), _mm256_setzero_si256());
+        const auto colourInverse = _mm256_set1_epi16 ((short) (256 - (colour >> 24)));
+
+        for (int i = 0; i < width; i += 8)
+        {
+            auto* cellBlock = reinterpret_cast<__m256i*> (cells + i);
+            auto* pixelBlock = reinterpret_cast<__m256i*> (pixels + i * 4);
+            const auto whole = i + 8 <= width;
+            const auto lanes = firstLanes (width - i);
+            const auto cell = whole ? _mm256_loadu_si256 (cellBlock) : _mm256_maskload_epi32 (reinterpret_cast<const int*> (cellBlock), lanes);
+
+            // An empty cell leaves its pixel alone.
+            if (_mm256_testz_si256 (cell, cell))
+                continue;
+
+            if (whole)
+            {
+                if (consume)
+                    _mm256_storeu_si256 (cellBlock, _mm256_setzero_si256());
+
+                _mm256_storeu_si256 (pixelBlock, glowBlock (cell, _mm256_loadu_si256 (pixelBlock), colourLanes, colourInverse));
+                continue;
+            }
+
+            if (consume)
+                _mm256_maskstore_epi32 (reinterpret_cast<int*> (cellBlock), lanes, _mm256_setzero_si256());
+
+            const auto d = _mm256_maskload_epi32 (reinterpret_cast<const int*> (pixelBlock), lanes);
+            _mm256_maskstore_epi32 (reinterpret_cast<int*> (pixelBlock), lanes, glowBlock (cell, d, colourLanes, colourInverse));
+        }
+    }
+
+    /** A coverage fill eight pixels a time, the last few through masked loads and stores. */
+    __attribute__ ((target ("avx2"))) void blendCoverageRow (const juce::uint8* coverage, juce::uint8* pixels, int width, juce::uint32 colour)
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto colourLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour), zero);
+
+        for (int i = 0; i < width; i += 8)
+        {
+            const auto whole = i + 8 <= width;
+            juce::uint64 levels = 0;
+
+            if (whole)
+                std::memcpy (&levels, coverage + i, 8);
+            else
+                for (int k = width - i - 1; k >= 0; --k)
+                    levels = (levels << 8) | coverage[i + k];
+
+            if (levels == 0)
+                continue;
+
+            // A coverage of 0 scales the colour to nothing, 255 by 256 to itself.
+            __m256i sourceLow, sourceHigh;
+            atLevels (colourLanes, _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) levels)), sourceLow, sourceHigh);
+
+            auto* block = reinterpret_cast<__m256i*> (pixels + i * 4);
+            const auto lanes = firstLanes (width - i);
+            const auto d = whole ? _mm256_loadu_si256 (block) : _mm256_maskload_epi32 (reinterpret_cast<const int*> (block), lanes);
+            const auto low = blendLanes (_mm256_unpacklo_epi8 (d, zero), sourceLow, inverseOfAlpha (sourceLow));
+            const auto high = blendLanes (_mm256_unpackhi_epi8 (d, zero), sourceHigh, inverseOfAlpha (sourceHigh));
+            const auto result = _mm256_packus_epi16 (low, high);
+
+            if (whole)
+                _mm256_storeu_si256 (block, result);
+            else
+                _mm256_maskstore_epi32 (reinterpret_cast<int*> (block), lanes, result);
+        }
+    }
+
     void haloColumn (float* column, int from, int to, const HaloColumn& segment)
     {
         // The rows left over go four at a time, then one at a time, as the SSE2 set's do.
@@ -178,6 +320,8 @@ const Set* avx2Set()
         wider.blendArgbRow = blendArgbRow;
         wider.colourFromSamples = colourFromSamples;
         wider.haloColumn = haloColumn;
+        wider.blendGlowCellsRow = blendGlowCellsRow;
+        wider.blendCoverageRow = blendCoverageRow;
         wider.name = "AVX2";
         return wider;
     }();

@@ -100,7 +100,13 @@ namespace
 
         for (; x + 8 <= width; x += 8)
         {
-            const auto levels = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (mask + x)), zero);
+            // Level 0 keeps the pixel below as it is: eight of them need nothing.
+            const auto eight = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (mask + x));
+
+            if (_mm_cvtsi128_si64 (eight) == 0)
+                continue;
+
+            const auto levels = _mm_unpacklo_epi8 (eight, zero);
             const auto a = divide (_mm_add_epi16 (_mm_mullo_epi16 (levels, alpha), rounding));
             const auto below = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (destination + x)), zero);
             const auto kept = divide (_mm_add_epi16 (_mm_mullo_epi16 (below, _mm_sub_epi16 (all, a)), rounding));
@@ -297,7 +303,9 @@ namespace
 
 const Set* sse2Set()
 {
-    static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn, "SSE2" };
+    // Glow cells and coverage take the plain loops at this width; the AVX2 set has vector ones.
+    static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn,
+                           plain().blendGlowCellsRow, plain().blendCoverageRow, "SSE2" };
     return &set;
 }
 

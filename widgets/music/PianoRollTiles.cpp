@@ -2,6 +2,7 @@
 
 #include "ui/render/DirectPixelTarget.h"
 #include "ui/render/FrameworkRules.h"
+#include "ui/render/PixelKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,8 @@ namespace
     /** One row of glow cells (whole layers in bits 16..23, the next two layers' coverage in bits
         8..15 and 0..7) over count pixels of stride bytes; table: the layer table, then the
         source scaled to each coverage level. A pixel is worked on packed in a register: written
-        through a byte pointer the compiler would read the tables again after every store. */
+        through a byte pointer the compiler would read the tables again after every store. Rows
+        of four-byte pixels take the pixel kernels' loop, which gives the same bytes. */
     template <int stride>
     void blendGlowRow (juce::uint32* cells, juce::uint8* pixels, int count, const juce::uint8* table, int layers,
                        int skipFrom, int skipTo, bool consume) noexcept
@@ -177,6 +179,27 @@ namespace
 
             storePixel<stride> (pixel, value);
         }
+    }
+
+    /** blendBarRow for ARGB pixels, through the pixel kernels: the bar's coverage over the whole
+        row (but for its solid run, which an opaque bar fills), then its border's. */
+    void blendBarRowArgb (const juce::uint8* covered, const juce::uint8* outlined, juce::uint8* pixels, int count,
+                          juce::uint32 fill, juce::uint32 edge, int solidFrom, int solidTo) noexcept
+    {
+        const auto& kernels = PixelKernels::best();
+
+        if ((fill >> 24) == 255u && solidTo > solidFrom)
+        {
+            kernels.blendCoverageRow (covered, pixels, solidFrom, fill);
+            std::fill_n (reinterpret_cast<juce::uint32*> (pixels) + solidFrom, solidTo - solidFrom, fill);
+            kernels.blendCoverageRow (covered + solidTo, pixels + (size_t) solidTo * 4, count - solidTo, fill);
+        }
+        else
+        {
+            kernels.blendCoverageRow (covered, pixels, count, fill);
+        }
+
+        kernels.blendCoverageRow (outlined, pixels, count, edge);
     }
 
     /** A premultiplied colour scaled to every coverage level, as the framework scales a fill's
@@ -612,7 +635,7 @@ void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& ba
         const auto solidTo = juce::jlimit (solidFrom, count, solid.second - (x - area.getX()));
 
         if (pixelStride == 4)
-            blendBarRow<4> (covered, covered + plane, pixels, count, fill, edge, solidFrom, solidTo);
+            blendBarRowArgb (covered, covered + plane, pixels, count, fill, edge, solidFrom, solidTo);
         else
             blendBarRow<3> (covered, covered + plane, pixels, count, fill, edge, solidFrom, solidTo);
     });
@@ -789,8 +812,8 @@ void PianoRollTiles::clusterTouchingGlows()
                 placed[clusterOf (j)].cluster = clusterOf (i);
 }
 
-void PianoRollTiles::blendGlowCells (const DirectPixelTarget& target, const juce::RectangleList<int>& clip, const std::vector<juce::uint8>& table,
-                                     int layers, juce::uint32* cells, int stride, juce::Point<int> origin, const Placed& glow, bool consume,
+void PianoRollTiles::blendGlowCells (const DirectPixelTarget& target, const juce::RectangleList<int>& clip, const LayerPaint& layers,
+                                     juce::uint32* cells, int stride, juce::Point<int> origin, const Placed& glow, bool consume,
                                      const std::vector<bool>* sameAsAbove)
 {
     // cells cover origin's area; consume: each cell is blended once, then cleared. Beside a bar
@@ -831,14 +854,22 @@ void PianoRollTiles::blendGlowCells (const DirectPixelTarget& target, const juce
         const auto skipTo = inHidden ? std::min (hidden.getRight() - x, count) : count;
 
         if (pixelStride == 4)
-            blendGlowRow<4> (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
+        {
+            // Either side of the hidden part (which may lie beyond the row, or be empty), whose
+            // cells stay for another member's turn.
+            const auto& kernels = PixelKernels::best();
+            const auto from = juce::jlimit (0, count, skipFrom), to = juce::jlimit (from, count, skipTo);
+            kernels.blendGlowCellsRow (row, pixels, from, layers.colour, consume);
+            kernels.blendGlowCellsRow (row + to, pixels + (size_t) to * 4, count - to, layers.colour, consume);
+        }
         else
-            blendGlowRow<3> (row, pixels, count, table.data(), layers, skipFrom, skipTo, consume);
+        {
+            blendGlowRow<3> (row, pixels, count, layers.table->data(), layers.count, skipFrom, skipTo, consume);
+        }
     });
 }
 
-void PianoRollTiles::blendCluster (const DirectPixelTarget& target, const juce::RectangleList<int>& clip, const std::vector<juce::uint8>& table,
-                                   int layers, size_t root)
+void PianoRollTiles::blendCluster (const DirectPixelTarget& target, const juce::RectangleList<int>& clip, const LayerPaint& layers, size_t root)
 {
     // The members of a cluster may have lower indices than its root.
     auto bounds = placed[root].area;
@@ -856,12 +887,30 @@ void PianoRollTiles::blendCluster (const DirectPixelTarget& target, const juce::
     if (members == 1)
     {
         const auto& tile = *placed[root].tile;
-        blendGlowCells (target, clip, table, layers, reinterpret_cast<juce::uint32*> (const_cast<juce::uint8*> (tile.pixels.data())),
+        blendGlowCells (target, clip, layers, reinterpret_cast<juce::uint32*> (const_cast<juce::uint8*> (tile.pixels.data())),
                         tile.width, placed[root].area.getPosition(), placed[root], false, &tile.sameAsAbove);
         return;
     }
 
-    scratch.assign ((size_t) bounds.getWidth() * (size_t) bounds.getHeight(), 0);
+    // Only the members' own areas of the cells are read, so only they are cleared: a chain of
+    // bars down the roll spans bounds many times its members' area.
+    const auto boundsWidth = (size_t) bounds.getWidth();
+    const auto needed = boundsWidth * (size_t) bounds.getHeight();
+
+    if (scratch.size() < needed)
+        scratch.resize (needed);
+
+    for (size_t j = 0; j < placed.size(); ++j)
+    {
+        if (clusterOf (j) != root)
+            continue;
+
+        const auto& area = placed[j].area;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::fill_n (scratch.data() + (size_t) (y - bounds.getY()) * boundsWidth + (size_t) (area.getX() - bounds.getX()),
+                         area.getWidth(), 0u);
+    }
 
     for (size_t j = 0; j < placed.size(); ++j)
     {
@@ -887,7 +936,7 @@ void PianoRollTiles::blendCluster (const DirectPixelTarget& target, const juce::
     // Only the members' own areas, which in a chain of bars are much less than their bounds.
     for (size_t j = 0; j < placed.size(); ++j)
         if (clusterOf (j) == root)
-            blendGlowCells (target, clip, table, layers, scratch.data(), bounds.getWidth(), bounds.getPosition(), placed[j], true, nullptr);
+            blendGlowCells (target, clip, layers, scratch.data(), bounds.getWidth(), bounds.getPosition(), placed[j], true, nullptr);
 }
 
 void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::vector<NoteBar>& barList,
@@ -910,11 +959,14 @@ void PianoRollTiles::drawGlowGroup (const DirectPixelTarget& target, const std::
         clip.subtract ({ left, top, (int) std::floor (physical.getRight()) - left, (int) std::floor (physical.getBottom()) - top });
     }
 
-    const auto& table = layerTable (colour.getPixelARGB(), layers);
+    LayerPaint paint;
+    paint.table = &layerTable (colour.getPixelARGB(), layers);
+    paint.count = layers;
+    paint.colour = colour.getPixelARGB().getInARGBMaskOrder();
 
     for (size_t i = 0; i < placed.size(); ++i)
         if (clusterOf (i) == i)
-            blendCluster (target, clip, table, layers, i);
+            blendCluster (target, clip, paint, i);
 }
 void PianoRollTiles::endFrame()
 {

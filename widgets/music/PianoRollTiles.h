@@ -136,15 +136,23 @@ private:
         size_t cluster = 0;
     };
 
+    /** A group's layers as its cells are blended: their count and premultiplied colour (packed
+        ARGB), and the layer table for pixels of three bytes. */
+    struct LayerPaint
+    {
+        const std::vector<juce::uint8>* table = nullptr;
+        int count = 0;
+        juce::uint32 colour = 0;
+    };
+
     void placeGlowTiles (const DirectPixelTarget&, const std::vector<NoteBar>& bars, const std::vector<size_t>& group, float radius,
                          int layers);
     size_t clusterOf (size_t index);
     void clusterTouchingGlows();
-    void blendGlowCells (const DirectPixelTarget&, const juce::RectangleList<int>& clip, const std::vector<juce::uint8>& table, int layers,
+    void blendGlowCells (const DirectPixelTarget&, const juce::RectangleList<int>& clip, const LayerPaint& layers,
                          juce::uint32* cells, int stride, juce::Point<int> origin, const Placed& placed, bool consume,
                          const std::vector<bool>* sameAsAbove);
-    void blendCluster (const DirectPixelTarget&, const juce::RectangleList<int>& clip, const std::vector<juce::uint8>& table, int layers,
-                       size_t root);
+    void blendCluster (const DirectPixelTarget&, const juce::RectangleList<int>& clip, const LayerPaint& layers, size_t root);
 
     /** For a layer colour and count: each channel's value after 0..layers whole layers, as the
         framework blends them one by one, by the value before (1024 bytes a count), followed by
@@ -160,7 +168,7 @@ private:
     Tile assembledBar;                      // the long bar drawn last, from its ends
     std::vector<Tile> assembledGlows;       // the long bars' glows of the group drawn last, from their ends
     std::vector<Placed> placed;             // the group's glows
-    std::vector<juce::uint32> scratch;
+    std::vector<juce::uint32> scratch;     // a cluster's merged cells over its bounds, its members' areas cleared before each merge
     std::vector<juce::uint8> rowInput;      // a glow row's pixels before blending, to spot repeats
     juce::uint64 frame = 1;
     size_t bytes = 0;

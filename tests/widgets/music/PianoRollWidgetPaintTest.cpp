@@ -571,6 +571,36 @@ TEST_F (PianoRollWidgetPaintTest, APaintAfterAChangeShowsIt)
     }
 }
 
+// Frame after frame at every display scale, the glows of touching bars merge in working cells
+// kept from paint to paint: each frame comes out as a fresh roll's first paint at that moment.
+TEST_F (PianoRollWidgetPaintTest, GlowsMergedFrameAfterFrameMatchAFreshPaint)
+{
+    for (const auto& [scale, place] : { std::pair { 1.0f, juce::Point<int>() }, std::pair { 2.0f, juce::Point<int>() },
+                                        std::pair { 1.5f, juce::Point<int> (7, 5) } })
+    {
+        SCOPED_TRACE (scale);
+        PianoRollRig playing (610, 240);
+        fillWithNotes (playing);
+        playing.roll.setColourMode (0);
+
+        for (int frame = 1; frame <= 6; ++frame)
+        {
+            SCOPED_TRACE (frame);
+            const auto position = 1.17 + 0.013 * frame;
+            playing.setPosition (position);
+            const auto seen = renderWays (playing.roll, true, scale, place);
+
+            PianoRollRig fresh (610, 240);
+            fillWithNotes (fresh);
+            fresh.roll.setColourMode (0);
+            fresh.setPosition (position);
+            const auto [largest, count] = compareImages (renderWays (fresh.roll, true, scale, place), seen, 0);
+            EXPECT_EQ (largest, 0);
+            EXPECT_EQ (count, 0);
+        }
+    }
+}
+
 // A held note grows from the now line every frame; at a speed of whole pixels a frame its far
 // end keeps its place within its pixel, so its pictures are those of the frame before: the
 // ends are kept apart from the middle, whose rows are alike.
