@@ -82,13 +82,17 @@ foreach (folder IN LISTS TONEFOLD_LAYER_FOLDERS)
     # "SessionEnd" in their names) run a display server, a window manager and often the
     # application beside the test: they are counted as the several processors they keep busy, so
     # a loaded run starts fewer other tests beside them.
+    #
+    # A test counted as several processors can only start once that many are free, which in a
+    # full run happens when little else is left: these tests ran last, a few at a time, and drew
+    # the run out by minutes. A cost makes them start first.
     tonefold_discover_tests (${target} ${label} shared_display
                              "-*Focus*:*Clipboard*:*Restacked*:*OwnDisplay*:*OnScreen*:*SessionEnd*")
     tonefold_discover_tests (${target} ${label} on_screen
                              "*OnScreen*:*SessionEnd*-*Focus*:*Clipboard*:*Restacked*:*OwnDisplay*"
-                             PROCESSORS 3)
+                             PROCESSORS 3 COST 30)
     tonefold_discover_tests (${target} ${label} own_display "*Focus*:*Clipboard*:*Restacked*:*OwnDisplay*"
-                             ENVIRONMENT "TONEFOLD_TEST_OWN_DISPLAY=1" PROCESSORS 2)
+                             ENVIRONMENT "TONEFOLD_TEST_OWN_DISPLAY=1" PROCESSORS 2 COST 20)
 endforeach()
 
 # The crash-record tests find source lines of their own code in a crashed child, so that code
