@@ -22,6 +22,26 @@ namespace
         return sets;
     }
 
+    /** Runs a check with every set, the plain one first, on rows of every width up to past two
+        AVX2 blocks. */
+    template <typename Check>
+    void forEverySetAndWidth (Check&& check)
+    {
+        auto sets = vectorSets();
+        sets.insert (sets.begin(), &PixelKernels::plain());
+
+        for (const auto* set : sets)
+        {
+            SCOPED_TRACE (set->name);
+
+            for (int width = 0; width <= 37; ++width)
+            {
+                SCOPED_TRACE (width);
+                check (*set, width);
+            }
+        }
+    }
+
     /** Bytes as pixels come: transparent, opaque and in between, premultiplied. */
     std::vector<juce::uint8> pixelRow (juce::Random& random, int width)
     {
@@ -159,57 +179,47 @@ TEST (PixelKernelsTest, ClearStretchesOfAMaskLeaveTheCoverageBelowAsThePlainLoop
 TEST (PixelKernelsTest, EveryWidthBlendsGlowCellsAsTheFrameworkFillsLayers)
 {
     juce::Random random (47);
-    auto sets = vectorSets();
-    sets.insert (sets.begin(), &PixelKernels::plain());
-
-    for (const auto* set : sets)
+    forEverySetAndWidth ([&] (const PixelKernels::Set& set, int width)
     {
-        SCOPED_TRACE (set->name);
+        const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                          (juce::uint8) random.nextInt (256), (juce::uint8) (1 + random.nextInt (255)))
+                                .getPixelARGB();
+        std::vector<juce::uint32> cells ((size_t) width);
 
-        for (int width = 0; width <= 37; ++width)
+        for (int i = 0; i < width; ++i)
+            if ((i / 8) % 3 != 1 && random.nextInt (5) != 0)
+                cells[(size_t) i] = ((juce::uint32) random.nextInt (11) << 16) | ((juce::uint32) random.nextInt (255) << 8)
+                                  | (juce::uint32) random.nextInt (255);
+
+        auto actual = pixelRow (random, width);
+        auto expected = actual;
+
+        for (int i = 0; i < width; ++i)
         {
-            SCOPED_TRACE (width);
+            const auto cell = cells[(size_t) i];
 
-            const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
-                                              (juce::uint8) random.nextInt (256), (juce::uint8) (1 + random.nextInt (255)))
-                                    .getPixelARGB();
-            std::vector<juce::uint32> cells ((size_t) width);
+            if (cell == 0)
+                continue;
 
-            for (int i = 0; i < width; ++i)
-                if ((i / 8) % 3 != 1 && random.nextInt (5) != 0)
-                    cells[(size_t) i] = ((juce::uint32) random.nextInt (11) << 16) | ((juce::uint32) random.nextInt (255) << 8)
-                                      | (juce::uint32) random.nextInt (255);
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4);
 
-            auto actual = pixelRow (random, width);
-            auto expected = actual;
+            for (auto whole = cell >> 16; whole > 0; --whole)
+                pixel->blend (colour);
 
-            for (int i = 0; i < width; ++i)
-            {
-                const auto cell = cells[(size_t) i];
-
-                if (cell == 0)
-                    continue;
-
-                auto* pixel = reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4);
-
-                for (auto whole = cell >> 16; whole > 0; --whole)
-                    pixel->blend (colour);
-
-                for (const auto coverage : { (cell >> 8) & 0xFFu, cell & 0xFFu })
-                    if (coverage != 0)
-                        pixel->blend (colour, coverage + 1);
-            }
-
-            for (const auto consume : { false, true })
-            {
-                auto row = cells;
-                auto pixels = actual;
-                set->blendGlowCellsRow (row.data(), pixels.data(), width, colour.getInARGBMaskOrder(), consume);
-                EXPECT_EQ (pixels, expected) << "consume " << consume;
-                EXPECT_EQ (row, consume ? std::vector<juce::uint32> ((size_t) width) : cells);
-            }
+            for (const auto coverage : { (cell >> 8) & 0xFFu, cell & 0xFFu })
+                if (coverage != 0)
+                    pixel->blend (colour, coverage + 1);
         }
-    }
+
+        for (const auto consume : { false, true })
+        {
+            auto row = cells;
+            auto pixels = actual;
+            set.blendGlowCellsRow (row.data(), pixels.data(), width, colour.getInARGBMaskOrder(), consume);
+            EXPECT_EQ (pixels, expected) << "consume " << consume;
+            EXPECT_EQ (row, consume ? std::vector<juce::uint32> ((size_t) width) : cells);
+        }
+    });
 }
 
 // A shape's coverage filled over pixels, in every set, against the framework's own pixel
@@ -217,49 +227,39 @@ TEST (PixelKernelsTest, EveryWidthBlendsGlowCellsAsTheFrameworkFillsLayers)
 TEST (PixelKernelsTest, EveryWidthFillsCoverageAsTheFrameworkFillsAShape)
 {
     juce::Random random (53);
-    auto sets = vectorSets();
-    sets.insert (sets.begin(), &PixelKernels::plain());
-
-    for (const auto* set : sets)
+    forEverySetAndWidth ([&] (const PixelKernels::Set& set, int width)
     {
-        SCOPED_TRACE (set->name);
-
-        for (int width = 0; width <= 37; ++width)
+        for (const auto alpha : { 255, 1 + random.nextInt (255) })
         {
-            SCOPED_TRACE (width);
+            const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                              (juce::uint8) random.nextInt (256), (juce::uint8) alpha)
+                                    .getPixelARGB();
+            auto coverage = byteRow (random, width);
 
-            for (const auto alpha : { 255, 1 + random.nextInt (255) })
+            for (int i = 0; i < width; ++i)
+                if ((i / 8) % 3 == 1)
+                    coverage[(size_t) i] = 0;
+                else if (random.nextInt (4) == 0)
+                    coverage[(size_t) i] = 255;
+
+            auto actual = pixelRow (random, width);
+            auto expected = actual;
+
+            for (int i = 0; i < width; ++i)
             {
-                const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
-                                                  (juce::uint8) random.nextInt (256), (juce::uint8) alpha)
-                                        .getPixelARGB();
-                auto coverage = byteRow (random, width);
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4);
+                const auto level = (juce::uint32) coverage[(size_t) i];
 
-                for (int i = 0; i < width; ++i)
-                    if ((i / 8) % 3 == 1)
-                        coverage[(size_t) i] = 0;
-                    else if (random.nextInt (4) == 0)
-                        coverage[(size_t) i] = 255;
-
-                auto actual = pixelRow (random, width);
-                auto expected = actual;
-
-                for (int i = 0; i < width; ++i)
-                {
-                    auto* pixel = reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4);
-                    const auto level = (juce::uint32) coverage[(size_t) i];
-
-                    if (level == 255)
-                        pixel->blend (colour);
-                    else if (level != 0)
-                        pixel->blend (colour, level + 1);
-                }
-
-                set->blendCoverageRow (coverage.data(), actual.data(), width, colour.getInARGBMaskOrder());
-                EXPECT_EQ (actual, expected) << "alpha " << alpha;
+                if (level == 255)
+                    pixel->blend (colour);
+                else if (level != 0)
+                    pixel->blend (colour, level + 1);
             }
+
+            set.blendCoverageRow (coverage.data(), actual.data(), width, colour.getInARGBMaskOrder());
+            EXPECT_EQ (actual, expected) << "alpha " << alpha;
         }
-    }
+    });
 }
 
 TEST (PixelKernelsTest, EveryWidthMeasuresTheHaloAsThePlainLoop)

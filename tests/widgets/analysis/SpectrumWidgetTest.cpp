@@ -3,6 +3,7 @@
 #include "AnalysisSignals.h"
 #include "AnalysisWidgetTesting.h"
 #include "support/AllocationCounter.h"
+#include "support/PaintAtScale.h"
 #include "analysis/MeterHelpers.h"
 
 using namespace tonefold::test;
@@ -369,18 +370,6 @@ TEST_F (SpectrumWidgetTest, PlateAndGuidesFollowTheSizeTheSettingsAndTheLook)
 // and where the widget lands on half a physical pixel.
 TEST_F (SpectrumWidgetTest, KeptFillRowsMatchAFreshPaintAtEveryScale)
 {
-    struct Case { float scale; juce::Point<float> at; };
-    const Case cases[] { { 1.0f, { 7.0f, 5.0f } }, { 2.0f, { 7.0f, 5.0f } }, { 1.5f, { 7.0f, 5.0f } }, { 1.5f, { 3.5f, 2.25f } } };
-
-    const auto paintAt = [] (juce::Component& c, const Case& where)
-    {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (c.getWidth() + 14) * where.scale),
-                           juce::roundToInt ((float) (c.getHeight() + 10) * where.scale), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::translation (where.at).scaled (where.scale));
-        c.paintEntireComponent (g, false);
-        return image;
-    };
 
     // Loud, then quiet, then loud again: the curve falls and rises over kept rows.
     const StereoSignal signals[] { chordWithNoise (0.3f), chordWithNoise (0.01f), sineSignal (220.0, 0.5f) };
@@ -388,7 +377,7 @@ TEST_F (SpectrumWidgetTest, KeptFillRowsMatchAFreshPaintAtEveryScale)
 
     for (const auto colourMap : { 0, 2 })
     {
-        for (const auto& where : cases)
+        for (const auto& where : everyScaleAndAnOddPlace)
         {
             SCOPED_TRACE (juce::String (where.scale) + " at " + where.at.toString() + ", map " + juce::String (colourMap));
             reset();
@@ -414,11 +403,11 @@ TEST_F (SpectrumWidgetTest, KeptFillRowsMatchAFreshPaintAtEveryScale)
                 for (auto& w : widgets)
                     w->tick();
 
-                const auto kept = paintAt (*widgets[0], where);
+                const auto kept = paintAtScale (*widgets[0], where);
 
                 if (frame % framesEach == framesEach - 1)
                 {
-                    EXPECT_TRUE (samePixels (kept, paintAt (*widgets[(size_t) (1 + frame / framesEach)], where))) << "frame " << frame;
+                    EXPECT_TRUE (samePixels (kept, paintAtScale (*widgets[(size_t) (1 + frame / framesEach)], where))) << "frame " << frame;
                 }
             }
         }

@@ -4,11 +4,15 @@
 #include "AnalysisWidgetTesting.h"
 #include "ui/ColourMaps.h"
 #include "ui/render/SoftwareImageBlend.h"
+#include "support/PaintAtScale.h"
 
 using namespace tonefold::test;
 
 namespace
 {
+    // A dark panel under the meter, so that the pictures compare its glow blended over something.
+    const juce::Colour backdrop { 0xFF203040u };
+
     class VuMeterWidgetTest : public AnalysisWidgetTest
     {
     protected:
@@ -257,20 +261,6 @@ TEST_F (VuMeterWidgetTest, EveryPaintAfterAChangeMatchesAFreshMeter)
 // framework's own drawing of it.
 TEST_F (VuMeterWidgetTest, DirectDrawingMatchesTheFrameworkAtEveryScale)
 {
-    struct Case { float scale; juce::Point<float> at; };
-    const Case cases[] { { 1.0f, { 7.0f, 5.0f } }, { 2.0f, { 7.0f, 5.0f } }, { 1.5f, { 7.0f, 5.0f } }, { 1.5f, { 3.5f, 2.25f } } };
-
-    const auto paintAt = [] (juce::Component& c, const Case& where)
-    {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (c.getWidth() + 14) * where.scale),
-                           juce::roundToInt ((float) (c.getHeight() + 10) * where.scale), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xFF203040u));
-        g.addTransform (juce::AffineTransform::translation (where.at).scaled (where.scale));
-        c.paintEntireComponent (g, false);
-        return image;
-    };
-
     if (! SoftwareImageBlend::directPathsEnabled())
         GTEST_SKIP() << "the direct drawing is off on this build";
 
@@ -282,12 +272,12 @@ TEST_F (VuMeterWidgetTest, DirectDrawingMatchesTheFrameworkAtEveryScale)
         for (int i = 0; i < 12; ++i)
             feedAndTick (chordWithNoise (0.2f));
 
-        for (const auto& where : cases)
+        for (const auto& where : everyScaleAndAnOddPlace)
         {
             SCOPED_TRACE (juce::String (where.scale) + " at " + where.at.toString() + ", map " + juce::String (colourMap));
-            const auto direct = paintAt (widget, where);
+            const auto direct = paintAtScale (widget, where, backdrop);
             SoftwareImageBlend::setDirectPathsForcedOff (true);
-            const auto framework = paintAt (widget, where);
+            const auto framework = paintAtScale (widget, where, backdrop);
             SoftwareImageBlend::setDirectPathsForcedOff (false);
             EXPECT_TRUE (samePixels (direct, framework));
         }
@@ -299,25 +289,12 @@ TEST_F (VuMeterWidgetTest, DirectDrawingMatchesTheFrameworkAtEveryScale)
 // fresh meter paints at those levels.
 TEST_F (VuMeterWidgetTest, AMovingLevelPaintsWhatAFreshMeterPaintsAtEveryScale)
 {
-    struct Case { float scale; juce::Point<float> at; };
-    const Case cases[] { { 1.0f, { 7.0f, 5.0f } }, { 2.0f, { 7.0f, 5.0f } }, { 1.5f, { 7.0f, 5.0f } }, { 1.5f, { 3.5f, 2.25f } } };
     const std::pair<float, float> levels[] { { -20.0f, -35.0f }, { -19.2f, -35.5f }, { -18.9f, -36.0f }, { -6.0f, -50.0f },
                                              { -59.0f, -1.0f }, { -30.0f, -30.2f } };
 
-    const auto paintAt = [] (juce::Component& c, const Case& where)
-    {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (c.getWidth() + 14) * where.scale),
-                           juce::roundToInt ((float) (c.getHeight() + 10) * where.scale), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xFF203040u));
-        g.addTransform (juce::AffineTransform::translation (where.at).scaled (where.scale));
-        c.paintEntireComponent (g, false);
-        return image;
-    };
-
     for (const auto colourMap : { 0, 1 })
     {
-        for (const auto& where : cases)
+        for (const auto& where : everyScaleAndAnOddPlace)
         {
             VuMeterWidget kept (&tap);
             kept.colorMap = colourMap;
@@ -336,7 +313,7 @@ TEST_F (VuMeterWidgetTest, AMovingLevelPaintsWhatAFreshMeterPaintsAtEveryScale)
                 fresh.meterA = kept.meterA;
                 fresh.meterB = kept.meterB;
 
-                EXPECT_TRUE (samePixels (paintAt (kept, where), paintAt (fresh, where)));
+                EXPECT_TRUE (samePixels (paintAtScale (kept, where, backdrop), paintAtScale (fresh, where, backdrop)));
             }
         }
     }
