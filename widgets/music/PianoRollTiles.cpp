@@ -37,30 +37,15 @@ namespace
         return bits;
     }
 
-    /** A pixel of stride bytes (4: ARGB, 3: RGB, blue first) packed as ARGB, and back. The row
-        functions below take the stride as a template argument, so that each has a loop of its own. */
-    template <int stride>
-    inline juce::uint32 loadPixel (const juce::uint8* pixel) noexcept
+    /** A pixel of three bytes (RGB, blue first) packed as ARGB, and back. Rows of four-byte
+        pixels go through the pixel kernels instead. */
+    inline juce::uint32 loadRgb (const juce::uint8* pixel) noexcept
     {
-        if constexpr (stride == 4)
-        {
-            juce::uint32 value;
-            std::memcpy (&value, pixel, 4);
-            return value;
-        }
-
         return (juce::uint32) pixel[0] | ((juce::uint32) pixel[1] << 8) | ((juce::uint32) pixel[2] << 16);
     }
 
-    template <int stride>
-    inline void storePixel (juce::uint8* pixel, juce::uint32 value) noexcept
+    inline void storeRgb (juce::uint8* pixel, juce::uint32 value) noexcept
     {
-        if constexpr (stride == 4)
-        {
-            std::memcpy (pixel, &value, 4);
-            return;
-        }
-
         pixel[0] = (juce::uint8) value;
         pixel[1] = (juce::uint8) (value >> 8);
         pixel[2] = (juce::uint8) (value >> 16);
@@ -76,12 +61,10 @@ namespace
     }
 
     /** One row of glow cells (whole layers in bits 16..23, the next two layers' coverage in bits
-        8..15 and 0..7) over count pixels of stride bytes; table: the layer table, then the
-        source scaled to each coverage level. A pixel is worked on packed in a register: written
-        through a byte pointer the compiler would read the tables again after every store. Rows
-        of four-byte pixels take the pixel kernels' loop, which gives the same bytes. */
-    template <int stride>
-    void blendGlowRow (juce::uint32* cells, juce::uint8* pixels, int count, const juce::uint8* table, int layers,
+        8..15 and 0..7) over count RGB pixels; table: the layer table, then the source scaled to
+        each coverage level. A pixel is worked on packed in a register: written through a byte
+        pointer the compiler would read the tables again after every store. */
+    void blendGlowRowRgb (juce::uint32* cells, juce::uint8* pixels, int count, const juce::uint8* table, int layers,
                        int skipFrom, int skipTo, bool consume) noexcept
     {
         const auto* scaled = table + (size_t) (layers + 1) * 1024;
@@ -102,8 +85,8 @@ namespace
             if (consume)
                 cells[i] = 0;
 
-            auto* pixel = pixels + i * stride;
-            auto value = loadPixel<stride> (pixel);
+            auto* pixel = pixels + i * 3;
+            auto value = loadRgb (pixel);
 
             if (const auto whole = cell >> 16; whole != 0)
             {
@@ -128,7 +111,7 @@ namespace
                 value = blendPacked (value, source);
             }
 
-            storePixel<stride> (pixel, value);
+            storeRgb (pixel, value);
         }
     }
 
@@ -140,22 +123,12 @@ namespace
         return ((((colour & 0x00FF00FFu) * multiplier) >> 8) & 0x00FF00FFu) | (((colour >> 8) & 0x00FF00FFu) * multiplier & 0xFF00FF00u);
     }
 
-    /** One row of a bar over count pixels of stride bytes: its coverage and then its border's,
-        the colours packed premultiplied ARGB. */
-    template <int stride>
-    void blendBarRow (const juce::uint8* covered, const juce::uint8* outlined, juce::uint8* pixels, int count,
-                      juce::uint32 fill, juce::uint32 edge, int solidFrom, int solidTo) noexcept
+    /** One row of a bar over count RGB pixels: its coverage and then its border's, the colours
+        packed premultiplied ARGB. */
+    void blendBarRowRgb (const juce::uint8* covered, const juce::uint8* outlined, juce::uint8* pixels, int count,
+                         juce::uint32 fill, juce::uint32 edge) noexcept
     {
         const auto opaque = (fill >> 24) == 255u;
-
-        // Inside the border an opaque bar only replaces pixels.
-        if (opaque && stride == 4 && solidTo > solidFrom)
-        {
-            blendBarRow<stride> (covered, outlined, pixels, solidFrom, fill, edge, 0, 0);
-            std::fill_n (reinterpret_cast<juce::uint32*> (pixels) + solidFrom, solidTo - solidFrom, fill);
-            blendBarRow<stride> (covered + solidTo, outlined + solidTo, pixels + solidTo * stride, count - solidTo, fill, edge, 0, 0);
-            return;
-        }
 
         for (int i = 0; i < count; ++i)
         {
@@ -164,8 +137,8 @@ namespace
             if ((c | o) == 0)
                 continue;
 
-            auto* pixel = pixels + i * stride;
-            auto value = loadPixel<stride> (pixel);
+            auto* pixel = pixels + i * 3;
+            auto value = loadRgb (pixel);
 
             if (c == 255)
                 value = opaque ? fill : blendPacked (value, fill);
@@ -177,11 +150,11 @@ namespace
             else if (o != 0)
                 value = blendPacked (value, scaledPacked (edge, o));
 
-            storePixel<stride> (pixel, value);
+            storeRgb (pixel, value);
         }
     }
 
-    /** blendBarRow for ARGB pixels, through the pixel kernels: the bar's coverage over the whole
+    /** blendBarRowRgb for ARGB pixels, through the pixel kernels: the bar's coverage over the whole
         row (but for its solid run, which an opaque bar fills), then its border's. */
     void blendBarRowArgb (const juce::uint8* covered, const juce::uint8* outlined, juce::uint8* pixels, int count,
                           juce::uint32 fill, juce::uint32 edge, int solidFrom, int solidTo) noexcept
@@ -637,7 +610,7 @@ void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& ba
         if (pixelStride == 4)
             blendBarRowArgb (covered, covered + plane, pixels, count, fill, edge, solidFrom, solidTo);
         else
-            blendBarRow<3> (covered, covered + plane, pixels, count, fill, edge, solidFrom, solidTo);
+            blendBarRowRgb (covered, covered + plane, pixels, count, fill, edge);
     });
 }
 
@@ -864,7 +837,7 @@ void PianoRollTiles::blendGlowCells (const DirectPixelTarget& target, const juce
         }
         else
         {
-            blendGlowRow<3> (row, pixels, count, layers.table->data(), layers.count, skipFrom, skipTo, consume);
+            blendGlowRowRgb (row, pixels, count, layers.table->data(), layers.count, skipFrom, skipTo, consume);
         }
     });
 }
