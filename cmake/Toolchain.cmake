@@ -12,7 +12,9 @@ if (TONEFOLD_SANITIZE AND TONEFOLD_TSAN)
 endif()
 
 if (TONEFOLD_SANITIZE)
-    # -O1 keeps the instrumented suite fast enough to run while staying debuggable.
+    # The framework's recommended flags, which every target links, add -O0 to a Debug build after
+    # these, so the instrumented suite runs unoptimised (fully debuggable) in spite of the -O1 here;
+    # the -O1 only reaches sources without those flags, such as the generated binary data.
     add_compile_options (-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
     add_link_options (-fsanitize=address,undefined)
 endif()
