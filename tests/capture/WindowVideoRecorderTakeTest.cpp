@@ -344,6 +344,24 @@ int firstIndexWhere (const std::vector<double>& values, const std::function<bool
 
     return -1;
 }
+/** What a failed take looked like: the brightness of every decoded frame, and when the window
+    first painted white. */
+juce::String describeTake (const std::vector<double>& levels, const ClockWindow& window)
+{
+    juce::String text;
+    text << (int) levels.size() << " frames decoded, brightness:";
+
+    for (auto level : levels)
+        text << " " << juce::roundToInt (level);
+
+    const auto first = Clock::time_point (Clock::duration (window.firstPaint.load()));
+    const auto white = window.firstWhite.load();
+    text << "\nfirst white paint: "
+         << (white == 0 ? juce::String ("none") : juce::String (secondsBetween (first, Clock::time_point (Clock::duration (white))), 3) + " s")
+         << " after the first\n";
+    return text;
+}
+
 /** Runs the message loop until the take being written holds more than a second of picture.
     ffmpeg writes the movie in pieces, and on a loaded machine the first piece can take longer
     than the take's first seconds. */
@@ -416,7 +434,7 @@ TEST (WindowVideoRecorderTakeTest, AThreeSecondTakeHasH264TwoAacTracksAndSoundIn
     // tells how much later the one that did was painted.
     const auto levels = frameBrightness (settings.outputPath);
     const auto white = firstIndexWhere (levels, [] (double level) { return level > 128.0; });
-    ASSERT_GT (white, 0) << levels.size() << " frames decoded; " << log.lines().joinIntoString ("\n");
+    ASSERT_GT (white, 0) << describeTake (levels, window) << log.lines().joinIntoString ("\n");
 
     const auto pixels = decodeFrame (settings.outputPath, white, 1280, 720);
     ASSERT_FALSE (pixels.empty());
@@ -430,7 +448,10 @@ TEST (WindowVideoRecorderTakeTest, AThreeSecondTakeHasH264TwoAacTracksAndSoundIn
 
     const auto flipTime = video.startTime + white / (double) fps - later;
     EXPECT_NEAR (flipTime, secondsBetween (firstPaint, firstWhitePaint), 2.0 / fps);
-    EXPECT_NEAR (flipTime, 1.0, 0.25);
+
+    // The window turns white at its first paint from a second on, which a busy message thread
+    // can make later; never earlier.
+    EXPECT_GT (flipTime, 1.0 - 2.0 / fps);
 
     // The tone starts with that first white paint, within two frames in the file.
     for (int track = 0; track < 2; ++track)
