@@ -46,26 +46,59 @@ namespace
 
 TEST (BoxBlurTest, BlursAsThreeBoxPassesWhateverTheImageSizeAndRadius)
 {
+    // Where the picture holds something: everywhere, nothing, one pixel, the outline of a
+    // polygon with room around it, or a stroke along an edge.
+    enum class Content { noise, empty, onePixel, outline, edgeStroke };
+
     struct Case
     {
         int width, height;
         float radius;
         int boxRadius;
+        Content content;
     };
 
     // Radius 2 gives boxes of radius 1, 7 of 3, 20 of 10 (sigma r / 2, three passes); some images are
-    // smaller than the box, and one is a part of a larger image.
+    // smaller than the box, and each is a part of a larger image.
     const Case cases[] {
-        { 40, 30, 2.0f, 1 }, { 37, 23, 7.0f, 3 }, { 12, 5, 7.0f, 3 }, { 3, 60, 20.0f, 10 }, { 64, 25, 20.0f, 10 },
+        { 40, 30, 2.0f, 1, Content::noise }, { 37, 23, 7.0f, 3, Content::noise }, { 12, 5, 7.0f, 3, Content::noise },
+        { 3, 60, 20.0f, 10, Content::noise }, { 64, 25, 20.0f, 10, Content::noise }, { 30, 20, 7.0f, 3, Content::empty },
+        { 41, 33, 7.0f, 3, Content::onePixel }, { 5, 70, 7.0f, 3, Content::onePixel }, { 90, 77, 20.0f, 10, Content::outline },
+        { 53, 61, 2.0f, 1, Content::outline }, { 47, 39, 7.0f, 3, Content::edgeStroke }, { 20, 50, 20.0f, 10, Content::edgeStroke },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + ", radius " + juce::String (c.radius));
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + ", radius " + juce::String (c.radius)
+                      + ", content " + juce::String ((int) c.content));
         juce::Image whole (juce::Image::SingleChannel, c.width + 6, c.height + 4, true, juce::SoftwareImageType());
         auto image = whole.getClippedImage ({ 3, 2, c.width, c.height });
         std::vector<int> pixels ((size_t) (c.width * c.height));
         juce::Random random (c.width * 1000 + c.height);
+
+        const auto valueAt = [&c, &random] (int x, int y)
+        {
+            const auto w = c.width, h = c.height;
+
+            switch (c.content)
+            {
+                case Content::noise:      return random.nextInt (4) == 0 ? 255 : random.nextInt (256);
+                case Content::empty:      return 0;
+                case Content::onePixel:   return x == w / 3 && y == h - 2 ? 200 : 0;
+                case Content::outline:
+                {
+                    // Two sloping sides, a flat top and bottom, well inside the picture.
+                    const auto inRows = y >= h / 4 && y < h - h / 4;
+                    const auto left = w / 4 + (y - h / 4) / 3, right = w - w / 4 - (y - h / 4) / 2;
+                    const auto onSide = x == left || x == left + 1 || x == right || x == right - 1;
+                    const auto onEnd = (y == h / 4 || y == h - h / 4 - 1) && x >= left && x <= right;
+                    return inRows && (onSide || onEnd) ? 96 + (x * 7 + y * 3) % 160 : 0;
+                }
+                case Content::edgeStroke: return x >= w - 2 && y > 3 ? 255 : 0;
+            }
+
+            return 0;
+        };
 
         {
             juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
@@ -74,7 +107,7 @@ TEST (BoxBlurTest, BlursAsThreeBoxPassesWhateverTheImageSizeAndRadius)
             {
                 for (int x = 0; x < c.width; ++x)
                 {
-                    const auto value = random.nextInt (4) == 0 ? 255 : random.nextInt (256);
+                    const auto value = valueAt (x, y);
                     data.getLinePointer (y)[x] = (juce::uint8) value;
                     pixels[(size_t) (y * c.width + x)] = value;
                 }

@@ -221,6 +221,52 @@ TEST (GlowShapeListTest, TheInstalledSourceGivesTheColoursOfTheDirectLookUpEvery
     }
 }
 
+TEST (GlowShapeListTest, PaintersGivenTheSameShapesInTurnColourAsEachWouldAlone)
+{
+    // The layers of one glow are given one list in turn and ask at the same points; a list of
+    // the same shapes at another radius, or of other shapes, answers for itself.
+    const auto fill = [] (GlowShapeList& l, float shift)
+    {
+        l.addLine ({ 20.0f + shift, 10.0f }, { 140.0f, 90.0f }, red, blue, 0.0f);
+        l.addLine ({ 140.0f, 90.0f }, { 30.0f, 120.0f }, blue, green, 0.0f);
+        l.addLine ({ 20.0f + shift, 10.0f }, { 20.0f + shift, 10.0f }, red, red, 9.0f);
+        l.addLine ({ 140.0f, 90.0f }, { 140.0f, 90.0f }, blue, blue, 9.0f);
+    };
+
+    struct Case
+    {
+        const char* what;
+        float secondRadius, secondShift;
+    };
+
+    const Case cases[] { { "the same list again", 12.0f, 0.0f }, { "another radius", 30.0f, 0.0f }, { "moved shapes", 12.0f, 0.5f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        GlowShapeList first (12.0f), second (c.secondRadius);
+        fill (first, 0.0f);
+        fill (second, c.secondShift);
+
+        GlowPainter a (1), b (1);
+        first.applyTo (a);
+        second.applyTo (b);
+        ASSERT_TRUE (a.hasShapeSource() && b.hasShapeSource());
+        int differing = 0;
+
+        // The first painter asks everywhere, the second at the same points and between them.
+        for (auto y = -40.0f; y < 200.0f; y += 2.5f)
+            for (auto x = -40.0f; x < 220.0f; x += 2.5f)
+                differing += a.getShapeSource() ({ x, y }) != first.colourAt ({ x, y }) ? 1 : 0;
+
+        for (auto y = -40.0f; y < 200.0f; y += 1.25f)
+            for (auto x = -40.0f; x < 220.0f; x += 1.25f)
+                differing += b.getShapeSource() ({ x, y }) != second.colourAt ({ x, y }) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST (GlowShapeListTest, EmptyListAndDegenerateInput)
 {
     GlowShapeList empty (10.0f);

@@ -450,7 +450,7 @@ namespace
         needed map (one flag per sample) only the flagged samples are asked for; the others stay
         black, as no visible pixel blends them. */
     void sampleSource (std::vector<Rgb>& samples, const GlowPainter::ShapeSource& source, int columns, int rows,
-                       juce::Point<float> areaOrigin, float scale, const std::vector<bool>* needed = nullptr,
+                       juce::Point<float> areaOrigin, float scale, const std::vector<juce::uint8>* needed = nullptr,
                        int firstColumn = 0, int firstRow = 0)
     {
         samples.assign ((size_t) (columns * rows), Rgb { 0.0f, 0.0f, 0.0f });
@@ -461,7 +461,7 @@ namespace
             {
                 const auto index = (size_t) (b * columns + a);
 
-                if (needed != nullptr && ! (*needed)[index])
+                if (needed != nullptr && (*needed)[index] == 0)
                     continue;
 
                 const auto c = source ({ (float) ((a + firstColumn) * 4) / scale + areaOrigin.x,
@@ -473,9 +473,9 @@ namespace
 
     /** Which samples a single-channel coverage image needs: those next to a 4 x 4 block of pixels
         with any coverage (a pixel blends the four samples around its block). */
-    void markNeededSamples (const juce::Image::BitmapData& coverage, int columns, int rows, std::vector<bool>& needed)
+    void markNeededSamples (const juce::Image::BitmapData& coverage, int columns, int rows, std::vector<juce::uint8>& needed)
     {
-        needed.assign ((size_t) (columns * rows), false);
+        needed.assign ((size_t) (columns * rows), 0);
         const auto blockColumns = (coverage.width + 3) / 4;
         std::vector<juce::uint8> blockLit ((size_t) blockColumns);
 
@@ -487,6 +487,23 @@ namespace
             {
                 const auto* line = coverage.getLinePointer (j);
                 int i = 0;
+
+                // A glow is mostly clear far from its shapes: sixteen clear pixels are passed over at once.
+                for (; i + 16 <= coverage.width; i += 16)
+                {
+                    juce::uint64 first, second;
+                    std::memcpy (&first, line + i, sizeof (first));
+                    std::memcpy (&second, line + i + 8, sizeof (second));
+
+                    if ((first | second) == 0)
+                        continue;
+
+                    auto* lit = blockLit.data() + (i >> 2);
+                    lit[0] |= (juce::uint8) ((first & 0xFFFFFFFFull) != 0 ? 1 : 0);
+                    lit[1] |= (juce::uint8) ((first >> 32) != 0 ? 1 : 0);
+                    lit[2] |= (juce::uint8) ((second & 0xFFFFFFFFull) != 0 ? 1 : 0);
+                    lit[3] |= (juce::uint8) ((second >> 32) != 0 ? 1 : 0);
+                }
 
                 for (; i + 4 <= coverage.width; i += 4)
                 {
@@ -506,7 +523,7 @@ namespace
 
                 for (int b = by; b <= juce::jmin (by + 1, rows - 1); ++b)
                     for (int a = bx; a <= juce::jmin (bx + 1, columns - 1); ++a)
-                        needed[(size_t) (b * columns + a)] = true;
+                        needed[(size_t) (b * columns + a)] = 1;
             }
         }
     }
@@ -623,7 +640,7 @@ void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Imag
     const auto columns = part.getWidth() / 4 + 2;
     const auto rows = part.getHeight() / 4 + 2;
     const juce::Image::BitmapData alphas (coverageImage, part.getX(), part.getY(), part.getWidth(), part.getHeight());
-    std::vector<bool> needed;
+    std::vector<juce::uint8> needed;
     markNeededSamples (alphas, columns, rows, needed);
     std::vector<Rgb> samples;
     sampleSource (samples, source, columns, rows, areaOrigin, scale, &needed, left / 4, top / 4);

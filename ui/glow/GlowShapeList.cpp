@@ -103,101 +103,120 @@ std::vector<GlowShapeList::PreparedShape> GlowShapeList::prepare (const std::vec
     return prepared;
 }
 
+namespace
+{
+    /** The blend of GlowShapeList::blend, the colour along a line whose two colours differ given
+        by colourAlong (index, t, red, green, blue), which adds nothing to the arithmetic. */
+    template <typename Shapes, typename ColourAlong>
+    juce::Colour blendShapes (const Shapes& shapes, float radius, juce::Point<float> point, juce::uint64 candidates,
+                              ColourAlong&& colourAlong)
+    {
+        if (shapes.empty())
+            return juce::Colour (0xFF000000u);
+
+        // A rectangle's distance is kept squared until it is known to be near enough to count.
+        float distances[GlowShapeList::maxBlendedShapes];
+        float along[GlowShapeList::maxBlendedShapes];
+        bool squared[GlowShapeList::maxBlendedShapes];
+        auto nearestSquared = std::numeric_limits<float>::max();
+        auto nearestLine = std::numeric_limits<float>::max();
+        const auto count = shapes.size();
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (((candidates >> i) & 1u) == 0)
+                continue;
+
+            const auto& s = shapes[i];
+            squared[i] = s.isRect;
+
+            if (s.isRect)
+            {
+                const auto dx = std::max ({ s.rect.getX() - point.x, 0.0f, point.x - s.rect.getRight() });
+                const auto dy = std::max ({ s.rect.getY() - point.y, 0.0f, point.y - s.rect.getBottom() });
+                distances[i] = dx * dx + dy * dy;
+                nearestSquared = std::min (nearestSquared, distances[i]);
+            }
+            else
+            {
+                const auto rel = point - s.from;
+                const auto t = juce::jlimit (0.0f, 1.0f, (rel.x * s.along.x + rel.y * s.along.y) * s.inverseLengthSquared);
+                const auto off = rel - s.along * t;
+                distances[i] = std::max (0.0f, std::sqrt (off.x * off.x + off.y * off.y) - s.halfWidth);
+                along[i] = t;
+                nearestLine = std::min (nearestLine, distances[i]);
+            }
+        }
+
+        const auto nearest = std::min (nearestLine, nearestSquared < std::numeric_limits<float>::max() ? std::sqrt (nearestSquared)
+                                                                                                       : nearestSquared);
+
+        // The owner promises a radius of at least 1; a smaller one would divide by nothing.
+        const auto falloff = 0.15f * std::max (radius, 1.0f);
+
+        // Beyond 20 falloffs a shape weighs below 2e-9 of the nearest: nothing an 8-bit colour shows.
+        const auto reach = 20.0f * falloff;
+        const auto farthest = nearest + reach;
+        const auto farthestSquared = farthest * farthest * 1.0001f;
+        float r = 0.0f, g = 0.0f, b = 0.0f, total = 0.0f;
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (((candidates >> i) & 1u) == 0)
+                continue;
+
+            if (squared[i])
+            {
+                if (! (distances[i] <= farthestSquared))
+                    continue;
+
+                distances[i] = std::sqrt (distances[i]);
+            }
+
+            const auto beyondNearest = distances[i] - nearest;
+
+            if (! (beyondNearest <= reach))
+                continue;
+
+            const auto w = std::exp (-beyondNearest / falloff);
+            const auto& s = shapes[i];
+
+            if (s.blends)
+            {
+                float red, green, blue;
+                colourAlong (i, along[i], red, green, blue);
+                r += w * red;
+                g += w * green;
+                b += w * blue;
+            }
+            else
+            {
+                r += w * s.red;
+                g += w * s.green;
+                b += w * s.blue;
+            }
+
+            total += w;
+        }
+
+        // Only a point that is not a number leaves nothing to weigh.
+        if (! (total > 0.0f))
+            return shapes.front().fromColour.withAlpha ((juce::uint8) 255);
+
+        return juce::Colour::fromFloatRGBA (r / total, g / total, b / total, 1.0f);
+    }
+}
+
 juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, float radius, juce::Point<float> point,
                                    juce::uint64 candidates)
 {
-    if (shapes.empty())
-        return juce::Colour (0xFF000000u);
-
-    // A rectangle's distance is kept squared until it is known to be near enough to count.
-    float distances[maxBlendedShapes];
-    float along[maxBlendedShapes];
-    bool squared[maxBlendedShapes];
-    auto nearestSquared = std::numeric_limits<float>::max();
-    auto nearestLine = std::numeric_limits<float>::max();
-    const auto count = shapes.size();
-
-    for (size_t i = 0; i < count; ++i)
+    return blendShapes (shapes, radius, point, candidates, [&shapes] (size_t i, float t, float& red, float& green, float& blue)
     {
-        if (((candidates >> i) & 1u) == 0)
-            continue;
-
-        const auto& s = shapes[i];
-        squared[i] = s.isRect;
-
-        if (s.isRect)
-        {
-            const auto dx = std::max ({ s.rect.getX() - point.x, 0.0f, point.x - s.rect.getRight() });
-            const auto dy = std::max ({ s.rect.getY() - point.y, 0.0f, point.y - s.rect.getBottom() });
-            distances[i] = dx * dx + dy * dy;
-            nearestSquared = std::min (nearestSquared, distances[i]);
-        }
-        else
-        {
-            const auto rel = point - s.from;
-            const auto t = juce::jlimit (0.0f, 1.0f, (rel.x * s.along.x + rel.y * s.along.y) * s.inverseLengthSquared);
-            const auto off = rel - s.along * t;
-            distances[i] = std::max (0.0f, std::sqrt (off.x * off.x + off.y * off.y) - s.halfWidth);
-            along[i] = t;
-            nearestLine = std::min (nearestLine, distances[i]);
-        }
-    }
-
-    const auto nearest = std::min (nearestLine, nearestSquared < std::numeric_limits<float>::max() ? std::sqrt (nearestSquared)
-                                                                                                   : nearestSquared);
-
-    // The owner promises a radius of at least 1; a smaller one would divide by nothing.
-    const auto falloff = 0.15f * std::max (radius, 1.0f);
-
-    // Beyond 20 falloffs a shape weighs below 2e-9 of the nearest: nothing an 8-bit colour shows.
-    const auto reach = 20.0f * falloff;
-    const auto farthest = nearest + reach;
-    const auto farthestSquared = farthest * farthest * 1.0001f;
-    float r = 0.0f, g = 0.0f, b = 0.0f, total = 0.0f;
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (((candidates >> i) & 1u) == 0)
-            continue;
-
-        if (squared[i])
-        {
-            if (! (distances[i] <= farthestSquared))
-                continue;
-
-            distances[i] = std::sqrt (distances[i]);
-        }
-
-        const auto beyondNearest = distances[i] - nearest;
-
-        if (! (beyondNearest <= reach))
-            continue;
-
-        const auto w = std::exp (-beyondNearest / falloff);
-        const auto& s = shapes[i];
-
-        if (s.blends)
-        {
-            const auto c = s.fromColour.interpolatedWith (s.toColour, along[i]);
-            r += w * c.getFloatRed();
-            g += w * c.getFloatGreen();
-            b += w * c.getFloatBlue();
-        }
-        else
-        {
-            r += w * s.red;
-            g += w * s.green;
-            b += w * s.blue;
-        }
-
-        total += w;
-    }
-
-    // Only a point that is not a number leaves nothing to weigh.
-    if (! (total > 0.0f))
-        return shapes.front().fromColour.withAlpha ((juce::uint8) 255);
-
-    return juce::Colour::fromFloatRGBA (r / total, g / total, b / total, 1.0f);
+        const auto c = shapes[i].fromColour.interpolatedWith (shapes[i].toColour, t);
+        red = c.getFloatRed();
+        green = c.getFloatGreen();
+        blue = c.getFloatBlue();
+    });
 }
 
 class GlowShapeList::TiledLookUp final
@@ -214,6 +233,30 @@ public:
         if (! (std::abs (point.x) < 1.0e6f && std::abs (point.y) < 1.0e6f))
             return blend (shapes, radius, point);
 
+        return lookUp (point);
+    }
+
+    bool answersFor (const std::vector<PreparedShape>& others, float otherRadius) const
+    {
+        const auto same = [] (const PreparedShape& a, const PreparedShape& b)
+        {
+            return a.isRect == b.isRect && a.rect == b.rect && a.from == b.from && a.along == b.along
+                   && a.halfWidth == b.halfWidth && a.fromColour == b.fromColour && a.toColour == b.toColour;
+        };
+
+        return radius == otherRadius && std::equal (shapes.begin(), shapes.end(), others.begin(), others.end(), same);
+    }
+
+private:
+    struct StepColour
+    {
+        float red = 0.0f, green = 0.0f, blue = 0.0f;
+        bool known = false;
+    };
+
+    /** The colour at a point, weighing only the shapes that can count in its tile. */
+    juce::Colour lookUp (juce::Point<float> point)
+    {
         const auto tx = (int) std::floor (point.x / tileSize);
         const auto ty = (int) std::floor (point.y / tileSize);
         const auto key = ((juce::uint64) (juce::uint32) tx << 32) | (juce::uint64) (juce::uint32) ty;
@@ -231,10 +274,47 @@ public:
             hasLast = true;
         }
 
-        return blend (shapes, radius, point, lastCandidates);
+        return blendShapes (shapes, radius, point, lastCandidates, [this] (size_t i, float t, float& red, float& green, float& blue)
+        {
+            colourAlong (i, t, red, green, blue);
+        });
     }
 
-private:
+    /** A blending line's colour at t along it, as interpolatedWith gives it. Between the ends
+        that depends on t only through its step of 1/255, so each step's colour is kept once met. */
+    void colourAlong (size_t index, float t, float& red, float& green, float& blue)
+    {
+        const auto& s = shapes[index];
+        const auto interpolate = [&s] (float along, StepColour& out)
+        {
+            const auto c = s.fromColour.interpolatedWith (s.toColour, along);
+            out = { c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), true };
+        };
+
+        StepColour found;
+
+        if (t > 0.0f && t < 1.0f)
+        {
+            if (stepColours.empty())
+                stepColours.resize (shapes.size() * 256);
+
+            auto& entry = stepColours[index * 256 + (size_t) juce::roundToInt (t * 255.0f)];
+
+            if (! entry.known)
+                interpolate (t, entry);
+
+            found = entry;
+        }
+        else
+        {
+            interpolate (t, found);
+        }
+
+        red = found.red;
+        green = found.green;
+        blue = found.blue;
+    }
+
     static constexpr float tileSize = 16.0f;   // logical pixels
 
     /** The shape's distance from a point as blend measures it. */
@@ -297,6 +377,7 @@ private:
     std::unordered_map<juce::uint64, juce::uint64> tiles;
     juce::uint64 lastKey = 0, lastCandidates = 0;
     bool hasLast = false;
+    std::vector<StepColour> stepColours; // per shape, 256 steps along it; empty until a line blends
 };
 
 void GlowShapeList::applyTo (GlowPainter& painter) const
@@ -312,8 +393,21 @@ void GlowShapeList::applyTo (GlowPainter& painter) const
     if (painter.hasShapeSource() && painter.getShapeHash() == hash)
         return;
 
-    // Shared, so that copies of the source share what the tiles learnt.
-    auto lookUp = std::make_shared<TiledLookUp> (prepare (shapes), radius);
+    // Shared, so that copies of the source share what the tiles learnt; the painters given the
+    // same shapes one after the other (the layers of one widget's glow) share one look-up, and
+    // so its tiles and the colours it found along the lines.
+    static std::weak_ptr<TiledLookUp> lastMade;
+    static juce::uint64 lastHash = 0;
+    auto prepared = prepare (shapes);
+    auto lookUp = lastMade.lock();
+
+    if (lookUp == nullptr || lastHash != hash || ! lookUp->answersFor (prepared, radius))
+    {
+        lookUp = std::make_shared<TiledLookUp> (std::move (prepared), radius);
+        lastMade = lookUp;
+        lastHash = hash;
+    }
+
     painter.setShapeSource ([lookUp] (juce::Point<float> p) { return lookUp->colourAt (p); }, hash);
 }
 

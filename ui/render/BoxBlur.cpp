@@ -3,6 +3,7 @@
 #include "ui/render/PixelKernels.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -14,6 +15,53 @@ namespace
         const auto sigma = radius / 2.0;
         const auto ideal = std::sqrt (12.0 * sigma * sigma / passes + 1.0);
         return juce::jmax (1, (int) std::lround ((ideal - 1.0) / 2.0));
+    }
+
+    /** The smallest rectangle holding every pixel that is not 0; empty for an empty picture. */
+    juce::Rectangle<int> contentBounds (const juce::Image::BitmapData& data)
+    {
+        int left = data.width, right = 0, top = data.height, bottom = 0;
+
+        for (int y = 0; y < data.height; ++y)
+        {
+            const auto* row = data.getLinePointer (y);
+            int first = 0;
+
+            // Eight empty pixels at a time from the left, then from the right.
+            for (juce::uint64 eight; first + 8 <= data.width; first += 8)
+            {
+                std::memcpy (&eight, row + first, sizeof (eight));
+
+                if (eight != 0)
+                    break;
+            }
+
+            while (first < data.width && row[first] == 0)
+                ++first;
+
+            if (first == data.width)
+                continue;
+
+            auto last = data.width;
+
+            for (juce::uint64 eight; last - 8 > first; last -= 8)
+            {
+                std::memcpy (&eight, row + last - 8, sizeof (eight));
+
+                if (eight != 0)
+                    break;
+            }
+
+            while (row[last - 1] == 0)
+                --last;
+
+            left = juce::jmin (left, first);
+            right = juce::jmax (right, last);
+            top = juce::jmin (top, y);
+            bottom = y + 1;
+        }
+
+        return left < right ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
     }
 }
 
@@ -36,21 +84,37 @@ void BoxBlur::gaussian (juce::Image& image, float radius)
     if (width < 1 || height < 1)
         return;
 
+    // A pass leaves what it cannot reach as it was, empty: each pass runs only over the part
+    // that holds something, grown by the box along the pass's direction, which for a shape's
+    // mask with room for its blur around it is much less than the whole at first.
+    auto part = contentBounds (data);
+
+    if (part.isEmpty())
+        return;
+
     // Kept from call to call: blurs run on the message thread, many a frame.
     thread_local PixelKernels::BoxScratch scratch;
     thread_local std::vector<juce::uint8> turned;
     turned.resize ((size_t) width * (size_t) height);
 
     const auto& kernels = PixelKernels::best();
-    auto* pixels = data.getLinePointer (0);
+    const juce::Rectangle<int> bounds (width, height);
 
     // Each pass along the rows and then down the columns; a pass along the rows is one down the
     // columns of the picture turned on its side, where a register holds many columns at once.
     for (int pass = 0; pass < passes; ++pass)
     {
-        kernels.transpose (pixels, data.lineStride, turned.data(), height, width, height);
-        kernels.boxColumns (turned.data(), height, width, height, boxRadius, scratch);
-        kernels.transpose (turned.data(), height, pixels, data.lineStride, height, width);
-        kernels.boxColumns (pixels, width, height, data.lineStride, boxRadius, scratch);
+        part = part.withLeft (part.getX() - boxRadius).withRight (part.getRight() + boxRadius).getIntersection (bounds);
+        auto* pixels = data.getPixelPointer (part.getX(), part.getY());
+        const auto w = part.getWidth();
+        auto h = part.getHeight();
+        kernels.transpose (pixels, data.lineStride, turned.data(), h, w, h);
+        kernels.boxColumns (turned.data(), h, w, h, boxRadius, scratch);
+        kernels.transpose (turned.data(), h, pixels, data.lineStride, h, w);
+
+        part = part.withTop (part.getY() - boxRadius).withBottom (part.getBottom() + boxRadius).getIntersection (bounds);
+        pixels = data.getPixelPointer (part.getX(), part.getY());
+        h = part.getHeight();
+        kernels.boxColumns (pixels, w, h, data.lineStride, boxRadius, scratch);
     }
 }
