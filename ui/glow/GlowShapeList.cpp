@@ -395,7 +395,8 @@ void GlowShapeList::applyTo (GlowPainter& painter) const
 
     // Shared, so that copies of the source share what the tiles learnt; the painters given the
     // same shapes one after the other (the layers of one widget's glow) share one look-up, and
-    // so its tiles and the colours it found along the lines.
+    // so its tiles and the colours it found along the lines. Glows are set up as widgets paint,
+    // on the message thread only, so the last look-up made needs no lock.
     static std::weak_ptr<TiledLookUp> lastMade;
     static juce::uint64 lastHash = 0;
     auto prepared = prepare (shapes);
