@@ -60,6 +60,15 @@ int onDisplayIoError (::Display*)
     return 0;
 }
 
+/** A write into a connection whose other end has gone (the X server's socket, once the display
+    went away) raises SIGPIPE in the writing thread, and that signal would end the process before
+    the loss could be reported and the takes saved. Here it does nothing, so the write fails with
+    EPIPE and the caller meets the loss as an error. A handler rather than ignoring the signal:
+    programs this one starts get the default back when they run. */
+void onBrokenPipe (int)
+{
+}
+
 /** Xlib calls this after a lost connection has been reported and would otherwise end the process:
     returning keeps it alive, with every later request on that connection failing at once. */
 void keepRunningAfterIoError (::Display*, void*)
@@ -141,6 +150,13 @@ bool install()
     action.sa_flags = SA_RESTART;
     sigaction (SIGTERM, &action, nullptr);
     sigaction (SIGHUP, &action, nullptr);
+
+    // Kept for the whole run: the shutdown itself still writes to a display that may be gone.
+    struct sigaction brokenPipe {};
+    brokenPipe.sa_handler = onBrokenPipe;
+    sigemptyset (&brokenPipe.sa_mask);
+    brokenPipe.sa_flags = SA_RESTART;
+    sigaction (SIGPIPE, &brokenPipe, nullptr);
 
     // In place of the framework's handler, which would stop the event loop without saving.
     if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())

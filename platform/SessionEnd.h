@@ -13,7 +13,8 @@
     The signal handlers only write a byte into a pipe, which is safe in a signal handler; the
     message thread reads the pipe through the framework's event loop. Xlib ends the process after a
     lost connection has been reported: it is told not to, the display is marked lost and the same
-    request follows. Message thread only. */
+    request follows. A write into the gone server's socket fails with an error instead of ending the
+    process by SIGPIPE. Message thread only. */
 namespace SessionEnd
 {
 /** Installs the handlers (once per process) and starts handing requests to onQuitRequested on the
@@ -21,8 +22,8 @@ namespace SessionEnd
     The framework's event loop must exist. */
 void watch (std::function<void()> onQuitRequested);
 
-/** Stops handing requests on: a signal that comes afterwards ends the program as it would
-    without a handler. */
+/** Stops handing requests on: SIGTERM or SIGHUP coming afterwards ends the program as it would
+    without a handler. A broken pipe still does not. */
 void stopWatching();
 
 /** True once the connection to the X display was lost: nothing can be shown any more. Any

@@ -347,12 +347,17 @@ void expectTheTakeKept (Format format, const juce::File& home, const juce::Strin
 }
 
 /** A take of the format runs; the signal comes; the application closes in order within the
-    time, keeps the take and starts the next time without taking it for a crash. */
-void signalDuringATake (Format format, int signal, const juce::String& name)
+    time, keeps the take and starts the next time without taking it for a crash. With
+    brokenPipeFirst, a SIGPIPE comes just before it, as the kernel sends one to a thread that
+    wrote into a connection whose other end had gone (the display server's, as it went away). */
+void signalDuringATake (Format format, int signal, const juce::String& name, bool brokenPipeFirst = false)
 {
     TakeUnderWay take (format);
     take.start (format);
     ASSERT_FALSE (::testing::Test::HasFatalFailure());
+
+    if (brokenPipeFirst)
+        kill (take.run->pid, SIGPIPE);
 
     kill (take.run->pid, signal);
     EXPECT_EQ (take.run->waitForEnd (120000), 0) << take.run->text();
@@ -389,6 +394,7 @@ void displayLostDuringATake (Format format)
 TEST (StandaloneSessionEndTest, SigtermDuringAMidiTakeWithAKeyHeld)   { signalDuringATake (Format::midi, SIGTERM, "SIGTERM"); }
 TEST (StandaloneSessionEndTest, SigtermDuringAWavTake)                { signalDuringATake (Format::wav, SIGTERM, "SIGTERM"); }
 TEST (StandaloneSessionEndTest, SighupDuringAWavTake)                 { signalDuringATake (Format::wav, SIGHUP, "SIGHUP"); }
+TEST (StandaloneSessionEndTest, ABrokenPipeThenSigtermDuringAWavTake)  { signalDuringATake (Format::wav, SIGTERM, "SIGTERM", true); }
 TEST (StandaloneSessionEndTest, TheDisplayGoingAwayDuringAMidiTake)   { displayLostDuringATake (Format::midi); }
 TEST (StandaloneSessionEndTest, TheDisplayGoingAwayDuringAWavTake)    { displayLostDuringATake (Format::wav); }
 TEST (StandaloneSessionEndTest, SigtermDuringAVideoTake)              { signalDuringATake (Format::video, SIGTERM, "SIGTERM"); }

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tonefold::test;
 
@@ -47,7 +51,45 @@ const ChildRoutine signalledChild ("sessionEndSignalled", [] (const juce::String
     runMessagesUntil ([] { return false; }, 2000);
     return 5;   // still here
 });
+/** Watches, then writes into a connection whose other end has closed, as a write to the X server
+    does once the display went away: exits 0 when the write failed with EPIPE and the process lived
+    on, also after the watch stopped (the shutdown still writes to the gone display). */
+const ChildRoutine brokenConnectionChild ("sessionEndBrokenConnection", [] (const juce::String&)
+{
+    prepareVirtualDisplayForWindows();
+    juce::ScopedJuceInitialiser_GUI gui;
+    LogCapture log;
+    SessionEnd::watch ([] {});
+
+    const auto writeIntoClosedConnection = []
+    {
+        int ends[2] {};
+
+        if (::socketpair (AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+            return false;
+
+        ::close (ends[1]);
+        const char byte = 0;
+        const auto written = ::write (ends[0], &byte, 1);
+        const auto error = errno;
+        ::close (ends[0]);
+        return written == -1 && error == EPIPE;
+    };
+
+    if (! writeIntoClosedConnection())
+        return 2;
+
+    SessionEnd::stopWatching();
+    return writeIntoClosedConnection() ? 0 : 3;
+});
 } // namespace
+
+TEST (SessionEndTest, AWriteIntoAClosedConnectionFailsInsteadOfEndingTheProcess)
+{
+    juce::String output;
+    EXPECT_EQ (runChildRoutine ("sessionEndBrokenConnection", {}, 30000, &output), 0)
+        << "128 + " << SIGPIPE << " is the end by SIGPIPE\n" << output;
+}
 
 TEST (SessionEndTest, SigtermAndSighupBecomeOneQuitRequestOnTheMessageThread)
 {
