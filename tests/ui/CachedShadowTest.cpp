@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -108,6 +109,75 @@ TEST (CachedShadowTest, SeparateShapesBlurOnceEachAndAddUp)
     const auto hole = draw (shadow, ring);
     EXPECT_EQ (shadow.getBlurCount(), 3);
     EXPECT_LT (hole.getPixelAt (35, 35).getAlpha(), hole.getPixelAt (35, 16).getAlpha());
+}
+
+// A painter made for a new set of shapes starts with the blurs the one before it keeps: the
+// shapes they share are not blurred again, anything else is.
+TEST (CachedShadowTest, SharedBlursServeTheSameShapesAndNothingElse)
+{
+    const auto layers = [] { return CachedShadow { { juce::Colours::black, 6, {}, 0 }, { juce::Colours::red, 3, { 2, 2 }, 1 } }; };
+    const auto twoSquares = [] (float left, float right)
+    {
+        auto p = square (left);
+        p.addPath (square (right));
+        return p;
+    };
+
+    CachedShadow before = layers();
+    draw (before, twoSquares (2.0f, 50.0f));
+    ASSERT_EQ (before.getBlurCount(), 2);   // one shape, once per layer
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (CachedShadow&)> change;
+        int blurs;
+    };
+
+    const Case cases[] {
+        { "the same shape elsewhere", [] (CachedShadow&) {}, 0 },
+        { "one layer wider", [] (CachedShadow& s) { s.setRadius (0, 8); }, 1 },
+        { "one layer spread", [] (CachedShadow& s) { s.setSpread (1, 2); }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CachedShadow after = layers();
+        after.shareKeptBlurs (before);
+        c.change (after);
+        const auto shared = draw (after, square (30.0f));
+        EXPECT_EQ (after.getBlurCount(), c.blurs);
+
+        CachedShadow fresh = layers();
+        c.change (fresh);
+        const auto drawnAnew = draw (fresh, square (30.0f));
+
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                ASSERT_EQ (shared.getPixelAt (x, y).getARGB(), drawnAnew.getPixelAt (x, y).getARGB()) << x << ", " << y;
+    }
+
+    // At another scale, or for another shape, the shared blurs do not serve.
+    CachedShadow scaled = layers();
+    scaled.shareKeptBlurs (before);
+    juce::Image image (juce::Image::ARGB, 160, 160, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+    scaled.render (g, square (30.0f));
+    EXPECT_EQ (scaled.getBlurCount(), 2);
+
+    CachedShadow moved = layers();
+    moved.shareKeptBlurs (before);
+    draw (moved, square (30.5f));
+    EXPECT_EQ (moved.getBlurCount(), 2);
+
+    // A shadow that drew already keeps its own.
+    CachedShadow drawn = layers();
+    draw (drawn, square (30.5f));
+    drawn.shareKeptBlurs (before);
+    draw (drawn, square (30.0f));
+    EXPECT_EQ (drawn.getBlurCount(), 4);
 }
 
 TEST (CachedShadowTest, ShadowIsSoftAndTakesTheLayerColour)

@@ -75,6 +75,26 @@ void CachedShadow::setSpread (int index, int spread)
     }
 }
 
+void CachedShadow::shareKeptBlurs (const CachedShadow& other)
+{
+    if (&other == this || ! cachedPath.isEmpty() || other.cachedScale <= 0.0f)
+        return;
+
+    cachedScale = other.cachedScale;
+    cachedStroke = other.cachedStroke;
+
+    for (size_t k = 0; k < juce::jmin (layers.size(), other.layers.size()); ++k)
+    {
+        auto& cached = layers[k];
+        const auto& theirs = other.layers[k];
+        cached.layer.radius = theirs.layer.radius;
+        cached.layer.spread = theirs.layer.spread;
+        cached.valid = false;
+        cached.stamps = theirs.stamps;
+        cached.updates = theirs.updates;
+    }
+}
+
 void CachedShadow::render (juce::Graphics& g, const juce::Path& path)
 {
     renderLayers (g, path, std::nullopt);

@@ -66,6 +66,13 @@ public:
     void prepare (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke, float scale,
                   juce::Point<float> phase = {});
 
+    /** For a shadow that has drawn nothing yet: takes on the other's kept blurs of single pieces,
+        for each layer the two have, with that layer's radius and spread, and the scale and stroke
+        they were made at. The same piece met in this shadow's paths is then not blurred again; a
+        change of radius, spread, scale or stroke drops them as it drops this shadow's own. The
+        masks are shared, not copied. */
+    void shareKeptBlurs (const CachedShadow& other);
+
     /** How many blurs have been made so far: each of one layer's whole shape, or of one piece of
         it (a subpath apart from the others) that no earlier blur of the layer had. */
     int getBlurCount() const noexcept   { return blurCount; }

@@ -178,6 +178,12 @@ GlowPainter::GlowPainter (int styleToUse)
 
 GlowPainter::~GlowPainter() = default;
 
+void GlowPainter::shareKeptBlurs (const GlowPainter& other)
+{
+    if (other.style == style)
+        shadow.shareKeptBlurs (other.shadow);
+}
+
 void GlowPainter::setArea (juce::Rectangle<int> bounds, int newFadeRadius)
 {
     area = bounds;

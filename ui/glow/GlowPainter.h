@@ -51,6 +51,10 @@ public:
         or radius changes is touched, so the shadow's blur cache stays valid. */
     void setGlow (juce::Colour colour, float radius, float intensity);
 
+    /** For a painter that has drawn nothing yet: shares the blurs of single shapes that another
+        painter of the same style keeps, so that shapes it met are not blurred again here. */
+    void shareKeptBlurs (const GlowPainter& other);
+
     /** An empty source removes it. The hash identifies what the source describes; with a source
         installed the rendered image is reused while nothing that went into it changed. */
     void setShapeSource (ShapeSource source, juce::uint64 hash);

@@ -185,9 +185,20 @@ GlowPainter& DrawnKeyboard::glowPainterFor (bool blackLayer, juce::uint64 group,
         return *painter;
     }
 
-    keepAsSpare (blackLayer, group, painterKeys, std::move (painter));
+    // A new painter for these keys; the keys they share with the ones glowed before need no new
+    // blur, so it starts with the blurs the painter before it keeps.
+    auto before = std::move (painter);
     painter = std::make_unique<GlowPainter> (0);
     painter->setComposited (true);
+
+    if (before != nullptr)
+        painter->shareKeptBlurs (*before);
+    else if (const auto last = std::find_if (spareGlows.rbegin(), spareGlows.rend(), [blackLayer] (const SpareGlow& s)
+                                             { return s.blackLayer == blackLayer && s.painter != nullptr; });
+             last != spareGlows.rend())
+        painter->shareKeptBlurs (*last->painter);
+
+    keepAsSpare (blackLayer, group, painterKeys, std::move (before));
     painterKeys = keys;
     return *painter;
 }

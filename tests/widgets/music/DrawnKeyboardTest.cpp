@@ -69,6 +69,47 @@ namespace
             state.noteOn (1, 64, 0.8f);
         }
 
+        /** How many pixels differ by more than 2 levels in a colour, and the largest difference. */
+        static std::pair<int, int> differing (const juce::Image& a, const juce::Image& b)
+        {
+            int count = 0, worst = 0;
+
+            for (int y = 0; y < a.getHeight(); ++y)
+            {
+                for (int x = 0; x < a.getWidth(); ++x)
+                {
+                    const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
+                    const auto d = juce::jmax (std::abs ((int) p.getRed() - (int) q.getRed()), std::abs ((int) p.getGreen() - (int) q.getGreen()),
+                                               std::abs ((int) p.getBlue() - (int) q.getBlue()));
+                    count += d > 2 ? 1 : 0;
+                    worst = juce::jmax (worst, d);
+                }
+            }
+
+            return { count, worst };
+        }
+
+        /** A display the keyboard is shown on: its scale, and where the keyboard sits on it. */
+        struct Display
+        {
+            float scale;
+            juce::Point<int> place;
+
+            juce::Image show (DrawnKeyboard& k) const
+            {
+                juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (k.getWidth() + 2 * place.x) * scale),
+                                   juce::roundToInt ((float) (k.getHeight() + 2 * place.y) * scale), true, juce::SoftwareImageType());
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::translation (place.toFloat()).scaled (scale));
+                k.paintEntireComponent (g, true);
+                return image;
+            }
+        };
+
+        // An ordinary display, and 150 % and 200 % with the keyboard at an odd place (its corner
+        // on half a pixel at 150 %).
+        static constexpr Display displays[] { { 1.0f, {} }, { 1.5f, { 7, 5 } }, { 2.0f, { 7, 5 } } };
+
         juce::MidiKeyboardState state;
         DrawnKeyboard keyboard { state };
     };
@@ -387,44 +428,9 @@ TEST_F (DrawnKeyboardTest, AKeptGlowFollowsEveryChangeOfColourAmountSizeAndChord
         k.setKeyColourMode (1);
     };
 
-    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    for (const auto& way : displays)
     {
-        int count = 0, worst = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-        {
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
-                const auto d = juce::jmax (std::abs ((int) p.getRed() - (int) q.getRed()), std::abs ((int) p.getGreen() - (int) q.getGreen()),
-                                           std::abs ((int) p.getBlue() - (int) q.getBlue()));
-                count += d > 2 ? 1 : 0;
-                worst = juce::jmax (worst, d);
-            }
-        }
-
-        return std::pair { count, worst };
-    };
-
-    // On an ordinary display, and at 150 % and 200 % with the keyboard at an odd place (its
-    // corner on half a pixel at 150 %).
-    struct Way
-    {
-        float scale;
-        juce::Point<int> place;
-    };
-
-    for (const auto& way : { Way { 1.0f, {} }, Way { 1.5f, { 7, 5 } }, Way { 2.0f, { 7, 5 } } })
-    {
-        const auto show = [&way] (DrawnKeyboard& k)
-        {
-            juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (k.getWidth() + 2 * way.place.x) * way.scale),
-                               juce::roundToInt ((float) (k.getHeight() + 2 * way.place.y) * way.scale), true, juce::SoftwareImageType());
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::translation (way.place.toFloat()).scaled (way.scale));
-            k.paintEntireComponent (g, true);
-            return image;
-        };
+        const auto show = [&way] (DrawnKeyboard& k) { return way.show (k); };
 
         for (const auto& change : changes)
         {
@@ -454,6 +460,47 @@ TEST_F (DrawnKeyboardTest, AKeptGlowFollowsEveryChangeOfColourAmountSizeAndChord
 
     applyThemeSolid (0, juce::Colour (0xFFFF5B5Bu));
     appGlowAmount = 1.0f;
+}
+
+// Playing goes from chord to chord over the same few keys: a chord not glowed before gets a
+// painter of its own, but the keys it shares with the chords before are not blurred again.
+TEST_F (DrawnKeyboardTest, ANewChordOfKeysLitBeforeNeedsNoNewBlur)
+{
+    keyboard.setKeyColourMode (1);
+
+    for (const auto& display : displays)
+    {
+        SCOPED_TRACE (display.scale);
+        state.allNotesOff (0);
+        keyboard.clearGlowCaches();
+
+        // Keys an octave apart, so that each glows as a shape of its own.
+        for (const auto& chord : std::vector<std::vector<int>> { { 48, 60 }, { 48, 60, 72 }, { 48, 72 } })
+        {
+            state.allNotesOff (0);
+
+            for (auto n : chord)
+                state.noteOn (1, n, 0.8f);
+
+            display.show (keyboard);
+        }
+
+        ASSERT_EQ (keyboard.getWhiteGlowCacheSize(), 1u);
+        EXPECT_EQ (keyboard.getWhiteGlowCache().begin()->second->getShadow().getBlurCount(), 0);
+        const auto kept = display.show (keyboard);
+
+        DrawnKeyboard fresh (state);
+        fresh.setAvailableRange (48, 72);
+        fresh.setScrollButtonsVisible (false);
+        fresh.setOctaveForMiddleC (4);
+        fresh.setBounds (0, 0, 301, 100);
+        fresh.setKeyWidth (20.0f);
+        fresh.setKeyColourMode (1);
+        const auto drawnAnew = display.show (fresh);
+
+        EXPECT_GT (fresh.getWhiteGlowCache().begin()->second->getShadow().getBlurCount(), 0);
+        EXPECT_LE (differing (kept, drawnAnew).second, 2);
+    }
 }
 
 TEST_F (DrawnKeyboardTest, GlideAndShiftOverlays)
