@@ -1,4 +1,5 @@
 #include "ui/glow/GlowPainter.h"
+#include "ui/glow/SourceSampleGrid.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <gtest/gtest.h>
@@ -998,5 +999,82 @@ TEST_F (GlowPainterTest, ColouringAPartWritesWhatColouringTheWholeWritesThereAnd
 
         EXPECT_EQ (differing, 0);
         EXPECT_EQ (touched, 0);
+    }
+}
+
+TEST_F (GlowPainterTest, ColouringFromASourceWithAGridWritesWhatColouringAloneWritesAndAsksOnlyForPointsNotKept)
+{
+    // Two coverages that overlap in part, coloured in turn through one grid, at whole and
+    // fractional scales and origins; parts at odd places.
+    const auto blobs = [] (juce::Rectangle<float> a, juce::Rectangle<float> b)
+    {
+        juce::Image coverage (juce::Image::SingleChannel, 83, 61, true, juce::SoftwareImageType());
+        juce::Graphics g (coverage);
+        g.setColour (juce::Colours::white.withAlpha (0.7f));
+        g.fillEllipse (a);
+        g.fillEllipse (b);
+        return coverage;
+    };
+
+    const auto first = blobs ({ 5.5f, 3.0f, 20.0f, 17.0f }, { 33.0f, 20.25f, 25.0f, 21.0f });
+    const auto second = blobs ({ 9.25f, 6.0f, 30.0f, 12.0f }, { 50.0f, 35.5f, 31.0f, 24.0f });
+    auto calls = std::make_shared<int> (0);
+    const GlowPainter::ShapeSource source = [calls] (juce::Point<float> p)
+    {
+        ++*calls;
+        return juce::Colour::fromRGB ((juce::uint8) juce::jlimit (0, 255, (int) (p.x * 9.0f)),
+                                      (juce::uint8) juce::jlimit (0, 255, (int) (p.y * 11.0f)), 90);
+    };
+
+    struct Case
+    {
+        juce::Point<float> origin;
+        float scale;
+        juce::Rectangle<int> firstPart, secondPart;
+    };
+
+    const Case cases[] { { { 0.0f, 0.0f }, 1.0f, { 0, 0, 83, 61 }, { 0, 0, 83, 61 } },
+                         { { 7.0f, 5.0f }, 2.0f, { 5, 2, 57, 41 }, { 9, 5, 74, 56 } },
+                         { { 3.5f, 2.25f }, 1.5f, { 6, 3, 51, 39 }, { 10, 7, 70, 52 } },
+                         { { 7.0f, 5.0f }, 1.5f, { -4, -3, 90, 70 }, { 13, 9, 31, 27 } } };
+
+    juce::Image before (juce::Image::ARGB, 83, 61, false, juce::SoftwareImageType());
+    before.clear (before.getBounds(), juce::Colour (0x12345678u));
+    const GlowPainter::ShapeSource sharing = SourceSampleGrid::Source { source, std::make_shared<SourceSampleGrid>() };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.origin.toString() + " at " + juce::String (c.scale));
+        int askedAlone[2] {}, askedKept[2] {};
+        int part = 0;
+
+        for (const auto* coverage : { &first, &second })
+        {
+            const auto within = part == 0 ? c.firstPart : c.secondPart;
+            auto alone = before.createCopy();
+            *calls = 0;
+            GlowPainter::colourFromSource (*coverage, alone, source, c.origin, c.scale, within);
+            askedAlone[part] = *calls;
+
+            auto kept = before.createCopy();
+            *calls = 0;
+            GlowPainter::colourFromSource (*coverage, kept, sharing, c.origin, c.scale, within);
+            askedKept[part] = *calls;
+
+            EXPECT_EQ (differingPixels (kept, alone), 0);
+            ++part;
+        }
+
+        // The grid was made for the case before, so the first coverage asks as often as alone;
+        // the second asks only where the first did not need to.
+        EXPECT_GT (askedAlone[0], 0);
+        EXPECT_EQ (askedKept[0], askedAlone[0]);
+        EXPECT_LT (askedKept[1], askedAlone[1]);
+
+        // Everything asked for is kept: the same again asks nothing.
+        auto again = before.createCopy();
+        *calls = 0;
+        GlowPainter::colourFromSource (second, again, sharing, c.origin, c.scale, c.secondPart);
+        EXPECT_EQ (*calls, 0);
     }
 }

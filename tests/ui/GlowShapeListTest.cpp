@@ -280,3 +280,80 @@ TEST (GlowShapeListTest, EmptyListAndDegenerateInput)
     const auto nanPoint = zeroRadius.colourAt ({ std::numeric_limits<float>::quiet_NaN(), 0.0f });
     EXPECT_EQ (nanPoint.getAlpha(), 255);
 }
+
+TEST (GlowShapeListTest, PaintersSharingTheSamplesOfOneListPaintAsPaintersAskingTheSourceAlone)
+{
+    // The circle of fifths' two glows: a polygon's sides stroked, then discs at its corners, one
+    // list for both, in one area, at every scale and at a place between physical pixels.
+    const juce::Point<float> corners[] { { 60.0f, 20.0f }, { 150.0f, 70.0f }, { 110.0f, 160.0f }, { 35.0f, 120.0f } };
+    const juce::Colour colours[] { red, blue, green, juce::Colour (0xFFFFA040u) };
+    GlowShapeList list (12.0f);
+    juce::Path sides, discs;
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        list.addLine (corners[i], corners[i], colours[i], colours[i], 12.0f);
+        discs.addEllipse (corners[i].x - 12.0f, corners[i].y - 12.0f, 24.0f, 24.0f);
+    }
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const auto next = (i + 1) % 4;
+        list.addLine (corners[i], corners[next], colours[i], colours[next], 0.0f);
+        sides.startNewSubPath (corners[i]);
+        sides.lineTo (corners[next]);
+    }
+
+    struct Place
+    {
+        float scale;
+        juce::Point<float> at;
+    };
+
+    const Place places[] { { 1.0f, { 7.0f, 5.0f } }, { 2.0f, { 7.0f, 5.0f } }, { 1.5f, { 7.0f, 5.0f } }, { 1.5f, { 3.5f, 2.25f } } };
+
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (juce::String (place.scale) + " at " + place.at.toString());
+        juce::Image pictures[2];
+
+        for (int shared = 0; shared < 2; ++shared)
+        {
+            GlowPainter line (1), dot (1);
+            list.applyTo (line);
+            list.applyTo (dot);
+
+            if (shared == 0)
+            {
+                // The same look-up, each painter asking it for every sample itself.
+                for (auto* painter : { &line, &dot })
+                    painter->setShapeSource ([source = painter->getShapeSource()] (juce::Point<float> p) { return source (p); },
+                                             painter->getShapeHash());
+            }
+
+            auto& image = pictures[shared];
+            image = juce::Image (juce::Image::ARGB, juce::roundToInt (200.0f * place.scale), juce::roundToInt (190.0f * place.scale),
+                                 true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::translation (place.at).scaled (place.scale));
+            line.setArea ({ 0, 0, 190, 180 }, 10);
+            line.glowPathUnit (g, sides, juce::Colours::white, 10.0f, juce::PathStrokeType (2.0f));
+            dot.setArea ({ 0, 0, 190, 180 }, 16);
+            dot.glowPathUnit (g, discs, juce::Colours::white, 24.0f);
+        }
+
+        int visible = 0, differing = 0;
+
+        for (int y = 0; y < pictures[0].getHeight(); ++y)
+        {
+            for (int x = 0; x < pictures[0].getWidth(); ++x)
+            {
+                visible += pictures[0].getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+                differing += pictures[0].getPixelAt (x, y) != pictures[1].getPixelAt (x, y) ? 1 : 0;
+            }
+        }
+
+        EXPECT_GT (visible, 1000);
+        EXPECT_EQ (differing, 0);
+    }
+}

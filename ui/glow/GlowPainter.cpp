@@ -1,6 +1,7 @@
 #include "ui/glow/GlowPainter.h"
 
 #include "ui/AlphaByte.h"
+#include "ui/glow/SourceSampleGrid.h"
 #include "ui/render/PixelAnchor.h"
 #include "ui/render/PixelKernels.h"
 #include "ui/WidgetPaintStyle.h"
@@ -454,15 +455,21 @@ namespace
     /** The source's colour every 4 image pixels: columns 0..width/4 + 1, rows 0..height/4 + 1,
         of the grid's window whose first sample is the grid's (firstColumn, firstRow). With a
         needed map (one flag per sample) only the flagged samples are asked for; the others stay
-        black, as no visible pixel blends them. */
+        black, as no visible pixel blends them. With a kept grid the samples it holds are taken
+        from it and those asked for are kept there. */
     void sampleSource (std::vector<Rgb>& samples, const GlowPainter::ShapeSource& source, int columns, int rows,
                        juce::Point<float> areaOrigin, float scale, const std::vector<juce::uint8>* needed = nullptr,
-                       int firstColumn = 0, int firstRow = 0)
+                       int firstColumn = 0, int firstRow = 0, const SourceSampleGrid::Source* sharing = nullptr)
     {
         samples.assign ((size_t) (columns * rows), Rgb { 0.0f, 0.0f, 0.0f });
+        auto* kept = sharing != nullptr ? sharing->grid.get() : nullptr;
 
         for (int b = 0; b < rows; ++b)
         {
+            // The part of the row the kept grid holds.
+            auto* keptRow = kept != nullptr ? kept->getRow (b + firstRow) : nullptr;
+            const auto keptColumns = keptRow != nullptr ? juce::jlimit (0, columns, kept->getNumColumns() - firstColumn) : 0;
+
             for (int a = 0; a < columns; ++a)
             {
                 const auto index = (size_t) (b * columns + a);
@@ -470,8 +477,24 @@ namespace
                 if (needed != nullptr && (*needed)[index] == 0)
                     continue;
 
-                const auto c = source ({ (float) ((a + firstColumn) * 4) / scale + areaOrigin.x,
-                                         (float) ((b + firstRow) * 4) / scale + areaOrigin.y });
+                const auto point = [&]
+                {
+                    return juce::Point<float> ((float) ((a + firstColumn) * 4) / scale + areaOrigin.x,
+                                               (float) ((b + firstRow) * 4) / scale + areaOrigin.y);
+                };
+
+                if (a < keptColumns)
+                {
+                    auto& known = keptRow[firstColumn + a];
+
+                    if (known == 0)
+                        known = (sharing->colourAt (point()).getARGB() & 0x00FFFFFFu) | SourceSampleGrid::knownBit;
+
+                    samples[index] = { (float) ((known >> 16) & 0xFFu), (float) ((known >> 8) & 0xFFu), (float) (known & 0xFFu) };
+                    continue;
+                }
+
+                const auto c = source (point());
                 samples[index] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
             }
         }
@@ -649,7 +672,14 @@ void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Imag
     std::vector<juce::uint8> needed;
     markNeededSamples (alphas, columns, rows, needed);
     std::vector<Rgb> samples;
-    sampleSource (samples, source, columns, rows, areaOrigin, scale, &needed, left / 4, top / 4);
+
+    // A source that brings a grid shares the samples with the other painters given it.
+    const auto* sharing = source.target<SourceSampleGrid::Source>();
+
+    if (sharing != nullptr && sharing->grid != nullptr)
+        sharing->grid->prepare (areaOrigin, scale, target.getWidth() / 4 + 2, target.getHeight() / 4 + 2);
+
+    sampleSource (samples, source, columns, rows, areaOrigin, scale, &needed, left / 4, top / 4, sharing);
     juce::Image::BitmapData out (target, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
                                  juce::Image::BitmapData::writeOnly);
     colourRows (alphas, 0, out, samples, columns, true);

@@ -1,5 +1,6 @@
 #include "ui/glow/GlowShapeList.h"
 
+#include "ui/glow/SourceSampleGrid.h"
 #include "ui/ThemePalette.h"
 
 #include <algorithm>
@@ -247,6 +248,9 @@ public:
         return radius == otherRadius && std::equal (shapes.begin(), shapes.end(), others.begin(), others.end(), same);
     }
 
+    /** The colours given at a painter's sample grid, for every painter given this look-up. */
+    const std::shared_ptr<SourceSampleGrid> samples = std::make_shared<SourceSampleGrid>();
+
 private:
     struct StepColour
     {
@@ -409,7 +413,10 @@ void GlowShapeList::applyTo (GlowPainter& painter) const
         lastHash = hash;
     }
 
-    painter.setShapeSource ([lookUp] (juce::Point<float> p) { return lookUp->colourAt (p); }, hash);
+    // The painters given the look-up also share the colours it gave at their sample grids: the
+    // glows of one widget cover much the same area, and a colour found there once is not sought again.
+    painter.setShapeSource (SourceSampleGrid::Source { [lookUp] (juce::Point<float> p) { return lookUp->colourAt (p); }, lookUp->samples },
+                            hash);
 }
 
 juce::Colour GlowShapeList::glowColour() const
