@@ -474,13 +474,14 @@ TEST_F (GlowPainterTest, EdgeFadeClearsTheEdgeAndLeavesTheInside)
 }
 
 // A coverage image is mostly clear, and its fade passes over clear stretches eight pixels at a
-// time: every pixel still fades exactly as the same alphas do in a colour image, wherever the
-// lit pixels lie against the bands and the stretches.
+// time, along the top and bottom and in the side bands: every pixel still fades exactly as the
+// same alphas do in a colour image, wherever the lit pixels lie against the bands and the
+// stretches.
 TEST_F (GlowPainterTest, ASparseCoverageFadesAsTheSameAlphasInColour)
 {
     juce::Random random (91);
 
-    for (int trial = 0; trial < 20; ++trial)
+    for (int trial = 0; trial < 60; ++trial)
     {
         const auto width = 20 + random.nextInt (60), height = 20 + random.nextInt (40);
         juce::Image coverage (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
@@ -492,6 +493,20 @@ TEST_F (GlowPainterTest, ASparseCoverageFadesAsTheSameAlphasInColour)
             const auto alpha = (juce::uint8) (1 + random.nextInt (255));
             coverage.setPixelAt (x, y, juce::Colour (alpha, alpha, alpha, alpha));
             colour.setPixelAt (x, y, juce::Colours::white.withAlpha (alpha));
+        }
+
+        // Runs of lit pixels too, so that the side bands hold both clear stretches and lit ones.
+        for (int run = 0; run < 12; ++run)
+        {
+            const auto y = random.nextInt (height), length = 1 + random.nextInt (20);
+            const auto start = random.nextBool() ? random.nextInt (12) : width - 1 - random.nextInt (12) - length;
+
+            for (int x = juce::jmax (0, start); x < juce::jmin (width, start + length); ++x)
+            {
+                const auto alpha = (juce::uint8) (1 + random.nextInt (255));
+                coverage.setPixelAt (x, y, juce::Colour (alpha, alpha, alpha, alpha));
+                colour.setPixelAt (x, y, juce::Colours::white.withAlpha (alpha));
+            }
         }
 
         const auto band = 1 + random.nextInt (12);

@@ -97,16 +97,64 @@ namespace
 
         const auto left = within.getX(), right = within.getRight();
 
-        // A single-channel glow is mostly clear: eight clear pixels at a time are passed over.
-        const auto clearEight = [&data, bytesPerPixel, right] (int i, int j)
+        if (bytesPerPixel == 1)
         {
-            if (bytesPerPixel != 1 || i + 8 > right)
-                return false;
+            // The pixels from..to of a row, each at its distance from the nearest edge but no
+            // farther than cap. A clear pixel stays clear, so clear runs are passed over eight
+            // pixels at a time, in the side bands as along the top and bottom.
+            const auto fadeEach = [&factor, width] (juce::uint8* line, int from, int to, int cap)
+            {
+                const auto fade = [&] (int i)
+                {
+                    line[i] = (juce::uint8) (((unsigned) line[i] * (unsigned) factor[(size_t) std::min ({ cap, i, width - 1 - i })]) >> 8);
+                };
 
-            juce::uint64 eight;
-            std::memcpy (&eight, data.getPixelPointer (i, j), sizeof (eight));
-            return eight == 0;
-        };
+                for (int i = from; i < to;)
+                {
+                    if (i + 8 <= to)
+                    {
+                        juce::uint64 eight;
+                        std::memcpy (&eight, line + i, sizeof (eight));
+
+                        if (eight != 0)
+                            for (int k = i; k < i + 8; ++k)
+                                fade (k);
+
+                        i += 8;
+                        continue;
+                    }
+
+                    fade (i++);
+                }
+            };
+
+            for (int j = within.getY(); j < within.getBottom(); ++j)
+            {
+                auto* line = data.getLinePointer (j);
+                const auto rowDistance = std::min (j, height - 1 - j);
+
+                if (rowDistance >= band)
+                {
+                    // Only the side bands of an inner row fade.
+                    fadeEach (line, left, std::min (band, right), band);
+                    fadeEach (line, std::max (width - band, left), right, band);
+                    continue;
+                }
+
+                // Between the side bands of a row near the top or bottom every pixel lies
+                // rowDistance from the nearest edge, and fades by the same factor.
+                const auto middleFrom = std::max (left, rowDistance), middleTo = std::min (right, width - rowDistance);
+                const auto n = (unsigned) factor[(size_t) rowDistance];
+                fadeEach (line, left, std::min (right, middleFrom), rowDistance);
+
+                for (int i = middleFrom; i < middleTo; ++i)
+                    line[i] = (juce::uint8) (((unsigned) line[i] * n) >> 8);
+
+                fadeEach (line, std::max (left, middleTo), right, rowDistance);
+            }
+
+            return;
+        }
 
         for (int j = within.getY(); j < within.getBottom(); ++j)
         {
@@ -114,17 +162,8 @@ namespace
 
             if (rowDistance < band)
             {
-                for (int i = left; i < right;)
-                {
-                    if (clearEight (i, j))
-                    {
-                        i += 8;
-                        continue;
-                    }
-
+                for (int i = left; i < right; ++i)
                     fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
-                    ++i;
-                }
 
                 continue;
             }
