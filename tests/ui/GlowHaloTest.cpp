@@ -1,7 +1,11 @@
 #include "ui/glow/GlowHalo.h"
 #include "ui/WidgetPaintStyle.h"
 
+#include "support/PaintAtScale.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -192,5 +196,60 @@ TEST_F (GlowHaloTest, GradientAcrossGivesEveryColumnItsOwnColourAtEveryScale)
         }
 
         EXPECT_GT (columnsChecked, (int) (30.0f * scale));
+    }
+}
+
+TEST_F (GlowHaloTest, AKeptHaloDrawsEachFrameAsAFreshOneAtEveryScale)
+{
+    // A kept halo measures frame after frame into the same storage and must leave none of a
+    // frame's distances behind for the next: random steep curves of every height, one colour
+    // and a gradient in turn, drawn by one kept halo and by a fresh one.
+    juce::Random random (41);
+    GlowHalo kept;
+    const juce::ColourGradient gradient (juce::Colours::orange, 5.0f, 0.0f, juce::Colours::cyan, 95.0f, 0.0f, false);
+
+    for (const auto& where : everyScaleAndAnOddPlace)
+    {
+        SCOPED_TRACE ("scale " + juce::String (where.scale) + " at " + where.at.toString());
+
+        for (int frame = 0; frame < 24; ++frame)
+        {
+            juce::Path curve;
+            const auto span = 2.0f + random.nextFloat() * 30.0f;
+            curve.startNewSubPath (4.0f, 20.0f);
+
+            for (auto x = 4.0f; x < 96.0f;)
+            {
+                x += 0.5f + random.nextFloat() * 3.0f;
+                curve.lineTo (x, 20.0f + (random.nextFloat() - 0.5f) * span);
+            }
+
+            const auto useGradient = frame % 2 == 1;
+            const auto paint = [&] (GlowHalo& halo)
+            {
+                juce::Image image (juce::Image::ARGB, juce::roundToInt (110.0f * where.scale), juce::roundToInt (50.0f * where.scale), true,
+                                   juce::SoftwareImageType());
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::translation (where.at).scaled (where.scale));
+
+                if (useGradient)
+                    halo.drawGradient (g, curve, gradient, 1.5f, 1.0f);
+                else
+                    halo.draw (g, curve, juce::Colours::orange, 1.5f, 1.0f);
+
+                return image;
+            };
+
+            GlowHalo fresh;
+            const auto expected = paint (fresh);
+            const auto actual = paint (kept);
+            const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly), e (expected, juce::Image::BitmapData::readOnly);
+            auto same = true;
+
+            for (int y = 0; y < expected.getHeight(); ++y)
+                same = same && std::memcmp (a.getLinePointer (y), e.getLinePointer (y), (size_t) (expected.getWidth() * a.pixelStride)) == 0;
+
+            ASSERT_TRUE (same) << "frame " << frame;
+        }
     }
 }

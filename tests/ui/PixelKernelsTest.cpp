@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -361,6 +362,170 @@ TEST (PixelKernelsTest, EightRowsAtATimeMeasureTheHaloAsFourDo)
         wide->haloColumn (actual.data(), from, to, segment);
 
         ASSERT_EQ (std::memcmp (actual.data(), expected.data(), expected.size() * sizeof (float)), 0) << "trial " << trial;
+    }
+}
+
+namespace
+{
+    /** One row of the halo's distances with the plain loop's arithmetic, from the row's position
+        below the segment's start. */
+    float haloRow (float wy, float kept, const PixelKernels::HaloColumn& s)
+    {
+        const auto wx = s.wx;
+        const auto t = (wx * s.vx + wy * s.vy) * s.inverseLength;
+        const auto own = wx * s.vy - wy * s.vx;
+        auto d = own * own * s.inverseLength;
+
+        if (t < 0.0f)
+        {
+            const auto line = wx * s.previousY - wy * s.previousX;
+            d = wx * s.previousX + wy * s.previousY <= 0.0f ? PixelKernels::farAway : std::max (d, line * line * s.inversePrevious);
+        }
+        else if (t > 1.0f)
+        {
+            const auto line = (wx - s.vx) * s.nextY - (wy - s.vy) * s.nextX;
+            d = (wx - s.vx) * s.nextX + (wy - s.vy) * s.nextY >= 0.0f ? PixelKernels::farAway : std::max (d, line * line * s.inverseNext);
+        }
+
+        return std::min (kept, d);
+    }
+
+    /** What the vector sets measure, a row at a time: each whole four rows from the first take
+        their positions by adding 1, 2 and 3 to the first one's, as a register of four does; the
+        one to three rows after the last whole four work theirs out afresh, as the plain loop. */
+    void haloColumnInFours (float* column, int from, int to, const PixelKernels::HaloColumn& s)
+    {
+        auto r = from;
+
+        for (; r + 3 <= to; r += 4)
+            for (int k = 0; k < 4; ++k)
+                column[r + k] = haloRow (((float) r + 0.5f - s.ay) + (float) k, column[r + k], s);
+
+        for (; r <= to; ++r)
+            column[r] = haloRow ((float) r + 0.5f - s.ay, column[r], s);
+    }
+
+    /** A segment of a polyline as the halo hands it to the kernel, its neighbours' directions
+        (none at an open end) and the column centre's x relative to its start. */
+    PixelKernels::HaloColumn haloSegment (juce::Point<float> a, juce::Point<float> b, juce::Point<float> previous,
+                                          juce::Point<float> next, float wx)
+    {
+        const auto inverseOf = [] (juce::Point<float> d)
+        {
+            const auto squared = d.x * d.x + d.y * d.y;
+            return squared > 1.0e-12f ? 1.0f / squared : 0.0f;
+        };
+
+        const auto v = b - a;
+        PixelKernels::HaloColumn segment;
+        segment.wx = wx;
+        segment.ay = a.y;
+        segment.vx = v.x;
+        segment.vy = v.y;
+        segment.inverseLength = 1.0f / (v.x * v.x + v.y * v.y);
+        segment.previousX = previous.x;
+        segment.previousY = previous.y;
+        segment.inversePrevious = inverseOf (previous);
+        segment.nextX = next.x;
+        segment.nextY = next.y;
+        segment.inverseNext = inverseOf (next);
+        return segment;
+    }
+}
+
+// Every column height, from every first row, leaves each number of rows after the last whole
+// eight and four: those go through the vector sets' masked last group, which must give the
+// bits of the row-by-row arithmetic and leave the rows around the column alone.
+TEST (PixelKernelsTest, EveryColumnHeightMeasuresTheHaloAsFourRowStepsAndThePlainLoop)
+{
+    juce::Random random (23);
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int from = 0; from < 4; ++from)
+        {
+            for (int rows = 1; rows <= 40; ++rows)
+            {
+                for (int trial = 0; trial < 20; ++trial)
+                {
+                    const auto coordinate = [&random] (float range) { return (random.nextFloat() * 2.0f - 1.0f) * range; };
+                    const juce::Point<float> a (coordinate (30.0f), random.nextFloat() * 60.0f - 10.0f);
+                    const auto b = a + juce::Point<float> (coordinate (12.0f), coordinate (30.0f));
+                    const auto previous = random.nextInt (3) == 0 ? juce::Point<float>() : juce::Point<float> (coordinate (12.0f), coordinate (30.0f));
+                    const auto next = random.nextInt (3) == 0 ? juce::Point<float>() : juce::Point<float> (coordinate (12.0f), coordinate (30.0f));
+                    const auto segment = haloSegment (a, b, previous, next, coordinate (20.0f));
+
+                    // Guard rows on both sides, then the column's own rows, part far, part near.
+                    std::vector<float> expected ((size_t) (from + rows + 9), PixelKernels::farAway);
+
+                    for (auto& d : expected)
+                        if (random.nextBool())
+                            d = random.nextFloat() * 900.0f;
+
+                    auto actual = expected;
+                    const auto to = from + rows - 1;
+                    haloColumnInFours (expected.data(), from, to, segment);
+                    set->haloColumn (actual.data(), from, to, segment);
+
+                    ASSERT_EQ (std::memcmp (actual.data(), expected.data(), expected.size() * sizeof (float)), 0)
+                        << "rows " << from << ".." << to << ", trial " << trial;
+                }
+            }
+        }
+    }
+}
+
+// Random steep polylines, as a spectrum's curve makes them, measured column by column into a
+// field at each display scale from an odd place: every vector set gives the field of the
+// row-by-row arithmetic to the bit.
+TEST (PixelKernelsTest, PolylinesAtEveryScaleMeasureTheHaloAsTheRowByRowArithmetic)
+{
+    juce::Random random (31);
+    constexpr int width = 90, height = 61;
+    constexpr float reach = 7.5f;
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+
+        for (const auto scale : { 1.0f, 2.0f, 1.5f })
+        {
+            SCOPED_TRACE ("scale " + juce::String (scale));
+            const juce::Point<float> odd (0.37f * scale, 0.61f * scale);
+
+            for (int trial = 0; trial < 20; ++trial)
+            {
+                std::vector<juce::Point<float>> points;
+
+                for (auto x = 2.0f; x < 40.0f; x += 0.5f + random.nextFloat() * 2.0f)
+                    points.push_back (juce::Point<float> (x, 4.0f + random.nextFloat() * 20.0f) * scale + odd);
+
+                std::vector<float> expected ((size_t) (width * height), PixelKernels::farAway);
+                auto actual = expected;
+
+                for (size_t k = 0; k + 1 < points.size(); ++k)
+                {
+                    const auto a = points[k], b = points[k + 1];
+                    const auto previous = k > 0 ? a - points[k - 1] : juce::Point<float>();
+                    const auto next = k + 2 < points.size() ? points[k + 2] - b : juce::Point<float>();
+                    const auto top = juce::jmax (0, (int) std::ceil (juce::jmin (a.y, b.y) - reach - 0.5f));
+                    const auto bottom = juce::jmin (height - 1, (int) std::floor (juce::jmax (a.y, b.y) + reach - 0.5f));
+                    const auto left = juce::jmax (0, (int) std::ceil (juce::jmin (a.x, b.x) - reach - 0.5f));
+                    const auto right = juce::jmin (width - 1, (int) std::floor (juce::jmax (a.x, b.x) + reach - 0.5f));
+
+                    for (int c = left; c <= right; ++c)
+                    {
+                        const auto segment = haloSegment (a, b, previous, next, (float) c + 0.5f - a.x);
+                        haloColumnInFours (expected.data() + c * height, top, bottom, segment);
+                        set->haloColumn (actual.data() + c * height, top, bottom, segment);
+                    }
+                }
+
+                ASSERT_EQ (std::memcmp (actual.data(), expected.data(), expected.size() * sizeof (float)), 0) << "trial " << trial;
+            }
+        }
     }
 }
 

@@ -96,10 +96,18 @@ namespace
         return i;
     }
 
+    /** The lanes below count, as a mask for the masked loads and stores of a row's last pixels. */
+    __attribute__ ((target ("avx2"))) inline __m256i firstLanes (int count)
+    {
+        return _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+    }
+
     /** Eight rows at a time of the halo's distances, each half of the register with the SSE2
-        loop's arithmetic for the four rows it holds (so that the bytes are the same); returns
-        the first row it left. */
-    __attribute__ ((target ("avx2"))) int avx2HaloColumn (float* column, int from, int to, const HaloColumn& s)
+        set's arithmetic for the four rows it holds, so that the bytes are the same. The rows
+        left over go in one last group through masked loads and stores: a whole four first as
+        the SSE2 set's four-row step does them, then the one to three after it as the plain
+        loop does them (each row's position worked out afresh). */
+    __attribute__ ((target ("avx2"))) void avx2HaloColumn (float* column, int from, int to, const HaloColumn& s)
     {
         const auto zero = _mm256_setzero_ps();
         const auto one = _mm256_set1_ps (1.0f);
@@ -121,14 +129,30 @@ namespace
         const auto afterCross = _mm256_set1_ps ((s.wx - s.vx) * s.nextY);
         const auto far = _mm256_set1_ps (farAway);
         const auto rowOffsets = _mm256_set_ps (3.0f, 2.0f, 1.0f, 0.0f, 3.0f, 2.0f, 1.0f, 0.0f);
-        auto r = from;
+        const auto rowNumbers = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        const auto half = _mm256_set1_ps (0.5f);
+        const auto start = _mm256_set1_ps (s.ay);
 
-        for (; r + 7 <= to; r += 8)
+        for (auto r = from; r <= to; r += 8)
         {
+            const auto left = to - r + 1;
             const auto firstRows = (float) r + 0.5f - s.ay;
-            const auto nextRows = (float) (r + 4) + 0.5f - s.ay;
-            const auto wy = _mm256_add_ps (_mm256_set_ps (nextRows, nextRows, nextRows, nextRows, firstRows, firstRows, firstRows, firstRows),
-                                           rowOffsets);
+            __m256 wy;
+
+            if (left >= 8)
+            {
+                const auto nextRows = (float) (r + 4) + 0.5f - s.ay;
+                wy = _mm256_add_ps (_mm256_set_ps (nextRows, nextRows, nextRows, nextRows, firstRows, firstRows, firstRows, firstRows),
+                                    rowOffsets);
+            }
+            else
+            {
+                wy = _mm256_sub_ps (_mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (r), rowNumbers)), half), start);
+
+                if (left >= 4)
+                    wy = _mm256_insertf128_ps (wy, _mm_add_ps (_mm_set1_ps (firstRows), _mm256_castps256_ps128 (rowOffsets)), 0);
+            }
+
             const auto wyAfter = _mm256_sub_ps (wy, vy);
             const auto t = _mm256_mul_ps (_mm256_add_ps (acrossDot, _mm256_mul_ps (wy, vy)), inverse);
             const auto before = _mm256_cmp_ps (t, zero, _CMP_LT_OS);
@@ -144,10 +168,19 @@ namespace
             const auto cut = _mm256_or_ps (_mm256_and_ps (before, _mm256_cmp_ps (beforeDot, zero, _CMP_LE_OS)),
                                            _mm256_and_ps (after, _mm256_cmp_ps (afterDot, zero, _CMP_GE_OS)));
             d = _mm256_or_ps (_mm256_andnot_ps (cut, d), _mm256_and_ps (cut, far));
-            _mm256_storeu_ps (column + r, _mm256_min_ps (_mm256_loadu_ps (column + r), d));
-        }
 
-        return r;
+            if (left >= 8)
+            {
+                _mm256_storeu_ps (column + r, _mm256_min_ps (_mm256_loadu_ps (column + r), d));
+            }
+            else
+            {
+                const auto lanes = firstLanes (left);
+                auto* rows = reinterpret_cast<int*> (column + r);
+                const auto kept = _mm256_castsi256_ps (_mm256_maskload_epi32 (rows, lanes));
+                _mm256_maskstore_epi32 (rows, lanes, _mm256_castps_si256 (_mm256_min_ps (kept, d)));
+            }
+        }
     }
 
     /** Sixteen-bit lanes of a blend: each lane source + pixel x inverse / 256, truncated. */
@@ -208,12 +241,6 @@ namespace
         }
 
         return _mm256_packus_epi16 (low, high);
-    }
-
-    /** The lanes below count, as a mask for the masked loads and stores of a row's last pixels. */
-    __attribute__ ((target ("avx2"))) inline __m256i firstLanes (int count)
-    {
-        return _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
     }
 
     /** The glow eight cells a time, the last few through masked loads and stores. */
@@ -292,8 +319,7 @@ namespace
 
     void haloColumn (float* column, int from, int to, const HaloColumn& segment)
     {
-        // The rows left over go four at a time, then one at a time, as the SSE2 set's do.
-        sse2Set()->haloColumn (column, avx2HaloColumn (column, from, to, segment), to, segment);
+        avx2HaloColumn (column, from, to, segment);
     }
 
     void blendArgbRow (const juce::uint8* source, juce::uint8* destination, int width)
