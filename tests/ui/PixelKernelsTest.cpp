@@ -223,6 +223,44 @@ TEST (PixelKernelsTest, EveryWidthBlendsGlowCellsAsTheFrameworkFillsLayers)
     });
 }
 
+// Beside a bar a glow's blocks of eight cells often lie under the same number of whole layers,
+// or hold no partial layer at all: such blocks, mixed with uneven ones, come out in every set as
+// in the plain loop.
+TEST (PixelKernelsTest, EveryWidthBlendsEvenBlocksOfGlowCellsAsThePlainLoop)
+{
+    juce::Random random (59);
+    forEverySetAndWidth ([&] (const PixelKernels::Set& set, int width)
+    {
+        const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                          (juce::uint8) random.nextInt (256), (juce::uint8) (1 + random.nextInt (255)))
+                                .getPixelARGB().getInARGBMaskOrder();
+        std::vector<juce::uint32> cells ((size_t) width);
+
+        for (int block = 0; block * 8 < width; ++block)
+        {
+            // Even depth with partial layers, even depth without, uneven depth without, mixed.
+            const auto kind = block % 4;
+            const auto depth = (juce::uint32) random.nextInt (11);
+
+            for (int i = block * 8; i < std::min (width, block * 8 + 8); ++i)
+            {
+                const auto whole = kind < 2 ? depth : (juce::uint32) random.nextInt (11);
+                const auto partial = kind == 0 || (kind == 3 && random.nextBool())
+                                       ? ((juce::uint32) random.nextInt (255) << 8) | (juce::uint32) random.nextInt (255)
+                                       : 0u;
+                cells[(size_t) i] = (whole << 16) | partial;
+            }
+        }
+
+        const auto pixels = pixelRow (random, width);
+        auto expectedCells = cells, actualCells = cells;
+        auto expected = pixels, actual = pixels;
+        PixelKernels::plain().blendGlowCellsRow (expectedCells.data(), expected.data(), width, colour, false);
+        set.blendGlowCellsRow (actualCells.data(), actual.data(), width, colour, false);
+        EXPECT_EQ (actual, expected);
+    });
+}
+
 // A shape's coverage filled over pixels, in every set, against the framework's own pixel
 // arithmetic: whole coverage blends the colour, partial coverage the colour at its edge level.
 TEST (PixelKernelsTest, EveryWidthFillsCoverageAsTheFrameworkFillsAShape)

@@ -215,25 +215,40 @@ namespace
         auto low = _mm256_unpacklo_epi8 (pixels, zero), high = _mm256_unpackhi_epi8 (pixels, zero);
 
         // The whole layers, as many rounds as the deepest cell needs; a pixel with fewer keeps
-        // its value past its count.
+        // its value past its count. The rounds every pixel takes need no choosing between lanes.
         const auto whole = _mm256_srli_epi32 (cell, 16);
-        auto deepest = _mm_max_epu32 (_mm256_castsi256_si128 (whole), _mm256_extracti128_si256 (whole, 1));
+        const auto lower = _mm256_castsi256_si128 (whole), upper = _mm256_extracti128_si256 (whole, 1);
+        auto deepest = _mm_max_epu32 (lower, upper);
         deepest = _mm_max_epu32 (deepest, _mm_shuffle_epi32 (deepest, _MM_SHUFFLE (1, 0, 3, 2)));
         deepest = _mm_max_epu32 (deepest, _mm_shuffle_epi32 (deepest, _MM_SHUFFLE (2, 3, 0, 1)));
-        const auto rounds = _mm_cvtsi128_si32 (deepest);
+        auto shallowest = _mm_min_epu32 (lower, upper);
+        shallowest = _mm_min_epu32 (shallowest, _mm_shuffle_epi32 (shallowest, _MM_SHUFFLE (1, 0, 3, 2)));
+        shallowest = _mm_min_epu32 (shallowest, _mm_shuffle_epi32 (shallowest, _MM_SHUFFLE (2, 3, 0, 1)));
+        const auto rounds = _mm_cvtsi128_si32 (deepest), shared = _mm_cvtsi128_si32 (shallowest);
+        int round = 0;
 
-        for (int round = 0; round < rounds; ++round)
+        for (; round < shared; ++round)
+        {
+            low = blendLanes (low, colourLanes, colourInverse);
+            high = blendLanes (high, colourLanes, colourInverse);
+        }
+
+        for (; round < rounds; ++round)
         {
             const auto more = _mm256_cmpgt_epi32 (whole, _mm256_set1_epi32 (round));
             low = _mm256_blendv_epi8 (low, blendLanes (low, colourLanes, colourInverse), _mm256_unpacklo_epi32 (more, more));
             high = _mm256_blendv_epi8 (high, blendLanes (high, colourLanes, colourInverse), _mm256_unpackhi_epi32 (more, more));
         }
 
-        // The two partial layers; a coverage of 0 scales the colour to nothing.
+        // The two partial layers; a coverage of 0 scales the colour to nothing, which leaves the
+        // pixel as it is, so a partial layer no pixel of the block has is skipped.
         const auto byteMask = _mm256_set1_epi32 (0xFF);
 
         for (const auto shift : { 8, 0 })
         {
+            if (_mm256_testz_si256 (cell, _mm256_set1_epi32 (0xFF << shift)))
+                continue;
+
             __m256i sourceLow, sourceHigh;
             atLevels (colourLanes, _mm256_and_si256 (_mm256_srli_epi32 (cell, shift), byteMask), sourceLow, sourceHigh);
             low = blendLanes (low, sourceLow, inverseOfAlpha (sourceLow));
