@@ -601,3 +601,40 @@ TEST (PixelKernelsTest, EveryWidthBlursAndTurnsPicturesAsThePlainLoops)
         }
     }
 }
+
+// Strips of 64, 32 and 16 columns and what is left of a row, blocks of 16 rows and what is left
+// below them: every width and height around those steps blurs and turns as the plain loops do.
+TEST (PixelKernelsTest, EveryStripAndBlockSizeBlursAndTurnsAsThePlainLoops)
+{
+    juce::Random random (113);
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int width = 1; width <= 134; ++width)
+        {
+            const auto height = 1 + (width * 7) % 53;
+            const auto boxRadius = 1 + width % 9;
+            SCOPED_TRACE (juce::String (width) + " x " + juce::String (height) + ", box " + juce::String (boxRadius));
+            const auto stride = width + 3;
+            std::vector<juce::uint8> expected ((size_t) (stride * height));
+
+            for (auto& b : expected)
+                b = (juce::uint8) (random.nextInt (3) == 0 ? 0 : (random.nextInt (4) == 0 ? 255 : random.nextInt (256)));
+
+            auto actual = expected;
+            PixelKernels::BoxScratch scratch;
+            PixelKernels::plain().boxColumns (expected.data(), width, height, stride, boxRadius, scratch);
+            set->boxColumns (actual.data(), width, height, stride, boxRadius, scratch);
+            ASSERT_EQ (actual, expected) << "box";
+
+            // Turned into a picture with room past its rows, which must stay as it was.
+            const auto turnedStride = height + 2;
+            std::vector<juce::uint8> turnedPlain ((size_t) (width * turnedStride), 7), turned ((size_t) (width * turnedStride), 7);
+            PixelKernels::plain().transpose (expected.data(), stride, turnedPlain.data(), turnedStride, width, height);
+            set->transpose (expected.data(), stride, turned.data(), turnedStride, width, height);
+            ASSERT_EQ (turned, turnedPlain) << "turn";
+        }
+    }
+}

@@ -332,6 +332,197 @@ namespace
         }
     }
 
+    /** Sixteen bytes widened to sixteen-bit lanes, in order. */
+    __attribute__ ((target ("avx2"))) inline __m256i widenBytes (const juce::uint8* bytes)
+    {
+        return _mm256_cvtepu8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes)));
+    }
+
+    /** Each lane's sum x (65536 / window) plus 32768, over 65536: the product's high half plus
+        its low half's top bit. */
+    __attribute__ ((target ("avx2"))) inline __m256i boxAverage (__m256i sums, __m256i factor)
+    {
+        return _mm256_add_epi16 (_mm256_mulhi_epu16 (sums, factor), _mm256_srli_epi16 (_mm256_mullo_epi16 (sums, factor), 15));
+    }
+
+    /** One box pass down a strip of 16 x groups columns, its running sums in registers (sixteen
+        bit lanes, each in column order); the rows the window still needs are kept in the ring,
+        a window of rows of the strip's width. */
+    template <size_t groups>
+    __attribute__ ((target ("avx2"))) void boxStrip (juce::uint8* pixels, int height, int stride, int boxRadius, juce::uint16 inverse,
+                                                    juce::uint8* ring)
+    {
+        constexpr auto columns = 16 * groups;
+        const auto window = 2 * boxRadius + 1;
+        const auto factor = _mm256_set1_epi16 ((short) inverse);
+        __m256i sums[groups];
+
+        for (auto& sum : sums)
+            sum = _mm256_setzero_si256();
+
+        for (int y = 0; y <= juce::jmin (boxRadius, height - 1); ++y)
+        {
+            const auto* in = pixels + (ptrdiff_t) y * stride;
+            std::memcpy (ring + (size_t) y * columns, in, columns);
+
+            for (size_t i = 0; i < groups; ++i)
+                sums[i] = _mm256_add_epi16 (sums[i], widenBytes (in + 16 * i));
+        }
+
+        // The ring's slot of the row leaving, which the row entering takes (they are a window apart).
+        auto leavingSlot = 0;
+        auto enteringSlot = (boxRadius + 1) % window;
+
+        for (int y = 0; y < height; ++y)
+        {
+            auto* out = pixels + (ptrdiff_t) y * stride;
+            const auto enters = y + boxRadius + 1 < height;
+            const auto leaves = y - boxRadius >= 0;
+
+            // Packing works within each 128-bit half: the quarters are put back in order.
+            for (size_t i = 0; i < groups; i += 2)
+            {
+                if (i + 1 < groups)
+                {
+                    const auto packed = _mm256_packus_epi16 (boxAverage (sums[i], factor), boxAverage (sums[i + 1], factor));
+                    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + 16 * i), _mm256_permute4x64_epi64 (packed, _MM_SHUFFLE (3, 1, 2, 0)));
+                }
+                else
+                {
+                    const auto lanes = boxAverage (sums[i], factor);
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 16 * i),
+                                      _mm_packus_epi16 (_mm256_castsi256_si128 (lanes), _mm256_extracti128_si256 (lanes, 1)));
+                }
+            }
+
+            if (leaves)
+            {
+                const auto* gone = ring + (size_t) leavingSlot * columns;
+
+                for (size_t i = 0; i < groups; ++i)
+                    sums[i] = _mm256_sub_epi16 (sums[i], widenBytes (gone + 16 * i));
+
+                leavingSlot = leavingSlot + 1 == window ? 0 : leavingSlot + 1;
+            }
+
+            if (enters)
+            {
+                const auto* in = pixels + (ptrdiff_t) (y + boxRadius + 1) * stride;
+
+                for (size_t i = 0; i < groups; ++i)
+                    sums[i] = _mm256_add_epi16 (sums[i], widenBytes (in + 16 * i));
+
+                std::memcpy (ring + (size_t) enteringSlot * columns, in, columns);
+                enteringSlot = enteringSlot + 1 == window ? 0 : enteringSlot + 1;
+            }
+        }
+    }
+
+    /** The box pass a strip of 64 columns at a time (a cache line a row), then 32 and 16, the
+        columns left and the widest boxes as the SSE2 set does them. */
+    void boxColumns (juce::uint8* pixels, int width, int height, int stride, int boxRadius, BoxScratch& scratch)
+    {
+        const auto window = 2 * boxRadius + 1;
+
+        if (window * 255 > 65535 || height < 1)
+        {
+            sse2Set()->boxColumns (pixels, width, height, stride, boxRadius, scratch);
+            return;
+        }
+
+        const auto inverse = (juce::uint16) (65536 / window);
+        scratch.ring.resize ((size_t) window * 64);
+        auto* ring = scratch.ring.data();
+        int x = 0;
+
+        for (; x + 64 <= width; x += 64)
+            boxStrip<4> (pixels + x, height, stride, boxRadius, inverse, ring);
+
+        if (x + 32 <= width)
+        {
+            boxStrip<2> (pixels + x, height, stride, boxRadius, inverse, ring);
+            x += 32;
+        }
+
+        if (x + 16 <= width)
+        {
+            boxStrip<1> (pixels + x, height, stride, boxRadius, inverse, ring);
+            x += 16;
+        }
+
+        if (x < width)
+            sse2Set()->boxColumns (pixels + x, width - x, height, stride, boxRadius, scratch);
+    }
+
+    /** Blocks of 16 x 16: each register holds a row and the row eight below it, interleaved four
+        times over, then each 64-bit quarter put beside the one of the same column. */
+    __attribute__ ((target ("avx2"))) void transposeBlocks (const juce::uint8* source, int sourceStride, juce::uint8* destination,
+                                                           int destinationStride, int fullColumns, int fullRows)
+    {
+        for (int y = 0; y < fullRows; y += 16)
+        {
+            for (int x = 0; x < fullColumns; x += 16)
+            {
+                const auto* rows = source + (ptrdiff_t) y * sourceStride + x;
+                __m256i a[8];
+
+                for (int i = 0; i < 8; ++i)
+                {
+                    const auto* upper = reinterpret_cast<const __m128i*> (rows + (ptrdiff_t) i * sourceStride);
+                    const auto* lower = reinterpret_cast<const __m128i*> (rows + (ptrdiff_t) (i + 8) * sourceStride);
+                    a[i] = _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (upper)), _mm_loadu_si128 (lower), 1);
+                }
+
+                __m256i b[8], c[8], d[8];
+
+                for (int i = 0; i < 4; ++i)
+                {
+                    b[2 * i] = _mm256_unpacklo_epi8 (a[2 * i], a[2 * i + 1]);
+                    b[2 * i + 1] = _mm256_unpackhi_epi8 (a[2 * i], a[2 * i + 1]);
+                }
+
+                // Four rows' columns 0-3, 4-7, 8-11 and 12-15, for rows 0-3 and then 4-7.
+                for (int half = 0; half < 2; ++half)
+                {
+                    const auto* from = b + 4 * half;
+                    auto* to = c + 4 * half;
+                    to[0] = _mm256_unpacklo_epi16 (from[0], from[2]);
+                    to[1] = _mm256_unpackhi_epi16 (from[0], from[2]);
+                    to[2] = _mm256_unpacklo_epi16 (from[1], from[3]);
+                    to[3] = _mm256_unpackhi_epi16 (from[1], from[3]);
+                }
+
+                // Columns 2i and 2i + 1 of eight rows each.
+                for (int i = 0; i < 4; ++i)
+                {
+                    d[2 * i] = _mm256_unpacklo_epi32 (c[i], c[i + 4]);
+                    d[2 * i + 1] = _mm256_unpackhi_epi32 (c[i], c[i + 4]);
+                }
+
+                for (int i = 0; i < 8; ++i)
+                {
+                    const auto columns = _mm256_permute4x64_epi64 (d[i], _MM_SHUFFLE (3, 1, 2, 0));
+                    auto* first = destination + (ptrdiff_t) (x + 2 * i) * destinationStride + y;
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (first), _mm256_castsi256_si128 (columns));
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (first + destinationStride), _mm256_extracti128_si256 (columns, 1));
+                }
+            }
+        }
+    }
+
+    void transpose (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride, int width, int height)
+    {
+        const auto fullColumns = width & ~15, fullRows = height & ~15;
+        transposeBlocks (source, sourceStride, destination, destinationStride, fullColumns, fullRows);
+
+        // The columns right of the blocks, then the rows below them, as the SSE2 set turns them.
+        const auto& narrower = *sse2Set();
+        narrower.transpose (source + fullColumns, sourceStride, destination + (ptrdiff_t) fullColumns * destinationStride, destinationStride,
+                            width - fullColumns, fullRows);
+        narrower.transpose (source + (ptrdiff_t) fullRows * sourceStride, sourceStride, destination + fullRows, destinationStride, width,
+                            height - fullRows);
+    }
+
     void haloColumn (float* column, int from, int to, const HaloColumn& segment)
     {
         avx2HaloColumn (column, from, to, segment);
@@ -363,6 +554,8 @@ const Set* avx2Set()
         wider.haloColumn = haloColumn;
         wider.blendGlowCellsRow = blendGlowCellsRow;
         wider.blendCoverageRow = blendCoverageRow;
+        wider.boxColumns = boxColumns;
+        wider.transpose = transpose;
         wider.name = "AVX2";
         return wider;
     }();
