@@ -638,3 +638,34 @@ TEST (PixelKernelsTest, EveryStripAndBlockSizeBlursAndTurnsAsThePlainLoops)
         }
     }
 }
+
+// The columns after the last strip of 16 are blurred in a copy kept in the scratch: one scratch
+// taken by pictures of every leftover width, taller and shorter in turn, blurs as the plain loops.
+TEST (PixelKernelsTest, LeftoverColumnsBlurAsThePlainLoopsWithOneScratch)
+{
+    juce::Random random (431);
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+        PixelKernels::BoxScratch scratch;
+
+        for (int width = 65; width <= 96; ++width)
+        {
+            const auto height = (width % 2 == 0) ? 211 : 5 + width % 13;
+            const auto boxRadius = 1 + (width * 5) % 40;
+            SCOPED_TRACE (juce::String (width) + " x " + juce::String (height) + ", box " + juce::String (boxRadius));
+            const auto stride = width + 7;
+            std::vector<juce::uint8> expected ((size_t) (stride * height));
+
+            for (auto& b : expected)
+                b = (juce::uint8) (random.nextInt (3) == 0 ? 0 : random.nextInt (256));
+
+            auto actual = expected;
+            PixelKernels::BoxScratch plainScratch;
+            PixelKernels::plain().boxColumns (expected.data(), width, height, stride, boxRadius, plainScratch);
+            set->boxColumns (actual.data(), width, height, stride, boxRadius, scratch);
+            ASSERT_EQ (actual, expected);
+        }
+    }
+}

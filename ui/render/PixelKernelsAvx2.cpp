@@ -431,7 +431,8 @@ namespace
         }
 
         const auto inverse = (juce::uint16) (65536 / window);
-        scratch.ring.resize ((size_t) window * 64);
+        const auto left = width % 16;
+        scratch.ring.resize ((size_t) window * 64 + (left > 0 ? (size_t) height * 16 : 0));
         auto* ring = scratch.ring.data();
         int x = 0;
 
@@ -450,8 +451,23 @@ namespace
             x += 16;
         }
 
+        // The last columns, fewer than 16, as a strip of 16 in a copy: each column is blurred on
+        // its own, so the copy's other columns change nothing, and only the last ones go back.
         if (x < width)
-            sse2Set()->boxColumns (pixels + x, width - x, height, stride, boxRadius, scratch);
+        {
+            auto* strip = ring + (size_t) window * 64;
+
+            for (int y = 0; y < height; ++y)
+            {
+                std::memset (strip + (size_t) y * 16, 0, 16);
+                std::memcpy (strip + (size_t) y * 16, pixels + (ptrdiff_t) y * stride + x, (size_t) left);
+            }
+
+            boxStrip<1> (strip, height, 16, boxRadius, inverse, ring);
+
+            for (int y = 0; y < height; ++y)
+                std::memcpy (pixels + (ptrdiff_t) y * stride + x, strip + (size_t) y * 16, (size_t) left);
+        }
     }
 
     /** Blocks of 16 x 16: each register holds a row and the row eight below it, interleaved four
