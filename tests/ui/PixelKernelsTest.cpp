@@ -669,3 +669,35 @@ TEST (PixelKernelsTest, LeftoverColumnsBlurAsThePlainLoopsWithOneScratch)
         }
     }
 }
+
+TEST (PixelKernelsTest, EveryWidthKeepsTheGreaterValueAsThePlainLoop)
+{
+    juce::Random random (11);
+    std::vector<const PixelKernels::Set*> sets = vectorSets();
+    sets.insert (sets.begin(), &PixelKernels::plain());
+
+    for (const auto* set : sets)
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int width = 0; width <= 70; ++width)
+        {
+            // Full 32-bit values (the top bit too) and many equal ones.
+            std::vector<juce::uint32> source ((size_t) width), destination ((size_t) width);
+
+            for (int i = 0; i < width; ++i)
+            {
+                source[(size_t) i] = random.nextInt (4) == 0 ? 0u : (juce::uint32) random.nextInt64();
+                destination[(size_t) i] = random.nextInt (4) == 0 ? source[(size_t) i] : (juce::uint32) random.nextInt64();
+            }
+
+            auto expected = destination;
+
+            for (int i = 0; i < width; ++i)
+                expected[(size_t) i] = std::max (expected[(size_t) i], source[(size_t) i]);
+
+            set->maxRow (source.data(), destination.data(), width);
+            EXPECT_EQ (destination, expected) << "width " << width;
+        }
+    }
+}

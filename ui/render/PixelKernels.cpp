@@ -242,10 +242,19 @@ void plainBlendCoverage (const juce::uint8* coverage, juce::uint8* pixels, int f
     }
 }
 
+namespace
+{
+    void maxRowPlain (const juce::uint32* source, juce::uint32* destination, int width)
+    {
+        for (int i = 0; i < width; ++i)
+            destination[i] = std::max (destination[i], source[i]);
+    }
+}
+
 const Set& plain()
 {
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
-                           transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, "plain" };
+                           transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, maxRowPlain, "plain" };
     return set;
 }
 

@@ -83,6 +83,9 @@ namespace PixelKernels
             alpha) over ARGB pixels, as the framework fills it; coverage 0 leaves the pixel. */
         void (*blendCoverageRow) (const juce::uint8* coverage, juce::uint8* pixels, int width, juce::uint32 colour);
 
+        /** Each destination value becomes the greater of it and the source's (unsigned). */
+        void (*maxRow) (const juce::uint32* source, juce::uint32* destination, int width);
+
         const char* name;
     };
 

@@ -1,5 +1,6 @@
 #include "ui/render/PixelKernelSets.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined (__GNUC__) && defined (__x86_64__) && defined (__SSE2__)
@@ -560,6 +561,24 @@ namespace
     }
 }
 
+namespace
+{
+    __attribute__ ((target ("avx2"))) void maxRow (const juce::uint32* source, juce::uint32* destination, int width)
+    {
+        auto i = 0;
+
+        for (; i + 8 <= width; i += 8)
+        {
+            const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (source + i));
+            const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (destination + i));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (destination + i), _mm256_max_epu32 (a, b));
+        }
+
+        for (; i < width; ++i)
+            destination[i] = std::max (destination[i], source[i]);
+    }
+}
+
 const Set* avx2Set()
 {
     static const Set set = []
@@ -572,6 +591,7 @@ const Set* avx2Set()
         wider.blendCoverageRow = blendCoverageRow;
         wider.boxColumns = boxColumns;
         wider.transpose = transpose;
+        wider.maxRow = maxRow;
         wider.name = "AVX2";
         return wider;
     }();

@@ -305,7 +305,7 @@ const Set* sse2Set()
 {
     // Glow cells and coverage take the plain loops at this width; the AVX2 set has vector ones.
     static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn,
-                           plain().blendGlowCellsRow, plain().blendCoverageRow, "SSE2" };
+                           plain().blendGlowCellsRow, plain().blendCoverageRow, plain().maxRow, "SSE2" };
     return &set;
 }
 

@@ -895,14 +895,15 @@ void PianoRollTiles::blendCluster (const DirectPixelTarget& target, const juce::
         const auto* cells = reinterpret_cast<const juce::uint32*> (tile.pixels.data());
 
         // Cells order as (whole layers, first, second): the one further in wins.
+        const auto maxRow = PixelKernels::best().maxRow;
+
         for (int y = 0; y < tile.height; ++y)
         {
             const auto* in = cells + (size_t) y * (size_t) tile.width;
             auto* out = scratch.data() + (size_t) (area.getY() - bounds.getY() + y) * (size_t) bounds.getWidth()
                                        + (size_t) (area.getX() - bounds.getX());
 
-            for (int x = 0; x < tile.width; ++x)
-                out[x] = std::max (out[x], in[x]);
+            maxRow (in, out, tile.width);
         }
     }
 
