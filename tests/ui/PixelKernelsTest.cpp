@@ -448,25 +448,8 @@ namespace
     PixelKernels::HaloColumn haloSegment (juce::Point<float> a, juce::Point<float> b, juce::Point<float> previous,
                                           juce::Point<float> next, float wx)
     {
-        const auto inverseOf = [] (juce::Point<float> d)
-        {
-            const auto squared = d.x * d.x + d.y * d.y;
-            return squared > 1.0e-12f ? 1.0f / squared : 0.0f;
-        };
-
-        const auto v = b - a;
-        PixelKernels::HaloColumn segment;
+        auto segment = PixelKernels::HaloColumn::between (a, b, previous, next);
         segment.wx = wx;
-        segment.ay = a.y;
-        segment.vx = v.x;
-        segment.vy = v.y;
-        segment.inverseLength = 1.0f / (v.x * v.x + v.y * v.y);
-        segment.previousX = previous.x;
-        segment.previousY = previous.y;
-        segment.inversePrevious = inverseOf (previous);
-        segment.nextX = next.x;
-        segment.nextY = next.y;
-        segment.inverseNext = inverseOf (next);
         return segment;
     }
 }

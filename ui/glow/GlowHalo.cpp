@@ -164,28 +164,10 @@ PixelKernels::HaloColumn GlowHalo::segmentAt (size_t k, bool closed) const
     // two ends are cut square: with no neighbour there, the wedge is empty.
     const auto n = polyline.size();
     const auto a = polyline[k];
-    const auto v = polyline[k + 1] - a;
     const auto wraps = closed && n > 2;
     const auto previous = k > 0 ? a - polyline[k - 1] : (wraps ? polyline[n - 1] - polyline[n - 2] : juce::Point<float>());
     const auto next = k + 2 < n ? polyline[k + 2] - polyline[k + 1] : (wraps ? polyline[1] - polyline[0] : juce::Point<float>());
-    const auto inverseOf = [] (juce::Point<float> d)
-    {
-        const auto squared = d.x * d.x + d.y * d.y;
-        return squared > 1.0e-12f ? 1.0f / squared : 0.0f;
-    };
-
-    PixelKernels::HaloColumn segment;
-    segment.ay = a.y;
-    segment.vx = v.x;
-    segment.vy = v.y;
-    segment.inverseLength = 1.0f / (v.x * v.x + v.y * v.y);
-    segment.previousX = previous.x;
-    segment.previousY = previous.y;
-    segment.inversePrevious = inverseOf (previous);
-    segment.nextX = next.x;
-    segment.nextY = next.y;
-    segment.inverseNext = inverseOf (next);
-    return segment;
+    return PixelKernels::HaloColumn::between (a, polyline[k + 1], previous, next);
 }
 
 juce::Rectangle<int> GlowHalo::pixelsNear (juce::Point<float> a, juce::Point<float> b) const

@@ -242,6 +242,29 @@ void plainBlendCoverage (const juce::uint8* coverage, juce::uint8* pixels, int f
     }
 }
 
+HaloColumn HaloColumn::between (juce::Point<float> a, juce::Point<float> b, juce::Point<float> previous, juce::Point<float> next)
+{
+    const auto inverseOf = [] (juce::Point<float> d)
+    {
+        const auto squared = d.x * d.x + d.y * d.y;
+        return squared > 1.0e-12f ? 1.0f / squared : 0.0f;
+    };
+
+    const auto v = b - a;
+    HaloColumn segment;
+    segment.ay = a.y;
+    segment.vx = v.x;
+    segment.vy = v.y;
+    segment.inverseLength = 1.0f / (v.x * v.x + v.y * v.y);
+    segment.previousX = previous.x;
+    segment.previousY = previous.y;
+    segment.inversePrevious = inverseOf (previous);
+    segment.nextX = next.x;
+    segment.nextY = next.y;
+    segment.inverseNext = inverseOf (next);
+    return segment;
+}
+
 namespace
 {
     void maxRowPlain (const juce::uint32* source, juce::uint32* destination, int width)

@@ -19,6 +19,11 @@ namespace PixelKernels
         float vx = 0.0f, vy = 0.0f, inverseLength = 0.0f;
         float previousX = 0.0f, previousY = 0.0f, inversePrevious = 0.0f;
         float nextX = 0.0f, nextY = 0.0f, inverseNext = 0.0f;
+
+        /** The segment from a to b whose neighbours run in the directions previous and next
+            (zero where it has none); wx is left at 0, for the caller to set per column. */
+        static HaloColumn between (juce::Point<float> a, juce::Point<float> b, juce::Point<float> previous,
+                                   juce::Point<float> next);
     };
 
     /** A distance that marks a pixel no segment reaches. */
