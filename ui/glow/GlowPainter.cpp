@@ -527,7 +527,7 @@ namespace
                     auto& known = keptRow[firstColumn + a];
 
                     if (known == 0)
-                        known = (sharing->colourAt (point()).getARGB() & 0x00FFFFFFu) | SourceSampleGrid::knownBit;
+                        known = SourceSampleGrid::packed (sharing->colourAt (point()));
 
                     samples[index] = { (float) ((known >> 16) & 0xFFu), (float) ((known >> 8) & 0xFFu), (float) (known & 0xFFu) };
                     continue;

@@ -54,8 +54,11 @@ public:
     void keep (int column, int row, juce::Colour colour) noexcept
     {
         if (juce::isPositiveAndBelow (column, columns) && juce::isPositiveAndBelow (row, rows))
-            colours[(size_t) (row * columns + column)] = (colour.getARGB() & 0x00FFFFFFu) | knownBit;
+            colours[(size_t) (row * columns + column)] = packed (colour);
     }
+
+    /** A colour as the grid keeps it: red, green and blue with the bit knownBit set. */
+    static juce::uint32 packed (juce::Colour colour) noexcept   { return (colour.getARGB() & 0x00FFFFFFu) | knownBit; }
 
     static constexpr juce::uint32 knownBit = 0x01000000u;
 
