@@ -188,9 +188,12 @@ TEST_F (AudioRecorderTest, TrackCountIsClampedToOneToFour)
 
 TEST_F (AudioRecorderTest, ASecondTakeInTheSameSecondGetsANumberedName)
 {
-    // Retried so that a second boundary between the two takes cannot make the check vacuous.
+    // Retried so that a second boundary between the two takes cannot make the check vacuous. Each
+    // attempt records into a folder of its own: a retry can fall in the second of the attempt
+    // before, whose files would rightly push its names on to "_2" and "_3".
     for (int attempt = 0; attempt < 5; ++attempt)
     {
+        recorder.setOutputFolder (temp.get().getChildFile ("attempt " + juce::String (attempt)));
         ASSERT_TRUE (recorder.startTake (rate, { 0 }, 1));
         recorder.stopTake();
         auto first = recorder.lastSavedFiles()[0];
