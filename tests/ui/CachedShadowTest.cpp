@@ -1,4 +1,5 @@
 #include "ui/glow/CachedShadow.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 #include <gtest/gtest.h>
 
@@ -466,4 +467,92 @@ TEST (CachedShadowTest, AtHalfAPixelTheMasksAreMadeThereAndKept)
 
     drawAt ({ 7.5f, 5.0f });
     EXPECT_EQ (shadow.getBlurCount(), 4);
+}
+
+TEST (CachedShadowTest, ColoursBlendedStraightIntoTheTargetDrawWhatTheTintedPictureDraws)
+{
+    // A glow whose shapes and colour change every frame (as fading pads' do) or hold, at every
+    // scale and at half-pixel positions, into ARGB and RGB targets under a clip with holes: each
+    // frame drawn straight into the target equals the frame drawn as a tinted picture through
+    // the framework.
+    struct Case { float scale; juce::Point<float> origin; juce::Image::PixelFormat format; };
+    const Case cases[] = {
+        { 1.0f, { 0.0f, 0.0f }, juce::Image::ARGB }, { 2.0f, { 3.0f, 1.0f }, juce::Image::ARGB },
+        { 1.5f, { 7.0f, 5.0f }, juce::Image::ARGB }, { 1.25f, { 2.5f, 0.75f }, juce::Image::ARGB },
+        { 1.0f, { 1.0f, 2.0f }, juce::Image::RGB },  { 1.5f, { 7.0f, 5.0f }, juce::Image::RGB },
+    };
+
+    // Changing every frame, then held (drawn as a tinted picture from its second frame on).
+    const juce::Colour colours[] = { juce::Colour (0xFFFF3030u), juce::Colour (0xB0FF3030u), juce::Colour (0x4020C0FFu),
+                                     juce::Colour (0x4020C0FFu), juce::Colour (0x4020C0FFu), juce::Colour (0x01FFFFFFu),
+                                     juce::Colour (0xFFFFFFFFu) };
+
+    // Shapes that change every frame, then hold.
+    juce::Path two, three;
+    two.addRoundedRectangle (12.0f, 14.0f, 18.0f, 18.0f, 4.0f);
+    two.addEllipse (20.0f, 44.0f, 30.0f, 20.0f);
+    three = two;
+    three.addRoundedRectangle (40.5f, 14.25f, 18.0f, 18.0f, 4.0f);
+    const juce::Path* shapes[] = { &two, &three, &two, &three, &three, &three, &three };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + " at " + c.origin.toString() + (c.format == juce::Image::RGB ? " RGB" : " ARGB"));
+        const auto size = juce::roundToInt (90.0f * c.scale) + 8;
+
+        const auto drawFrames = [&] (bool direct)
+        {
+            SoftwareImageBlend::setDirectPathsForcedOff (! direct);
+            CachedShadow shadow { { colours[0], 7, {}, 0 }, { colours[0], 3, { 1, 1 }, 1 }, { colours[0], 1, {}, 0 } };
+            std::vector<juce::Image> frames;
+
+            for (size_t f = 0; f < std::size (colours); ++f)
+            {
+                const auto colour = colours[f];
+                juce::Image image (c.format, size, size, false, juce::SoftwareImageType());
+                juce::Random random (7);
+
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) (x * 7 + y)));
+
+                for (int k = 0; k < shadow.getNumLayers(); ++k)
+                    shadow.setColour (k, colour.withMultipliedAlpha (1.0f - 0.3f * (float) k));
+
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.origin));
+                g.excludeClipRegion ({ 16, 18, 10, 10 });
+                g.excludeClipRegion ({ 30, 50, 12, 5 });
+                shadow.render (g, *shapes[f]);
+                frames.push_back (image);
+            }
+
+            SoftwareImageBlend::setDirectPathsForcedOff (false);
+            return frames;
+        };
+
+        const auto straight = drawFrames (true);
+        const auto throughPictures = drawFrames (false);
+
+        for (size_t f = 0; f < straight.size(); ++f)
+        {
+            int differing = 0, glowing = 0;
+
+            for (int y = 0; y < size; ++y)
+            {
+                for (int x = 0; x < size; ++x)
+                {
+                    differing += straight[f].getPixelAt (x, y) != throughPictures[f].getPixelAt (x, y) ? 1 : 0;
+                    glowing += straight[f].getPixelAt (x, y) != straight[(f + 1) % straight.size()].getPixelAt (x, y) ? 1 : 0;
+                }
+            }
+
+            EXPECT_EQ (differing, 0) << "frame " << f;
+
+            const auto next = (f + 1) % straight.size();
+
+            if (colours[f] != colours[next] || shapes[f] != shapes[next])
+                EXPECT_GT (glowing, 100) << "frame " << f;
+        }
+    }
 }

@@ -1,9 +1,11 @@
 #include "ui/glow/CachedShadow.h"
 
 #include "ui/render/BoxBlur.h"
+#include "ui/render/DirectPixelTarget.h"
 #include "ui/render/MaskLayer.h"
 #include "ui/render/PixelAnchor.h"
 #include "ui/render/PixelKernels.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +20,64 @@ namespace
     {
         const juce::Point<float> whole (std::floor (position.x), std::floor (position.y));
         return { whole.toInt(), position - whole };
+    }
+
+    /** A colour at every mask level 0..255, premultiplied and rounded to the nearest step. */
+    std::array<juce::PixelARGB, 256> colourAtEveryLevel (juce::Colour colour)
+    {
+        const auto pixel = colour.getPixelARGB();
+        const juce::uint32 a = pixel.getAlpha(), r = pixel.getRed(), g = pixel.getGreen(), b = pixel.getBlue();
+        std::array<juce::PixelARGB, 256> atLevel;
+
+        for (juce::uint32 level = 0; level < 256; ++level)
+            atLevel[level].setARGB ((juce::uint8) ((a * level + 127) / 255), (juce::uint8) ((r * level + 127) / 255),
+                                    (juce::uint8) ((g * level + 127) / 255), (juce::uint8) ((b * level + 127) / 255));
+
+        return atLevel;
+    }
+
+    /** One row of a mask (maskStride bytes a level) in the colour atLevel gives each level, over
+        a row of ARGB (destStride 4) or RGB (3) pixels. Level 0 is transparent and leaves the
+        pixel as it was, so only the covered runs are tinted (into row) and blended, with the
+        framework's arithmetic; a run ends where eight uncovered pixels follow. */
+    void blendTintedRow (const juce::uint8* m, int maskStride, const std::array<juce::PixelARGB, 256>& atLevel,
+                         juce::uint8* d, int destStride, int width, std::vector<juce::PixelARGB>& row)
+    {
+        if ((int) row.size() < width)
+            row.resize ((size_t) width);
+
+        const auto uncoveredEight = [maskStride, width] (const juce::uint8* levels, int x)
+        {
+            if (maskStride != 1 || x + 8 > width)
+                return false;
+
+            juce::uint64 eight;
+            std::memcpy (&eight, levels + x, sizeof (eight));
+            return eight == 0;
+        };
+
+        int x = 0;
+
+        while (x < width)
+        {
+            while (uncoveredEight (m, x))
+                x += 8;
+
+            while (x < width && m[x * maskStride] == 0)
+                ++x;
+
+            const auto first = x;
+
+            while (x < width && ! uncoveredEight (m, x))
+            {
+                row[(size_t) x] = atLevel[m[x * maskStride]];
+                ++x;
+            }
+
+            if (x > first)
+                SoftwareImageBlend::blendRow (reinterpret_cast<const juce::uint8*> (row.data() + first), d + first * destStride,
+                                              x - first, destStride);
+        }
     }
 }
 
@@ -149,34 +209,49 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
     const PixelAnchor anchor (g, {});
     updateMasks (path, stroke, anchor.getScale(), anchor.getPhase());
 
+    const DirectPixelTarget target (g);
+
     for (auto& cached : layers)
     {
         if (cached.mask.isNull() || cached.layer.colour.isTransparent())
             continue;
 
+        const auto placed = placeInTarget (cached, {});
+
+        // A mask is tinted once and the tinted image drawn as long as its colour holds. Where
+        // the masks turn over every paint (lit shapes that come and go), or a colour changes on
+        // the same mask (a level that fades), the mask is blended straight in its colour
+        // instead, row by row as the tinted image would be and only inside the clip; should
+        // that colour hold for a second paint, it is tinted after all.
+        const auto tintReady = cached.tintValid && cached.tintedColour == cached.layer.colour;
+        const auto colourHeld = cached.blendedValid && cached.blendedColour == cached.layer.colour;
+        const auto fleeting = cached.lastMaskPaintedOnce || cached.tintValid;
+        ++cached.paintsOfMask;
+
+        if (target.isValid() && fleeting && ! tintReady && ! colourHeld)
+        {
+            cached.blendedColour = cached.layer.colour;
+            cached.blendedValid = true;
+            const auto atLevel = colourAtEveryLevel (cached.layer.colour);
+            const juce::Image::BitmapData mask (cached.mask, juce::Image::BitmapData::readOnly);
+            const auto area = placed + anchor.getPixel();
+            thread_local std::vector<juce::PixelARGB> row;
+
+            target.visitRows (area, target.getClip(), [&] (juce::uint8* pixels, int x, int y, int count, int pixelStride)
+            {
+                blendTintedRow (mask.getPixelPointer (x - area.getX(), y - area.getY()), mask.pixelStride, atLevel,
+                                pixels, pixelStride, count, row);
+            });
+
+            continue;
+        }
+
         // A tinted image is drawn as a plain image; filling through the mask as a clip would
         // turn it into an edge table on every draw, which costs far more.
         const auto& tinted = tintedMask (cached);
-        anchor.draw (g, tinted, tinted.getBounds(), placeInTarget (cached, {}).getPosition());
+        anchor.draw (g, tinted, tinted.getBounds(), placed.getPosition());
     }
 }
-
-namespace
-{
-/** A colour at every mask level 0..255, premultiplied and rounded to the nearest step. */
-std::array<juce::PixelARGB, 256> colourAtEveryLevel (juce::Colour colour)
-{
-    const auto pixel = colour.getPixelARGB();
-    const juce::uint32 a = pixel.getAlpha(), r = pixel.getRed(), g = pixel.getGreen(), b = pixel.getBlue();
-    std::array<juce::PixelARGB, 256> atLevel;
-
-    for (juce::uint32 level = 0; level < 256; ++level)
-        atLevel[level].setARGB ((juce::uint8) ((a * level + 127) / 255), (juce::uint8) ((r * level + 127) / 255),
-                                (juce::uint8) ((g * level + 127) / 255), (juce::uint8) ((b * level + 127) / 255));
-
-    return atLevel;
-}
-} // namespace
 
 const juce::Image& CachedShadow::tintedMask (CachedLayer& cached)
 {
@@ -247,52 +322,11 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
                                 juce::Image::BitmapData& out, juce::Rectangle<int> area)
     {
         const auto atLevel = colourAtEveryLevel (cached.layer.colour);
-        const auto& kernels = PixelKernels::best();
         thread_local std::vector<juce::PixelARGB> row;
-        row.resize ((size_t) area.getWidth());
-
-        // Level 0 is transparent and leaves the pixel as it was, so only the covered runs of a
-        // row are blended (a run ends where eight uncovered pixels follow): each tinted run goes
-        // through the vector blend, which does the framework's pixel arithmetic.
-        const auto stride = mask.pixelStride;
-        const auto width = area.getWidth();
-        const auto uncoveredEight = [stride, width] (const juce::uint8* m, int x)
-        {
-            if (stride != 1 || x + 8 > width)
-                return false;
-
-            juce::uint64 eight;
-            std::memcpy (&eight, m + x, sizeof (eight));
-            return eight == 0;
-        };
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            const auto* m = mask.getPixelPointer (area.getX() - maskPosition.x, y - maskPosition.y);
-            auto* d = out.getPixelPointer (area.getX(), y);
-            int x = 0;
-
-            while (x < width)
-            {
-                while (uncoveredEight (m, x))
-                    x += 8;
-
-                while (x < width && m[x * stride] == 0)
-                    ++x;
-
-                const auto first = x;
-
-                while (x < width && ! uncoveredEight (m, x))
-                {
-                    row[(size_t) x] = atLevel[m[x * stride]];
-                    ++x;
-                }
-
-                if (x > first)
-                    kernels.blendArgbRow (reinterpret_cast<const juce::uint8*> (row.data() + first), d + first * out.pixelStride,
-                                          x - first);
-            }
-        }
+            blendTintedRow (mask.getPixelPointer (area.getX() - maskPosition.x, y - maskPosition.y), mask.pixelStride, atLevel,
+                            out.getPixelPointer (area.getX(), y), out.pixelStride, area.getWidth(), row);
     });
 }
 
@@ -693,6 +727,9 @@ void CachedShadow::blurLayer (CachedLayer& cached)
     // The last mask stays until it is replaced: a sum of stamps of its size is drawn into it.
     cached.valid = true;
     cached.tintValid = false;
+    cached.blendedValid = false;
+    cached.lastMaskPaintedOnce = cached.paintsOfMask == 1;
+    cached.paintsOfMask = 0;
 
     const auto scale = cachedScale;
     const auto radius = (float) juce::jmax (0, cached.layer.radius) * scale;

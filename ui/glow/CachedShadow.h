@@ -101,6 +101,10 @@ private:
         std::vector<Stamp> stamps;               // for the current radius, spread, stroke and scale, while they fit a budget
         juce::uint32 updates = 0;
         juce::Image sumStorage;                  // the sums of stamps are drawn into its corner
+        juce::Colour blendedColour;              // the colour the current mask was last blended in, untinted
+        bool blendedValid = false;
+        int paintsOfMask = 0;                    // how often the current mask was drawn
+        bool lastMaskPaintedOnce = false;        // the mask before it was drawn only once
     };
 
     /** One subpath of the path being blurred, at the display's scale. */
