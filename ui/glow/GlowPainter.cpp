@@ -605,6 +605,17 @@ namespace
         // One row at a time: the samples blended down to the row, then across to every pixel of
         // it, in floats; only the product with the pixel's alpha is rounded.
         std::vector<float> reds ((size_t) columns), greens ((size_t) columns), blues ((size_t) columns);
+
+        // The samples by channel, so that blending two rows of them down runs over plain arrays.
+        std::vector<float> sampleReds (samples.size()), sampleGreens (samples.size()), sampleBlues (samples.size());
+
+        for (size_t k = 0; k < samples.size(); ++k)
+        {
+            sampleReds[k] = samples[k].r;
+            sampleGreens[k] = samples[k].g;
+            sampleBlues[k] = samples[k].b;
+        }
+
         const auto width = out.width;
         const auto padded = (size_t) (columns * 4);
         std::vector<float> pixelReds (padded), pixelGreens (padded), pixelBlues (padded);
@@ -612,16 +623,21 @@ namespace
 
         for (int j = 0; j < out.height; ++j)
         {
-            const auto* row0 = samples.data() + (size_t) ((j / 4) * columns);
-            const auto* row1 = row0 + columns;
+            const auto first = (size_t) ((j / 4) * columns);
             const auto fy = (float) (j % 4) * 0.25f;
 
-            for (size_t a = 0; a < (size_t) columns; ++a)
+            const auto blendDown = [first, columns, fy] (const std::vector<float>& channel, std::vector<float>& row)
             {
-                reds[a] = row0[a].r + (row1[a].r - row0[a].r) * fy;
-                greens[a] = row0[a].g + (row1[a].g - row0[a].g) * fy;
-                blues[a] = row0[a].b + (row1[a].b - row0[a].b) * fy;
-            }
+                const auto* row0 = channel.data() + first;
+                const auto* row1 = row0 + columns;
+
+                for (size_t a = 0; a < (size_t) columns; ++a)
+                    row[a] = row0[a] + (row1[a] - row0[a]) * fy;
+            };
+
+            blendDown (sampleReds, reds);
+            blendDown (sampleGreens, greens);
+            blendDown (sampleBlues, blues);
 
             const auto* alphas = alphaSource.getLinePointer (j) + alphaByte;
             auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
