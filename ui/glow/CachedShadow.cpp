@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace
@@ -209,7 +210,7 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
     const PixelAnchor anchor (g, {});
     updateMasks (path, stroke, anchor.getScale(), anchor.getPhase());
 
-    const DirectPixelTarget target (g);
+    std::optional<DirectPixelTarget> target;   // made only for a mask blended straight
 
     for (auto& cached : layers)
     {
@@ -226,9 +227,13 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
         const auto tintReady = cached.tintValid && cached.tintedColour == cached.layer.colour;
         const auto colourHeld = cached.blendedValid && cached.blendedColour == cached.layer.colour;
         const auto fleeting = cached.lastMaskPaintedOnce || cached.tintValid;
+        const auto straight = fleeting && ! tintReady && ! colourHeld;
         ++cached.paintsOfMask;
 
-        if (target.isValid() && fleeting && ! tintReady && ! colourHeld)
+        if (straight && ! target.has_value())
+            target.emplace (g);
+
+        if (straight && target->isValid())
         {
             cached.blendedColour = cached.layer.colour;
             cached.blendedValid = true;
@@ -237,7 +242,7 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
             const auto area = placed + anchor.getPixel();
             thread_local std::vector<juce::PixelARGB> row;
 
-            target.visitRows (area, target.getClip(), [&] (juce::uint8* pixels, int x, int y, int count, int pixelStride)
+            target->visitRows (area, target->getClip(), [&] (juce::uint8* pixels, int x, int y, int count, int pixelStride)
             {
                 blendTintedRow (mask.getPixelPointer (x - area.getX(), y - area.getY()), mask.pixelStride, atLevel,
                                 pixels, pixelStride, count, row);
