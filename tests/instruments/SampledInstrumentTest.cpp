@@ -35,6 +35,7 @@ protected:
 
     void watch (SampledInstrument& sampled)
     {
+        watching = true;
         sampled.onLoadFinished = [this] (const juce::String& id, bool success)
         {
             finished.ids.add (id);
@@ -44,16 +45,23 @@ protected:
 
     void loadAndWait (SampledInstrument& sampled, const juce::String& id = "test")
     {
+        const auto reported = finished.ids.size();
         sampled.setPlaybackConfig (48000.0, blockSize);
         sampled.load (id, sfzPath);
         ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return ! sampled.isLoading(); }));
-        pumpFor (20);
+
+        // The loader reports on the message thread after it has finished, however late a busy
+        // machine lets it post the report.
+        if (watching)
+            ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return finished.ids.size() > reported; }));
+
         ASSERT_TRUE (sampled.isLoaded());
     }
 
     SfzTestInstrument instrument;
     juce::String sfzPath;
     Finished finished;
+    bool watching = false;
 };
 
 juce::MidiBuffer noteOn (int note, int position = 0)
@@ -140,7 +148,7 @@ TEST_F (SampledInstrumentTest, OnlyTheNewestLoadCounts)
 
     sampled.load ("first", other);
     sampled.load ("second", sfzPath);
-    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return ! sampled.isLoading(); }));
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return ! sampled.isLoading() && ! finished.ids.isEmpty(); }));
     pumpFor (50);
 
     EXPECT_EQ (finished.ids, juce::StringArray ("second"));
@@ -290,7 +298,7 @@ TEST_F (SampledInstrumentTest, ANewerLoadStopsTheOneItReplaces)
     sampled.load ("big", bigSfz);
     ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return ! sampled.isLoading(); }, 60000));
     const auto wholeLoadMs = juce::Time::getMillisecondCounterHiRes() - started;
-    pumpFor (20);
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return finished.ids.size() == 1; }));
 
     sampled.load ("big again", bigSfz);
     juce::Thread::sleep ((int) juce::jmin (50.0, wholeLoadMs / 10.0));
@@ -298,6 +306,7 @@ TEST_F (SampledInstrumentTest, ANewerLoadStopsTheOneItReplaces)
     sampled.load ("test", sfzPath);
     ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return ! sampled.isLoading(); }, 60000));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - replaced, wholeLoadMs / 2.0) << "whole load " << wholeLoadMs << " ms";
+    ASSERT_TRUE (tonefold::test::runMessagesUntil ([&] { return finished.ids.size() >= 2; }));
     pumpFor (20);
 
     EXPECT_TRUE (sampled.isLoaded());
