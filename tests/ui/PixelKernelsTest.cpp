@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -21,6 +22,25 @@ namespace
                 sets.push_back (set);
 
         return sets;
+    }
+
+    /** A mask of width x height levels at the stride, each from level(), blurred down its columns
+        once by the plain loop and once by the set (with setScratch): { plain, set }. */
+    template <typename Level>
+    std::pair<std::vector<juce::uint8>, std::vector<juce::uint8>> blurredByBoth (const PixelKernels::Set& set, int width, int height,
+                                                                                 int stride, int boxRadius,
+                                                                                 PixelKernels::BoxScratch& setScratch, Level&& level)
+    {
+        std::vector<juce::uint8> plain ((size_t) (stride * height));
+
+        for (auto& b : plain)
+            b = level();
+
+        auto blurred = plain;
+        PixelKernels::BoxScratch plainScratch;
+        PixelKernels::plain().boxColumns (plain.data(), width, height, stride, boxRadius, plainScratch);
+        set.boxColumns (blurred.data(), width, height, stride, boxRadius, setScratch);
+        return { std::move (plain), std::move (blurred) };
     }
 
     /** Runs a check with every set, the plain one first, on rows of every width up to past two
@@ -565,15 +585,11 @@ TEST (PixelKernelsTest, EveryWidthBlursAndTurnsPicturesAsThePlainLoops)
         {
             SCOPED_TRACE (juce::String (width) + " x " + juce::String (height) + ", box " + juce::String (boxRadius));
             const auto stride = width + 5;
-            std::vector<juce::uint8> expected ((size_t) (stride * height));
-
-            for (auto& b : expected)
-                b = (juce::uint8) (random.nextInt (4) == 0 ? 255 : random.nextInt (256));
-
-            auto actual = expected;
             PixelKernels::BoxScratch scratch;
-            PixelKernels::plain().boxColumns (expected.data(), width, height, stride, boxRadius, scratch);
-            set->boxColumns (actual.data(), width, height, stride, boxRadius, scratch);
+            const auto [expected, actual] = blurredByBoth (*set, width, height, stride, boxRadius, scratch, [&random]
+            {
+                return (juce::uint8) (random.nextInt (4) == 0 ? 255 : random.nextInt (256));
+            });
             EXPECT_EQ (actual, expected) << "box";
 
             std::vector<juce::uint8> turnedPlain ((size_t) (width * height)), turned ((size_t) (width * height));
@@ -601,15 +617,11 @@ TEST (PixelKernelsTest, EveryStripAndBlockSizeBlursAndTurnsAsThePlainLoops)
             const auto boxRadius = 1 + width % 9;
             SCOPED_TRACE (juce::String (width) + " x " + juce::String (height) + ", box " + juce::String (boxRadius));
             const auto stride = width + 3;
-            std::vector<juce::uint8> expected ((size_t) (stride * height));
-
-            for (auto& b : expected)
-                b = (juce::uint8) (random.nextInt (3) == 0 ? 0 : (random.nextInt (4) == 0 ? 255 : random.nextInt (256)));
-
-            auto actual = expected;
             PixelKernels::BoxScratch scratch;
-            PixelKernels::plain().boxColumns (expected.data(), width, height, stride, boxRadius, scratch);
-            set->boxColumns (actual.data(), width, height, stride, boxRadius, scratch);
+            const auto [expected, actual] = blurredByBoth (*set, width, height, stride, boxRadius, scratch, [&random]
+            {
+                return (juce::uint8) (random.nextInt (3) == 0 ? 0 : (random.nextInt (4) == 0 ? 255 : random.nextInt (256)));
+            });
             ASSERT_EQ (actual, expected) << "box";
 
             // Turned into a picture with room past its rows, which must stay as it was.
@@ -639,15 +651,10 @@ TEST (PixelKernelsTest, LeftoverColumnsBlurAsThePlainLoopsWithOneScratch)
             const auto boxRadius = 1 + (width * 5) % 40;
             SCOPED_TRACE (juce::String (width) + " x " + juce::String (height) + ", box " + juce::String (boxRadius));
             const auto stride = width + 7;
-            std::vector<juce::uint8> expected ((size_t) (stride * height));
-
-            for (auto& b : expected)
-                b = (juce::uint8) (random.nextInt (3) == 0 ? 0 : random.nextInt (256));
-
-            auto actual = expected;
-            PixelKernels::BoxScratch plainScratch;
-            PixelKernels::plain().boxColumns (expected.data(), width, height, stride, boxRadius, plainScratch);
-            set->boxColumns (actual.data(), width, height, stride, boxRadius, scratch);
+            const auto [expected, actual] = blurredByBoth (*set, width, height, stride, boxRadius, scratch, [&random]
+            {
+                return (juce::uint8) (random.nextInt (3) == 0 ? 0 : random.nextInt (256));
+            });
             ASSERT_EQ (actual, expected);
         }
     }
