@@ -4,6 +4,7 @@
 #include "canvas/SettingsStack.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ThemePalette.h"
+#include "ui/render/SoftwareBlend.h"
 
 LoudnessWidget::LoudnessWidget (AnalysisTap* tapToRead) : tap (tapToRead) {}
 
@@ -54,7 +55,7 @@ void LoudnessWidget::paint (juce::Graphics& g)
     if (showBg)
     {
         g.setColour (withAlpha (ThemePalette::controlBackground, 0x59));
-        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+        SoftwareBlend::fillRoundedRectangle (g, getLocalBounds(), 4);
     }
 
     const auto pw = juce::jmax (w - 16.0f, 0.0f);
