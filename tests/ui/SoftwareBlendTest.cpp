@@ -166,6 +166,73 @@ TEST (SoftwareBlendTest, RoundedPanelsUnderBandedClipsMatchTheFrameworkToTheBit)
     }
 }
 
+// A small shape filled under a clip cut down to its surroundings comes out as the framework's
+// fill under the whole clip: lines and rounded boxes, inside the clip, across its edges and
+// beside the ends of its rectangles, at whole and fractional scales.
+TEST (SoftwareBlendTest, SmallShapesUnderACutClipMatchTheFrameworkToTheBit)
+{
+    juce::Random random (77);
+    auto mismatches = 0;
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        const auto format = random.nextBool() ? juce::Image::ARGB : juce::Image::RGB;
+        const float scales[] { 1.0f, 2.0f, 1.5f, 1.25f };
+        const auto scale = scales[random.nextInt (4)];
+        const juce::Point<int> origin (random.nextInt (5) - 2, random.nextInt (5) - 2);
+        const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                          (juce::uint8) random.nextInt (256), (juce::uint8) (1 + random.nextInt (255)));
+        const auto at = [&random] (int range) { return (float) random.nextInt (range * 4) / 4.0f - 2.0f; };
+
+        juce::Path shape;
+
+        if (random.nextBool())
+            shape.addLineSegment ({ at (44), at (34), at (44), at (34) }, 0.5f + (float) random.nextInt (6) / 2.0f);
+        else
+            shape.addRoundedRectangle (at (40), at (30), 1.0f + at (20), 1.0f + at (16), (float) random.nextInt (5));
+
+        juce::RectangleList<int> clip;
+
+        for (int band = 0, y = random.nextInt (6); band < 1 + random.nextInt (4) && y < 48; ++band)
+        {
+            const auto height = 1 + random.nextInt (16);
+            const auto left = random.nextInt (20);
+            clip.add ({ left, y, 8 + random.nextInt (60 - left), height });
+            y += height + random.nextInt (3);
+        }
+
+        if (random.nextBool())
+            clip.subtract (juce::Rectangle<int> (random.nextInt (50), random.nextInt (40), 1 + random.nextInt (12), 1 + random.nextInt (12)));
+
+        auto expected = patternedTarget (format);
+        auto actual = expected.createCopy();
+
+        for (auto* target : { &expected, &actual })
+        {
+            juce::Graphics g (*target);
+            g.reduceClipRegion (clip);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setOrigin (origin);
+            g.setColour (colour);
+
+            if (target == &expected)
+                g.fillPath (shape);
+            else
+                SoftwareBlend::fillSmallPath (g, shape);
+        }
+
+        if (! samePixels (expected, actual))
+        {
+            ++mismatches;
+            ADD_FAILURE() << "shape " << shape.getBounds().toString() << ", scale " << scale << ", origin " << origin.toString()
+                          << ", clip " << clip.getBounds().toString() << " in " << clip.getNumRectangles() << " parts";
+
+            if (mismatches > 5)
+                return;
+        }
+    }
+}
+
 // A vertical gradient's rows written straight into the target come out as the framework's
 // gradient fill of the same area, at whole display scales, with the area's top and bottom on
 // fractions of a pixel.

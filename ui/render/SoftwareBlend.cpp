@@ -161,6 +161,47 @@ void SoftwareBlend::fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<int
     }
 }
 
+void SoftwareBlend::fillSmallPath (juce::Graphics& g, const juce::Path& path)
+{
+    const auto* state = rectangleClippedState (g);
+
+    if (state == nullptr || state->clip == nullptr || path.isEmpty())
+    {
+        g.fillPath (path);
+        return;
+    }
+
+    const auto transform = state->transform.getTransformWith ({});
+    const auto clipBounds = state->clip->getClipBounds();
+    const auto shape = path.getBoundsTransformed (transform).getSmallestIntegerContainer();
+
+    // A clip cut down to the shape's surroundings (two physical pixels around it, and a logical
+    // one for the rounding of the cut) still holds every pixel the shape can touch; it gives the
+    // same levels unless its bounds limit the shape's edges otherwise than the whole clip's do,
+    // as where one of the clip's rectangles ends beside the shape.
+    const auto around = shape.expanded (2).toFloat().transformedBy (transform.inverted()).getSmallestIntegerContainer().expanded (1);
+    auto drawn = false;
+
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+
+        if (! g.reduceClipRegion (around))
+        {
+            drawn = true;
+        }
+        else if (const auto* cut = rectangleClippedState (g);
+                 cut != nullptr && cut->clip != nullptr
+                 && FrameworkRules::sameEdgeLimits (clipBounds, cut->clip->getClipBounds(), shape.expanded (1, 0)))
+        {
+            g.fillPath (path);
+            drawn = true;
+        }
+    }
+
+    if (! drawn)
+        g.fillPath (path);
+}
+
 void SoftwareBlend::fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, const juce::ColourGradient& gradient,
                                           FrameworkRules::VerticalGradient& rows)
 {

@@ -19,6 +19,11 @@ namespace SoftwareBlend
         the framework (or all of it where the direct fill cannot give the framework's levels). */
     void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<int> area, int cornerSize);
 
+    /** The same pixels as Graphics::fillPath, cheaper for a shape much smaller than the clip:
+        the framework scans a shape over the rows and columns of the whole clip, so the clip is
+        cut down to the shape's surroundings first wherever that leaves every level as it was. */
+    void fillSmallPath (juce::Graphics& g, const juce::Path& path);
+
     /** The same pixels as filling the area with the opaque vertical gradient: the physical rows
         it covers whole are written in their colours straight into the target, the rows it covers
         in part through the framework in their colour. Sides between physical pixels, or a

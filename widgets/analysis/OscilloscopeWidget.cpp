@@ -123,7 +123,9 @@ void OscilloscopeWidget::paint (juce::Graphics& g)
         for (int k = segment; k < length; k += segment)
         {
             g.setColour (withAlpha (sampleColours[(size_t) (start + k)], 0xF2));
-            g.drawLine (xOf (k - segment), yOf (k - segment), xOf (k), yOf (k), 1.5f);
+            trace.clear();
+            trace.addLineSegment ({ xOf (k - segment), yOf (k - segment), xOf (k), yOf (k) }, 1.5f);
+            SoftwareBlend::fillSmallPath (g, trace);
         }
 
         return;
