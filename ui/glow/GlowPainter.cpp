@@ -162,7 +162,24 @@ namespace
 
             if (rowDistance < band)
             {
-                for (int i = left; i < right; ++i)
+                // As for a single channel: between the side bands every byte of the row fades
+                // by the same factor.
+                const auto middleFrom = std::max (left, rowDistance), middleTo = std::min (right, width - rowDistance);
+
+                for (int i = left; i < std::min (right, middleFrom); ++i)
+                    fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
+
+                if (middleFrom < middleTo)
+                {
+                    const auto n = (unsigned) factor[(size_t) rowDistance];
+                    auto* bytes = data.getPixelPointer (middleFrom, j);
+                    const auto count = (middleTo - middleFrom) * bytesPerPixel;
+
+                    for (int b = 0; b < count; ++b)
+                        bytes[b] = (juce::uint8) (((unsigned) bytes[b] * n) >> 8);
+                }
+
+                for (int i = std::max (left, middleTo); i < right; ++i)
                     fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
 
                 continue;
