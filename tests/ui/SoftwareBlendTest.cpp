@@ -30,6 +30,48 @@ namespace
         return true;
     }
 
+    /** A colour that is not fully transparent. */
+    juce::Colour randomColour (juce::Random& random)
+    {
+        return juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                             (juce::uint8) random.nextInt (256), (juce::uint8) (1 + random.nextInt (255)));
+    }
+
+    /** Horizontal bands of differing widths, as a clip made of a widget's visible parts is. */
+    juce::RectangleList<int> bandedClip (juce::Random& random)
+    {
+        juce::RectangleList<int> clip;
+
+        for (int band = 0, y = random.nextInt (6); band < 1 + random.nextInt (4) && y < 48; ++band)
+        {
+            const auto height = 1 + random.nextInt (16);
+            const auto left = random.nextInt (20);
+            clip.add ({ left, y, 8 + random.nextInt (60 - left), height });
+            y += height + random.nextInt (3);
+        }
+
+        return clip;
+    }
+
+    /** Whether drawing through the framework and the direct way, each into the same patterned
+        target under the clip and at the scale, gives every pixel alike. */
+    bool drawsAlike (juce::Image::PixelFormat format, const juce::RectangleList<int>& clip, float scale,
+                     const std::function<void (juce::Graphics&, bool throughFramework)>& draw)
+    {
+        auto expected = patternedTarget (format);
+        auto actual = expected.createCopy();
+
+        for (auto* target : { &expected, &actual })
+        {
+            juce::Graphics g (*target);
+            g.reduceClipRegion (clip);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            draw (g, target == &expected);
+        }
+
+        return samePixels (expected, actual);
+    }
+
     /** How a graphics context is set up before drawing: moved, clipped, or both. */
     struct Setup
     {
@@ -124,37 +166,20 @@ TEST (SoftwareBlendTest, RoundedPanelsUnderBandedClipsMatchTheFrameworkToTheBit)
         const auto scale = random.nextInt (4) == 0 ? 2.0f : 1.0f;
         const juce::Rectangle<int> panel (random.nextInt (20) - 4, random.nextInt (14) - 4, 4 + random.nextInt (50), 4 + random.nextInt (36));
         const auto corner = random.nextInt (9);
-        const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
-                                          (juce::uint8) random.nextInt (256), (juce::uint8) (1 + random.nextInt (255)));
+        const auto colour = randomColour (random);
+        const auto clip = bandedClip (random);
 
-        // Horizontal bands of differing widths, as a clip made of a widget's visible parts is.
-        juce::RectangleList<int> clip;
-
-        for (int band = 0, y = random.nextInt (6); band < 1 + random.nextInt (4) && y < 48; ++band)
+        const auto alike = drawsAlike (format, clip, scale, [&] (juce::Graphics& g, bool throughFramework)
         {
-            const auto height = 1 + random.nextInt (16);
-            const auto left = random.nextInt (20);
-            clip.add ({ left, y, 8 + random.nextInt (60 - left), height });
-            y += height + random.nextInt (3);
-        }
-
-        auto expected = patternedTarget (format);
-        auto actual = expected.createCopy();
-
-        for (auto* target : { &expected, &actual })
-        {
-            juce::Graphics g (*target);
-            g.reduceClipRegion (clip);
-            g.addTransform (juce::AffineTransform::scale (scale));
             g.setColour (colour);
 
-            if (target == &expected)
+            if (throughFramework)
                 g.fillRoundedRectangle (panel.toFloat(), (float) corner);
             else
                 SoftwareBlend::fillRoundedRectangle (g, panel, corner);
-        }
+        });
 
-        if (! samePixels (expected, actual))
+        if (! alike)
         {
             ++mismatches;
             ADD_FAILURE() << "panel " << panel.toString() << ", corner " << corner << ", scale " << scale << ", clip "
@@ -180,8 +205,7 @@ TEST (SoftwareBlendTest, SmallShapesUnderACutClipMatchTheFrameworkToTheBit)
         const float scales[] { 1.0f, 2.0f, 1.5f, 1.25f };
         const auto scale = scales[random.nextInt (4)];
         const juce::Point<int> origin (random.nextInt (5) - 2, random.nextInt (5) - 2);
-        const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
-                                          (juce::uint8) random.nextInt (256), (juce::uint8) (1 + random.nextInt (255)));
+        const auto colour = randomColour (random);
         const auto at = [&random] (int range) { return (float) random.nextInt (range * 4) / 4.0f - 2.0f; };
 
         juce::Path shape;
@@ -191,37 +215,23 @@ TEST (SoftwareBlendTest, SmallShapesUnderACutClipMatchTheFrameworkToTheBit)
         else
             shape.addRoundedRectangle (at (40), at (30), 1.0f + at (20), 1.0f + at (16), (float) random.nextInt (5));
 
-        juce::RectangleList<int> clip;
-
-        for (int band = 0, y = random.nextInt (6); band < 1 + random.nextInt (4) && y < 48; ++band)
-        {
-            const auto height = 1 + random.nextInt (16);
-            const auto left = random.nextInt (20);
-            clip.add ({ left, y, 8 + random.nextInt (60 - left), height });
-            y += height + random.nextInt (3);
-        }
+        auto clip = bandedClip (random);
 
         if (random.nextBool())
             clip.subtract (juce::Rectangle<int> (random.nextInt (50), random.nextInt (40), 1 + random.nextInt (12), 1 + random.nextInt (12)));
 
-        auto expected = patternedTarget (format);
-        auto actual = expected.createCopy();
-
-        for (auto* target : { &expected, &actual })
+        const auto alike = drawsAlike (format, clip, scale, [&] (juce::Graphics& g, bool throughFramework)
         {
-            juce::Graphics g (*target);
-            g.reduceClipRegion (clip);
-            g.addTransform (juce::AffineTransform::scale (scale));
             g.setOrigin (origin);
             g.setColour (colour);
 
-            if (target == &expected)
+            if (throughFramework)
                 g.fillPath (shape);
             else
                 SoftwareBlend::fillSmallPath (g, shape);
-        }
+        });
 
-        if (! samePixels (expected, actual))
+        if (! alike)
         {
             ++mismatches;
             ADD_FAILURE() << "shape " << shape.getBounds().toString() << ", scale " << scale << ", origin " << origin.toString()
