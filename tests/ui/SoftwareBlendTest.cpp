@@ -194,6 +194,12 @@ TEST (SoftwareBlendTest, RoundedPanelsUnderBandedClipsMatchTheFrameworkToTheBit)
 // A small shape filled under a clip cut down to its surroundings comes out as the framework's
 // fill under the whole clip: lines and rounded boxes, inside the clip, across its edges and
 // beside the ends of its rectangles, at whole and fractional scales.
+//
+// Every rectangle of the clip runs down to the target's foot, and the shapes stay clear of its
+// last rows: when the framework clips the last row of an edge table that row has no room to
+// spare in, it copies one value past the row (the address sanitizer reports the overlap), with
+// either fill. Rows differ in width all the same, so a cut clip's bounds still meet a shape
+// otherwise than the whole clip's do.
 TEST (SoftwareBlendTest, SmallShapesUnderACutClipMatchTheFrameworkToTheBit)
 {
     juce::Random random (77);
@@ -206,19 +212,26 @@ TEST (SoftwareBlendTest, SmallShapesUnderACutClipMatchTheFrameworkToTheBit)
         const auto scale = scales[random.nextInt (4)];
         const juce::Point<int> origin (random.nextInt (5) - 2, random.nextInt (5) - 2);
         const auto colour = randomColour (random);
-        const auto at = [&random] (int range) { return (float) random.nextInt (range * 4) / 4.0f - 2.0f; };
+        const auto at = [&random] (float range) { return (float) random.nextInt (juce::jmax (1, (int) (range * 4.0f))) / 4.0f - 2.0f; };
 
+        // The logical rows a shape may reach, moved by the origin, and stay above the last four
+        // physical rows.
+        const auto room = 44.0f / scale - 4.0f;
         juce::Path shape;
 
         if (random.nextBool())
-            shape.addLineSegment ({ at (44), at (34), at (44), at (34) }, 0.5f + (float) random.nextInt (6) / 2.0f);
+            shape.addLineSegment ({ at (44), at (room), at (44), at (room) }, 0.5f + (float) random.nextInt (6) / 2.0f);
         else
-            shape.addRoundedRectangle (at (40), at (30), 1.0f + at (20), 1.0f + at (16), (float) random.nextInt (5));
+            shape.addRoundedRectangle (at (40), at (room / 2.0f), 1.0f + at (20), 1.0f + at (room / 2.0f), (float) random.nextInt (5));
 
-        auto clip = bandedClip (random);
+        juce::RectangleList<int> clip;
 
-        if (random.nextBool())
-            clip.subtract (juce::Rectangle<int> (random.nextInt (50), random.nextInt (40), 1 + random.nextInt (12), 1 + random.nextInt (12)));
+        for (int band = 0, y = random.nextInt (6); band < 1 + random.nextInt (4) && y < 48; ++band)
+        {
+            const auto left = random.nextInt (20);
+            clip.add ({ left, y, 8 + random.nextInt (60 - left), 48 - y });
+            y += 1 + random.nextInt (18);
+        }
 
         const auto alike = drawsAlike (format, clip, scale, [&] (juce::Graphics& g, bool throughFramework)
         {
