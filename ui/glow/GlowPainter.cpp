@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -97,6 +98,25 @@ namespace
 
         const auto left = within.getX(), right = within.getRight();
 
+        // Between the side bands of a row near the top or bottom every pixel lies rowDistance
+        // from the nearest edge, so every byte there fades by that one factor. Gives the part
+        // of the row it faded, from..to.
+        const auto fadeMiddle = [&] (int j, int rowDistance)
+        {
+            const auto from = std::max (left, rowDistance), to = std::min (right, width - rowDistance);
+
+            if (from < to)
+            {
+                const auto n = (unsigned) factor[(size_t) rowDistance];
+                auto* bytes = data.getPixelPointer (from, j);
+
+                for (int b = 0; b < (to - from) * bytesPerPixel; ++b)
+                    bytes[b] = (juce::uint8) (((unsigned) bytes[b] * n) >> 8);
+            }
+
+            return std::make_pair (from, to);
+        };
+
         if (bytesPerPixel == 1)
         {
             // The pixels from..to of a row, each at its distance from the nearest edge but no
@@ -141,15 +161,8 @@ namespace
                     continue;
                 }
 
-                // Between the side bands of a row near the top or bottom every pixel lies
-                // rowDistance from the nearest edge, and fades by the same factor.
-                const auto middleFrom = std::max (left, rowDistance), middleTo = std::min (right, width - rowDistance);
-                const auto n = (unsigned) factor[(size_t) rowDistance];
+                const auto [middleFrom, middleTo] = fadeMiddle (j, rowDistance);
                 fadeEach (line, left, std::min (right, middleFrom), rowDistance);
-
-                for (int i = middleFrom; i < middleTo; ++i)
-                    line[i] = (juce::uint8) (((unsigned) line[i] * n) >> 8);
-
                 fadeEach (line, std::max (left, middleTo), right, rowDistance);
             }
 
@@ -162,22 +175,10 @@ namespace
 
             if (rowDistance < band)
             {
-                // As for a single channel: between the side bands every byte of the row fades
-                // by the same factor.
-                const auto middleFrom = std::max (left, rowDistance), middleTo = std::min (right, width - rowDistance);
+                const auto [middleFrom, middleTo] = fadeMiddle (j, rowDistance);
 
                 for (int i = left; i < std::min (right, middleFrom); ++i)
                     fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
-
-                if (middleFrom < middleTo)
-                {
-                    const auto n = (unsigned) factor[(size_t) rowDistance];
-                    auto* bytes = data.getPixelPointer (middleFrom, j);
-                    const auto count = (middleTo - middleFrom) * bytesPerPixel;
-
-                    for (int b = 0; b < count; ++b)
-                        bytes[b] = (juce::uint8) (((unsigned) bytes[b] * n) >> 8);
-                }
 
                 for (int i = std::max (left, middleTo); i < right; ++i)
                     fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));

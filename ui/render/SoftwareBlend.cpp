@@ -180,26 +180,25 @@ void SoftwareBlend::fillSmallPath (juce::Graphics& g, const juce::Path& path)
     // same levels unless its bounds limit the shape's edges otherwise than the whole clip's do,
     // as where one of the clip's rectangles ends beside the shape.
     const auto around = shape.expanded (2).toFloat().transformedBy (transform.inverted()).getSmallestIntegerContainer().expanded (1);
-    auto drawn = false;
 
     {
         const juce::Graphics::ScopedSaveState saved (g);
 
+        // Nothing of the shape shows where nothing of the clip is left around it.
         if (! g.reduceClipRegion (around))
-        {
-            drawn = true;
-        }
-        else if (const auto* cut = rectangleClippedState (g);
-                 cut != nullptr && cut->clip != nullptr
-                 && FrameworkRules::sameEdgeLimits (clipBounds, cut->clip->getClipBounds(), shape.expanded (1, 0)))
+            return;
+
+        const auto* cut = rectangleClippedState (g);
+
+        if (cut != nullptr && cut->clip != nullptr
+            && FrameworkRules::sameEdgeLimits (clipBounds, cut->clip->getClipBounds(), shape.expanded (1, 0)))
         {
             g.fillPath (path);
-            drawn = true;
+            return;
         }
     }
 
-    if (! drawn)
-        g.fillPath (path);
+    g.fillPath (path);
 }
 
 void SoftwareBlend::fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, const juce::ColourGradient& gradient,
