@@ -1,4 +1,5 @@
 #include "engine/AnalysisTap.h"
+#include "ui/EmbeddedFonts.h"
 #include "ui/WidgetPaintStyle.h"
 #include "widgets/analysis/LoudnessWidget.h"
 #include "widgets/analysis/OscilloscopeWidget.h"
@@ -36,6 +37,9 @@ namespace
     void tickAndPaint (benchmark::State& state, const std::function<void (WidgetType&)>& configure = {})
     {
         juce::ScopedJuceInitialiser_GUI gui;
+        // The program draws its text in the typefaces it carries; without them every label
+        // would go through the system's font lookup instead.
+        loadEmbeddedFonts();
         appGlowEnabled = true;
         appGlowAmount = 1.0f;
 
