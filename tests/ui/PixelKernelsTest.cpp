@@ -93,6 +93,37 @@ namespace
     }
 }
 
+// A fill of one colour blends it over every pixel of a row: every set, at every width, gives
+// the bytes the plain loop gives for a source row of that colour (transparent, opaque and
+// translucent colours, over pixels of every kind).
+TEST (PixelKernelsTest, OneColourBlendsAsARowOfIt)
+{
+    juce::Random random (37);
+
+    forEverySetAndWidth ([&random] (const PixelKernels::Set& set, int width)
+    {
+        for (int trial = 0; trial < 20; ++trial)
+        {
+            const auto colourBytes = pixelRow (random, 1);
+            juce::uint32 colour = 0;
+            std::memcpy (&colour, colourBytes.data(), 4);
+
+            std::vector<juce::uint8> sourceRow ((size_t) width * 4);
+
+            for (int i = 0; i < width; ++i)
+                std::memcpy (sourceRow.data() + i * 4, &colour, 4);
+
+            // A guard pixel after the row, which neither may touch.
+            const auto destination = pixelRow (random, width + 1);
+            auto expected = destination, actual = destination;
+            PixelKernels::plain().blendArgbRow (sourceRow.data(), expected.data(), width);
+            set.blendColourRow (colour, actual.data(), width);
+
+            ASSERT_EQ (actual, expected) << "colour " << juce::String::toHexString ((int) colour);
+        }
+    });
+}
+
 // Every row length from empty to past two AVX2 blocks, so that each loop's end and every tail
 // is met: the vector sets give the plain set's bytes.
 TEST (PixelKernelsTest, EveryWidthGivesThePlainLoopsBytes)

@@ -7,6 +7,7 @@
 namespace PixelKernels
 {
     void plainBlendArgb (const juce::uint8* source, juce::uint8* destination, int from, int width) noexcept;
+    void plainBlendColour (juce::uint32 colour, juce::uint8* destination, int from, int width) noexcept;
     void plainCompositeMask (const juce::uint8* mask, juce::uint8* destination, int from, int width, const juce::uint8* alphaAtLevel) noexcept;
     void plainAddSaturated (const juce::uint8* source, juce::uint8* destination, int from, int width) noexcept;
     void plainColourFromSamples (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
@@ -24,6 +25,7 @@ namespace PixelKernels
     /** The SSE2 loops, for the AVX2 set's rows that are too short for it; each returns how many
         pixels it did. */
     int sse2BlendArgb (const juce::uint8* source, juce::uint8* destination, int from, int width) noexcept;
+    int sse2BlendColour (juce::uint32 colour, juce::uint8* destination, int from, int width) noexcept;
     int sse2ColourFromSamples (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
                                juce::PixelARGB* out, int from, int width) noexcept;
 }

@@ -12,6 +12,11 @@ namespace
         PixelKernels::plainBlendArgb (source, destination, 0, width);
     }
 
+    void blendColourRowPlain (juce::uint32 colour, juce::uint8* destination, int width)
+    {
+        PixelKernels::plainBlendColour (colour, destination, 0, width);
+    }
+
     void compositeMaskRowPlain (const juce::uint8* mask, juce::uint8* destination, int width, juce::uint32, const juce::uint8* alphaAtLevel)
     {
         PixelKernels::plainCompositeMask (mask, destination, 0, width, alphaAtLevel);
@@ -65,6 +70,21 @@ void plainBlendArgb (const juce::uint8* source, juce::uint8* destination, int fr
 
         for (int c = 0; c < 4; ++c)
             d[c] = (juce::uint8) std::min (255u, (unsigned) s[c] + (((unsigned) d[c] * (256u - sa)) >> 8));
+    }
+}
+
+void plainBlendColour (juce::uint32 colour, juce::uint8* destination, int from, int width) noexcept
+{
+    // The colour's bytes in the order an ARGB pixel keeps them in memory.
+    const juce::uint8 source[4] = { (juce::uint8) colour, (juce::uint8) (colour >> 8), (juce::uint8) (colour >> 16), (juce::uint8) (colour >> 24) };
+    const auto inverse = 256u - (unsigned) source[3];
+
+    for (int i = from; i < width; ++i)
+    {
+        auto* d = destination + i * 4;
+
+        for (int c = 0; c < 4; ++c)
+            d[c] = (juce::uint8) std::min (255u, (unsigned) source[c] + (((unsigned) d[c] * inverse) >> 8));
     }
 }
 
@@ -277,7 +297,8 @@ namespace
 const Set& plain()
 {
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
-                           transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, maxRowPlain, "plain" };
+                           transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, maxRowPlain,
+                           blendColourRowPlain, "plain" };
     return set;
 }
 

@@ -91,6 +91,10 @@ namespace PixelKernels
         /** Each destination value becomes the greater of it and the source's (unsigned). */
         void (*maxRow) (const juce::uint32* source, juce::uint32* destination, int width);
 
+        /** One premultiplied colour (packed ARGB) over a row of ARGB destination pixels: what
+            blendArgbRow gives for a source row of that colour throughout. */
+        void (*blendColourRow) (juce::uint32 colour, juce::uint8* destination, int width);
+
         const char* name;
     };
 

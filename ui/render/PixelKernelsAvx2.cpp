@@ -52,6 +52,26 @@ namespace
         return i;
     }
 
+    __attribute__ ((target ("avx2"))) int avx2BlendColour (juce::uint32 colour, juce::uint8* destination, int width)
+    {
+        // avx2BlendArgb's arithmetic, with the source's lanes and its alpha's inverse made once.
+        const auto zero = _mm256_setzero_si256();
+        const auto source = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour), zero);
+        const auto inverse = _mm256_set1_epi16 ((short) (256 - (int) (colour >> 24)));
+        int i = 0;
+
+        for (; i + 8 <= width; i += 8)
+        {
+            auto* out = reinterpret_cast<__m256i*> (destination + i * 4);
+            const auto d = _mm256_loadu_si256 (out);
+            const auto low = _mm256_adds_epu16 (source, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (d, zero), inverse), 8));
+            const auto high = _mm256_adds_epu16 (source, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (d, zero), inverse), 8));
+            _mm256_storeu_si256 (out, _mm256_packus_epi16 (low, high));
+        }
+
+        return i;
+    }
+
     /** Two blocks' samples blended across their pixels: block b's four in the lower half, block
         b + 1's in the upper. */
     __attribute__ ((target ("avx2"))) inline __m256 acrossTwoBlocks (const float* samples, __m256 steps)
@@ -552,6 +572,13 @@ namespace
         plainBlendArgb (source, destination, done, width);
     }
 
+    void blendColourRow (juce::uint32 colour, juce::uint8* destination, int width)
+    {
+        auto done = avx2BlendColour (colour, destination, width);
+        done += sse2BlendColour (colour, destination, done, width);
+        plainBlendColour (colour, destination, done, width);
+    }
+
     void colourFromSamples (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
                             juce::PixelARGB* out, int width)
     {
@@ -592,6 +619,7 @@ const Set* avx2Set()
         wider.boxColumns = boxColumns;
         wider.transpose = transpose;
         wider.maxRow = maxRow;
+        wider.blendColourRow = blendColourRow;
         wider.name = "AVX2";
         return wider;
     }();

@@ -46,6 +46,26 @@ int sse2BlendArgb (const juce::uint8* source, juce::uint8* destination, int from
     return i - from;
 }
 
+int sse2BlendColour (juce::uint32 colour, juce::uint8* destination, int from, int width) noexcept
+{
+    // sse2BlendArgb's arithmetic, with the source's lanes and its alpha's inverse made once.
+    const auto zero = _mm_setzero_si128();
+    const auto source = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) colour), zero);
+    const auto inverse = _mm_set1_epi16 ((short) (256 - (int) (colour >> 24)));
+    auto i = from;
+
+    for (; i + 4 <= width; i += 4)
+    {
+        auto* out = reinterpret_cast<__m128i*> (destination + i * 4);
+        const auto d = _mm_loadu_si128 (out);
+        const auto low = _mm_adds_epu16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), inverse), 8));
+        const auto high = _mm_adds_epu16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), inverse), 8));
+        _mm_storeu_si128 (out, _mm_packus_epi16 (low, high));
+    }
+
+    return i - from;
+}
+
 int sse2ColourFromSamples (const juce::uint8* alphas, const float* reds, const float* greens, const float* blues,
                            juce::PixelARGB* out, int from, int width) noexcept
 {
@@ -83,6 +103,11 @@ namespace
     void blendArgbRow (const juce::uint8* source, juce::uint8* destination, int width)
     {
         plainBlendArgb (source, destination, sse2BlendArgb (source, destination, 0, width), width);
+    }
+
+    void blendColourRow (juce::uint32 colour, juce::uint8* destination, int width)
+    {
+        plainBlendColour (colour, destination, sse2BlendColour (colour, destination, 0, width), width);
     }
 
     void compositeMaskRow (const juce::uint8* mask, juce::uint8* destination, int width, juce::uint32 layerAlpha,
@@ -305,13 +330,14 @@ const Set* sse2Set()
 {
     // Glow cells and coverage take the plain loops at this width; the AVX2 set has vector ones.
     static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn,
-                           plain().blendGlowCellsRow, plain().blendCoverageRow, plain().maxRow, "SSE2" };
+                           plain().blendGlowCellsRow, plain().blendCoverageRow, plain().maxRow, blendColourRow, "SSE2" };
     return &set;
 }
 
 #else
 
 int sse2BlendArgb (const juce::uint8*, juce::uint8*, int, int) noexcept { return 0; }
+int sse2BlendColour (juce::uint32, juce::uint8*, int, int) noexcept { return 0; }
 int sse2ColourFromSamples (const juce::uint8*, const float*, const float*, const float*, juce::PixelARGB*, int, int) noexcept { return 0; }
 const Set* sse2Set() { return nullptr; }
 

@@ -4,7 +4,6 @@
 #include "ui/render/FrameworkRules.h"
 #include "ui/render/SoftwareImageBlend.h"
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -74,11 +73,6 @@ namespace
         const auto colour = state->fillType.colour.getPixelARGB();
         const auto atEdge = FrameworkRules::atEdgeLevel (colour, FrameworkRules::levelAtClipBoundsRight);
 
-        constexpr int chunk = 64;
-        std::array<juce::PixelARGB, chunk> row, edgeRow;
-        row.fill (colour);
-        edgeRow.fill (atEdge);
-
         const auto boundsRight = clip->getClipBounds().getRight();
         const auto edgeColumn = asShape && placed->getRight() >= boundsRight ? boundsRight - 1 : std::numeric_limits<int>::max();
         juce::Image::BitmapData target (state->image, juce::Image::BitmapData::readWrite);
@@ -90,13 +84,12 @@ namespace
 
             for (int y = part.getY(); y < part.getBottom(); ++y)
             {
-                for (int x = part.getX(); x < fullRight; x += chunk)
-                    SoftwareImageBlend::blendRow (reinterpret_cast<const juce::uint8*> (row.data()), target.getPixelPointer (x, y),
-                                                  juce::jmin (chunk, fullRight - x), target.pixelStride);
+                if (part.getX() < fullRight)
+                    SoftwareImageBlend::blendColourRow (colour, target.getPixelPointer (part.getX(), y), fullRight - part.getX(),
+                                                        target.pixelStride);
 
                 if (part.getX() <= edgeColumn && edgeColumn < part.getRight())
-                    SoftwareImageBlend::blendRow (reinterpret_cast<const juce::uint8*> (edgeRow.data()), target.getPixelPointer (edgeColumn, y), 1,
-                                                  target.pixelStride);
+                    SoftwareImageBlend::blendColourRow (atEdge, target.getPixelPointer (edgeColumn, y), 1, target.pixelStride);
             }
         }
 

@@ -204,6 +204,25 @@ void SoftwareImageBlend::setDirectPathsForcedOff (bool off)
     forcedOff = off;
 }
 
+void SoftwareImageBlend::blendColourRow (juce::PixelARGB colour, juce::uint8* dest, int width, int destStride)
+{
+    if (destStride == 4)
+    {
+        PixelKernels::best().blendColourRow (colour.getNativeARGB(), dest, width);
+        return;
+    }
+
+    const auto* s = reinterpret_cast<const juce::uint8*> (&colour);
+
+    for (int i = 0; i < width; ++i)
+    {
+        auto* d = dest + i * destStride;
+
+        for (int c = 0; c < juce::jmin (4, destStride); ++c)
+            d[c] = FrameworkRules::blendByte (s[c], d[c], s[3]);
+    }
+}
+
 void SoftwareImageBlend::blendRow (const juce::uint8* src, juce::uint8* dest, int width, int destStride)
 {
     if (destStride == 4)

@@ -34,6 +34,9 @@ namespace SoftwareImageBlend
         The destination is ARGB or RGB: destStride bytes a pixel, blue first. */
     void blendRow (const juce::uint8* source, juce::uint8* destination, int width, int destStride);
 
+    /** As blendRow for a source row of one premultiplied colour throughout. */
+    void blendColourRow (juce::PixelARGB colour, juce::uint8* destination, int width, int destStride);
+
     /** As blend, or through the framework where blend cannot: the whole image at placement. */
     void draw (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement);
 
