@@ -572,6 +572,39 @@ namespace
         plainBlendArgb (source, destination, done, width);
     }
 
+    /** Each 16-bit lane (below 65535) over 255, exactly: (v + 1 + (v >> 8)) >> 8. */
+    __attribute__ ((target ("avx2"))) inline __m256i divideBy255 (__m256i v)
+    {
+        return _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_add_epi16 (v, _mm256_set1_epi16 (1)), _mm256_srli_epi16 (v, 8)), 8);
+    }
+
+    /** The SSE2 set's arithmetic sixteen pixels at a time; its loop and the plain one finish the row. */
+    __attribute__ ((target ("avx2"))) void compositeMaskRow (const juce::uint8* mask, juce::uint8* destination, int width,
+                                                            juce::uint32 layerAlpha, const juce::uint8* alphaAtLevel)
+    {
+        const auto all = _mm256_set1_epi16 (255);
+        const auto rounding = _mm256_set1_epi16 (127);
+        const auto alpha = _mm256_set1_epi16 ((short) layerAlpha);
+        int x = 0;
+
+        for (; x + 16 <= width; x += 16)
+        {
+            const auto sixteen = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (mask + x));
+
+            if (_mm_testz_si128 (sixteen, sixteen))
+                continue;
+
+            auto* out = reinterpret_cast<__m128i*> (destination + x);
+            const auto a = divideBy255 (_mm256_add_epi16 (_mm256_mullo_epi16 (_mm256_cvtepu8_epi16 (sixteen), alpha), rounding));
+            const auto below = _mm256_cvtepu8_epi16 (_mm_loadu_si128 (out));
+            const auto kept = divideBy255 (_mm256_add_epi16 (_mm256_mullo_epi16 (below, _mm256_sub_epi16 (all, a)), rounding));
+            const auto sum = _mm256_add_epi16 (a, kept);
+            _mm_storeu_si128 (out, _mm_packus_epi16 (_mm256_castsi256_si128 (sum), _mm256_extracti128_si256 (sum, 1)));
+        }
+
+        sse2Set()->compositeMaskRow (mask + x, destination + x, width - x, layerAlpha, alphaAtLevel);
+    }
+
     void blendColourRow (juce::uint32 colour, juce::uint8* destination, int width)
     {
         auto done = avx2BlendColour (colour, destination, width);
@@ -620,6 +653,7 @@ const Set* avx2Set()
         wider.transpose = transpose;
         wider.maxRow = maxRow;
         wider.blendColourRow = blendColourRow;
+        wider.compositeMaskRow = compositeMaskRow;
         wider.name = "AVX2";
         return wider;
     }();
