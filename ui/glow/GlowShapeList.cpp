@@ -4,6 +4,7 @@
 #include "ui/ThemePalette.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -123,11 +124,12 @@ namespace
         auto nearestLine = std::numeric_limits<float>::max();
         const auto count = shapes.size();
 
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (((candidates >> i) & 1u) == 0)
-                continue;
+        // The candidates among the shapes there are, visited in order through their bits.
+        const auto weighed = candidates & (count >= 64 ? ~juce::uint64 (0) : (juce::uint64 (1) << count) - 1);
 
+        for (auto bits = weighed; bits != 0; bits &= bits - 1)
+        {
+            const auto i = (size_t) std::countr_zero (bits);
             const auto& s = shapes[i];
             squared[i] = s.isRect;
 
@@ -161,10 +163,9 @@ namespace
         const auto farthestSquared = farthest * farthest * 1.0001f;
         float r = 0.0f, g = 0.0f, b = 0.0f, total = 0.0f;
 
-        for (size_t i = 0; i < count; ++i)
+        for (auto bits = weighed; bits != 0; bits &= bits - 1)
         {
-            if (((candidates >> i) & 1u) == 0)
-                continue;
+            const auto i = (size_t) std::countr_zero (bits);
 
             if (squared[i])
             {
@@ -179,7 +180,8 @@ namespace
             if (! (beyondNearest <= reach))
                 continue;
 
-            const auto w = std::exp (-beyondNearest / falloff);
+            // The nearest shape weighs exactly 1 (e to the 0): no exponential is worked out for it.
+            const auto w = beyondNearest == 0.0f ? 1.0f : std::exp (-beyondNearest / falloff);
             const auto& s = shapes[i];
 
             if (s.blends)
