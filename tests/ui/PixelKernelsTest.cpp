@@ -505,6 +505,57 @@ namespace
     }
 }
 
+// The columns a segment reaches are measured in one call, its shared values worked out once:
+// every set gives, column by column, the bits its own one-column loop gives for the column's
+// centre, and leaves the rows and columns around them alone.
+TEST (PixelKernelsTest, ASegmentsColumnsMeasureAsEachColumnOnItsOwn)
+{
+    juce::Random random (41);
+    auto sets = vectorSets();
+    sets.insert (sets.begin(), &PixelKernels::plain());
+
+    for (const auto* set : sets)
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int trial = 0; trial < 300; ++trial)
+        {
+            const auto coordinate = [&random] (float range) { return (random.nextFloat() * 2.0f - 1.0f) * range; };
+            const juce::Point<float> a (coordinate (300.0f), random.nextFloat() * 60.0f);
+            const auto b = a + juce::Point<float> (coordinate (6.0f), coordinate (20.0f));
+            const auto previous = random.nextInt (3) == 0 ? juce::Point<float>() : juce::Point<float> (coordinate (6.0f), coordinate (20.0f));
+            const auto next = random.nextInt (3) == 0 ? juce::Point<float>() : juce::Point<float> (coordinate (6.0f), coordinate (20.0f));
+            const auto segment = haloSegment (a, b, previous, next, 0.0f);
+
+            const auto height = 1 + random.nextInt (70);
+            const auto count = random.nextInt (14);
+            const auto firstColumn = random.nextInt (600) - 100;
+            const auto from = random.nextInt (height), to = from + random.nextInt (height - from);
+
+            // A guard column on each side of the ones measured.
+            std::vector<float> expected ((size_t) ((count + 2) * height), PixelKernels::farAway);
+
+            for (auto& d : expected)
+                if (random.nextBool())
+                    d = random.nextFloat() * 900.0f;
+
+            auto actual = expected;
+
+            for (int k = 0; k < count; ++k)
+            {
+                auto column = segment;
+                column.wx = (float) (firstColumn + k) + 0.5f - a.x;
+                set->haloColumn (expected.data() + (size_t) ((k + 1) * height), from, to, column);
+            }
+
+            set->haloColumns (actual.data() + height, (size_t) height, firstColumn, count, a.x, from, to, segment);
+
+            ASSERT_EQ (std::memcmp (actual.data(), expected.data(), expected.size() * sizeof (float)), 0)
+                << "trial " << trial << ", " << count << " columns of rows " << from << ".." << to;
+        }
+    }
+}
+
 // Every column height, from every first row, leaves each number of rows after the last whole
 // eight and four: those go through the vector sets' masked last group, which must give the
 // bits of the row-by-row arithmetic and leave the rows around the column alone.

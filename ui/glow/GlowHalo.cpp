@@ -206,15 +206,14 @@ void GlowHalo::addPolyline (bool closed)
         if (pixels.isEmpty())
             continue;
 
-        auto segment = segmentAt (k, closed);
-
         for (int c = pixels.getX(); c < pixels.getRight(); ++c)
         {
             columnTop[(size_t) c] = juce::jmin (columnTop[(size_t) c], pixels.getY());
             columnBottom[(size_t) c] = juce::jmax (columnBottom[(size_t) c], pixels.getBottom() - 1);
-            segment.wx = (float) c + 0.5f - a.x;
-            kernels.haloColumn (squaredDistances.data() + (size_t) c * (size_t) height, pixels.getY(), pixels.getBottom() - 1, segment);
         }
+
+        kernels.haloColumns (squaredDistances.data() + (size_t) pixels.getX() * (size_t) height, (size_t) height, pixels.getX(),
+                             pixels.getWidth(), a.x, pixels.getY(), pixels.getBottom() - 1, segmentAt (k, closed));
     }
 }
 

@@ -95,6 +95,13 @@ namespace PixelKernels
             blendArgbRow gives for a source row of that colour throughout. */
         void (*blendColourRow) (juce::uint32 colour, juce::uint8* destination, int width);
 
+        /** haloColumn over count columns of one segment side by side, stride floats apart from
+            columns on: the k-th one's centre lies at wx = (firstColumn + k) + 0.5 - ax from the
+            segment's start (the segment's own wx is not read). The same bits as haloColumn
+            column by column, with what the columns share worked out once. */
+        void (*haloColumns) (float* columns, size_t stride, int firstColumn, int count, float ax, int from, int to,
+                             const HaloColumn& segment);
+
         const char* name;
     };
 

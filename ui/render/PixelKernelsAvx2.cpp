@@ -128,7 +128,7 @@ namespace
         left over go in one last group through masked loads and stores: a whole four first as
         the SSE2 set's four-row step does them, then the one to three after it as the plain
         loop does them (each row's position worked out afresh). */
-    __attribute__ ((target ("avx2"))) void avx2HaloColumn (float* column, int from, int to, const HaloColumn& s)
+    __attribute__ ((target ("avx2"), always_inline)) inline void avx2HaloColumn (float* column, int from, int to, const HaloColumn& s)
     {
         const auto zero = _mm256_setzero_ps();
         const auto one = _mm256_set1_ps (1.0f);
@@ -560,9 +560,21 @@ namespace
                             height - fullRows);
     }
 
-    void haloColumn (float* column, int from, int to, const HaloColumn& segment)
+    __attribute__ ((target ("avx2"))) void haloColumn (float* column, int from, int to, const HaloColumn& segment)
     {
         avx2HaloColumn (column, from, to, segment);
+    }
+
+    __attribute__ ((target ("avx2"))) void haloColumns (float* columns, size_t stride, int firstColumn, int count, float ax, int from,
+                                                       int to, const HaloColumn& segment)
+    {
+        auto column = segment;
+
+        for (int k = 0; k < count; ++k)
+        {
+            column.wx = (float) (firstColumn + k) + 0.5f - ax;
+            avx2HaloColumn (columns + (size_t) k * stride, from, to, column);
+        }
     }
 
     void blendArgbRow (const juce::uint8* source, juce::uint8* destination, int width)
@@ -647,6 +659,7 @@ const Set* avx2Set()
         wider.blendArgbRow = blendArgbRow;
         wider.colourFromSamples = colourFromSamples;
         wider.haloColumn = haloColumn;
+        wider.haloColumns = haloColumns;
         wider.blendGlowCellsRow = blendGlowCellsRow;
         wider.blendCoverageRow = blendCoverageRow;
         wider.boxColumns = boxColumns;
