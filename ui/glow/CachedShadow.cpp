@@ -40,7 +40,9 @@ namespace
     /** One row of a mask (maskStride bytes a level) in the colour atLevel gives each level, over
         a row of ARGB (destStride 4) or RGB (3) pixels. Level 0 is transparent and leaves the
         pixel as it was, so only the covered runs are tinted (into row) and blended, with the
-        framework's arithmetic; a run ends where eight uncovered pixels follow. */
+        framework's arithmetic; a run ends where eight uncovered pixels follow. Within a run the
+        mask is tinted eight levels at a time: the uncovered pixels a run takes in come out
+        transparent and are left as they were. */
     void blendTintedRow (const juce::uint8* m, int maskStride, const std::array<juce::PixelARGB, 256>& atLevel,
                          juce::uint8* d, int destStride, int width, std::vector<juce::PixelARGB>& row)
     {
@@ -71,6 +73,15 @@ namespace
 
             while (x < width && ! uncoveredEight (m, x))
             {
+                if (maskStride == 1 && x + 8 <= width)
+                {
+                    for (int k = 0; k < 8; ++k)
+                        row[(size_t) (x + k)] = atLevel[m[x + k]];
+
+                    x += 8;
+                    continue;
+                }
+
                 row[(size_t) x] = atLevel[m[x * maskStride]];
                 ++x;
             }
