@@ -22,6 +22,21 @@ namespace PixelKernels
     const Set* sse2Set();
     const Set* avx2Set();
 
+    /** A set's haloColumns through its one-column loop, column by column. (The AVX2 set has a
+        loop of its own, into which its column loop is inlined.) */
+    template <void (*measureColumn) (float*, int, int, const HaloColumn&)>
+    void haloColumnsThrough (float* columns, size_t stride, int firstColumn, int count, float ax, int from, int to,
+                             const HaloColumn& segment)
+    {
+        auto column = segment;
+
+        for (int k = 0; k < count; ++k)
+        {
+            column.wx = (float) (firstColumn + k) + 0.5f - ax;
+            measureColumn (columns + (size_t) k * stride, from, to, column);
+        }
+    }
+
     /** The SSE2 loops, for the AVX2 set's rows that are too short for it; each returns how many
         pixels it did. */
     int sse2BlendArgb (const juce::uint8* source, juce::uint8* destination, int from, int width) noexcept;

@@ -38,18 +38,6 @@ namespace
         PixelKernels::plainHaloColumn (column, from, to, segment);
     }
 
-    void haloColumnsPlain (float* columns, size_t stride, int firstColumn, int count, float ax, int from, int to,
-                           const PixelKernels::HaloColumn& segment)
-    {
-        auto column = segment;
-
-        for (int k = 0; k < count; ++k)
-        {
-            column.wx = (float) (firstColumn + k) + 0.5f - ax;
-            PixelKernels::plainHaloColumn (columns + (size_t) k * stride, from, to, column);
-        }
-    }
-
     void blendGlowCellsRowPlain (juce::uint32* cells, juce::uint8* pixels, int width, juce::uint32 colour, bool consume)
     {
         PixelKernels::plainBlendGlowCells (cells, pixels, 0, width, colour, consume);
@@ -310,7 +298,7 @@ const Set& plain()
 {
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
                            transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, maxRowPlain,
-                           blendColourRowPlain, haloColumnsPlain, "plain" };
+                           blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, "plain" };
     return set;
 }
 

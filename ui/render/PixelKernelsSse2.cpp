@@ -209,17 +209,6 @@ namespace
         plainHaloColumn (column, r, to, s);
     }
 
-    void haloColumns (float* columns, size_t stride, int firstColumn, int count, float ax, int from, int to, const HaloColumn& segment)
-    {
-        auto column = segment;
-
-        for (int k = 0; k < count; ++k)
-        {
-            column.wx = (float) (firstColumn + k) + 0.5f - ax;
-            haloColumn (columns + (size_t) k * stride, from, to, column);
-        }
-    }
-
     void boxColumns (juce::uint8* pixels, int width, int height, int stride, int boxRadius, BoxScratch& scratch)
     {
         // Sums of a window of 257 pixels or fewer fit 16 bits: eight columns a register.
@@ -341,7 +330,8 @@ const Set* sse2Set()
 {
     // Glow cells and coverage take the plain loops at this width; the AVX2 set has vector ones.
     static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn,
-                           plain().blendGlowCellsRow, plain().blendCoverageRow, plain().maxRow, blendColourRow, haloColumns, "SSE2" };
+                           plain().blendGlowCellsRow, plain().blendCoverageRow, plain().maxRow, blendColourRow,
+                           haloColumnsThrough<haloColumn>, "SSE2" };
     return &set;
 }
 

@@ -212,15 +212,9 @@ void SoftwareImageBlend::blendColourRow (juce::PixelARGB colour, juce::uint8* de
         return;
     }
 
-    const auto* s = reinterpret_cast<const juce::uint8*> (&colour);
-
+    // An RGB target (rare: most widgets draw into ARGB) takes the colour a pixel at a time.
     for (int i = 0; i < width; ++i)
-    {
-        auto* d = dest + i * destStride;
-
-        for (int c = 0; c < juce::jmin (4, destStride); ++c)
-            d[c] = FrameworkRules::blendByte (s[c], d[c], s[3]);
-    }
+        blendRow (reinterpret_cast<const juce::uint8*> (&colour), dest + i * destStride, 1, destStride);
 }
 
 void SoftwareImageBlend::blendRow (const juce::uint8* src, juce::uint8* dest, int width, int destStride)
