@@ -99,6 +99,11 @@ endforeach()
 # carries line information in every build type.
 if (TARGET tonefold_tests_log)
     target_compile_options (tonefold_tests_log PRIVATE -g)
+
+    # A linker may leave unmapped pages between a program's segments (here by aligning them to
+    # 64 KiB), and the loader then reports such a program one segment at a time. The crash-record
+    # suite is linked so, so that its crashing children are such a program.
+    target_link_options (tonefold_tests_log PRIVATE -Wl,-z,max-page-size=0x10000)
 endif()
 
 # The application's and the plug-in's own tests start the built deliverables.

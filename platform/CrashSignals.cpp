@@ -42,14 +42,81 @@ void copyText (const char* source, char* target, size_t targetSize) noexcept
     target[i] = 0;
 }
 
+/** Where a loaded module lies in memory: one range, or one per segment when its segments lie apart
+    (the pages between them belong to nothing and must not be read). */
+struct ModuleExtent
+{
+    static constexpr int maxRanges = 16;
+
+    std::uintptr_t starts[maxRanges] {};
+    std::uintptr_t ends[maxRanges] {};
+    int numRanges = 0;
+
+    void add (std::uintptr_t start, std::uintptr_t end) noexcept
+    {
+        if (numRanges < maxRanges && start < end)
+        {
+            starts[numRanges] = start;
+            ends[numRanges] = end;
+            ++numRanges;
+        }
+    }
+
+    bool contains (std::uintptr_t address, std::uintptr_t size) const noexcept
+    {
+        for (int i = 0; i < numRanges; ++i)
+            if (address >= starts[i] && address <= ends[i] && size <= ends[i] - address)
+                return true;
+
+        return false;
+    }
+};
+
+/** The main program as it was loaded, read when the handlers are installed. The loader's lock-free
+    lookup reports a program whose segments lie apart in memory (as a linker may lay them out) one
+    segment at a time: no base for the offsets of a record, nor an extent that holds its tables. */
+struct MainProgramImage
+{
+    std::uintptr_t base = 0;   // where its lowest segment's first page starts, as the loader counts it
+    ModuleExtent extent;
+
+    void load() noexcept
+    {
+        // The loader lists the main program first.
+        dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data) -> int
+        {
+            auto& image = *static_cast<MainProgramImage*> (data);
+            const auto pageMask = ~(static_cast<std::uintptr_t> (sysconf (_SC_PAGESIZE)) - 1);
+            auto lowest = ~std::uintptr_t { 0 };
+
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+            {
+                const auto& segment = info->dlpi_phdr[i];
+
+                if (segment.p_type != PT_LOAD)
+                    continue;
+
+                const auto start = info->dlpi_addr + (segment.p_vaddr & pageMask);
+                lowest = std::min (lowest, start);
+                image.extent.add (start, info->dlpi_addr + segment.p_vaddr + segment.p_memsz);
+            }
+
+            image.base = image.extent.numRanges > 0 ? lowest : 0;
+            return 1;
+        }, this);
+    }
+};
+
+MainProgramImage mainProgramImage;
+
 /** The dynamic symbol table of a loaded module, found through its dynamic section in memory: what
     the loader's own address lookup reads, without the loader's lock. Every table is checked to lie
     inside the module's mapping before it is read. */
 class DynamicSymbols final
 {
 public:
-    DynamicSymbols (const link_map& mapToUse, std::uintptr_t mapStart, std::uintptr_t mapEnd) noexcept
-        : map (mapToUse), start (mapStart), end (mapEnd)
+    DynamicSymbols (const link_map& mapToUse, const ModuleExtent& extentToUse) noexcept
+        : map (mapToUse), extent (extentToUse)
     {
         const auto* entry = map.l_ld;
         std::uintptr_t gnuHash = 0;
@@ -118,7 +185,7 @@ public:
 private:
     bool contains (std::uintptr_t address, std::uintptr_t size) const noexcept
     {
-        return address >= start && address <= end && size <= end - address;
+        return extent.contains (address, size);
     }
 
     /** The loader rewrites most modules' dynamic entries to run-time addresses; read-only ones
@@ -176,8 +243,7 @@ private:
     }
 
     const link_map& map;
-    std::uintptr_t start;
-    std::uintptr_t end;
+    const ModuleExtent& extent;
     const ElfW (Sym)* symbols = nullptr;
     const char* names = nullptr;
     size_t namesSize = 0;
@@ -218,6 +284,7 @@ public:
             std::strncpy (path, self.dli_fname, sizeof (path) - 1);
 
         base = reinterpret_cast<std::uintptr_t> (self.dli_fbase);
+        ownMap = map;
 
         const int descriptor = ::open (path, O_RDONLY | O_CLOEXEC);
         if (descriptor < 0)
@@ -237,7 +304,7 @@ public:
             readSymbols (base);
     }
 
-    bool contains (std::uintptr_t moduleBase) const noexcept { return base != 0 && moduleBase == base; }
+    bool isModule (const link_map* map) const noexcept { return ownMap != nullptr && map == ownMap; }
 
     OwnModule describe() const noexcept { return { path, buildId, mainProgram }; }
 
@@ -337,6 +404,7 @@ private:
     char buildId[129] {};
     bool mainProgram = false;
     std::uintptr_t base = 0;
+    const link_map* ownMap = nullptr;
     const char* image = nullptr;
     size_t mappedSize = 0;
     std::vector<Entry> entries;
@@ -626,6 +694,7 @@ void installCrashSignalHandlers (CrashSignalCallback callback)
     const auto length = ::readlink ("/proc/self/exe", mainProgramPath, sizeof (mainProgramPath) - 1);
     mainProgramPath[length > 0 ? length : 0] = 0;
 
+    mainProgramImage.load();
     ownModuleSymbols.load();
 
     ensureAlternateSignalStack();
@@ -698,7 +767,8 @@ bool describeAddress (const void* address, AddressInfo& info) noexcept
         return false;
 
     const auto* map = found.dlfo_link_map;
-    const char* path = map != nullptr && map->l_name != nullptr && map->l_name[0] != 0 ? map->l_name : mainProgramPath;
+    const auto isMainProgram = map == nullptr || map->l_name == nullptr || map->l_name[0] == 0;
+    const char* path = isMainProgram ? mainProgramPath : map->l_name;
     const char* fileName = path;
 
     for (const char* c = path; *c != 0; ++c)
@@ -706,10 +776,16 @@ bool describeAddress (const void* address, AddressInfo& info) noexcept
             fileName = c + 1;
 
     copyText (fileName, info.moduleName, sizeof (info.moduleName));
-    info.moduleBase = reinterpret_cast<std::uintptr_t> (found.dlfo_map_start);
+    // A module the loader reports whole is one range; the main program is what was read of it.
+    ModuleExtent foundExtent;
+    foundExtent.add (reinterpret_cast<std::uintptr_t> (found.dlfo_map_start), reinterpret_cast<std::uintptr_t> (found.dlfo_map_end));
+    const auto wholeProgram = isMainProgram && mainProgramImage.base != 0;
+    const auto& extent = wholeProgram ? mainProgramImage.extent : foundExtent;
+
+    info.moduleBase = wholeProgram ? mainProgramImage.base : reinterpret_cast<std::uintptr_t> (found.dlfo_map_start);
     info.symbol = nullptr;
     info.symbolAddress = 0;
-    info.inOwnModule = ownModuleSymbols.contains (info.moduleBase);
+    info.inOwnModule = ownModuleSymbols.isModule (map);
 
     const auto at = reinterpret_cast<std::uintptr_t> (address);
 
@@ -720,8 +796,7 @@ bool describeAddress (const void* address, AddressInfo& info) noexcept
     }
     else if (map != nullptr)
     {
-        const DynamicSymbols symbols (*map, reinterpret_cast<std::uintptr_t> (found.dlfo_map_start),
-                                      reinterpret_cast<std::uintptr_t> (found.dlfo_map_end));
+        const DynamicSymbols symbols (*map, extent);
         symbols.find (at, info);
     }
 

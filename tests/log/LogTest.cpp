@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <thread>
 #include <unistd.h>
 
@@ -425,6 +427,26 @@ TEST (CrashHistoryFolder, KeepsTheNewestRecordsAndDropsWhatIsNoRecord)
     EXPECT_TRUE (names.contains ("crash-" + juce::String (base + 9000) + "-44.txt"));
     EXPECT_FALSE (names.contains ("crash-" + juce::String (base + 1000) + "-42.json")) << "older than the newest five";
     EXPECT_FALSE (names.contains ("crash-" + juce::String (base + 5500) + "-43.txt"));
+}
+
+TEST_F (LogTest, ThisSuiteIsAProgramTheLoaderReportsOneSegmentAtATimeAndRecordsCountFromItsStart)
+{
+    // The suite is linked with its segments apart, so that its crash records are those of such a
+    // program: the loader's lock-free lookup then gives the start of a function's segment, not
+    // the start of the program that offsets count from.
+    const auto* function = reinterpret_cast<const void*> (&writeThroughABadPointer);
+    Dl_info named {};
+    dl_find_object found {};
+    ASSERT_NE (dladdr (function, &named), 0);
+    ASSERT_EQ (_dl_find_object (const_cast<void*> (function), &found), 0);
+    EXPECT_NE (found.dlfo_map_start, named.dli_fbase);
+
+    // The record's offsets still count from the program's start.
+    platform::AddressInfo info;
+    ASSERT_TRUE (platform::describeAddress (function, info));
+    EXPECT_EQ (info.moduleBase, reinterpret_cast<std::uintptr_t> (named.dli_fbase));
+    EXPECT_TRUE (info.inOwnModule);
+    EXPECT_STREQ (info.symbol, "_ZN12_GLOBAL__N_123writeThroughABadPointerEv");
 }
 
 TEST_F (LogTest, SourceLinesAreNamedOnlyForTheFileThatCrashed)
