@@ -122,9 +122,8 @@ const ChildRoutine menuGoneBeforeItsCommand ("menu-gone-before-its-command", [] 
     int chosen = -1;
     float menuLeft = 1.0f;
 
-    window.bar.onRecordFormatChanged = [&] (int format)
+    const auto shareNotShowingTheCanvas = [&]
     {
-        chosen = format;
         const auto picture = grabScreen (overCanvas);
         int other = 0;
 
@@ -133,7 +132,19 @@ const ChildRoutine menuGoneBeforeItsCommand ("menu-gone-before-its-command", [] 
                 if (picture.getPixelAt (x, y) != window.canvasColour)
                     ++other;
 
-        menuLeft = picture.isValid() ? (float) other / (float) (picture.getWidth() * picture.getHeight()) : 1.0f;
+        return picture.isValid() ? (float) other / (float) (picture.getWidth() * picture.getHeight()) : 1.0f;
+    };
+
+    // The command holds the message thread, as a long one would, while the screen is watched: a
+    // compositing manager draws the window below again in its own time, and without one nothing
+    // but this program's own drawing before the command can.
+    window.bar.onRecordFormatChanged = [&] (int format)
+    {
+        chosen = format;
+        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+
+        while ((menuLeft = shareNotShowingTheCanvas()) > 0.01f && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (20);
     };
 
     // "MIDI performance (mid)", the third item, two thirds of the way down the menu (the second is
