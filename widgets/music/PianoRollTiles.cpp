@@ -276,10 +276,28 @@ namespace
     void copyPlane (const juce::Image& image, juce::uint8* plane)
     {
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        jassert (data.pixelStride == 1);
 
         for (int y = 0; y < data.height; ++y)
-            for (int x = 0; x < data.width; ++x)
-                plane[y * data.width + x] = *data.getPixelPointer (x, y);
+            std::memcpy (plane + (size_t) y * (size_t) data.width, data.getLinePointer (y), (size_t) data.width);
+    }
+
+    /** One glow layer's coverage added to a row of cells, the layers coming widest first: whole
+        coverage counts one more whole layer while the cell has no partial one yet; a partial
+        coverage takes the first free partial slot, then the second. */
+    void addLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int width)
+    {
+        for (int i = 0; i < width; ++i)
+        {
+            const auto c = (juce::uint32) coverage[i];
+            const auto cell = cells[i];
+            const auto firstFree = (cell & 0xFF00u) == 0, secondFree = (cell & 0xFFu) == 0;
+            const auto whole = c == 255 && firstFree;
+            const auto first = c != 0 && c != 255 && firstFree;
+            const auto second = c != 0 && ! firstFree && secondFree;
+
+            cells[i] = cell + (whole ? 0x10000u : 0u) + (first ? c << 8 : 0u) + (second ? c : 0u);
+        }
     }
 }
 
@@ -633,8 +651,7 @@ void PianoRollTiles::renderGlow (Tile& tile, const Key& key, juce::int64 length,
 
     const auto transform = juce::AffineTransform::scale (scale).translated ((float) margin + (float) key.stepX / glowSteps,
                                                                             (float) (margin - keepFrom) + (float) stepY / glowSteps);
-    juce::Image image (juce::Image::SingleChannel, tile.width, tile.height, false, juce::SoftwareImageType());
-    std::vector<juce::uint8> coverage (plane);
+    juce::Image image (juce::Image::SingleChannel, tile.width, tile.height, true, juce::SoftwareImageType());
 
     // Widest layer first, as they are painted: a pixel lies wholly inside the wider layers,
     // partly inside the next one or two and outside the rest.
@@ -643,20 +660,26 @@ void PianoRollTiles::renderGlow (Tile& tile, const Key& key, juce::int64 length,
         const auto t = (float) layer * radius / (float) layers;
         juce::Path path;
         path.addRoundedRectangle (-t, -t, std::max (w + 2.0f * t, 0.0f), std::max (l + 2.0f * t, 0.0f), corner + t);
-        renderCoverage (image, path, transform);
-        copyPlane (image, coverage.data());
 
-        for (size_t i = 0; i < plane; ++i)
+        // Only the pixels around the layer's outline get any coverage; the picture is left clear
+        // there again for the next layer.
+        const auto reach = path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1)
+                               .getIntersection (image.getBounds());
+
         {
-            const auto c = (juce::uint32) coverage[i];
-            auto& cell = cells[i];
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            g.fillPath (path, transform);
+        }
 
-            if (c == 255 && (cell & 0xFF00u) == 0)
-                cell += 0x10000u;
-            else if (c != 0 && (cell & 0xFF00u) == 0)
-                cell |= c << 8;
-            else if (c != 0 && (cell & 0xFFu) == 0)
-                cell |= c;
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+        jassert (data.pixelStride == 1);
+
+        for (auto y = reach.getY(); y < reach.getBottom(); ++y)
+        {
+            auto* coverage = data.getLinePointer (y) + reach.getX();
+            addLayerToCells (coverage, cells + (size_t) y * (size_t) tile.width + (size_t) reach.getX(), reach.getWidth());
+            std::memset (coverage, 0, (size_t) reach.getWidth());
         }
     }
 
