@@ -312,6 +312,52 @@ TEST (PixelKernelsTest, EveryWidthBlendsEvenBlocksOfGlowCellsAsThePlainLoop)
     });
 }
 
+// Glow layers, widest first, gathered into cells: the coverage of a layer as its outline leaves
+// it (none, whole, or partial, in runs) over cells of every kind, in every set, against the rule
+// written out one case after the other.
+TEST (PixelKernelsTest, EveryWidthAddsAGlowLayerToItsCellsByTheRule)
+{
+    juce::Random random (61);
+    forEverySetAndWidth ([&] (const PixelKernels::Set& set, int width)
+    {
+        for (int round = 0; round < 4; ++round)
+        {
+            std::vector<juce::uint8> coverage ((size_t) width + 1, 0);
+            std::vector<juce::uint32> cells ((size_t) width + 1, 0xDEADBEEFu);
+
+            for (int i = 0; i < width; ++i)
+            {
+                const auto kind = random.nextInt (4);
+                const auto partial = (juce::uint8) (1 + random.nextInt (254));
+                coverage[(size_t) i] = (i > 0 && random.nextInt (3) == 0) ? coverage[(size_t) i - 1]
+                                     : kind == 0 ? (juce::uint8) 0 : kind == 1 ? (juce::uint8) 255 : partial;
+
+                const auto first = random.nextBool() ? 0u : (juce::uint32) (1 + random.nextInt (254));
+                const auto second = first == 0 || random.nextBool() ? 0u : (juce::uint32) (1 + random.nextInt (255));
+                cells[(size_t) i] = ((juce::uint32) random.nextInt (12) << 16) | (first << 8) | second;
+            }
+
+            auto expected = cells;
+
+            for (int i = 0; i < width; ++i)
+            {
+                const auto c = (juce::uint32) coverage[(size_t) i];
+                auto& cell = expected[(size_t) i];
+
+                if (c == 255 && (cell & 0xFF00u) == 0)
+                    cell += 0x10000u;
+                else if (c != 0 && (cell & 0xFF00u) == 0)
+                    cell |= c << 8;
+                else if (c != 0 && (cell & 0xFFu) == 0)
+                    cell |= c;
+            }
+
+            set.addLayerToCellsRow (coverage.data(), cells.data(), width);
+            EXPECT_EQ (cells, expected) << "round " << round;
+        }
+    });
+}
+
 // A shape's coverage filled over pixels, in every set, against the framework's own pixel
 // arithmetic: whole coverage blends the colour, partial coverage the colour at its edge level.
 TEST (PixelKernelsTest, EveryWidthFillsCoverageAsTheFrameworkFillsAShape)

@@ -48,6 +48,11 @@ namespace
         PixelKernels::plainBlendCoverage (coverage, pixels, 0, width, colour);
     }
 
+    void addLayerToCellsRowPlain (const juce::uint8* coverage, juce::uint32* cells, int width)
+    {
+        PixelKernels::plainAddLayerToCells (coverage, cells, 0, width);
+    }
+
     void transposePlain (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride, int width, int height)
     {
         PixelKernels::plainTranspose (source, sourceStride, destination, destinationStride, 0, width, height);
@@ -262,6 +267,21 @@ void plainBlendCoverage (const juce::uint8* coverage, juce::uint8* pixels, int f
     }
 }
 
+void plainAddLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int from, int width) noexcept
+{
+    for (int i = from; i < width; ++i)
+    {
+        const auto c = (juce::uint32) coverage[i];
+        const auto cell = cells[i];
+        const auto firstFree = (cell & 0xFF00u) == 0, secondFree = (cell & 0xFFu) == 0;
+        const auto whole = c == 255 && firstFree;
+        const auto first = c != 0 && c != 255 && firstFree;
+        const auto second = c != 0 && ! firstFree && secondFree;
+
+        cells[i] = cell + (whole ? 0x10000u : 0u) + (first ? c << 8 : 0u) + (second ? c : 0u);
+    }
+}
+
 HaloColumn HaloColumn::between (juce::Point<float> a, juce::Point<float> b, juce::Point<float> previous, juce::Point<float> next)
 {
     const auto inverseOf = [] (juce::Point<float> d)
@@ -298,7 +318,7 @@ const Set& plain()
 {
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
                            transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, maxRowPlain,
-                           blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, "plain" };
+                           blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, addLayerToCellsRowPlain, "plain" };
     return set;
 }
 

@@ -102,6 +102,12 @@ namespace PixelKernels
         void (*haloColumns) (float* columns, size_t stride, int firstColumn, int count, float ax, int from, int to,
                              const HaloColumn& segment);
 
+        /** One more glow layer's coverage (one byte a pixel, 255 for whole) added to a row of
+            glow cells (as blendGlowCellsRow reads them), the layers coming widest first: whole
+            coverage counts one more whole layer while the cell has no partial layer yet; other
+            coverage, unless 0, fills the cell's first free partial slot (bits 8..15, then 0..7). */
+        void (*addLayerToCellsRow) (const juce::uint8* coverage, juce::uint32* cells, int width);
+
         const char* name;
     };
 

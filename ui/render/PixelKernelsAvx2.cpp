@@ -635,6 +635,37 @@ namespace
 
 namespace
 {
+    /** Eight cells a step: each condition a lane mask, each addition masked by its own. */
+    __attribute__ ((target ("avx2"))) void addLayerToCellsRow (const juce::uint8* coverage, juce::uint32* cells, int width)
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto whole = _mm256_set1_epi32 (255);
+        const auto firstSlot = _mm256_set1_epi32 (0xFF00), secondSlot = _mm256_set1_epi32 (0xFF);
+        const auto oneWholeLayer = _mm256_set1_epi32 (0x10000);
+        auto i = 0;
+
+        for (; i + 8 <= width; i += 8)
+        {
+            auto* block = reinterpret_cast<__m256i*> (cells + i);
+            const auto c = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (coverage + i)));
+            const auto cell = _mm256_loadu_si256 (block);
+            const auto firstFree = _mm256_cmpeq_epi32 (_mm256_and_si256 (cell, firstSlot), zero);
+            const auto secondFree = _mm256_cmpeq_epi32 (_mm256_and_si256 (cell, secondSlot), zero);
+            const auto isWhole = _mm256_cmpeq_epi32 (c, whole);
+            const auto isPartial = _mm256_andnot_si256 (_mm256_or_si256 (isWhole, _mm256_cmpeq_epi32 (c, zero)), _mm256_set1_epi32 (-1));
+
+            const auto addWhole = _mm256_and_si256 (_mm256_and_si256 (isWhole, firstFree), oneWholeLayer);
+            const auto addFirst = _mm256_and_si256 (_mm256_and_si256 (isPartial, firstFree), _mm256_slli_epi32 (c, 8));
+            // Whole coverage also fills the second slot once the first is taken.
+            const auto intoSecond = _mm256_andnot_si256 (firstFree, _mm256_and_si256 (secondFree, _mm256_or_si256 (isPartial, isWhole)));
+            const auto addSecond = _mm256_and_si256 (intoSecond, c);
+
+            _mm256_storeu_si256 (block, _mm256_add_epi32 (cell, _mm256_add_epi32 (addWhole, _mm256_add_epi32 (addFirst, addSecond))));
+        }
+
+        plainAddLayerToCells (coverage, cells, i, width);
+    }
+
     __attribute__ ((target ("avx2"))) void maxRow (const juce::uint32* source, juce::uint32* destination, int width)
     {
         auto i = 0;
@@ -667,6 +698,7 @@ const Set* avx2Set()
         wider.maxRow = maxRow;
         wider.blendColourRow = blendColourRow;
         wider.compositeMaskRow = compositeMaskRow;
+        wider.addLayerToCellsRow = addLayerToCellsRow;
         wider.name = "AVX2";
         return wider;
     }();

@@ -282,23 +282,6 @@ namespace
             std::memcpy (plane + (size_t) y * (size_t) data.width, data.getLinePointer (y), (size_t) data.width);
     }
 
-    /** One glow layer's coverage added to a row of cells, the layers coming widest first: whole
-        coverage counts one more whole layer while the cell has no partial one yet; a partial
-        coverage takes the first free partial slot, then the second. */
-    void addLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int width)
-    {
-        for (int i = 0; i < width; ++i)
-        {
-            const auto c = (juce::uint32) coverage[i];
-            const auto cell = cells[i];
-            const auto firstFree = (cell & 0xFF00u) == 0, secondFree = (cell & 0xFFu) == 0;
-            const auto whole = c == 255 && firstFree;
-            const auto first = c != 0 && c != 255 && firstFree;
-            const auto second = c != 0 && ! firstFree && secondFree;
-
-            cells[i] = cell + (whole ? 0x10000u : 0u) + (first ? c << 8 : 0u) + (second ? c : 0u);
-        }
-    }
 }
 
 const std::vector<juce::uint8>& PianoRollTiles::layerTable (juce::PixelARGB colour, int layers)
@@ -652,6 +635,7 @@ void PianoRollTiles::renderGlow (Tile& tile, const Key& key, juce::int64 length,
     const auto transform = juce::AffineTransform::scale (scale).translated ((float) margin + (float) key.stepX / glowSteps,
                                                                             (float) (margin - keepFrom) + (float) stepY / glowSteps);
     juce::Image image (juce::Image::SingleChannel, tile.width, tile.height, true, juce::SoftwareImageType());
+    const auto& kernels = PixelKernels::best();
 
     // Widest layer first, as they are painted: a pixel lies wholly inside the wider layers,
     // partly inside the next one or two and outside the rest.
@@ -678,7 +662,7 @@ void PianoRollTiles::renderGlow (Tile& tile, const Key& key, juce::int64 length,
         for (auto y = reach.getY(); y < reach.getBottom(); ++y)
         {
             auto* coverage = data.getLinePointer (y) + reach.getX();
-            addLayerToCells (coverage, cells + (size_t) y * (size_t) tile.width + (size_t) reach.getX(), reach.getWidth());
+            kernels.addLayerToCellsRow (coverage, cells + (size_t) y * (size_t) tile.width + (size_t) reach.getX(), reach.getWidth());
             std::memset (coverage, 0, (size_t) reach.getWidth());
         }
     }
