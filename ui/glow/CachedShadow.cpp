@@ -96,8 +96,12 @@ namespace
 CachedShadow::CachedShadow (std::initializer_list<Layer> newLayers)
 {
     for (const auto& layer : newLayers)
-        if ((int) layers.size() < maxLayers)
-            layers.push_back ({ layer, {}, {}, false, {}, {}, false, {}, 0, {} });
+    {
+        if ((int) layers.size() >= maxLayers)
+            break;
+
+        layers.emplace_back().layer = layer;
+    }
 }
 
 const CachedShadow::Layer& CachedShadow::getLayer (int index) const
