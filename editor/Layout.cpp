@@ -2,6 +2,7 @@
 
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
+#include "ui/render/SoftwareBlend.h"
 
 namespace
 {
@@ -94,8 +95,11 @@ void TonefoldEditor::paint (juce::Graphics& g)
         }
         else
         {
+            // Beneath every widget that repaints: straight into a software target where it can.
             g.setColour (colour);
-            g.fillRect (canvasArea);
+
+            if (! SoftwareBlend::fillRectangle (g, canvasArea))
+                g.fillRect (canvasArea);
 
             // One picture pixel per device pixel: the cache is drawn at the context's pixel scale.
             const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());

@@ -208,6 +208,17 @@ void SoftwareImageBlend::blendColourRow (juce::PixelARGB colour, juce::uint8* de
 {
     if (destStride == 4)
     {
+        // Over an opaque colour the blend's arithmetic leaves nothing of what was there.
+        if (colour.getAlpha() == 255)
+        {
+            const auto packed = colour.getNativeARGB();
+
+            for (int i = 0; i < width; ++i)
+                std::memcpy (dest + i * 4, &packed, 4);
+
+            return;
+        }
+
         PixelKernels::best().blendColourRow (colour.getNativeARGB(), dest, width);
         return;
     }
