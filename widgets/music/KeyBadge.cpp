@@ -2,6 +2,7 @@
 
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
+#include "ui/render/SoftwareBlend.h"
 
 KeyBadge::KeyBadge()
 {
@@ -38,7 +39,7 @@ void KeyBadge::paint (juce::Graphics& g)
     const auto accent = ThemePalette::accent;
 
     g.setColour (accent.withAlpha ((juce::uint8) 31));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 1.0f);
+    SoftwareBlend::fillRoundedRectangle (g, getLocalBounds(), 1);
     g.setColour (accent.withAlpha ((juce::uint8) 84));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax ((float) w - 1.0f, 0.0f), juce::jmax ((float) h - 1.0f, 0.0f), 1.0f, 1.0f);
 

@@ -3,6 +3,7 @@
 #include "ui/ApproxEqual.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/WidgetPaintStyle.h"
+#include "ui/render/SoftwareBlend.h"
 
 NotePill::NotePill (const juce::String& initialText, const juce::String& initialFontName, float placeAlongRow)
     : text (initialText), position (placeAlongRow), fontName (initialFontName)
@@ -48,7 +49,7 @@ void NotePill::paint (juce::Graphics& g)
     const juce::Colour a (colourAtPosition (WidgetPaintStyle::effectivePaint(), position));
 
     g.setColour (a.withAlpha ((juce::uint8) 36));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 1.0f);
+    SoftwareBlend::fillRoundedRectangle (g, getLocalBounds(), 1);
 
     g.setColour (a.withAlpha ((juce::uint8) 102));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 1.0f, 1.0f);
