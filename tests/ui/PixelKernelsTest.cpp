@@ -358,6 +358,74 @@ TEST (PixelKernelsTest, EveryWidthAddsAGlowLayerToItsCellsByTheRule)
     });
 }
 
+// A mask tinted in a colour and blended over pixels of every kind, in every set, against a
+// colour made at each level (rounded to the nearest) and the framework's own blend; runs of
+// uncovered levels among covered ones, and a pixel past the row that stays as it was.
+TEST (PixelKernelsTest, EveryWidthBlendsATintedMaskAsEachLevelsColourBlended)
+{
+    juce::Random random (67);
+    forEverySetAndWidth ([&] (const PixelKernels::Set& set, int width)
+    {
+        for (int round = 0; round < 4; ++round)
+        {
+            const auto colourBytes = pixelRow (random, 1);
+            const auto colour = juce::PixelARGB (colourBytes[3], colourBytes[2], colourBytes[1], colourBytes[0]);
+            std::vector<juce::uint8> levels ((size_t) width + 1, (juce::uint8) random.nextInt (256));
+
+            for (int i = 0; i < width; ++i)
+                levels[(size_t) i] = (i / 8) % 3 == 1 || random.nextInt (4) == 0 ? (juce::uint8) 0 : (juce::uint8) random.nextInt (256);
+
+            auto actual = pixelRow (random, width + 1);
+            auto expected = actual;
+
+            for (int i = 0; i < width; ++i)
+            {
+                const auto level = (juce::uint32) levels[(size_t) i];
+                const auto scaled = [level] (juce::uint8 channel) { return (juce::uint8) (((juce::uint32) channel * level + 127) / 255); };
+                const juce::PixelARGB tint (scaled (colour.getAlpha()), scaled (colour.getRed()), scaled (colour.getGreen()),
+                                            scaled (colour.getBlue()));
+                reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4)->blend (tint);
+            }
+
+            set.blendTintedRow (levels.data(), colour.getInARGBMaskOrder(), actual.data(), width);
+            EXPECT_EQ (actual, expected) << "round " << round;
+        }
+    });
+}
+
+// Every level of every channel value, tinted over nothing: the tint itself, rounded to the nearest.
+TEST (PixelKernelsTest, EveryLevelOfEveryChannelTintsToTheNearestStep)
+{
+    auto sets = vectorSets();
+    sets.insert (sets.begin(), &PixelKernels::plain());
+    std::vector<juce::uint8> levels (256);
+
+    for (int level = 0; level < 256; ++level)
+        levels[(size_t) level] = (juce::uint8) level;
+
+    for (const auto* set : sets)
+    {
+        SCOPED_TRACE (set->name);
+        int wrong = 0;
+
+        for (juce::uint32 channel = 0; channel < 256; ++channel)
+        {
+            const auto colour = 0xFF000000u | (channel << 16) | ((255 - channel) << 8) | channel;
+            std::vector<juce::uint8> pixels (256 * 4, 0);
+            set->blendTintedRow (levels.data(), colour, pixels.data(), 256);
+
+            for (juce::uint32 level = 0; level < 256; ++level)
+            {
+                const auto* p = pixels.data() + level * 4;
+                wrong += p[0] != (channel * level + 127) / 255 || p[1] != ((255 - channel) * level + 127) / 255
+                         || p[2] != (channel * level + 127) / 255 || p[3] != level ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (wrong, 0);
+    }
+}
+
 // A shape's coverage filled over pixels, in every set, against the framework's own pixel
 // arithmetic: whole coverage blends the colour, partial coverage the colour at its edge level.
 TEST (PixelKernelsTest, EveryWidthFillsCoverageAsTheFrameworkFillsAShape)

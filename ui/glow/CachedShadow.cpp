@@ -46,6 +46,14 @@ namespace
     void blendTintedRow (const juce::uint8* m, int maskStride, const std::array<juce::PixelARGB, 256>& atLevel,
                          juce::uint8* d, int destStride, int width, std::vector<juce::PixelARGB>& row)
     {
+        // A mask of one byte a level over ARGB pixels: tinted and blended in one pass (the colour
+        // itself is its tint at the full level).
+        if (maskStride == 1 && destStride == 4)
+        {
+            PixelKernels::best().blendTintedRow (m, atLevel[255].getNativeARGB(), d, width);
+            return;
+        }
+
         if ((int) row.size() < width)
             row.resize ((size_t) width);
 

@@ -53,6 +53,11 @@ namespace
         PixelKernels::plainAddLayerToCells (coverage, cells, 0, width);
     }
 
+    void blendTintedRowPlain (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int width)
+    {
+        PixelKernels::plainBlendTinted (levels, colour, destination, 0, width);
+    }
+
     void transposePlain (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride, int width, int height)
     {
         PixelKernels::plainTranspose (source, sourceStride, destination, destinationStride, 0, width, height);
@@ -282,6 +287,30 @@ void plainAddLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int
     }
 }
 
+void plainBlendTinted (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int from, int width) noexcept
+{
+    // The colour's bytes in the order an ARGB pixel keeps them in memory.
+    const juce::uint32 channels[4] = { colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu, colour >> 24 };
+
+    for (int i = from; i < width; ++i)
+    {
+        const auto level = (juce::uint32) levels[i];
+
+        if (level == 0)
+            continue;
+
+        juce::uint32 tint[4];
+
+        for (int c = 0; c < 4; ++c)
+            tint[c] = (channels[c] * level + 127) / 255;
+
+        auto* d = destination + i * 4;
+
+        for (int c = 0; c < 4; ++c)
+            d[c] = (juce::uint8) std::min (255u, tint[c] + (((juce::uint32) d[c] * (256u - tint[3])) >> 8));
+    }
+}
+
 HaloColumn HaloColumn::between (juce::Point<float> a, juce::Point<float> b, juce::Point<float> previous, juce::Point<float> next)
 {
     const auto inverseOf = [] (juce::Point<float> d)
@@ -318,7 +347,7 @@ const Set& plain()
 {
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
                            transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, maxRowPlain,
-                           blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, addLayerToCellsRowPlain, "plain" };
+                           blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, addLayerToCellsRowPlain, blendTintedRowPlain, "plain" };
     return set;
 }
 

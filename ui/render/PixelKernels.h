@@ -108,6 +108,11 @@ namespace PixelKernels
             coverage, unless 0, fills the cell's first free partial slot (bits 8..15, then 0..7). */
         void (*addLayerToCellsRow) (const juce::uint8* coverage, juce::uint32* cells, int width);
 
+        /** A mask's levels (one byte a pixel) in one premultiplied colour (packed ARGB) over ARGB
+            pixels: each level tints the colour (each channel x level / 255, rounded to the
+            nearest), blended as blendArgbRow blends; level 0 leaves the pixel as it was. */
+        void (*blendTintedRow) (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int width);
+
         const char* name;
     };
 

@@ -666,6 +666,59 @@ namespace
         plainAddLayerToCells (coverage, cells, i, width);
     }
 
+    /** The colour's lanes x each lane's level / 255, rounded to the nearest: x / 255 as
+        (x + 1 + x / 256) / 256, exact for every x below 65535. */
+    __attribute__ ((target ("avx2"))) inline __m256i tintLanes (__m256i colourLanes, __m256i levelLanes)
+    {
+        const auto x = _mm256_add_epi16 (_mm256_mullo_epi16 (colourLanes, levelLanes), _mm256_set1_epi16 (127));
+        return _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_add_epi16 (x, _mm256_set1_epi16 (1)), _mm256_srli_epi16 (x, 8)), 8);
+    }
+
+    /** Eight pixels a step, the last few through masked loads and stores: their levels spread
+        over each pixel's four lanes as the pixels' bytes are, tinted, then blended as blendLanes
+        blends. Blocks of eight uncovered pixels are passed over. */
+    __attribute__ ((target ("avx2"))) void blendTintedRow (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination,
+                                                          int width)
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto colourLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour), zero);
+        // Within each 128-bit half: pixel k's level in its four bytes (the upper half's pixels
+        // four places on).
+        const auto spread = _mm256_setr_epi8 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                              4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+        for (int i = 0; i < width; i += 8)
+        {
+            const auto whole = i + 8 <= width;
+            juce::uint64 eight = 0;
+
+            if (whole)
+                std::memcpy (&eight, levels + i, sizeof (eight));
+            else
+                for (int k = width - i - 1; k >= 0; --k)
+                    eight = (eight << 8) | levels[i + k];
+
+            if (eight == 0)
+                continue;
+
+            const auto spreadLevels = _mm256_shuffle_epi8 (_mm256_broadcastsi128_si256 (_mm_cvtsi64_si128 ((long long) eight)), spread);
+            const auto tintLow = tintLanes (colourLanes, _mm256_unpacklo_epi8 (spreadLevels, zero));
+            const auto tintHigh = tintLanes (colourLanes, _mm256_unpackhi_epi8 (spreadLevels, zero));
+
+            // The last few pixels through masked loads and stores.
+            auto* block = reinterpret_cast<__m256i*> (destination + i * 4);
+            const auto lanes = firstLanes (width - i);
+            const auto d = whole ? _mm256_loadu_si256 (block) : _mm256_maskload_epi32 (reinterpret_cast<const int*> (block), lanes);
+            const auto low = blendLanes (_mm256_unpacklo_epi8 (d, zero), tintLow, inverseOfAlpha (tintLow));
+            const auto high = blendLanes (_mm256_unpackhi_epi8 (d, zero), tintHigh, inverseOfAlpha (tintHigh));
+            const auto result = _mm256_packus_epi16 (low, high);
+
+            if (whole)
+                _mm256_storeu_si256 (block, result);
+            else
+                _mm256_maskstore_epi32 (reinterpret_cast<int*> (block), lanes, result);
+        }
+    }
+
     __attribute__ ((target ("avx2"))) void maxRow (const juce::uint32* source, juce::uint32* destination, int width)
     {
         auto i = 0;
@@ -699,6 +752,7 @@ const Set* avx2Set()
         wider.blendColourRow = blendColourRow;
         wider.compositeMaskRow = compositeMaskRow;
         wider.addLayerToCellsRow = addLayerToCellsRow;
+        wider.blendTintedRow = blendTintedRow;
         wider.name = "AVX2";
         return wider;
     }();

@@ -331,7 +331,7 @@ const Set* sse2Set()
     // Glow cells and coverage take the plain loops at this width; the AVX2 set has vector ones.
     static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn,
                            plain().blendGlowCellsRow, plain().blendCoverageRow, plain().maxRow, blendColourRow,
-                           haloColumnsThrough<haloColumn>, plain().addLayerToCellsRow, "SSE2" };
+                           haloColumnsThrough<haloColumn>, plain().addLayerToCellsRow, plain().blendTintedRow, "SSE2" };
     return &set;
 }
 
