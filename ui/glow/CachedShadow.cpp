@@ -38,16 +38,16 @@ namespace
     }
 
     /** One row of a mask (maskStride bytes a level) in the colour atLevel gives each level, over
-        a row of ARGB (destStride 4) or RGB (3) pixels. Level 0 is transparent and leaves the
-        pixel as it was, so only the covered runs are tinted (into row) and blended, with the
-        framework's arithmetic; a run ends where eight uncovered pixels follow. Within a run the
-        mask is tinted eight levels at a time: the uncovered pixels a run takes in come out
-        transparent and are left as they were. */
+        a row of ARGB (destStride 4) or RGB (3) pixels, with the framework's arithmetic. A mask
+        of one byte a level over ARGB pixels is tinted and blended in one pass by the pixel
+        kernels (the colour itself being its tint at the full level). Otherwise, level 0 being
+        transparent and leaving the pixel as it was, only the covered runs are tinted (into row)
+        and blended; a run ends where eight uncovered pixels follow. Within a run the mask is
+        tinted eight levels at a time: the uncovered pixels a run takes in come out transparent
+        and are left as they were. */
     void blendTintedRow (const juce::uint8* m, int maskStride, const std::array<juce::PixelARGB, 256>& atLevel,
                          juce::uint8* d, int destStride, int width, std::vector<juce::PixelARGB>& row)
     {
-        // A mask of one byte a level over ARGB pixels: tinted and blended in one pass (the colour
-        // itself is its tint at the full level).
         if (maskStride == 1 && destStride == 4)
         {
             PixelKernels::best().blendTintedRow (m, atLevel[255].getNativeARGB(), d, width);

@@ -667,7 +667,7 @@ namespace
     }
 
     /** The colour's lanes x each lane's level / 255, rounded to the nearest: x / 255 as
-        (x + 1 + x / 256) / 256, exact for every x below 65535. */
+        (x + 1 + x / 256) / 256, exact for every x below 65280 (here x is at most 255 x 255 + 127). */
     __attribute__ ((target ("avx2"))) inline __m256i tintLanes (__m256i colourLanes, __m256i levelLanes)
     {
         const auto x = _mm256_add_epi16 (_mm256_mullo_epi16 (colourLanes, levelLanes), _mm256_set1_epi16 (127));
@@ -686,6 +686,7 @@ namespace
         // four places on).
         const auto spread = _mm256_setr_epi8 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
                                               4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+
         for (int i = 0; i < width; i += 8)
         {
             const auto whole = i + 8 <= width;

@@ -281,7 +281,6 @@ namespace
         for (int y = 0; y < data.height; ++y)
             std::memcpy (plane + (size_t) y * (size_t) data.width, data.getLinePointer (y), (size_t) data.width);
     }
-
 }
 
 const std::vector<juce::uint8>& PianoRollTiles::layerTable (juce::PixelARGB colour, int layers)
