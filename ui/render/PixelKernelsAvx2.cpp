@@ -315,22 +315,50 @@ namespace
         }
     }
 
+    /** The bytes of a row from i on, up to eight of them (the first in the lowest byte), those
+        past the row's width 0. */
+    inline juce::uint64 eightBytesFrom (const juce::uint8* row, int i, int width)
+    {
+        juce::uint64 eight = 0;
+
+        if (i + 8 <= width)
+            std::memcpy (&eight, row + i, sizeof (eight));
+        else
+            for (int k = width - i - 1; k >= 0; --k)
+                eight = (eight << 8) | row[i + k];
+
+        return eight;
+    }
+
+    /** Blends premultiplied source lanes (those of pixels 0, 1, 4 and 5 of a block of eight in
+        sourceLow, 2, 3, 6 and 7 in sourceHigh, as unpacking the block's bytes lays them out) over
+        the eight ARGB pixels from i on, those past the row's width left alone. */
+    __attribute__ ((target ("avx2"))) inline void blendEightPixels (juce::uint8* pixels, int i, int width, __m256i sourceLow,
+                                                                   __m256i sourceHigh)
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto whole = i + 8 <= width;
+        auto* block = reinterpret_cast<__m256i*> (pixels + i * 4);
+        const auto lanes = firstLanes (width - i);
+        const auto d = whole ? _mm256_loadu_si256 (block) : _mm256_maskload_epi32 (reinterpret_cast<const int*> (block), lanes);
+        const auto low = blendLanes (_mm256_unpacklo_epi8 (d, zero), sourceLow, inverseOfAlpha (sourceLow));
+        const auto high = blendLanes (_mm256_unpackhi_epi8 (d, zero), sourceHigh, inverseOfAlpha (sourceHigh));
+        const auto result = _mm256_packus_epi16 (low, high);
+
+        if (whole)
+            _mm256_storeu_si256 (block, result);
+        else
+            _mm256_maskstore_epi32 (reinterpret_cast<int*> (block), lanes, result);
+    }
+
     /** A coverage fill eight pixels a time, the last few through masked loads and stores. */
     __attribute__ ((target ("avx2"))) void blendCoverageRow (const juce::uint8* coverage, juce::uint8* pixels, int width, juce::uint32 colour)
     {
-        const auto zero = _mm256_setzero_si256();
-        const auto colourLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour), zero);
+        const auto colourLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour), _mm256_setzero_si256());
 
         for (int i = 0; i < width; i += 8)
         {
-            const auto whole = i + 8 <= width;
-            juce::uint64 levels = 0;
-
-            if (whole)
-                std::memcpy (&levels, coverage + i, 8);
-            else
-                for (int k = width - i - 1; k >= 0; --k)
-                    levels = (levels << 8) | coverage[i + k];
+            const auto levels = eightBytesFrom (coverage, i, width);
 
             if (levels == 0)
                 continue;
@@ -338,18 +366,7 @@ namespace
             // A coverage of 0 scales the colour to nothing, 255 by 256 to itself.
             __m256i sourceLow, sourceHigh;
             atLevels (colourLanes, _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) levels)), sourceLow, sourceHigh);
-
-            auto* block = reinterpret_cast<__m256i*> (pixels + i * 4);
-            const auto lanes = firstLanes (width - i);
-            const auto d = whole ? _mm256_loadu_si256 (block) : _mm256_maskload_epi32 (reinterpret_cast<const int*> (block), lanes);
-            const auto low = blendLanes (_mm256_unpacklo_epi8 (d, zero), sourceLow, inverseOfAlpha (sourceLow));
-            const auto high = blendLanes (_mm256_unpackhi_epi8 (d, zero), sourceHigh, inverseOfAlpha (sourceHigh));
-            const auto result = _mm256_packus_epi16 (low, high);
-
-            if (whole)
-                _mm256_storeu_si256 (block, result);
-            else
-                _mm256_maskstore_epi32 (reinterpret_cast<int*> (block), lanes, result);
+            blendEightPixels (pixels, i, width, sourceLow, sourceHigh);
         }
     }
 
@@ -689,34 +706,14 @@ namespace
 
         for (int i = 0; i < width; i += 8)
         {
-            const auto whole = i + 8 <= width;
-            juce::uint64 eight = 0;
-
-            if (whole)
-                std::memcpy (&eight, levels + i, sizeof (eight));
-            else
-                for (int k = width - i - 1; k >= 0; --k)
-                    eight = (eight << 8) | levels[i + k];
+            const auto eight = eightBytesFrom (levels, i, width);
 
             if (eight == 0)
                 continue;
 
             const auto spreadLevels = _mm256_shuffle_epi8 (_mm256_broadcastsi128_si256 (_mm_cvtsi64_si128 ((long long) eight)), spread);
-            const auto tintLow = tintLanes (colourLanes, _mm256_unpacklo_epi8 (spreadLevels, zero));
-            const auto tintHigh = tintLanes (colourLanes, _mm256_unpackhi_epi8 (spreadLevels, zero));
-
-            // The last few pixels through masked loads and stores.
-            auto* block = reinterpret_cast<__m256i*> (destination + i * 4);
-            const auto lanes = firstLanes (width - i);
-            const auto d = whole ? _mm256_loadu_si256 (block) : _mm256_maskload_epi32 (reinterpret_cast<const int*> (block), lanes);
-            const auto low = blendLanes (_mm256_unpacklo_epi8 (d, zero), tintLow, inverseOfAlpha (tintLow));
-            const auto high = blendLanes (_mm256_unpackhi_epi8 (d, zero), tintHigh, inverseOfAlpha (tintHigh));
-            const auto result = _mm256_packus_epi16 (low, high);
-
-            if (whole)
-                _mm256_storeu_si256 (block, result);
-            else
-                _mm256_maskstore_epi32 (reinterpret_cast<int*> (block), lanes, result);
+            blendEightPixels (destination, i, width, tintLanes (colourLanes, _mm256_unpacklo_epi8 (spreadLevels, zero)),
+                              tintLanes (colourLanes, _mm256_unpackhi_epi8 (spreadLevels, zero)));
         }
     }
 
