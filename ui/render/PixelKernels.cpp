@@ -289,9 +289,6 @@ void plainAddLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int
 
 void plainBlendTinted (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int from, int width) noexcept
 {
-    // The colour's bytes in the order an ARGB pixel keeps them in memory.
-    const juce::uint32 channels[4] = { colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu, colour >> 24 };
-
     for (int i = from; i < width; ++i)
     {
         const auto level = (juce::uint32) levels[i];
@@ -299,15 +296,13 @@ void plainBlendTinted (const juce::uint8* levels, juce::uint32 colour, juce::uin
         if (level == 0)
             continue;
 
-        juce::uint32 tint[4];
+        // Each byte of the packed colour at the level, rounded to the nearest, then blended.
+        juce::uint32 tint = 0;
 
-        for (int c = 0; c < 4; ++c)
-            tint[c] = (channels[c] * level + 127) / 255;
+        for (int shift = 0; shift < 32; shift += 8)
+            tint |= ((((colour >> shift) & 0xFFu) * level + 127) / 255) << shift;
 
-        auto* d = destination + i * 4;
-
-        for (int c = 0; c < 4; ++c)
-            d[c] = (juce::uint8) std::min (255u, tint[c] + (((juce::uint32) d[c] * (256u - tint[3])) >> 8));
+        plainBlendColour (tint, destination, i, i + 1);
     }
 }
 

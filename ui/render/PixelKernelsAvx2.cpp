@@ -601,7 +601,7 @@ namespace
         plainBlendArgb (source, destination, done, width);
     }
 
-    /** Each 16-bit lane (below 65535) over 255, exactly: (v + 1 + (v >> 8)) >> 8. */
+    /** Each 16-bit lane (below 65280) over 255, exactly: (v + 1 + (v >> 8)) >> 8. */
     __attribute__ ((target ("avx2"))) inline __m256i divideBy255 (__m256i v)
     {
         return _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_add_epi16 (v, _mm256_set1_epi16 (1)), _mm256_srli_epi16 (v, 8)), 8);
@@ -683,12 +683,11 @@ namespace
         plainAddLayerToCells (coverage, cells, i, width);
     }
 
-    /** The colour's lanes x each lane's level / 255, rounded to the nearest: x / 255 as
-        (x + 1 + x / 256) / 256, exact for every x below 65280 (here x is at most 255 x 255 + 127). */
+    /** The colour's lanes x each lane's level / 255, rounded to the nearest (the sum divided is
+        at most 255 x 255 + 127). */
     __attribute__ ((target ("avx2"))) inline __m256i tintLanes (__m256i colourLanes, __m256i levelLanes)
     {
-        const auto x = _mm256_add_epi16 (_mm256_mullo_epi16 (colourLanes, levelLanes), _mm256_set1_epi16 (127));
-        return _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_add_epi16 (x, _mm256_set1_epi16 (1)), _mm256_srli_epi16 (x, 8)), 8);
+        return divideBy255 (_mm256_add_epi16 (_mm256_mullo_epi16 (colourLanes, levelLanes), _mm256_set1_epi16 (127)));
     }
 
     /** Eight pixels a step, the last few through masked loads and stores: their levels spread
