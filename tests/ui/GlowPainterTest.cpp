@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace
 {
@@ -1014,6 +1015,68 @@ TEST_F (GlowPainterTest, ColouringAPartWritesWhatColouringTheWholeWritesThereAnd
 
         EXPECT_EQ (differing, 0);
         EXPECT_EQ (touched, 0);
+    }
+}
+
+TEST_F (GlowPainterTest, ColouringAsksOnlyForTheSamplesAtTheCornersOfCoveredBlocksAndWritesWhatEverySampleGives)
+{
+    // Lit pixels at the corners and edges of 4 x 4 blocks, in the last (partial) block column
+    // and row, and in neighbouring blocks; widths of every remainder by 4.
+    struct Case
+    {
+        int width, height;
+        std::vector<juce::Point<int>> lit;
+    };
+
+    const Case cases[] { { 16, 16, { { 0, 0 } } },
+                         { 16, 16, { { 3, 3 }, { 4, 4 } } },
+                         { 17, 9, { { 16, 8 } } },
+                         { 18, 13, { { 15, 0 }, { 17, 12 } } },
+                         { 19, 6, { { 7, 5 }, { 8, 1 }, { 12, 2 } } },
+                         { 61, 43, { { 0, 42 }, { 60, 0 }, { 30, 21 }, { 31, 22 }, { 44, 40 } } },
+                         { 5, 5, {} } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        juce::Image coverage (juce::Image::SingleChannel, c.width, c.height, true, juce::SoftwareImageType());
+        juce::Image alphasOnly (juce::Image::ARGB, c.width, c.height, true, juce::SoftwareImageType());
+        int level = 40;
+
+        for (const auto& p : c.lit)
+        {
+            coverage.setPixelAt (p.x, p.y, juce::Colour::fromRGBA (255, 255, 255, (juce::uint8) level));
+            alphasOnly.setPixelAt (p.x, p.y, juce::Colour::fromRGBA (255, 255, 255, (juce::uint8) level));
+            level += 37;
+        }
+
+        // The source notes the grid point it is asked for (every 4 image pixels from the origin).
+        const juce::Point<float> origin (2.5f, 1.0f);
+        const auto scale = 2.0f;
+        auto asked = std::make_shared<std::set<std::pair<int, int>>>();
+        const GlowPainter::ShapeSource source = [asked, origin, scale] (juce::Point<float> p)
+        {
+            const auto column = juce::roundToInt ((p.x - origin.x) * scale / 4.0f);
+            const auto row = juce::roundToInt ((p.y - origin.y) * scale / 4.0f);
+            asked->insert ({ column, row });
+            return juce::Colour::fromRGB ((juce::uint8) (column * 23 + 40), (juce::uint8) (row * 31 + 20), (juce::uint8) (column * row * 7));
+        };
+
+        std::set<std::pair<int, int>> expected;
+
+        for (const auto& p : c.lit)
+            for (const auto dy : { 0, 1 })
+                for (const auto dx : { 0, 1 })
+                    expected.insert ({ p.x / 4 + dx, p.y / 4 + dy });
+
+        juce::Image coloured (juce::Image::ARGB, c.width, c.height, false, juce::SoftwareImageType());
+        coloured.clear (coloured.getBounds(), juce::Colour (0x12345678u));
+        GlowPainter::colourFromSource (coverage, coloured, source, origin, scale);
+        EXPECT_EQ (*asked, expected);
+
+        // Colouring the same alphas from every sample of the grid gives the same pixels.
+        GlowPainter::recolourFromSource (alphasOnly, source, origin, scale);
+        EXPECT_EQ (differingPixels (coloured, alphasOnly), 0);
     }
 }
 

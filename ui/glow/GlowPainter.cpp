@@ -563,54 +563,43 @@ namespace
     {
         needed.assign ((size_t) (columns * rows), 0);
         const auto blockColumns = (coverage.width + 3) / 4;
-        std::vector<juce::uint8> blockLit ((size_t) blockColumns);
+        jassert (blockColumns < columns);
 
-        for (int by = 0; by * 4 < coverage.height; ++by)
+        // The four rows of a block row or-ed together, padded with clear pixels to whole blocks.
+        std::vector<juce::uint8> merged ((size_t) blockColumns * 4);
+
+        for (int by = 0; by * 4 < coverage.height && by + 1 < rows; ++by)
         {
-            std::fill (blockLit.begin(), blockLit.end(), (juce::uint8) 0);
+            std::fill (merged.begin(), merged.end(), (juce::uint8) 0);
 
             for (int j = by * 4; j < juce::jmin (coverage.height, by * 4 + 4); ++j)
             {
                 const auto* line = coverage.getLinePointer (j);
-                int i = 0;
+                auto* out = merged.data();
 
-                // A glow is mostly clear far from its shapes: sixteen clear pixels are passed over at once.
-                for (; i + 16 <= coverage.width; i += 16)
-                {
-                    juce::uint64 first, second;
-                    std::memcpy (&first, line + i, sizeof (first));
-                    std::memcpy (&second, line + i + 8, sizeof (second));
-
-                    if ((first | second) == 0)
-                        continue;
-
-                    auto* lit = blockLit.data() + (i >> 2);
-                    lit[0] |= (juce::uint8) ((first & 0xFFFFFFFFull) != 0 ? 1 : 0);
-                    lit[1] |= (juce::uint8) ((first >> 32) != 0 ? 1 : 0);
-                    lit[2] |= (juce::uint8) ((second & 0xFFFFFFFFull) != 0 ? 1 : 0);
-                    lit[3] |= (juce::uint8) ((second >> 32) != 0 ? 1 : 0);
-                }
-
-                for (; i + 4 <= coverage.width; i += 4)
-                {
-                    juce::uint32 four;
-                    std::memcpy (&four, line + i, sizeof (four));
-                    blockLit[(size_t) (i >> 2)] |= (juce::uint8) (four != 0 ? 1 : 0);
-                }
-
-                for (; i < coverage.width; ++i)
-                    blockLit[(size_t) (i >> 2)] |= line[i];
+                for (int i = 0; i < coverage.width; ++i)
+                    out[i] |= line[i];
             }
+
+            // A lit block needs the samples at its four corners: columns bx and bx + 1 of rows
+            // by and by + 1 (the grid has a column and a row more than there are blocks).
+            auto* above = needed.data() + (size_t) (by * columns);
+            auto* below = above + columns;
+            juce::uint8 litBefore = 0;
 
             for (int bx = 0; bx < blockColumns; ++bx)
             {
-                if (blockLit[(size_t) bx] == 0)
-                    continue;
-
-                for (int b = by; b <= juce::jmin (by + 1, rows - 1); ++b)
-                    for (int a = bx; a <= juce::jmin (bx + 1, columns - 1); ++a)
-                        needed[(size_t) (b * columns + a)] = 1;
+                juce::uint32 four;
+                std::memcpy (&four, merged.data() + bx * 4, sizeof (four));
+                const auto lit = (juce::uint8) (four != 0 ? 1 : 0);
+                const auto corner = (juce::uint8) (lit | litBefore);
+                above[bx] |= corner;
+                below[bx] |= corner;
+                litBefore = lit;
             }
+
+            above[blockColumns] |= litBefore;
+            below[blockColumns] |= litBefore;
         }
     }
 
