@@ -1,6 +1,7 @@
 #include "ui/render/PixelKernelSets.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -149,6 +150,25 @@ namespace
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + x),
                               _mm_adds_epu8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (destination + x)),
                                              _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + x))));
+
+        // Stamps are often narrow: eight and four bytes at once before the last few.
+        if (x + 8 <= width)
+        {
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (destination + x),
+                              _mm_adds_epu8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (destination + x)),
+                                             _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source + x))));
+            x += 8;
+        }
+
+        if (x + 4 <= width)
+        {
+            int four, added;
+            std::memcpy (&four, source + x, sizeof (four));
+            std::memcpy (&added, destination + x, sizeof (added));
+            added = _mm_cvtsi128_si32 (_mm_adds_epu8 (_mm_cvtsi32_si128 (added), _mm_cvtsi32_si128 (four)));
+            std::memcpy (destination + x, &added, sizeof (added));
+            x += 4;
+        }
 
         plainAddSaturated (source, destination, x, width);
     }
@@ -331,7 +351,8 @@ const Set* sse2Set()
     // Glow cells and coverage take the plain loops at this width; the AVX2 set has vector ones.
     static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn,
                            plain().blendGlowCellsRow, plain().blendCoverageRow, plain().maxRow, blendColourRow,
-                           haloColumnsThrough<haloColumn>, plain().addLayerToCellsRow, plain().blendTintedRow, "SSE2" };
+                           haloColumnsThrough<haloColumn>, plain().addLayerToCellsRow, plain().blendTintedRow,
+                           plain().tintRow, "SSE2" };
     return &set;
 }
 
