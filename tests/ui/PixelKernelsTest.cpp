@@ -393,7 +393,41 @@ TEST (PixelKernelsTest, EveryWidthBlendsATintedMaskAsEachLevelsColourBlended)
     });
 }
 
-// Every level of every channel value, tinted over nothing: the tint itself, rounded to the nearest.
+// A mask tinted into pixels, in every set and width: each level's tint written, the pixel past
+// the row left alone.
+TEST (PixelKernelsTest, EveryWidthTintsAMaskIntoEachLevelsTint)
+{
+    juce::Random random (71);
+    forEverySetAndWidth ([&] (const PixelKernels::Set& set, int width)
+    {
+        for (int round = 0; round < 4; ++round)
+        {
+            const auto colourBytes = pixelRow (random, 1);
+            const auto colour = juce::PixelARGB (colourBytes[3], colourBytes[2], colourBytes[1], colourBytes[0]);
+            std::vector<juce::uint8> levels ((size_t) width + 1, (juce::uint8) random.nextInt (256));
+
+            for (int i = 0; i < width; ++i)
+                levels[(size_t) i] = (i / 8) % 3 == 1 || random.nextInt (4) == 0 ? (juce::uint8) 0 : (juce::uint8) random.nextInt (256);
+
+            auto actual = pixelRow (random, width + 1);
+            auto expected = actual;
+
+            for (int i = 0; i < width; ++i)
+            {
+                const auto level = (juce::uint32) levels[(size_t) i];
+                const auto scaled = [level] (juce::uint8 channel) { return (juce::uint8) (((juce::uint32) channel * level + 127) / 255); };
+                reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4)
+                    ->setARGB (scaled (colour.getAlpha()), scaled (colour.getRed()), scaled (colour.getGreen()), scaled (colour.getBlue()));
+            }
+
+            set.tintRow (levels.data(), colour.getInARGBMaskOrder(), actual.data(), width);
+            EXPECT_EQ (actual, expected) << "round " << round;
+        }
+    });
+}
+
+// Every level of every channel value, tinted over nothing and tinted alone: the tint itself,
+// rounded to the nearest.
 TEST (PixelKernelsTest, EveryLevelOfEveryChannelTintsToTheNearestStep)
 {
     auto sets = vectorSets();
@@ -411,14 +445,15 @@ TEST (PixelKernelsTest, EveryLevelOfEveryChannelTintsToTheNearestStep)
         for (juce::uint32 channel = 0; channel < 256; ++channel)
         {
             const auto colour = 0xFF000000u | (channel << 16) | ((255 - channel) << 8) | channel;
-            std::vector<juce::uint8> pixels (256 * 4, 0);
+            std::vector<juce::uint8> pixels (256 * 4, 0), tints (256 * 4, 0x5A);
             set->blendTintedRow (levels.data(), colour, pixels.data(), 256);
+            set->tintRow (levels.data(), colour, tints.data(), 256);
 
             for (juce::uint32 level = 0; level < 256; ++level)
             {
-                const auto* p = pixels.data() + level * 4;
-                wrong += p[0] != (channel * level + 127) / 255 || p[1] != ((255 - channel) * level + 127) / 255
-                         || p[2] != (channel * level + 127) / 255 || p[3] != level ? 1 : 0;
+                for (const auto* p : { pixels.data() + level * 4, tints.data() + level * 4 })
+                    wrong += p[0] != (channel * level + 127) / 255 || p[1] != ((255 - channel) * level + 127) / 255
+                             || p[2] != (channel * level + 127) / 255 || p[3] != level ? 1 : 0;
             }
         }
 

@@ -301,6 +301,15 @@ const juce::Image& CachedShadow::tintedMask (CachedLayer& cached)
     for (int y = 0; y < height; ++y)
     {
         const auto* m = maskData.getLinePointer (y);
+
+        // A mask of one byte a level is tinted by the pixel kernels (the colour itself being
+        // its tint at the full level).
+        if (maskData.pixelStride == 1)
+        {
+            PixelKernels::best().tintRow (m, atLevel[255].getNativeARGB(), tintData.getLinePointer (y), width);
+            continue;
+        }
+
         auto* out = reinterpret_cast<juce::PixelARGB*> (tintData.getLinePointer (y));
 
         for (int x = 0; x < width; ++x)

@@ -20,6 +20,7 @@ namespace PixelKernels
     void plainBlendCoverage (const juce::uint8* coverage, juce::uint8* pixels, int from, int width, juce::uint32 colour) noexcept;
     void plainAddLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int from, int width) noexcept;
     void plainBlendTinted (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int from, int width) noexcept;
+    juce::uint32 plainTint (juce::uint32 colour, juce::uint32 level) noexcept;
 
     const Set* sse2Set();
     const Set* avx2Set();

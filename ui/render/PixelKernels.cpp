@@ -58,6 +58,15 @@ namespace
         PixelKernels::plainBlendTinted (levels, colour, destination, 0, width);
     }
 
+    void tintRowPlain (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int width)
+    {
+        for (int i = 0; i < width; ++i)
+        {
+            const auto tint = PixelKernels::plainTint (colour, levels[i]);
+            std::memcpy (destination + i * 4, &tint, sizeof (tint));
+        }
+    }
+
     void transposePlain (const juce::uint8* source, int sourceStride, juce::uint8* destination, int destinationStride, int width, int height)
     {
         PixelKernels::plainTranspose (source, sourceStride, destination, destinationStride, 0, width, height);
@@ -287,6 +296,17 @@ void plainAddLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int
     }
 }
 
+juce::uint32 plainTint (juce::uint32 colour, juce::uint32 level) noexcept
+{
+    // Each byte of the packed colour at the level, rounded to the nearest.
+    juce::uint32 tint = 0;
+
+    for (int shift = 0; shift < 32; shift += 8)
+        tint |= ((((colour >> shift) & 0xFFu) * level + 127) / 255) << shift;
+
+    return tint;
+}
+
 void plainBlendTinted (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int from, int width) noexcept
 {
     for (int i = from; i < width; ++i)
@@ -296,13 +316,7 @@ void plainBlendTinted (const juce::uint8* levels, juce::uint32 colour, juce::uin
         if (level == 0)
             continue;
 
-        // Each byte of the packed colour at the level, rounded to the nearest, then blended.
-        juce::uint32 tint = 0;
-
-        for (int shift = 0; shift < 32; shift += 8)
-            tint |= ((((colour >> shift) & 0xFFu) * level + 127) / 255) << shift;
-
-        plainBlendColour (tint, destination, i, i + 1);
+        plainBlendColour (plainTint (colour, level), destination, i, i + 1);
     }
 }
 
@@ -342,7 +356,8 @@ const Set& plain()
 {
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
                            transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, maxRowPlain,
-                           blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, addLayerToCellsRowPlain, blendTintedRowPlain, "plain" };
+                           blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, addLayerToCellsRowPlain, blendTintedRowPlain,
+                           tintRowPlain, "plain" };
     return set;
 }
 

@@ -113,6 +113,11 @@ namespace PixelKernels
             nearest), blended as blendArgbRow blends; level 0 leaves the pixel as it was. */
         void (*blendTintedRow) (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int width);
 
+        /** A mask's levels (one byte a pixel) as tints of one premultiplied colour (packed ARGB)
+            written into ARGB pixels: each channel x level / 255, rounded to the nearest, as
+            blendTintedRow tints them (level 0 gives a transparent pixel). */
+        void (*tintRow) (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int width);
+
         const char* name;
     };
 

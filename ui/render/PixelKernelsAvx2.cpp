@@ -716,6 +716,35 @@ namespace
         }
     }
 
+    /** Eight pixels a step, as blendTintedRow tints them, the last few through a masked store. */
+    __attribute__ ((target ("avx2"))) void tintRow (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int width)
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto colourLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour), zero);
+        const auto spread = _mm256_setr_epi8 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                              4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+
+        for (int i = 0; i < width; i += 8)
+        {
+            const auto eight = eightBytesFrom (levels, i, width);
+            auto* block = reinterpret_cast<__m256i*> (destination + i * 4);
+            auto tints = zero;
+
+            if (eight != 0)
+            {
+                // Unpacking and packing both work within each 128-bit half, so the order comes back.
+                const auto spreadLevels = _mm256_shuffle_epi8 (_mm256_broadcastsi128_si256 (_mm_cvtsi64_si128 ((long long) eight)), spread);
+                tints = _mm256_packus_epi16 (tintLanes (colourLanes, _mm256_unpacklo_epi8 (spreadLevels, zero)),
+                                             tintLanes (colourLanes, _mm256_unpackhi_epi8 (spreadLevels, zero)));
+            }
+
+            if (i + 8 <= width)
+                _mm256_storeu_si256 (block, tints);
+            else
+                _mm256_maskstore_epi32 (reinterpret_cast<int*> (block), firstLanes (width - i), tints);
+        }
+    }
+
     __attribute__ ((target ("avx2"))) void maxRow (const juce::uint32* source, juce::uint32* destination, int width)
     {
         auto i = 0;
@@ -750,6 +779,7 @@ const Set* avx2Set()
         wider.compositeMaskRow = compositeMaskRow;
         wider.addLayerToCellsRow = addLayerToCellsRow;
         wider.blendTintedRow = blendTintedRow;
+        wider.tintRow = tintRow;
         wider.name = "AVX2";
         return wider;
     }();
