@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -919,6 +920,115 @@ TEST (PixelKernelsTest, EveryWidthKeepsTheGreaterValueAsThePlainLoop)
 
             set->maxRow (source.data(), destination.data(), width);
             EXPECT_EQ (destination, expected) << "width " << width;
+        }
+    }
+}
+
+// Rectangles, lines and points measured from points all round, on their edges and at their ends,
+// and from a point that is not a number: every vector set gives the plain loop's bits, and the
+// plain loop measures as the geometry says.
+TEST (PixelKernelsTest, EverySetMeasuresShapesAsThePlainLoop)
+{
+    juce::Random random (73);
+    constexpr size_t count = 24;
+    std::array<std::vector<float>, 10> rows;
+    std::vector<juce::int32> isRect (count);
+
+    for (auto& row : rows)
+        row.resize (count);
+
+    // Whole and fractional coordinates, so that points fall on edges and ends as well as between.
+    const auto coordinate = [&random] { return random.nextBool() ? (float) random.nextInt (20) : random.nextFloat() * 20.0f - 1.0f; };
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        isRect[i] = i % 3 == 0 ? -1 : 0;
+        const auto x = coordinate(), y = coordinate();
+        rows[0][i] = x;
+        rows[1][i] = y;
+        rows[2][i] = x + (float) random.nextInt (6);
+        rows[3][i] = y + random.nextFloat() * 5.0f;
+
+        // Every fourth line a point (a disc), the others running every way.
+        const auto alongX = i % 4 == 1 ? 0.0f : coordinate() - 10.0f;
+        const auto alongY = i % 4 == 1 ? 0.0f : coordinate() - 10.0f;
+        const auto lengthSquared = alongX * alongX + alongY * alongY;
+        rows[4][i] = x;
+        rows[5][i] = y;
+        rows[6][i] = alongX;
+        rows[7][i] = alongY;
+        rows[8][i] = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+        rows[9][i] = i % 2 == 0 ? 0.0f : random.nextFloat() * 4.0f;
+    }
+
+    const PixelKernels::ShapeLanes shapes { rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(), rows[4].data(), rows[5].data(),
+                                            rows[6].data(), rows[7].data(), rows[8].data(), rows[9].data(), isRect.data(), count };
+
+    std::vector<juce::Point<float>> points { { std::numeric_limits<float>::quiet_NaN(), 3.0f }, { 1.0e7f, -1.0e7f } };
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        points.push_back ({ rows[0][i], rows[1][i] });                       // a corner, a line's start
+        points.push_back ({ rows[2][i], (rows[1][i] + rows[3][i]) * 0.5f }); // on a right edge
+        points.push_back ({ rows[4][i] + rows[6][i], rows[5][i] + rows[7][i] }); // a line's end
+    }
+
+    for (int k = 0; k < 400; ++k)
+        points.push_back ({ random.nextFloat() * 30.0f - 5.0f, random.nextFloat() * 30.0f - 5.0f });
+
+    const auto bitsOf = [] (const std::vector<float>& values)
+    {
+        std::vector<juce::uint32> bits (values.size());
+        std::memcpy (bits.data(), values.data(), values.size() * sizeof (float));
+        return bits;
+    };
+
+    for (const auto& p : points)
+    {
+        SCOPED_TRACE (p.toString());
+        std::vector<float> expected (count), expectedAlong (count);
+        PixelKernels::plain().measureShapes (shapes, p.x, p.y, expected.data(), expectedAlong.data());
+
+        // The plain loop against the geometry, where the point is a number.
+        if (std::isfinite (p.x) && std::abs (p.x) < 100.0f)
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (isRect[i] != 0)
+                {
+                    const auto dx = juce::jmax (0.0f, rows[0][i] - p.x, p.x - rows[2][i]);
+                    const auto dy = juce::jmax (0.0f, rows[1][i] - p.y, p.y - rows[3][i]);
+                    EXPECT_FLOAT_EQ (expected[i], dx * dx + dy * dy) << "rectangle " << i;
+                    continue;
+                }
+
+                // The nearest point of the line, found by stepping along it.
+                auto nearest = std::numeric_limits<float>::max();
+
+                for (int step = 0; step <= 2000; ++step)
+                {
+                    const auto t = (float) step / 2000.0f;
+                    nearest = juce::jmin (nearest, p.getDistanceFrom ({ rows[4][i] + rows[6][i] * t, rows[5][i] + rows[7][i] * t }));
+                }
+
+                EXPECT_NEAR (expected[i], juce::jmax (0.0f, nearest - rows[9][i]), 0.02f) << "line " << i;
+            }
+        }
+
+        for (const auto* set : vectorSets())
+        {
+            SCOPED_TRACE (set->name);
+            std::vector<float> actual (count), actualAlong (count);
+            set->measureShapes (shapes, p.x, p.y, actual.data(), actualAlong.data());
+            EXPECT_EQ (bitsOf (actual), bitsOf (expected));
+
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (isRect[i] == 0)
+                {
+                    EXPECT_EQ (bitsOf ({ actualAlong[i] }), bitsOf ({ expectedAlong[i] })) << "along " << i;
+                }
+            }
         }
     }
 }

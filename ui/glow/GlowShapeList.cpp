@@ -1,6 +1,7 @@
 #include "ui/glow/GlowShapeList.h"
 
 #include "ui/glow/SourceSampleGrid.h"
+#include "ui/render/PixelKernels.h"
 #include "ui/ThemePalette.h"
 
 #include <algorithm>
@@ -107,18 +108,65 @@ std::vector<GlowShapeList::PreparedShape> GlowShapeList::prepare (const std::vec
 
 namespace
 {
-    /** The blend of GlowShapeList::blend, the colour along a line whose two colours differ given
-        by colourAlong (index, t, red, green, blue), which adds nothing to the arithmetic. */
+    /** Prepared shapes laid out lane by lane, as the pixel kernels measure a point against
+        them; lanes past the shapes are empty rectangles at the origin. */
+    class ShapeLaneStore
+    {
+    public:
+        template <typename Shapes>
+        explicit ShapeLaneStore (const Shapes& shapes)
+        {
+            const auto count = (shapes.size() + 7) & ~(size_t) 7;
+            values.assign (count * numRows, 0.0f);
+            isRect.assign (count, -1);
+
+            const auto row = [this, count] (int index) { return values.data() + (size_t) index * count; };
+
+            for (size_t i = 0; i < shapes.size(); ++i)
+            {
+                const auto& s = shapes[i];
+                isRect[i] = s.isRect ? -1 : 0;
+                row (0)[i] = s.rect.getX();
+                row (1)[i] = s.rect.getY();
+                row (2)[i] = s.rect.getRight();
+                row (3)[i] = s.rect.getBottom();
+                row (4)[i] = s.from.x;
+                row (5)[i] = s.from.y;
+                row (6)[i] = s.along.x;
+                row (7)[i] = s.along.y;
+                row (8)[i] = s.inverseLengthSquared;
+                row (9)[i] = s.halfWidth;
+            }
+
+            lanes = { row (0), row (1), row (2), row (3), row (4), row (5), row (6), row (7), row (8), row (9), isRect.data(), count };
+        }
+
+        /** Each shape's distance from the point (squared for a rectangle), and how far along
+            its line the nearest point lies. */
+        void measure (const PixelKernels::Set& kernels, juce::Point<float> point, float* distances, float* along) const
+        {
+            kernels.measureShapes (lanes, point.x, point.y, distances, along);
+        }
+
+    private:
+        static constexpr int numRows = 10;
+        std::vector<float> values;
+        std::vector<juce::int32> isRect;
+        PixelKernels::ShapeLanes lanes;
+    };
+
+    /** The blend of GlowShapeList::blend from the shapes' distances as ShapeLaneStore measures
+        them (rectangles' squared; taken to their roots here where they count), the colour along
+        a line whose two colours differ given by colourAlong (index, t, red, green, blue), which
+        adds nothing to the arithmetic. */
     template <typename Shapes, typename ColourAlong>
-    juce::Colour blendShapes (const Shapes& shapes, float radius, juce::Point<float> point, juce::uint64 candidates,
+    juce::Colour blendShapes (const Shapes& shapes, float radius, juce::uint64 candidates, float* distances, const float* along,
                               ColourAlong&& colourAlong)
     {
         if (shapes.empty())
             return juce::Colour (0xFF000000u);
 
         // A rectangle's distance is kept squared until it is known to be near enough to count.
-        float distances[GlowShapeList::maxBlendedShapes];
-        float along[GlowShapeList::maxBlendedShapes];
         bool squared[GlowShapeList::maxBlendedShapes];
         auto nearestSquared = std::numeric_limits<float>::max();
         auto nearestLine = std::numeric_limits<float>::max();
@@ -130,25 +178,12 @@ namespace
         for (auto bits = weighed; bits != 0; bits &= bits - 1)
         {
             const auto i = (size_t) std::countr_zero (bits);
-            const auto& s = shapes[i];
-            squared[i] = s.isRect;
+            squared[i] = shapes[i].isRect;
 
-            if (s.isRect)
-            {
-                const auto dx = std::max ({ s.rect.getX() - point.x, 0.0f, point.x - s.rect.getRight() });
-                const auto dy = std::max ({ s.rect.getY() - point.y, 0.0f, point.y - s.rect.getBottom() });
-                distances[i] = dx * dx + dy * dy;
+            if (squared[i])
                 nearestSquared = std::min (nearestSquared, distances[i]);
-            }
             else
-            {
-                const auto rel = point - s.from;
-                const auto t = juce::jlimit (0.0f, 1.0f, (rel.x * s.along.x + rel.y * s.along.y) * s.inverseLengthSquared);
-                const auto off = rel - s.along * t;
-                distances[i] = std::max (0.0f, std::sqrt (off.x * off.x + off.y * off.y) - s.halfWidth);
-                along[i] = t;
                 nearestLine = std::min (nearestLine, distances[i]);
-            }
         }
 
         const auto nearest = std::min (nearestLine, nearestSquared < std::numeric_limits<float>::max() ? std::sqrt (nearestSquared)
@@ -213,7 +248,11 @@ namespace
 juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, float radius, juce::Point<float> point,
                                    juce::uint64 candidates)
 {
-    return blendShapes (shapes, radius, point, candidates, [&shapes] (size_t i, float t, float& red, float& green, float& blue)
+    // The plain loops measure here: the reference the look-up's vector measure is held to.
+    float distances[maxBlendedShapes], along[maxBlendedShapes];
+    ShapeLaneStore (shapes).measure (PixelKernels::plain(), point, distances, along);
+
+    return blendShapes (shapes, radius, candidates, distances, along, [&shapes] (size_t i, float t, float& red, float& green, float& blue)
     {
         const auto c = shapes[i].fromColour.interpolatedWith (shapes[i].toColour, t);
         red = c.getFloatRed();
@@ -226,7 +265,7 @@ class GlowShapeList::TiledLookUp final
 {
 public:
     TiledLookUp (std::vector<PreparedShape> preparedShapes, float radiusToUse)
-        : shapes (std::move (preparedShapes)), radius (radiusToUse)
+        : shapes (std::move (preparedShapes)), radius (radiusToUse), lanes (shapes)
     {
     }
 
@@ -280,7 +319,10 @@ private:
             hasLast = true;
         }
 
-        return blendShapes (shapes, radius, point, lastCandidates, [this] (size_t i, float t, float& red, float& green, float& blue)
+        float distances[maxBlendedShapes], along[maxBlendedShapes];
+        lanes.measure (kernels, point, distances, along);
+
+        return blendShapes (shapes, radius, lastCandidates, distances, along, [this] (size_t i, float t, float& red, float& green, float& blue)
         {
             colourAlong (i, t, red, green, blue);
         });
@@ -380,6 +422,8 @@ private:
 
     const std::vector<PreparedShape> shapes;
     const float radius;
+    const ShapeLaneStore lanes;
+    const PixelKernels::Set& kernels = PixelKernels::best();
     std::unordered_map<juce::uint64, juce::uint64> tiles;
     juce::uint64 lastKey = 0, lastCandidates = 0;
     bool hasLast = false;

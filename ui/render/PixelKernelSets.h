@@ -21,6 +21,7 @@ namespace PixelKernels
     void plainAddLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int from, int width) noexcept;
     void plainBlendTinted (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int from, int width) noexcept;
     juce::uint32 plainTint (juce::uint32 colour, juce::uint32 level) noexcept;
+    void plainMeasureShapes (const ShapeLanes& shapes, float x, float y, float* distances, float* along) noexcept;
 
     const Set* sse2Set();
     const Set* avx2Set();

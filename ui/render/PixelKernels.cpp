@@ -3,6 +3,7 @@
 #include "ui/render/PixelKernelSets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -296,6 +297,28 @@ void plainAddLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int
     }
 }
 
+void plainMeasureShapes (const ShapeLanes& shapes, float x, float y, float* distances, float* along) noexcept
+{
+    for (size_t i = 0; i < shapes.count; ++i)
+    {
+        if (shapes.isRect[i] != 0)
+        {
+            const auto dx = std::max ({ shapes.left[i] - x, 0.0f, x - shapes.right[i] });
+            const auto dy = std::max ({ shapes.top[i] - y, 0.0f, y - shapes.bottom[i] });
+            distances[i] = dx * dx + dy * dy;
+            continue;
+        }
+
+        const auto relX = x - shapes.fromX[i];
+        const auto relY = y - shapes.fromY[i];
+        const auto t = juce::jlimit (0.0f, 1.0f, (relX * shapes.alongX[i] + relY * shapes.alongY[i]) * shapes.inverseLengthSquared[i]);
+        const auto offX = relX - shapes.alongX[i] * t;
+        const auto offY = relY - shapes.alongY[i] * t;
+        distances[i] = std::max (0.0f, std::sqrt (offX * offX + offY * offY) - shapes.halfWidth[i]);
+        along[i] = t;
+    }
+}
+
 juce::uint32 plainTint (juce::uint32 colour, juce::uint32 level) noexcept
 {
     // Each byte of the packed colour at the level, rounded to the nearest.
@@ -357,7 +380,7 @@ const Set& plain()
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
                            transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, maxRowPlain,
                            blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, addLayerToCellsRowPlain, blendTintedRowPlain,
-                           tintRowPlain, "plain" };
+                           tintRowPlain, plainMeasureShapes, "plain" };
     return set;
 }
 

@@ -37,6 +37,26 @@ namespace PixelKernels
         std::vector<juce::uint16> narrowSums;
     };
 
+    /** Lit shapes as a glow's colour look-up measures a point against them, one lane each:
+        a rectangle (isRect -1) by its edges, or a line (isRect 0) from (fromX, fromY) along
+        (alongX, alongY), with the inverse of its squared length (0 for a point) and a half
+        width. Every array holds count entries, count a multiple of 8. */
+    struct ShapeLanes
+    {
+        const float* left = nullptr;
+        const float* top = nullptr;
+        const float* right = nullptr;
+        const float* bottom = nullptr;
+        const float* fromX = nullptr;
+        const float* fromY = nullptr;
+        const float* alongX = nullptr;
+        const float* alongY = nullptr;
+        const float* inverseLengthSquared = nullptr;
+        const float* halfWidth = nullptr;
+        const juce::int32* isRect = nullptr;
+        size_t count = 0;
+    };
+
     struct Set
     {
         /** Premultiplied ARGB source pixels over ARGB destination pixels with the framework's
@@ -117,6 +137,13 @@ namespace PixelKernels
             written into ARGB pixels: each channel x level / 255, rounded to the nearest, as
             blendTintedRow tints them (level 0 gives a transparent pixel). */
         void (*tintRow) (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int width);
+
+        /** Each shape's distance from the point (x, y): a rectangle's squared, the greater of
+            (left - x, 0, x - right) and of (top - y, 0, y - bottom) each squared and summed; a
+            line's the distance from its nearest point beyond the half width, at least 0, the
+            nearest point lying at t = (x - fromX) x alongX + (y - fromY) x alongY) x inverse
+            squared length, within 0..1, along it (t goes into along; a rectangle's is unused). */
+        void (*measureShapes) (const ShapeLanes& shapes, float x, float y, float* distances, float* along);
 
         const char* name;
     };

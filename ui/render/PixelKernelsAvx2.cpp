@@ -745,6 +745,42 @@ namespace
         }
     }
 
+    /** The SSE2 set's measure eight shapes a step (see there for why each step gives the
+        plain loop's bits). */
+    __attribute__ ((target ("avx2"))) void measureShapes (const ShapeLanes& shapes, float x, float y, float* distances, float* along)
+    {
+        const auto px = _mm256_set1_ps (x);
+        const auto py = _mm256_set1_ps (y);
+        const auto zero = _mm256_setzero_ps();
+        const auto one = _mm256_set1_ps (1.0f);
+
+        for (size_t i = 0; i < shapes.count; i += 8)
+        {
+            const auto dx = _mm256_max_ps (_mm256_sub_ps (px, _mm256_loadu_ps (shapes.right + i)),
+                                           _mm256_max_ps (zero, _mm256_sub_ps (_mm256_loadu_ps (shapes.left + i), px)));
+            const auto dy = _mm256_max_ps (_mm256_sub_ps (py, _mm256_loadu_ps (shapes.bottom + i)),
+                                           _mm256_max_ps (zero, _mm256_sub_ps (_mm256_loadu_ps (shapes.top + i), py)));
+            const auto rect = _mm256_add_ps (_mm256_mul_ps (dx, dx), _mm256_mul_ps (dy, dy));
+
+            const auto alongX = _mm256_loadu_ps (shapes.alongX + i);
+            const auto alongY = _mm256_loadu_ps (shapes.alongY + i);
+            const auto relX = _mm256_sub_ps (px, _mm256_loadu_ps (shapes.fromX + i));
+            const auto relY = _mm256_sub_ps (py, _mm256_loadu_ps (shapes.fromY + i));
+            const auto onLine = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (relX, alongX), _mm256_mul_ps (relY, alongY)),
+                                               _mm256_loadu_ps (shapes.inverseLengthSquared + i));
+            const auto t = _mm256_min_ps (one, _mm256_max_ps (zero, onLine));
+            const auto offX = _mm256_sub_ps (relX, _mm256_mul_ps (alongX, t));
+            const auto offY = _mm256_sub_ps (relY, _mm256_mul_ps (alongY, t));
+            const auto line = _mm256_max_ps (_mm256_sub_ps (_mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (offX, offX), _mm256_mul_ps (offY, offY))),
+                                                            _mm256_loadu_ps (shapes.halfWidth + i)),
+                                             zero);
+
+            const auto isRect = _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (shapes.isRect + i)));
+            _mm256_storeu_ps (distances + i, _mm256_blendv_ps (line, rect, isRect));
+            _mm256_storeu_ps (along + i, t);
+        }
+    }
+
     __attribute__ ((target ("avx2"))) void maxRow (const juce::uint32* source, juce::uint32* destination, int width)
     {
         auto i = 0;
@@ -780,6 +816,7 @@ const Set* avx2Set()
         wider.addLayerToCellsRow = addLayerToCellsRow;
         wider.blendTintedRow = blendTintedRow;
         wider.tintRow = tintRow;
+        wider.measureShapes = measureShapes;
         wider.name = "AVX2";
         return wider;
     }();

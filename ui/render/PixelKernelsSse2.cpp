@@ -346,13 +346,52 @@ namespace
     }
 }
 
+namespace
+{
+    /** Four shapes a step, each operation the plain loop's in its order. std::max (a, b)
+        keeps a unless a < b, and _mm_max_ps (b, a) gives b only where b > a: the same, also
+        for equal values and where either is not a number (std::min likewise with _mm_min_ps).
+        A rectangle's and a line's distance are both worked out and one kept per lane. */
+    void measureShapes (const ShapeLanes& shapes, float x, float y, float* distances, float* along)
+    {
+        const auto px = _mm_set1_ps (x);
+        const auto py = _mm_set1_ps (y);
+        const auto zero = _mm_setzero_ps();
+        const auto one = _mm_set1_ps (1.0f);
+
+        for (size_t i = 0; i < shapes.count; i += 4)
+        {
+            const auto dx = _mm_max_ps (_mm_sub_ps (px, _mm_loadu_ps (shapes.right + i)), _mm_max_ps (zero, _mm_sub_ps (_mm_loadu_ps (shapes.left + i), px)));
+            const auto dy = _mm_max_ps (_mm_sub_ps (py, _mm_loadu_ps (shapes.bottom + i)), _mm_max_ps (zero, _mm_sub_ps (_mm_loadu_ps (shapes.top + i), py)));
+            const auto rect = _mm_add_ps (_mm_mul_ps (dx, dx), _mm_mul_ps (dy, dy));
+
+            const auto alongX = _mm_loadu_ps (shapes.alongX + i);
+            const auto alongY = _mm_loadu_ps (shapes.alongY + i);
+            const auto relX = _mm_sub_ps (px, _mm_loadu_ps (shapes.fromX + i));
+            const auto relY = _mm_sub_ps (py, _mm_loadu_ps (shapes.fromY + i));
+            const auto onLine = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (relX, alongX), _mm_mul_ps (relY, alongY)),
+                                            _mm_loadu_ps (shapes.inverseLengthSquared + i));
+            const auto t = _mm_min_ps (one, _mm_max_ps (zero, onLine));
+            const auto offX = _mm_sub_ps (relX, _mm_mul_ps (alongX, t));
+            const auto offY = _mm_sub_ps (relY, _mm_mul_ps (alongY, t));
+            const auto line = _mm_max_ps (_mm_sub_ps (_mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (offX, offX), _mm_mul_ps (offY, offY))),
+                                                      _mm_loadu_ps (shapes.halfWidth + i)),
+                                          zero);
+
+            const auto isRect = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (shapes.isRect + i)));
+            _mm_storeu_ps (distances + i, _mm_or_ps (_mm_and_ps (isRect, rect), _mm_andnot_ps (isRect, line)));
+            _mm_storeu_ps (along + i, t);
+        }
+    }
+}
+
 const Set* sse2Set()
 {
     // Glow cells and coverage take the plain loops at this width; the AVX2 set has vector ones.
     static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn,
                            plain().blendGlowCellsRow, plain().blendCoverageRow, plain().maxRow, blendColourRow,
                            haloColumnsThrough<haloColumn>, plain().addLayerToCellsRow, plain().blendTintedRow,
-                           plain().tintRow, "SSE2" };
+                           plain().tintRow, measureShapes, "SSE2" };
     return &set;
 }
 
