@@ -100,6 +100,9 @@ std::vector<GlowShapeList::PreparedShape> GlowShapeList::prepare (const std::vec
         p.red = p.fromColour.getFloatRed();
         p.green = p.fromColour.getFloatGreen();
         p.blue = p.fromColour.getFloatBlue();
+        p.toRed = p.toColour.getFloatRed();
+        p.toGreen = p.toColour.getFloatGreen();
+        p.toBlue = p.toColour.getFloatBlue();
         p.blends = ! p.isRect && s.fromColour != s.toColour;
     }
 
@@ -329,7 +332,8 @@ private:
     }
 
     /** A blending line's colour at t along it, as interpolatedWith gives it. Between the ends
-        that depends on t only through its step of 1/255, so each step's colour is kept once met. */
+        that depends on t only through its step of 1/255, so each step's colour is kept once met;
+        at and beyond the ends it is the end's own colour. */
     void colourAlong (size_t index, float t, float& red, float& green, float& blue)
     {
         const auto& s = shapes[index];
@@ -341,7 +345,15 @@ private:
 
         StepColour found;
 
-        if (t > 0.0f && t < 1.0f)
+        if (t <= 0.0f)
+        {
+            found = { s.red, s.green, s.blue, true };
+        }
+        else if (t >= 1.0f)
+        {
+            found = { s.toRed, s.toGreen, s.toBlue, true };
+        }
+        else if (! std::isnan (t))
         {
             if (stepColours.empty())
                 stepColours.resize (shapes.size() * 256);

@@ -66,6 +66,7 @@ private:
         float halfWidth = 0.0f;
         juce::Colour fromColour, toColour;
         float red = 0.0f, green = 0.0f, blue = 0.0f; // fromColour's
+        float toRed = 0.0f, toGreen = 0.0f, toBlue = 0.0f; // toColour's
         bool blends = false;                // a line whose two colours differ
     };
 
