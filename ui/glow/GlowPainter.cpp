@@ -624,9 +624,19 @@ namespace
         }
 
         const auto width = out.width;
-        const auto padded = (size_t) (columns * 4);
-        std::vector<float> pixelReds (padded), pixelGreens (padded), pixelBlues (padded);
         const auto& kernels = PixelKernels::best();
+        const auto byKernel = clearTransparent && alphaSource.pixelStride == 1;
+
+        // The row's pixels between the samples, where the kernel does not colour them.
+        std::vector<float> pixelReds, pixelGreens, pixelBlues;
+
+        if (! byKernel)
+        {
+            const auto padded = (size_t) (columns * 4);
+            pixelReds.resize (padded);
+            pixelGreens.resize (padded);
+            pixelBlues.resize (padded);
+        }
 
         for (int j = 0; j < out.height; ++j)
         {
@@ -651,7 +661,7 @@ namespace
 
             // A transparent pixel comes out as 0 from the same arithmetic (its factor is 0), so
             // with clearing wanted the pixels need no test and go a block at a time.
-            if (clearTransparent && alphaSource.pixelStride == 1)
+            if (byKernel)
             {
                 kernels.colourFromSamples (alphas, reds.data(), greens.data(), blues.data(), p, width);
                 continue;
