@@ -257,18 +257,21 @@ TEST (SoftwareBlendTest, SmallShapesUnderACutClipMatchTheFrameworkToTheBit)
 }
 
 // A vertical gradient's rows written straight into the target come out as the framework's
-// gradient fill of the same area, at whole display scales, with the area's top and bottom on
-// fractions of a pixel.
+// gradient fill of the same area, at whole and fractional display scales, with the area's sides
+// on whole pixels and on fractions of one (a key of a keyboard whose keys do not fall on whole
+// pixels), narrower than a pixel, and its top and bottom on fractions of a pixel.
 TEST (SoftwareBlendTest, GradientRowsMatchTheFrameworkToTheBit)
 {
     juce::ColourGradient gradient (juce::Colour (0xFF102040u), 0.0f, 40.0f, juce::Colour (0xFFF0E020u), 0.0f, 4.0f, false);
     gradient.addColour (0.4, juce::Colour (0xFF20C080u));
     FrameworkRules::VerticalGradient rows;
 
-    for (const auto scale : { 1.0f, 2.0f, 3.0f })
+    for (const auto scale : { 1.0f, 2.0f, 3.0f, 1.5f, 1.25f })
     {
         for (const auto& area : { juce::Rectangle<float> (5.0f, 4.0f, 12.0f, 36.0f), juce::Rectangle<float> (3.0f, 9.3f, 20.0f, 20.45f),
-                                  juce::Rectangle<float> (0.0f, 20.6f, 7.0f, 0.3f) })
+                                  juce::Rectangle<float> (0.0f, 20.6f, 7.0f, 0.3f), juce::Rectangle<float> (5.25f, 4.0f, 12.5f, 36.0f),
+                                  juce::Rectangle<float> (2.7f, 9.3f, 14.35f, 20.45f), juce::Rectangle<float> (6.4f, 3.0f, 0.45f, 30.0f),
+                                  juce::Rectangle<float> (0.6f, 2.5f, 1.3f, 33.7f), juce::Rectangle<float> (7.003f, 5.0f, 4.999f, 25.0f) })
         {
             SCOPED_TRACE (area.toString() + " at " + juce::String (scale));
             auto expected = patternedTarget (juce::Image::ARGB);

@@ -217,17 +217,26 @@ void SoftwareBlend::fillVerticalGradient (juce::Graphics& g, juce::Rectangle<flo
     const auto whole = [] (float v) { return std::abs (v - std::round (v)) < 1.0f / 1024.0f; };
     rows.prepare (gradient, t);
 
-    // Sides between pixels would blend: those go through the framework.
-    if (t.mat01 != 0.0f || t.mat10 != 0.0f || ! whole (physical.getX()) || ! whole (physical.getRight()) || ! rows.isVertical())
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || ! rows.isVertical())
     {
         throughFramework();
         return;
     }
 
-    const auto left = (int) std::round (physical.getX()), right = (int) std::round (physical.getRight());
+    // The columns it covers whole; a side between pixels leaves a column covered in part.
+    const auto left = whole (physical.getX()) ? (int) std::round (physical.getX()) : (int) std::floor (physical.getX()) + 1;
+    const auto right = whole (physical.getRight()) ? (int) std::round (physical.getRight()) : (int) std::floor (physical.getRight());
+
+    if (right <= left)
+    {
+        throughFramework();
+        return;
+    }
+
     const auto firstWhole = (int) std::ceil (physical.getY()), endWhole = (int) std::floor (physical.getBottom());
     const auto inverse = t.inverted();
     const auto logicalRow = [&inverse] (int row) { return juce::Point<float> (0.0f, (float) row).transformedBy (inverse).y; };
+    const auto logicalColumn = [&inverse] (int column) { return juce::Point<float> ((float) column, 0.0f).transformedBy (inverse).x; };
 
     // A row the area covers in part: the framework fills that part with the gradient, at the
     // same edge level as it gives that row of the whole area.
@@ -253,6 +262,20 @@ void SoftwareBlend::fillVerticalGradient (juce::Graphics& g, juce::Rectangle<flo
 
     if (target.isValid() && endWhole > firstWhole)
     {
+        // A column covered in part: the framework fills the rows' part of it, its edge level
+        // coming from the side alone as in the whole area (the cut falls on a pixel's edge).
+        const auto sideColumn = [&] (float from, float to)
+        {
+            g.setGradientFill (gradient);
+            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (from, logicalRow (firstWhole), to, logicalRow (endWhole)));
+        };
+
+        if (! whole (physical.getX()))
+            sideColumn (area.getX(), logicalColumn (left));
+
+        if (! whole (physical.getRight()))
+            sideColumn (logicalColumn (right), area.getRight());
+
         target.visitRows ({ left, firstWhole, right - left, endWhole - firstWhole }, target.getClip(),
                           [&rows] (juce::uint8* pixels, int, int y, int count, int pixelStride)
                           {

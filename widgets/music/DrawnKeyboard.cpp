@@ -550,9 +550,10 @@ void DrawnKeyboard::drawWhiteKeyBody (juce::Graphics& g, juce::Rectangle<float> 
 {
     const juce::Rectangle<float> key { area.getX() + inset, area.getY(), juce::jmax (0.0f, area.getWidth() - 2.0f * inset), area.getHeight() };
 
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (style.whiteTop), key.getY(),
-                                                       juce::Colour (style.whiteBottom), key.getBottom()));
-    KeyboardRules::fillRoundedBottom (g, key, style.whiteCorner);
+    KeyboardRules::fillRoundedBottom (g, key, style.whiteCorner,
+                                      juce::ColourGradient::vertical (juce::Colour (style.whiteTop), key.getY(),
+                                                                      juce::Colour (style.whiteBottom), key.getBottom()),
+                                      whiteBodyRows);
 
     const auto shadowHeight = themeMode == 1 ? juce::jmin (8.0f, 0.10f * key.getHeight())
                                              : juce::jmin (12.0f, 0.14f * key.getHeight());

@@ -254,6 +254,7 @@ private:
     juce::Image whiteKeysPicture;
     std::map<BlackKeyPictureKey, juce::Image> blackKeyPictures;
     bool whiteBodiesDrawn = false;   // while painting from the picture
+    mutable FrameworkRules::VerticalGradient whiteBodyRows;   // the white keys' gradient, row by row
     // The black keys' shadow for each of the last few sets of lit black keys (a lit key casts
     // none), newest last: chords played in turn find their shadow blurred and tinted already.
     struct BlackKeyShadow

@@ -1,6 +1,7 @@
 #include "widgets/music/KeyboardRules.h"
 
 #include "ui/ColourMaps.h"
+#include "ui/render/SoftwareBlend.h"
 
 #include <cmath>
 
@@ -220,6 +221,23 @@ void fillRoundedBottom (juce::Graphics& g, juce::Rectangle<float> area, float ra
     // The square upper part and a rounded strip under it, overlapping by r rows only, so a
     // gradient is not filled twice over the whole key.
     g.fillRect (area.withHeight (area.getHeight() - r));
+    g.fillRoundedRectangle (area.withTop (area.getBottom() - 2.0f * r), r);
+}
+
+void fillRoundedBottom (juce::Graphics& g, juce::Rectangle<float> area, float radius, const juce::ColourGradient& gradient,
+                        FrameworkRules::VerticalGradient& rows)
+{
+    const auto r = juce::jmin (radius, area.getWidth() / 2.0f, area.getHeight() / 2.0f);
+
+    if (r <= 0.5f)
+    {
+        SoftwareBlend::fillVerticalGradient (g, area, gradient, rows);
+        g.setGradientFill (gradient);
+        return;
+    }
+
+    SoftwareBlend::fillVerticalGradient (g, area.withHeight (area.getHeight() - r), gradient, rows);
+    g.setGradientFill (gradient);
     g.fillRoundedRectangle (area.withTop (area.getBottom() - 2.0f * r), r);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/AccentPaint.h"
+#include "ui/render/FrameworkRules.h"
 
 #include <JuceHeader.h>
 
@@ -99,6 +100,12 @@ namespace KeyboardRules
 
     /** Fills the same shape without building a path. */
     void fillRoundedBottom (juce::Graphics& g, juce::Rectangle<float> area, float radius);
+
+    /** The same in an opaque vertical gradient, its square part written straight into a
+        software target where it can be (SoftwareBlend::fillVerticalGradient, rows keeping the
+        gradient's table); the gradient is the graphics' fill afterwards. */
+    void fillRoundedBottom (juce::Graphics& g, juce::Rectangle<float> area, float radius, const juce::ColourGradient& gradient,
+                            FrameworkRules::VerticalGradient& rows);
 
     /** The pixels that lie wholly inside the rectangle. */
     juce::Rectangle<int> wholePixelCover (juce::Rectangle<float> area);

@@ -276,6 +276,57 @@ TEST (KeyboardRulesTest, WholePixelCoversHoldOnlyPixelsInside)
                (std::vector<juce::Rectangle<int>> { { 1, 0, 9, 17 }, { 4, 17, 3, 3 } }));
 }
 
+// A white key's body in its gradient, at whole and fractional display scales with its sides on
+// whole pixels and between them: the direct fill gives the framework's pixels, and leaves the
+// gradient as the fill for what is drawn next.
+TEST (KeyboardRulesTest, AKeyInAGradientFillsAsTheFrameworkFillsIt)
+{
+    FrameworkRules::VerticalGradient rows;
+
+    for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        for (const auto& key : { juce::Rectangle<float> (3.0f, 0.0f, 19.0f, 90.0f), juce::Rectangle<float> (22.5f, 0.0f, 18.0f, 90.0f),
+                                 juce::Rectangle<float> (41.25f, 1.5f, 16.5f, 70.25f) })
+        {
+            for (const auto radius : { 0.0f, 3.0f, 4.5f })
+            {
+                SCOPED_TRACE (key.toString() + " corner " + juce::String (radius) + " at " + juce::String (scale));
+                const auto gradient = juce::ColourGradient::vertical (juce::Colour (0xFFF4F4F0u), key.getY(), juce::Colour (0xFFC8C8C0u),
+                                                                      key.getBottom());
+                juce::Image expected (juce::Image::ARGB, 150, 200, true, juce::SoftwareImageType());
+                auto actual = expected.createCopy();
+
+                for (auto* target : { &expected, &actual })
+                {
+                    juce::Graphics g (*target);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.fillAll (juce::Colour (0xFF202020u));
+
+                    if (target == &expected)
+                    {
+                        g.setGradientFill (gradient);
+                        fillRoundedBottom (g, key, radius);
+                    }
+                    else
+                    {
+                        fillRoundedBottom (g, key, radius, gradient, rows);
+                    }
+
+                    g.fillRect (key.withX (key.getRight() + 1.0f).withWidth (3.0f));
+                }
+
+                int differing = 0;
+
+                for (int y = 0; y < expected.getHeight(); ++y)
+                    for (int x = 0; x < expected.getWidth(); ++x)
+                        differing += expected.getPixelAt (x, y) != actual.getPixelAt (x, y) ? 1 : 0;
+
+                EXPECT_EQ (differing, 0);
+            }
+        }
+    }
+}
+
 TEST (KeyboardRulesTest, LabelSizeAndColour)
 {
     EXPECT_FLOAT_EQ (labelFontSize (0.0f, 50.0f, 20.0f), 0.0f);
