@@ -36,6 +36,22 @@ bool isBlackNote (int note) noexcept
     return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
 }
 
+int countWhiteKeys (int low, int high) noexcept
+{
+    if (high < low)
+        return 0;
+
+    // The white keys below a note: seven an octave, and those below its pitch class within its own.
+    const auto whitesBelow = [] (juce::int64 note)
+    {
+        constexpr int belowPitchClass[] { 0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6 };
+        const auto octave = note >= 0 ? note / 12 : -((11 - note) / 12);
+        return 7 * octave + belowPitchClass[note - 12 * octave];
+    };
+
+    return (int) (whitesBelow ((juce::int64) high + 1) - whitesBelow (low));
+}
+
 juce::Range<float> keyPosition (int note, float keyWidth, float blackWidthRatio)
 {
     const auto r = blackWidthRatio;

@@ -23,6 +23,9 @@ namespace KeyboardRules
     /** Whether the MIDI note is a black key (pitch classes 1, 3, 6, 8, 10; negative notes too). */
     bool isBlackNote (int note) noexcept;
 
+    /** How many of the notes low..high (both included) are white keys; 0 when high < low. */
+    int countWhiteKeys (int low, int high) noexcept;
+
     /** The horizontal extent of a key from the start of note 0: the framework's octave table for
         the black-key width proportion, every edge rounded to a whole pixel (halves away from
         zero), and never a negative width. */

@@ -12,17 +12,6 @@ namespace
 {
     constexpr int unknownQuality = (int) ChordQuality::Unknown;
 
-    int countWhiteKeys (int low, int high)
-    {
-        auto n = 0;
-
-        for (auto note = low; note <= high; ++note)
-            if (! KeyboardRules::isBlackNote (note))
-                ++n;
-
-        return n;
-    }
-
     /** Pitch bend as the 14-bit value minus 8192, normalised so both full throws give exactly 1. */
     float normalisedBend (int value)
     {
@@ -341,7 +330,7 @@ juce::Colour KeyboardWidget::noteColourOpaque (int note) const
 
 int KeyboardWidget::whiteKeysInRange() const
 {
-    return countWhiteKeys (keyboard.getRangeStart(), keyboard.getRangeEnd());
+    return KeyboardRules::countWhiteKeys (keyboard.getRangeStart(), keyboard.getRangeEnd());
 }
 
 int KeyboardWidget::wheelWidth() const
@@ -359,7 +348,7 @@ int KeyboardWidget::headerHeight() const
     if (! labelsAbove())
         return kbShowSustain ? juce::jlimit (16, 44, KeyboardRules::roundHalfEven (0.16 * height)) : 0;
 
-    const auto n = countWhiteKeys (kbLow, kbHigh);
+    const auto n = KeyboardRules::countWhiteKeys (kbLow, kbHigh);
     const auto available = getWidth() - wheelWidth();
     const auto kw = (n == 0 || available < 1) ? 12.0f : (float) (available - 1) / (float) n;
     const auto f = juce::jlimit (9.0f, 28.0f, 0.62f * kw);

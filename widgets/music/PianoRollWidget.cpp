@@ -21,17 +21,6 @@ namespace
 
     int floorDiv12 (int note) { return note >= 0 ? note / 12 : -((11 - note) / 12); }
 
-    int countWhite (int low, int high)
-    {
-        auto count = 0;
-
-        for (auto n = low; n <= high; ++n)
-            if (! KeyboardRules::isBlackNote (n))
-                ++count;
-
-        return count;
-    }
-
     juce::uint64 fold (juce::uint64 f, juce::int32 value)
     {
         return (f ^ (juce::uint64) (juce::int64) value) * fingerprintPrime;
@@ -328,7 +317,7 @@ std::pair<float, float> PianoRollWidget::laneSpan (int note, const KeyboardWidge
     }
 
     const auto width = getWidth();
-    const auto whites = countWhite (rollLow, rollHigh);
+    const auto whites = KeyboardRules::countWhiteKeys (rollLow, rollHigh);
 
     if (note < rollLow || note > rollHigh || width <= 0 || whites == 0)
         return { 0.0f, 0.0f };

@@ -257,6 +257,29 @@ TEST (KeyboardRulesTest, KeyShapesOfNormalAndLitOnlyStyles)
     EXPECT_TRUE (keyShapeRects (empty).top.isEmpty());
 }
 
+// Every range from below note 0 to past the top, counted against the keys one by one.
+TEST (KeyboardRulesTest, WhiteKeysOfARangeCountAsTheKeysOneByOne)
+{
+    int wrong = 0;
+
+    for (int low = -40; low <= 150; ++low)
+    {
+        for (int high = low - 2; high <= 150; ++high)
+        {
+            int whites = 0;
+
+            for (int note = low; note <= high; ++note)
+                whites += isBlackNote (note) ? 0 : 1;
+
+            wrong += countWhiteKeys (low, high) != whites ? 1 : 0;
+        }
+    }
+
+    EXPECT_EQ (wrong, 0);
+    EXPECT_EQ (countWhiteKeys (21, 108), 52);   // a piano's 88 keys
+    EXPECT_EQ (countWhiteKeys (std::numeric_limits<int>::max() - 11, std::numeric_limits<int>::max()), 7);
+}
+
 TEST (KeyboardRulesTest, WholePixelCoversHoldOnlyPixelsInside)
 {
     EXPECT_EQ (wholePixelCover ({ 0.5f, 0.2f, 10.0f, 5.9f }), juce::Rectangle<int> (1, 1, 9, 5));
