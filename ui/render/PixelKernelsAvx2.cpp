@@ -652,20 +652,23 @@ namespace
 
 namespace
 {
-    /** Eight cells a step: each condition a lane mask, each addition masked by its own. */
+    /** Eight cells a step, the last few through masked loads and stores (their coverage past
+        the row read as 0, which adds nothing): each condition a lane mask, each addition masked
+        by its own. */
     __attribute__ ((target ("avx2"))) void addLayerToCellsRow (const juce::uint8* coverage, juce::uint32* cells, int width)
     {
         const auto zero = _mm256_setzero_si256();
         const auto whole = _mm256_set1_epi32 (255);
         const auto firstSlot = _mm256_set1_epi32 (0xFF00), secondSlot = _mm256_set1_epi32 (0xFF);
         const auto oneWholeLayer = _mm256_set1_epi32 (0x10000);
-        auto i = 0;
 
-        for (; i + 8 <= width; i += 8)
+        for (int i = 0; i < width; i += 8)
         {
             auto* block = reinterpret_cast<__m256i*> (cells + i);
-            const auto c = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (coverage + i)));
-            const auto cell = _mm256_loadu_si256 (block);
+            const auto eightCells = i + 8 <= width;
+            const auto lanes = firstLanes (width - i);
+            const auto c = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) eightBytesFrom (coverage, i, width)));
+            const auto cell = eightCells ? _mm256_loadu_si256 (block) : _mm256_maskload_epi32 (reinterpret_cast<const int*> (block), lanes);
             const auto firstFree = _mm256_cmpeq_epi32 (_mm256_and_si256 (cell, firstSlot), zero);
             const auto secondFree = _mm256_cmpeq_epi32 (_mm256_and_si256 (cell, secondSlot), zero);
             const auto isWhole = _mm256_cmpeq_epi32 (c, whole);
@@ -677,10 +680,13 @@ namespace
             const auto intoSecond = _mm256_andnot_si256 (firstFree, _mm256_and_si256 (secondFree, _mm256_or_si256 (isPartial, isWhole)));
             const auto addSecond = _mm256_and_si256 (intoSecond, c);
 
-            _mm256_storeu_si256 (block, _mm256_add_epi32 (cell, _mm256_add_epi32 (addWhole, _mm256_add_epi32 (addFirst, addSecond))));
-        }
+            const auto result = _mm256_add_epi32 (cell, _mm256_add_epi32 (addWhole, _mm256_add_epi32 (addFirst, addSecond)));
 
-        plainAddLayerToCells (coverage, cells, i, width);
+            if (eightCells)
+                _mm256_storeu_si256 (block, result);
+            else
+                _mm256_maskstore_epi32 (reinterpret_cast<int*> (block), lanes, result);
+        }
     }
 
     /** The colour's lanes x each lane's level / 255, rounded to the nearest (the sum divided is
