@@ -299,6 +299,27 @@ TEST (SoftwareBlendTest, GradientRowsMatchTheFrameworkToTheBit)
     }
 }
 
+// Every channel value at every alpha, premultiplied as the framework premultiplies a pixel.
+TEST (SoftwareBlendTest, PremultiplyingMatchesTheFrameworksPixelsForEveryChannelAndAlpha)
+{
+    int wrong = 0;
+
+    for (juce::uint32 alpha = 0; alpha < 256; ++alpha)
+    {
+        for (juce::uint32 channel = 0; channel < 256; ++channel)
+        {
+            // A stray alpha byte in the colour must not matter.
+            const auto colour = 0x5A000000u | (channel << 16) | ((255 - channel) << 8) | ((channel * 7) & 0xFFu);
+            juce::PixelARGB expected;
+            expected.setARGB ((juce::uint8) alpha, (juce::uint8) channel, (juce::uint8) (255 - channel), (juce::uint8) ((channel * 7) & 0xFFu));
+            expected.premultiply();
+            wrong += FrameworkRules::premultiplied (colour, alpha) != expected.getNativeARGB() ? 1 : 0;
+        }
+    }
+
+    EXPECT_EQ (wrong, 0);
+}
+
 // The direct drawing is on where its probes match the framework (as they do with the framework
 // it was written against); off, every direct path declines and the framework draws instead.
 TEST (SoftwareBlendTest, DirectDrawingIsOnWhereItsProbesMatchAndCanBeTurnedOff)

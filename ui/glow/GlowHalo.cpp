@@ -1,5 +1,6 @@
 #include "ui/glow/GlowHalo.h"
 
+#include "ui/render/FrameworkRules.h"
 #include "ui/render/PixelAnchor.h"
 #include "ui/render/PixelKernels.h"
 #include "ui/WidgetPaintStyle.h"
@@ -288,8 +289,9 @@ void GlowHalo::paintImage (juce::Colour colour, const juce::ColourGradient* grad
         const auto x = centre.x, y = centre.y;
         auto position = (x - gradientStart.x) * gradientAxis.x * axisScale + (y - gradientStart.y) * gradientAxis.y * axisScale;
         auto pixel = colourPerColumn && linearRamp ? rampColourAt (position) : solid;
+        auto* out = pixels.getPixelPointer (c, top);
 
-        for (int r = top; r <= bottom; ++r, position += positionPerRow)
+        for (int r = top; r <= bottom; ++r, position += positionPerRow, out += pixels.lineStride)
         {
             const auto d = column[r];
 
@@ -314,10 +316,8 @@ void GlowHalo::paintImage (juce::Colour colour, const juce::ColourGradient* grad
                 pixel = rampColourAt (std::sqrt ((dx * dx + dy * dy) * axisScale));
             }
 
-            auto premultiplied = pixel;
-            premultiplied.setAlpha (opacity);
-            premultiplied.premultiply();
-            *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, r)) = premultiplied;
+            const auto premultiplied = FrameworkRules::premultiplied (pixel.getNativeARGB(), opacity);
+            std::memcpy (out, &premultiplied, sizeof (premultiplied));
         }
     }
 }

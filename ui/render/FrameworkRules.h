@@ -39,6 +39,20 @@ namespace FrameworkRules
         return scaled;
     }
 
+    /** Premultiplying (PixelARGB::premultiply, juce_PixelFormats.h): at alpha 255 a colour's
+        red, green and blue stay; at any other alpha each becomes channel x alpha + 127, over
+        256, truncated (0 at alpha 0). The colour is packed ARGB; its own alpha byte is not read.
+        Red and blue go side by side through one multiply: neither lane's sum reaches 65536. */
+    inline juce::uint32 premultiplied (juce::uint32 colour, juce::uint32 alpha) noexcept
+    {
+        if (alpha == 255)
+            return colour | 0xFF000000u;
+
+        const auto redBlue = (((colour & 0x00FF00FFu) * alpha + 0x007F007Fu) >> 8) & 0x00FF00FFu;
+        const auto green = (((colour >> 8) & 0xFFu) * alpha + 0x7Fu) >> 8;
+        return (alpha << 24) | redBlue | (green << 8);
+    }
+
     /** A single-channel picture filled in white through the framework holds, at a pixel of edge
         level L, (255 x L) / 256: L - 1 for every partial level. The level that drew it is the
         stored value plus one (and 255 stays 255). */
