@@ -242,14 +242,16 @@ void CachedShadow::renderLayers (juce::Graphics& g, const juce::Path& path,
 
         const auto placed = placeInTarget (cached, {});
 
-        // A mask is tinted once and the tinted image drawn as long as its colour holds. Where
-        // the masks turn over every paint (lit shapes that come and go), or a colour changes on
-        // the same mask (a level that fades), the mask is blended straight in its colour
-        // instead, row by row as the tinted image would be and only inside the clip; should
-        // that colour hold for a second paint, it is tinted after all.
+        // A mask is tinted once and the tinted image drawn as long as its colour holds. A new
+        // mask's first paint (it may not be painted again: lit shapes that come and go), and a
+        // colour that changes on the same mask (a level that fades) while the masks turn over
+        // every paint, blend the mask straight in its colour instead, row by row as the tinted
+        // image would be and only inside the clip; should that colour hold for another paint,
+        // it is tinted after all. (Tinting and drawing a picture once costs more than the one
+        // straight blend.)
         const auto tintReady = cached.tintValid && cached.tintedColour == cached.layer.colour;
         const auto colourHeld = cached.blendedValid && cached.blendedColour == cached.layer.colour;
-        const auto fleeting = cached.lastMaskPaintedOnce || cached.tintValid;
+        const auto fleeting = cached.paintsOfMask == 0 || cached.lastMaskPaintedOnce || cached.tintValid;
         const auto straight = fleeting && ! tintReady && ! colourHeld;
         ++cached.paintsOfMask;
 
