@@ -3,6 +3,7 @@
 #include "ui/render/DirectPixelTarget.h"
 #include "ui/render/FrameworkRules.h"
 #include "ui/render/PixelKernels.h"
+#include "ui/render/SoftwareImageBlend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -367,6 +368,23 @@ void PianoRollTiles::drawPanel (const DirectPixelTarget& target, juce::Rectangle
         }
         copyFrom (panel, image);
         ++renderCount;
+
+        // The kept middle row's run of the panel's one colour, around its centre.
+        panel.solidRuns.clear();
+
+        if (kept < height)
+        {
+            const auto* middle = reinterpret_cast<const juce::uint32*> (panel.pixels.data() + (size_t) ends * (size_t) panel.stride);
+            auto from = width / 2, to = width / 2 + 1;
+
+            while (from > 0 && middle[from - 1] == middle[width / 2])
+                --from;
+
+            while (to < width && middle[to] == middle[width / 2])
+                ++to;
+
+            panel.solidRuns.push_back ({ from, to });
+        }
     }
 
     const auto x = p.x - panelMargin, y = p.y - panelMargin;
@@ -381,7 +399,23 @@ void PianoRollTiles::drawPanel (const DirectPixelTarget& target, juce::Rectangle
     const auto* rows = panel.pixels.data();
     const auto stride = (size_t) panel.stride;
     target.blendPremultiplied (rows, panel.stride, { x, y, width, ends }, clip);
-    target.blendPremultiplied (rows + (size_t) ends * stride, 0, { x, y + ends, width, height - 2 * ends }, clip);
+
+    // The middle rows repeat the kept one: its edges blended from it, the run between them in
+    // its one colour (the same arithmetic, with the colour's lanes made once).
+    const auto* middle = rows + (size_t) ends * stride;
+    const auto [runFrom, runTo] = panel.solidRuns.front();
+    const auto middleRows = height - 2 * ends;
+    juce::PixelARGB runColour;
+    std::memcpy (&runColour, middle + (size_t) runFrom * 4, sizeof (runColour));
+
+    target.blendPremultiplied (middle, 0, { x, y + ends, runFrom, middleRows }, clip);
+    target.visitRows ({ x + runFrom, y + ends, runTo - runFrom, middleRows }, clip,
+                      [runColour] (juce::uint8* pixels, int, int, int count, int pixelStride)
+                      {
+                          SoftwareImageBlend::blendColourRow (runColour, pixels, count, pixelStride);
+                      });
+    target.blendPremultiplied (middle + (size_t) runTo * 4, 0, { x + runTo, y + ends, width - runTo, middleRows }, clip);
+
     target.blendPremultiplied (rows + (size_t) (ends + 1) * stride, panel.stride, { x, y + height - ends, width, ends }, clip);
 }
 
