@@ -226,12 +226,34 @@ TEST_F (GlowPainterTest, AFadedGlowIsCachedAtThePixelScaleAndClearAtTheEdges)
     ASSERT_TRUE (painter.getCachedImage().isValid());
     EXPECT_EQ (painter.getCachedImage().getWidth(), 240);
     EXPECT_EQ (painter.getCachedImage().getHeight(), 120);
-    EXPECT_EQ (painter.getLastKey(), 0u); // no source: nothing is kept by key
 
     for (auto p : { juce::Point<int> (0, 60), juce::Point<int> (239, 60), juce::Point<int> (120, 0), juce::Point<int> (120, 119) })
         EXPECT_EQ (image.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
 
     EXPECT_GT (image.getPixelAt (120, 60).getAlpha(), 200);
+
+    // Kept by its key as a glow from a source is: painted again unchanged, the image is drawn as
+    // it is (a mark put into it shows), and a new colour makes it anew (the mark is gone).
+    const auto key = painter.getLastKey();
+    EXPECT_NE (key, 0u);
+    auto kept = painter.getCachedImage();
+    kept.setPixelAt (7, 60, juce::Colour (0xFF123456u));
+
+    const auto paintAgain = [&painter] (juce::Colour colour)
+    {
+        juce::Image again (juce::Image::ARGB, 240, 120, true, juce::SoftwareImageType());
+        juce::Graphics g (again);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        painter.setArea ({ 0, 0, 120, 60 }, 10);
+        painter.setGlow (colour, 30.0f, 1.0f);
+        painter.render (g, box (0.0f, 0.0f, 120.0f, 60.0f));
+        return again;
+    };
+
+    EXPECT_EQ (paintAgain (juce::Colours::white).getPixelAt (7, 60), juce::Colour (0xFF123456u));
+    EXPECT_EQ (painter.getLastKey(), key);
+    EXPECT_NE (paintAgain (juce::Colours::red).getPixelAt (7, 60), juce::Colour (0xFF123456u));
+    EXPECT_NE (painter.getLastKey(), key);
 }
 
 TEST_F (GlowPainterTest, AnUnchangedKeyRendersNothingNew)

@@ -311,18 +311,15 @@ void GlowPainter::render (juce::Graphics& g, const juce::Path& path, const std::
     if (size.isEmpty())
         return;
 
-    juce::uint64 key = 0, geometry = 0;
+    // Everything that goes into the image is in its key: while that holds, it is drawn again
+    // as it is.
+    const auto geometry = coverageKey (path, stroke, size.getWidth(), size.getHeight(), anchor.keyBits());
+    const auto key = cacheKey (geometry);
 
-    if (withSource || composited)
+    if (key == lastKey && cachedImage.isValid())
     {
-        geometry = coverageKey (path, stroke, size.getWidth(), size.getHeight(), anchor.keyBits());
-        key = cacheKey (geometry);
-
-        if (key == lastKey && cachedImage.isValid())
-        {
-            drawCached (g, anchor);
-            return;
-        }
+        drawCached (g, anchor);
+        return;
     }
 
     if (withSource)

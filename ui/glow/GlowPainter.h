@@ -138,7 +138,7 @@ private:
     juce::Rectangle<int> previousBounds;
     ShapeSource shapeSource;
     juce::uint64 shapeHash = 0;
-    juce::uint64 lastKey = 0;   // 0: nothing rendered with a source, or composited, yet
+    juce::uint64 lastKey = 0;   // the key of the cached image; 0: none rendered yet
     float intensity = 1.0f;
     bool composited = false;
     CachedShadow shadow;
