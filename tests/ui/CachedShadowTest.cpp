@@ -242,6 +242,14 @@ TEST (CachedShadowTest, CompositingIntoAnImageMatchesDrawingThroughGraphics)
         shadow.renderInto (moved, square(), std::nullopt, scale, { -7, 4 });
         EXPECT_EQ (shadow.getBlurCount(), 2); // one blur per layer serves both ways
 
+        // Into a clear image the first layer is written rather than blended: the same pixels.
+        juce::Image intoClear (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+        shadow.renderInto (intoClear, square(), std::nullopt, scale, {}, true);
+
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                ASSERT_EQ (intoClear.getPixelAt (x, y).getARGB(), composited.getPixelAt (x, y).getARGB()) << x << ", " << y;
+
         int worst = 0;
 
         for (int y = 0; y < size; ++y)
@@ -552,7 +560,9 @@ TEST (CachedShadowTest, ColoursBlendedStraightIntoTheTargetDrawWhatTheTintedPict
             const auto next = (f + 1) % straight.size();
 
             if (colours[f] != colours[next] || shapes[f] != shapes[next])
+            {
                 EXPECT_GT (glowing, 100) << "frame " << f;
+            }
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -351,21 +352,34 @@ juce::Rectangle<int> CachedShadow::compositeLayers (juce::Image& target, const j
 }
 
 juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                                               float scale, juce::Point<float> position)
+                                               float scale, juce::Point<float> position, bool intoClear)
 {
     if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::ARGB)
         return {};
 
+    auto overNothing = intoClear;
+
     return compositeLayers (target, path, stroke, scale, position,
-                            [] (const CachedLayer& cached, const juce::Image::BitmapData& mask, juce::Point<int> maskPosition,
-                                juce::Image::BitmapData& out, juce::Rectangle<int> area)
+                            [&overNothing] (const CachedLayer& cached, const juce::Image::BitmapData& mask, juce::Point<int> maskPosition,
+                                            juce::Image::BitmapData& out, juce::Rectangle<int> area)
     {
         const auto atLevel = colourAtEveryLevel (cached.layer.colour);
         thread_local std::vector<juce::PixelARGB> row;
 
+        // Blended over transparent pixels a tint comes out as itself: the first layer into a
+        // clear image is written as its tints (one byte a level over ARGB pixels).
+        const auto write = std::exchange (overNothing, false) && mask.pixelStride == 1 && out.pixelStride == 4;
+
         for (int y = area.getY(); y < area.getBottom(); ++y)
-            blendTintedRow (mask.getPixelPointer (area.getX() - maskPosition.x, y - maskPosition.y), mask.pixelStride, atLevel,
-                            out.getPixelPointer (area.getX(), y), out.pixelStride, area.getWidth(), row);
+        {
+            const auto* levels = mask.getPixelPointer (area.getX() - maskPosition.x, y - maskPosition.y);
+            auto* pixels = out.getPixelPointer (area.getX(), y);
+
+            if (write)
+                PixelKernels::best().tintRow (levels, atLevel[255].getNativeARGB(), pixels, area.getWidth());
+            else
+                blendTintedRow (levels, mask.pixelStride, atLevel, pixels, out.pixelStride, area.getWidth(), row);
+        }
     });
 }
 

@@ -50,9 +50,11 @@ public:
         image, blurred at scale physical pixels per logical pixel: the path's point p lands on
         image position p x scale + targetOrigin (which may fall between pixels). Faster than a
         Graphics for a caller that owns the image, and with no transform there is no resampling.
-        Returns the part of the image it touched. */
+        intoClear: the image is transparent throughout, so the first layer is written into it
+        (what blending it over nothing gives) rather than blended. Returns the part of the image
+        it touched. */
     juce::Rectangle<int> renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                                     float scale, juce::Point<float> targetOrigin);
+                                     float scale, juce::Point<float> targetOrigin, bool intoClear = false);
 
     /** As renderInto, but only the layers' coverage: composites each layer's alpha (its colour's
         alpha times the mask) over a single-channel image, for a caller that colours the result

@@ -387,9 +387,9 @@ void GlowPainter::renderColouredFromSource (const juce::Path& path, const std::o
 void GlowPainter::renderInLayerColours (const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
                                         const PixelAnchor& anchor, juce::Rectangle<int> size)
 {
-    // Made again whenever the key changed (every time unless composited is on); the shadow's
-    // own cache keeps the blur. Outside what the last glow reached the image is still clear, so
-    // only that part is cleared, and only what this one reaches is faded.
+    // Made again whenever the key changed; the shadow's own cache keeps the blur. Outside what
+    // the last glow reached the image is still clear, so only that part is cleared (and the
+    // layers go into a clear image), and only what this one reaches is faded.
     if (cachedImage.isValid() && cachedImage.getBounds() == size)
         clearPixels (cachedImage, drawnBounds);
     else
@@ -398,7 +398,7 @@ void GlowPainter::renderInLayerColours (const juce::Path& path, const std::optio
     // The coverage pictures are kept for the next glow from a source, but no longer match a key.
     coverageGeometry = 0;
     previousGeometry = 0;
-    drawnBounds = shadow.renderInto (cachedImage, path, stroke, anchor.getScale(), anchor.toPicture ({}));
+    drawnBounds = shadow.renderInto (cachedImage, path, stroke, anchor.getScale(), anchor.toPicture ({}), true);
     fadeEdgesWithin (cachedImage, juce::roundToInt ((float) fadeRadius * anchor.getScale()), drawnBounds);
 }
 
