@@ -242,13 +242,19 @@ TEST (CachedShadowTest, CompositingIntoAnImageMatchesDrawingThroughGraphics)
         shadow.renderInto (moved, square(), std::nullopt, scale, { -7, 4 });
         EXPECT_EQ (shadow.getBlurCount(), 2); // one blur per layer serves both ways
 
-        // Into a clear image the first layer is written rather than blended: the same pixels.
-        juce::Image intoClear (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
-        shadow.renderInto (intoClear, square(), std::nullopt, scale, {}, true);
+        // Into an image with a part to clear first (here one holding an earlier glow there, and
+        // one wider than the layers reach) the first layer is written rather than blended: the
+        // same pixels as into a clear image, the part beyond the layers cleared.
+        for (const auto& part : { juce::Rectangle<int> (3, 5, size / 2, size - 9), juce::Rectangle<int> (0, 0, size, size) })
+        {
+            juce::Image reused (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+            reused.clear (part, juce::Colour (0xC0406080u));
+            shadow.renderInto (reused, square(), std::nullopt, scale, {}, part);
 
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                ASSERT_EQ (intoClear.getPixelAt (x, y).getARGB(), composited.getPixelAt (x, y).getARGB()) << x << ", " << y;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    ASSERT_EQ (reused.getPixelAt (x, y).getARGB(), composited.getPixelAt (x, y).getARGB()) << x << ", " << y;
+        }
 
         int worst = 0;
 

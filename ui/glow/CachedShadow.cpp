@@ -352,23 +352,52 @@ juce::Rectangle<int> CachedShadow::compositeLayers (juce::Image& target, const j
 }
 
 juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                                               float scale, juce::Point<float> position, bool intoClear)
+                                               float scale, juce::Point<float> position, std::optional<juce::Rectangle<int>> clearFirst)
 {
     if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::ARGB)
+    {
+        if (clearFirst.has_value() && target.isValid())
+            target.clear (*clearFirst);
+
         return {};
+    }
 
-    auto overNothing = intoClear;
+    const auto clear = [] (juce::Image::BitmapData& out, juce::Rectangle<int> part)
+    {
+        part = part.getIntersection ({ out.width, out.height });
 
-    return compositeLayers (target, path, stroke, scale, position,
-                            [&overNothing] (const CachedLayer& cached, const juce::Image::BitmapData& mask, juce::Point<int> maskPosition,
-                                            juce::Image::BitmapData& out, juce::Rectangle<int> area)
+        for (int y = part.getY(); y < part.getBottom(); ++y)
+            std::memset (out.getPixelPointer (part.getX(), y), 0, (size_t) part.getWidth() * (size_t) out.pixelStride);
+    };
+
+    auto toClear = clearFirst;
+
+    const auto touched = compositeLayers (target, path, stroke, scale, position,
+                                          [&toClear, &clear] (const CachedLayer& cached, const juce::Image::BitmapData& mask,
+                                                              juce::Point<int> maskPosition, juce::Image::BitmapData& out,
+                                                              juce::Rectangle<int> area)
     {
         const auto atLevel = colourAtEveryLevel (cached.layer.colour);
         thread_local std::vector<juce::PixelARGB> row;
 
         // Blended over transparent pixels a tint comes out as itself: the first layer into a
-        // clear image is written as its tints (one byte a level over ARGB pixels).
-        const auto write = std::exchange (overNothing, false) && mask.pixelStride == 1 && out.pixelStride == 4;
+        // clear image is written as its tints (one byte a level over ARGB pixels), and what it
+        // writes need not be cleared first.
+        auto write = false;
+
+        if (toClear.has_value())
+        {
+            write = mask.pixelStride == 1 && out.pixelStride == 4;
+            juce::RectangleList<int> rest (*toClear);
+
+            if (write)
+                rest.subtract (area);
+
+            for (const auto& part : rest)
+                clear (out, part);
+
+            toClear.reset();
+        }
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
         {
@@ -381,6 +410,12 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
                 blendTintedRow (levels, mask.pixelStride, atLevel, pixels, out.pixelStride, area.getWidth(), row);
         }
     });
+
+    // No layer was drawn: the part is cleared all the same.
+    if (toClear.has_value())
+        target.clear (*toClear);
+
+    return touched;
 }
 
 juce::Rectangle<int> CachedShadow::placeInTarget (const CachedLayer& cached, juce::Point<int> targetOrigin) const

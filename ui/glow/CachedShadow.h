@@ -50,11 +50,13 @@ public:
         image, blurred at scale physical pixels per logical pixel: the path's point p lands on
         image position p x scale + targetOrigin (which may fall between pixels). Faster than a
         Graphics for a caller that owns the image, and with no transform there is no resampling.
-        intoClear: the image is transparent throughout, so the first layer is written into it
-        (what blending it over nothing gives) rather than blended. Returns the part of the image
-        it touched. */
+        With a part to clear given, the image is transparent outside that part and is to be
+        transparent inside it before the layers go in: it is cleared where the first layer does
+        not reach, and the first layer is written (what blending it over nothing gives) rather
+        than blended. Returns the part of the image it touched. */
     juce::Rectangle<int> renderInto (juce::Image& target, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke,
-                                     float scale, juce::Point<float> targetOrigin, bool intoClear = false);
+                                     float scale, juce::Point<float> targetOrigin,
+                                     std::optional<juce::Rectangle<int>> clearFirst = std::nullopt);
 
     /** As renderInto, but only the layers' coverage: composites each layer's alpha (its colour's
         alpha times the mask) over a single-channel image, for a caller that colours the result

@@ -388,17 +388,20 @@ void GlowPainter::renderInLayerColours (const juce::Path& path, const std::optio
                                         const PixelAnchor& anchor, juce::Rectangle<int> size)
 {
     // Made again whenever the key changed; the shadow's own cache keeps the blur. Outside what
-    // the last glow reached the image is still clear, so only that part is cleared (and the
-    // layers go into a clear image), and only what this one reaches is faded.
-    if (cachedImage.isValid() && cachedImage.getBounds() == size)
-        clearPixels (cachedImage, drawnBounds);
-    else
+    // the last glow reached the image is still clear, so only that part is cleared (where the
+    // first layer does not write over it), and only what this one reaches is faded.
+    auto toClear = drawnBounds;
+
+    if (! (cachedImage.isValid() && cachedImage.getBounds() == size))
+    {
         cachedImage = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+        toClear = {};
+    }
 
     // The coverage pictures are kept for the next glow from a source, but no longer match a key.
     coverageGeometry = 0;
     previousGeometry = 0;
-    drawnBounds = shadow.renderInto (cachedImage, path, stroke, anchor.getScale(), anchor.toPicture ({}), true);
+    drawnBounds = shadow.renderInto (cachedImage, path, stroke, anchor.getScale(), anchor.toPicture ({}), toClear);
     fadeEdgesWithin (cachedImage, juce::roundToInt ((float) fadeRadius * anchor.getScale()), drawnBounds);
 }
 
