@@ -310,14 +310,17 @@ TEST_F (RecordOverlayTest, NoticesInARowQueueAndEachIsShownForItsTime)
     EXPECT_EQ (toast.getText(), "Saved");
     EXPECT_TRUE (toast.isVisible());
 
-    // Real time: two short notices are both shown, one after the other, each for its time.
+    // Real time: two short notices are both shown, one after the other, each for its time. The
+    // framework's timers count whole milliseconds, so each may end up to one early by the clock
+    // read here (the first was started just before it was read); one notice missing or cut short
+    // would end some 80 ms early.
     overlay.showMessage ("One", 80);
     overlay.showMessage ("Two", 80);
     toast.timerCallback();
     EXPECT_EQ (toast.getText(), "One");
     const auto began = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (runMessagesUntil ([&] { return ! toast.isVisible(); }, 5000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - began, 160.0);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - began, 157.0);
     EXPECT_EQ (toast.getText(), "Two") << "the last one shown";
 }
 
