@@ -359,10 +359,10 @@ TEST (PixelKernelsTest, EveryWidthAddsAGlowLayerToItsCellsByTheRule)
     });
 }
 
-// A mask tinted in a colour and blended over pixels of every kind, in every set, against a
-// colour made at each level (rounded to the nearest) and the framework's own blend; runs of
+// A mask tinted in a colour, written and blended over pixels of every kind, in every set, against
+// a colour made at each level (rounded to the nearest) and the framework's own blend; runs of
 // uncovered levels among covered ones, and a pixel past the row that stays as it was.
-TEST (PixelKernelsTest, EveryWidthBlendsATintedMaskAsEachLevelsColourBlended)
+TEST (PixelKernelsTest, EveryWidthTintsAMaskAndBlendsItAsEachLevelsColour)
 {
     juce::Random random (67);
     forEverySetAndWidth ([&] (const PixelKernels::Set& set, int width)
@@ -376,8 +376,9 @@ TEST (PixelKernelsTest, EveryWidthBlendsATintedMaskAsEachLevelsColourBlended)
             for (int i = 0; i < width; ++i)
                 levels[(size_t) i] = (i / 8) % 3 == 1 || random.nextInt (4) == 0 ? (juce::uint8) 0 : (juce::uint8) random.nextInt (256);
 
-            auto actual = pixelRow (random, width + 1);
-            auto expected = actual;
+            auto blended = pixelRow (random, width + 1);
+            auto tinted = pixelRow (random, width + 1);
+            auto expectedBlended = blended, expectedTinted = tinted;
 
             for (int i = 0; i < width; ++i)
             {
@@ -385,44 +386,14 @@ TEST (PixelKernelsTest, EveryWidthBlendsATintedMaskAsEachLevelsColourBlended)
                 const auto scaled = [level] (juce::uint8 channel) { return (juce::uint8) (((juce::uint32) channel * level + 127) / 255); };
                 const juce::PixelARGB tint (scaled (colour.getAlpha()), scaled (colour.getRed()), scaled (colour.getGreen()),
                                             scaled (colour.getBlue()));
-                reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4)->blend (tint);
+                reinterpret_cast<juce::PixelARGB*> (expectedBlended.data() + i * 4)->blend (tint);
+                *reinterpret_cast<juce::PixelARGB*> (expectedTinted.data() + i * 4) = tint;
             }
 
-            set.blendTintedRow (levels.data(), colour.getInARGBMaskOrder(), actual.data(), width);
-            EXPECT_EQ (actual, expected) << "round " << round;
-        }
-    });
-}
-
-// A mask tinted into pixels, in every set and width: each level's tint written, the pixel past
-// the row left alone.
-TEST (PixelKernelsTest, EveryWidthTintsAMaskIntoEachLevelsTint)
-{
-    juce::Random random (71);
-    forEverySetAndWidth ([&] (const PixelKernels::Set& set, int width)
-    {
-        for (int round = 0; round < 4; ++round)
-        {
-            const auto colourBytes = pixelRow (random, 1);
-            const auto colour = juce::PixelARGB (colourBytes[3], colourBytes[2], colourBytes[1], colourBytes[0]);
-            std::vector<juce::uint8> levels ((size_t) width + 1, (juce::uint8) random.nextInt (256));
-
-            for (int i = 0; i < width; ++i)
-                levels[(size_t) i] = (i / 8) % 3 == 1 || random.nextInt (4) == 0 ? (juce::uint8) 0 : (juce::uint8) random.nextInt (256);
-
-            auto actual = pixelRow (random, width + 1);
-            auto expected = actual;
-
-            for (int i = 0; i < width; ++i)
-            {
-                const auto level = (juce::uint32) levels[(size_t) i];
-                const auto scaled = [level] (juce::uint8 channel) { return (juce::uint8) (((juce::uint32) channel * level + 127) / 255); };
-                reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4)
-                    ->setARGB (scaled (colour.getAlpha()), scaled (colour.getRed()), scaled (colour.getGreen()), scaled (colour.getBlue()));
-            }
-
-            set.tintRow (levels.data(), colour.getInARGBMaskOrder(), actual.data(), width);
-            EXPECT_EQ (actual, expected) << "round " << round;
+            set.blendTintedRow (levels.data(), colour.getInARGBMaskOrder(), blended.data(), width);
+            set.tintRow (levels.data(), colour.getInARGBMaskOrder(), tinted.data(), width);
+            EXPECT_EQ (blended, expectedBlended) << "blended, round " << round;
+            EXPECT_EQ (tinted, expectedTinted) << "tinted, round " << round;
         }
     });
 }

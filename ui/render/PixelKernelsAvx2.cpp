@@ -696,18 +696,28 @@ namespace
         return divideBy255 (_mm256_add_epi16 (_mm256_mullo_epi16 (colourLanes, levelLanes), _mm256_set1_epi16 (127)));
     }
 
+    /** The tints of eight levels (the first in the lowest byte) in the colour's lanes: those of
+        pixels 0, 1, 4 and 5 in low, of 2, 3, 6 and 7 in high, as unpacking a block of eight
+        pixels lays them out. */
+    __attribute__ ((target ("avx2"))) inline void tintEight (__m256i colourLanes, juce::uint64 eight, __m256i& low, __m256i& high)
+    {
+        const auto zero = _mm256_setzero_si256();
+        // Within each 128-bit half: pixel k's level in its four bytes (the upper half's pixels
+        // four places on).
+        const auto spread = _mm256_setr_epi8 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                              4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+        const auto spreadLevels = _mm256_shuffle_epi8 (_mm256_broadcastsi128_si256 (_mm_cvtsi64_si128 ((long long) eight)), spread);
+        low = tintLanes (colourLanes, _mm256_unpacklo_epi8 (spreadLevels, zero));
+        high = tintLanes (colourLanes, _mm256_unpackhi_epi8 (spreadLevels, zero));
+    }
+
     /** Eight pixels a step, the last few through masked loads and stores: their levels spread
         over each pixel's four lanes as the pixels' bytes are, tinted, then blended as blendLanes
         blends. Blocks of eight uncovered pixels are passed over. */
     __attribute__ ((target ("avx2"))) void blendTintedRow (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination,
                                                           int width)
     {
-        const auto zero = _mm256_setzero_si256();
-        const auto colourLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour), zero);
-        // Within each 128-bit half: pixel k's level in its four bytes (the upper half's pixels
-        // four places on).
-        const auto spread = _mm256_setr_epi8 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
-                                              4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+        const auto colourLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour), _mm256_setzero_si256());
 
         for (int i = 0; i < width; i += 8)
         {
@@ -716,9 +726,9 @@ namespace
             if (eight == 0)
                 continue;
 
-            const auto spreadLevels = _mm256_shuffle_epi8 (_mm256_broadcastsi128_si256 (_mm_cvtsi64_si128 ((long long) eight)), spread);
-            blendEightPixels (destination, i, width, tintLanes (colourLanes, _mm256_unpacklo_epi8 (spreadLevels, zero)),
-                              tintLanes (colourLanes, _mm256_unpackhi_epi8 (spreadLevels, zero)));
+            __m256i low, high;
+            tintEight (colourLanes, eight, low, high);
+            blendEightPixels (destination, i, width, low, high);
         }
     }
 
@@ -727,8 +737,6 @@ namespace
     {
         const auto zero = _mm256_setzero_si256();
         const auto colourLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour), zero);
-        const auto spread = _mm256_setr_epi8 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
-                                              4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
 
         for (int i = 0; i < width; i += 8)
         {
@@ -739,9 +747,9 @@ namespace
             if (eight != 0)
             {
                 // Unpacking and packing both work within each 128-bit half, so the order comes back.
-                const auto spreadLevels = _mm256_shuffle_epi8 (_mm256_broadcastsi128_si256 (_mm_cvtsi64_si128 ((long long) eight)), spread);
-                tints = _mm256_packus_epi16 (tintLanes (colourLanes, _mm256_unpacklo_epi8 (spreadLevels, zero)),
-                                             tintLanes (colourLanes, _mm256_unpackhi_epi8 (spreadLevels, zero)));
+                __m256i low, high;
+                tintEight (colourLanes, eight, low, high);
+                tints = _mm256_packus_epi16 (low, high);
             }
 
             if (i + 8 <= width)
