@@ -46,29 +46,9 @@ juce::Rectangle<float> DirectPixelTarget::toPhysical (juce::Rectangle<float> log
 void DirectPixelTarget::blendPremultiplied (const juce::uint8* pixels, int lineStride, juce::Rectangle<int> area,
                                             const juce::RectangleList<int>& clipTo) const
 {
-    if (data == nullptr)
-        return;
-
-    for (const auto& rectangle : clipTo)
+    visitRows (area, clipTo, [&] (juce::uint8* destination, int x, int y, int count, int pixelStride)
     {
-        const auto part = rectangle.getIntersection (area);
-
-        for (int y = part.getY(); y < part.getBottom(); ++y)
-            SoftwareImageBlend::blendRow (pixels + (y - area.getY()) * lineStride + (part.getX() - area.getX()) * 4,
-                                          data->getPixelPointer (part.getX(), y), part.getWidth(), data->pixelStride);
-    }
+        SoftwareImageBlend::blendRow (pixels + (y - area.getY()) * lineStride + (x - area.getX()) * 4, destination, count, pixelStride);
+    });
 }
 
-void DirectPixelTarget::visitRows (juce::Rectangle<int> area, const juce::RectangleList<int>& clipTo, const RowWriter& write) const
-{
-    if (data == nullptr)
-        return;
-
-    for (const auto& rectangle : clipTo)
-    {
-        const auto part = rectangle.getIntersection (area);
-
-        for (int y = part.getY(); y < part.getBottom(); ++y)
-            write (data->getPixelPointer (part.getX(), y), part.getX(), y, part.getWidth(), data->pixelStride);
-    }
-}

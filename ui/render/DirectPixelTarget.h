@@ -2,7 +2,6 @@
 
 #include <JuceHeader.h>
 
-#include <functional>
 #include <memory>
 
 /** The pixels a software renderer is drawing into, for owners that composite cached pixels
@@ -37,11 +36,24 @@ public:
     void blendPremultiplied (const juce::uint8* pixels, int lineStride, juce::Rectangle<int> area,
                              const juce::RectangleList<int>& clipTo) const;
 
-    /** Hands every row of area inside clipTo to write: the first pixel's address, its x and y,
-        how many pixels follow and how many bytes apart they are (4 for ARGB, 3 for RGB, blue
-        first). */
-    using RowWriter = std::function<void (juce::uint8* pixels, int x, int y, int count, int pixelStride)>;
-    void visitRows (juce::Rectangle<int> area, const juce::RectangleList<int>& clipTo, const RowWriter& write) const;
+    /** Hands every row of area inside clipTo to write (pixels, x, y, count, pixelStride): the
+        first pixel's address, its x and y, how many pixels follow and how many bytes apart they
+        are (4 for ARGB, 3 for RGB, blue first). A clip with holes hands over many short rows, so
+        the writer is called directly rather than through a function object. */
+    template <typename Write>
+    void visitRows (juce::Rectangle<int> area, const juce::RectangleList<int>& clipTo, Write&& write) const
+    {
+        if (data == nullptr)
+            return;
+
+        for (const auto& rectangle : clipTo)
+        {
+            const auto part = rectangle.getIntersection (area);
+
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+                write (data->getPixelPointer (part.getX(), y), part.getX(), y, part.getWidth(), data->pixelStride);
+        }
+    }
 
 private:
     std::unique_ptr<juce::Image::BitmapData> data;
