@@ -504,9 +504,24 @@ void GlowPainter::fadeEdges (juce::Image& image, int fadePixels)
 
 namespace
 {
-    struct Rgb
+    /** The samples of a sample grid, each channel a plane of columns x rows values (0..255). */
+    struct SamplePlanes
     {
-        float r, g, b;
+        std::vector<float> red, green, blue;
+
+        void clear (size_t count)
+        {
+            red.assign (count, 0.0f);
+            green.assign (count, 0.0f);
+            blue.assign (count, 0.0f);
+        }
+
+        void set (size_t index, float r, float g, float b) noexcept
+        {
+            red[index] = r;
+            green[index] = g;
+            blue[index] = b;
+        }
     };
 
     /** The source's colour every 4 image pixels: columns 0..width/4 + 1, rows 0..height/4 + 1,
@@ -514,11 +529,11 @@ namespace
         needed map (one flag per sample) only the flagged samples are asked for; the others stay
         black, as no visible pixel blends them. With a kept grid the samples it holds are taken
         from it and those asked for are kept there. */
-    void sampleSource (std::vector<Rgb>& samples, const GlowPainter::ShapeSource& source, int columns, int rows,
+    void sampleSource (SamplePlanes& samples, const GlowPainter::ShapeSource& source, int columns, int rows,
                        juce::Point<float> areaOrigin, float scale, const std::vector<juce::uint8>* needed = nullptr,
                        int firstColumn = 0, int firstRow = 0, const SourceSampleGrid::Source* sharing = nullptr)
     {
-        samples.assign ((size_t) (columns * rows), Rgb { 0.0f, 0.0f, 0.0f });
+        samples.clear ((size_t) (columns * rows));
         auto* kept = sharing != nullptr ? sharing->grid.get() : nullptr;
 
         for (int b = 0; b < rows; ++b)
@@ -547,12 +562,12 @@ namespace
                     if (known == 0)
                         known = SourceSampleGrid::packed (sharing->colourAt (point()));
 
-                    samples[index] = { (float) ((known >> 16) & 0xFFu), (float) ((known >> 8) & 0xFFu), (float) (known & 0xFFu) };
+                    samples.set (index, (float) ((known >> 16) & 0xFFu), (float) ((known >> 8) & 0xFFu), (float) (known & 0xFFu));
                     continue;
                 }
 
                 const auto c = source (point());
-                samples[index] = { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
+                samples.set (index, (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue());
             }
         }
     }
@@ -605,23 +620,17 @@ namespace
 
     /** Colours each pixel of out from the samples at the alpha read from alphaSource (alphaByte
         is the alpha's byte within a pixel there); pixels without alpha are written transparent
-        when clearTransparent is set, else left alone. */
+        when clearTransparent is set, else left alone. With the needed map the samples were made
+        from (see markNeededSamples), each row's samples are blended down only over the columns
+        its block row needs: a pixel with alpha lies in a lit block, whose corners are all needed,
+        and a pixel without comes out transparent whatever (finite) samples it is given. */
     void colourRows (const juce::Image::BitmapData& alphaSource, int alphaByte, juce::Image::BitmapData& out,
-                     const std::vector<Rgb>& samples, int columns, bool clearTransparent)
+                     const SamplePlanes& samples, int columns, bool clearTransparent,
+                     const std::vector<juce::uint8>* needed = nullptr)
     {
         // One row at a time: the samples blended down to the row, then across to every pixel of
         // it, in floats; only the product with the pixel's alpha is rounded.
         std::vector<float> reds ((size_t) columns), greens ((size_t) columns), blues ((size_t) columns);
-
-        // The samples by channel, so that blending two rows of them down runs over plain arrays.
-        std::vector<float> sampleReds (samples.size()), sampleGreens (samples.size()), sampleBlues (samples.size());
-
-        for (size_t k = 0; k < samples.size(); ++k)
-        {
-            sampleReds[k] = samples[k].r;
-            sampleGreens[k] = samples[k].g;
-            sampleBlues[k] = samples[k].b;
-        }
 
         const auto width = out.width;
         const auto& kernels = PixelKernels::best();
@@ -638,23 +647,39 @@ namespace
             pixelBlues.resize (padded);
         }
 
+        // The columns a block row's blend covers: all of them, or those its needed samples span.
+        auto spanFrom = 0, spanTo = columns;
+
         for (int j = 0; j < out.height; ++j)
         {
             const auto first = (size_t) ((j / 4) * columns);
             const auto fy = (float) (j % 4) * 0.25f;
 
-            const auto blendDown = [first, columns, fy] (const std::vector<float>& channel, std::vector<float>& row)
+            if (j % 4 == 0 && byKernel && needed != nullptr)
+            {
+                const auto* flags = needed->data() + first;
+                spanFrom = 0;
+                spanTo = columns;
+
+                while (spanFrom < columns && flags[spanFrom] == 0)
+                    ++spanFrom;
+
+                while (spanTo > spanFrom && flags[spanTo - 1] == 0)
+                    --spanTo;
+            }
+
+            const auto blendDown = [first, columns, fy, spanFrom, spanTo] (const std::vector<float>& channel, std::vector<float>& row)
             {
                 const auto* row0 = channel.data() + first;
                 const auto* row1 = row0 + columns;
 
-                for (size_t a = 0; a < (size_t) columns; ++a)
+                for (auto a = (size_t) spanFrom; a < (size_t) spanTo; ++a)
                     row[a] = row0[a] + (row1[a] - row0[a]) * fy;
             };
 
-            blendDown (sampleReds, reds);
-            blendDown (sampleGreens, greens);
-            blendDown (sampleBlues, blues);
+            blendDown (samples.red, reds);
+            blendDown (samples.green, greens);
+            blendDown (samples.blue, blues);
 
             const auto* alphas = alphaSource.getLinePointer (j) + alphaByte;
             auto* p = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (j));
@@ -709,7 +734,7 @@ void GlowPainter::recolourFromSource (juce::Image& image, const ShapeSource& sou
         return;
 
     const auto columns = image.getWidth() / 4 + 2;
-    std::vector<Rgb> samples;
+    SamplePlanes samples;
     sampleSource (samples, source, columns, image.getHeight() / 4 + 2, areaOrigin, scale);
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
     colourRows (data, juce::PixelARGB::indexA, data, samples, columns, false);
@@ -743,7 +768,7 @@ void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Imag
     const juce::Image::BitmapData alphas (coverageImage, part.getX(), part.getY(), part.getWidth(), part.getHeight());
     std::vector<juce::uint8> needed;
     markNeededSamples (alphas, columns, rows, needed);
-    std::vector<Rgb> samples;
+    SamplePlanes samples;
 
     // A source that brings a grid shares the samples with the other painters given it.
     const auto* sharing = source.target<SourceSampleGrid::Source>();
@@ -754,5 +779,5 @@ void GlowPainter::colourFromSource (const juce::Image& coverageImage, juce::Imag
     sampleSource (samples, source, columns, rows, areaOrigin, scale, &needed, left / 4, top / 4, sharing);
     juce::Image::BitmapData out (target, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
                                  juce::Image::BitmapData::writeOnly);
-    colourRows (alphas, 0, out, samples, columns, true);
+    colourRows (alphas, 0, out, samples, columns, true, &needed);
 }
