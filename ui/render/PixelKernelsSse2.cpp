@@ -124,6 +124,16 @@ namespace
         const auto divide = [&one] (__m128i v) { return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (v, one), _mm_srli_epi16 (v, 8)), 8); };
         int x = 0;
 
+        // Up to eight levels over as many pixels below, each in the low bytes of a register.
+        const auto composite = [&] (__m128i eight, __m128i eightBelow)
+        {
+            const auto levels = _mm_unpacklo_epi8 (eight, zero);
+            const auto a = divide (_mm_add_epi16 (_mm_mullo_epi16 (levels, alpha), rounding));
+            const auto below = _mm_unpacklo_epi8 (eightBelow, zero);
+            const auto kept = divide (_mm_add_epi16 (_mm_mullo_epi16 (below, _mm_sub_epi16 (all, a)), rounding));
+            return _mm_packus_epi16 (_mm_add_epi16 (a, kept), zero);
+        };
+
         for (; x + 8 <= width; x += 8)
         {
             // Level 0 keeps the pixel below as it is: eight of them need nothing.
@@ -132,11 +142,19 @@ namespace
             if (_mm_cvtsi128_si64 (eight) == 0)
                 continue;
 
-            const auto levels = _mm_unpacklo_epi8 (eight, zero);
-            const auto a = divide (_mm_add_epi16 (_mm_mullo_epi16 (levels, alpha), rounding));
-            const auto below = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (destination + x)), zero);
-            const auto kept = divide (_mm_add_epi16 (_mm_mullo_epi16 (below, _mm_sub_epi16 (all, a)), rounding));
-            _mm_storel_epi64 (reinterpret_cast<__m128i*> (destination + x), _mm_packus_epi16 (_mm_add_epi16 (a, kept), zero));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (destination + x),
+                              composite (eight, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (destination + x))));
+        }
+
+        // Masks are often narrow: four at once before the last few.
+        if (x + 4 <= width)
+        {
+            int four, fourBelow;
+            std::memcpy (&four, mask + x, sizeof (four));
+            std::memcpy (&fourBelow, destination + x, sizeof (fourBelow));
+            const auto result = _mm_cvtsi128_si32 (composite (_mm_cvtsi32_si128 (four), _mm_cvtsi32_si128 (fourBelow)));
+            std::memcpy (destination + x, &result, sizeof (result));
+            x += 4;
         }
 
         plainCompositeMask (mask, destination, x, width, alphaAtLevel);
