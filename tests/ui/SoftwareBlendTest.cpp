@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -316,6 +317,30 @@ TEST (SoftwareBlendTest, PremultiplyingMatchesTheFrameworksPixelsForEveryChannel
             wrong += FrameworkRules::premultiplied (colour, alpha) != expected.getNativeARGB() ? 1 : 0;
         }
     }
+
+    EXPECT_EQ (wrong, 0);
+}
+
+// Fractions all over 0..1 (every step of 1/255 and its halves), beyond both ends and not a
+// number: each makes the byte the framework's float colour makes of it.
+TEST (SoftwareBlendTest, ColourBytesFromFractionsAreTheFrameworksForEveryStep)
+{
+    std::vector<float> fractions { -1.0f, -0.0f, 0.0f, 1.0f, 1.5f, std::numeric_limits<float>::infinity(),
+                                   std::numeric_limits<float>::quiet_NaN(), 1.0e-30f, 0.99999994f };
+
+    for (int step = 0; step <= 2 * 255; ++step)
+        for (const auto nudge : { -1.0e-6f, 0.0f, 1.0e-6f })
+            fractions.push_back ((float) step / 510.0f + nudge);
+
+    juce::Random random (79);
+
+    for (int i = 0; i < 20000; ++i)
+        fractions.push_back (random.nextFloat());
+
+    int wrong = 0;
+
+    for (const auto f : fractions)
+        wrong += FrameworkRules::colourByte (f) != juce::Colour::fromFloatRGBA (f, 0.0f, 0.0f, 1.0f).getRed() ? 1 : 0;
 
     EXPECT_EQ (wrong, 0);
 }

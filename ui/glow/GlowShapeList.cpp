@@ -1,6 +1,7 @@
 #include "ui/glow/GlowShapeList.h"
 
 #include "ui/glow/SourceSampleGrid.h"
+#include "ui/render/FrameworkRules.h"
 #include "ui/render/PixelKernels.h"
 #include "ui/ThemePalette.h"
 
@@ -244,7 +245,9 @@ namespace
         if (! (total > 0.0f))
             return shapes.front().fromColour.withAlpha ((juce::uint8) 255);
 
-        return juce::Colour::fromFloatRGBA (r / total, g / total, b / total, 1.0f);
+        // Colour::fromFloatRGBA's bytes, without the call.
+        return juce::Colour (0xFF000000u | (FrameworkRules::colourByte (r / total) << 16) | (FrameworkRules::colourByte (g / total) << 8)
+                             | FrameworkRules::colourByte (b / total));
     }
 }
 

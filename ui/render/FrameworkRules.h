@@ -53,6 +53,14 @@ namespace FrameworkRules
         return (alpha << 24) | redBlue | (green << 8);
     }
 
+    /** A colour channel from a fraction (ColourHelpers::floatToUInt8, juce_Colour.cpp, behind
+        Colour::fromFloatRGBA): 0 up to 0, 255 from 1 on, else the fraction x 255 rounded as
+        roundToInt rounds. */
+    inline juce::uint32 colourByte (float fraction) noexcept
+    {
+        return fraction <= 0.0f ? 0u : (fraction >= 1.0f ? 255u : (juce::uint32) (juce::uint8) juce::roundToInt (fraction * 255.0f));
+    }
+
     /** A single-channel picture filled in white through the framework holds, at a pixel of edge
         level L, (255 x L) / 256: L - 1 for every partial level. The level that drew it is the
         stored value plus one (and 255 stays 255). */
