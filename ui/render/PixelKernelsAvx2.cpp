@@ -123,6 +123,23 @@ namespace
         return _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
     }
 
+    /** The 32-bit lanes at block, all eight or (near a row's end) the first count of them, the
+        others 0. */
+    __attribute__ ((target ("avx2"))) inline __m256i loadFirstLanes (const void* block, int count)
+    {
+        return count >= 8 ? _mm256_loadu_si256 (static_cast<const __m256i*> (block))
+                          : _mm256_maskload_epi32 (static_cast<const int*> (block), firstLanes (count));
+    }
+
+    /** Stores all eight 32-bit lanes at block or (near a row's end) the first count of them. */
+    __attribute__ ((target ("avx2"))) inline void storeFirstLanes (void* block, int count, __m256i lanes)
+    {
+        if (count >= 8)
+            _mm256_storeu_si256 (static_cast<__m256i*> (block), lanes);
+        else
+            _mm256_maskstore_epi32 (static_cast<int*> (block), firstLanes (count), lanes);
+    }
+
     /** Eight rows at a time of the halo's distances, each half of the register with the SSE2
         set's arithmetic for the four rows it holds, so that the bytes are the same. The rows
         left over go in one last group through masked loads and stores: a whole four first as
@@ -288,30 +305,19 @@ namespace
 
         for (int i = 0; i < width; i += 8)
         {
-            auto* cellBlock = reinterpret_cast<__m256i*> (cells + i);
-            auto* pixelBlock = reinterpret_cast<__m256i*> (pixels + i * 4);
-            const auto whole = i + 8 <= width;
-            const auto lanes = firstLanes (width - i);
-            const auto cell = whole ? _mm256_loadu_si256 (cellBlock) : _mm256_maskload_epi32 (reinterpret_cast<const int*> (cellBlock), lanes);
+            auto* cellBlock = cells + i;
+            auto* pixelBlock = pixels + i * 4;
+            const auto count = width - i;
+            const auto cell = loadFirstLanes (cellBlock, count);
 
             // An empty cell leaves its pixel alone.
             if (_mm256_testz_si256 (cell, cell))
                 continue;
 
-            if (whole)
-            {
-                if (consume)
-                    _mm256_storeu_si256 (cellBlock, _mm256_setzero_si256());
-
-                _mm256_storeu_si256 (pixelBlock, glowBlock (cell, _mm256_loadu_si256 (pixelBlock), colourLanes, colourInverse));
-                continue;
-            }
-
             if (consume)
-                _mm256_maskstore_epi32 (reinterpret_cast<int*> (cellBlock), lanes, _mm256_setzero_si256());
+                storeFirstLanes (cellBlock, count, _mm256_setzero_si256());
 
-            const auto d = _mm256_maskload_epi32 (reinterpret_cast<const int*> (pixelBlock), lanes);
-            _mm256_maskstore_epi32 (reinterpret_cast<int*> (pixelBlock), lanes, glowBlock (cell, d, colourLanes, colourInverse));
+            storeFirstLanes (pixelBlock, count, glowBlock (cell, loadFirstLanes (pixelBlock, count), colourLanes, colourInverse));
         }
     }
 
@@ -337,18 +343,11 @@ namespace
                                                                    __m256i sourceHigh)
     {
         const auto zero = _mm256_setzero_si256();
-        const auto whole = i + 8 <= width;
-        auto* block = reinterpret_cast<__m256i*> (pixels + i * 4);
-        const auto lanes = firstLanes (width - i);
-        const auto d = whole ? _mm256_loadu_si256 (block) : _mm256_maskload_epi32 (reinterpret_cast<const int*> (block), lanes);
+        auto* block = pixels + i * 4;
+        const auto d = loadFirstLanes (block, width - i);
         const auto low = blendLanes (_mm256_unpacklo_epi8 (d, zero), sourceLow, inverseOfAlpha (sourceLow));
         const auto high = blendLanes (_mm256_unpackhi_epi8 (d, zero), sourceHigh, inverseOfAlpha (sourceHigh));
-        const auto result = _mm256_packus_epi16 (low, high);
-
-        if (whole)
-            _mm256_storeu_si256 (block, result);
-        else
-            _mm256_maskstore_epi32 (reinterpret_cast<int*> (block), lanes, result);
+        storeFirstLanes (block, width - i, _mm256_packus_epi16 (low, high));
     }
 
     /** A coverage fill eight pixels a time, the last few through masked loads and stores. */
@@ -664,11 +663,8 @@ namespace
 
         for (int i = 0; i < width; i += 8)
         {
-            auto* block = reinterpret_cast<__m256i*> (cells + i);
-            const auto eightCells = i + 8 <= width;
-            const auto lanes = firstLanes (width - i);
             const auto c = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) eightBytesFrom (coverage, i, width)));
-            const auto cell = eightCells ? _mm256_loadu_si256 (block) : _mm256_maskload_epi32 (reinterpret_cast<const int*> (block), lanes);
+            const auto cell = loadFirstLanes (cells + i, width - i);
             const auto firstFree = _mm256_cmpeq_epi32 (_mm256_and_si256 (cell, firstSlot), zero);
             const auto secondFree = _mm256_cmpeq_epi32 (_mm256_and_si256 (cell, secondSlot), zero);
             const auto isWhole = _mm256_cmpeq_epi32 (c, whole);
@@ -680,12 +676,7 @@ namespace
             const auto intoSecond = _mm256_andnot_si256 (firstFree, _mm256_and_si256 (secondFree, _mm256_or_si256 (isPartial, isWhole)));
             const auto addSecond = _mm256_and_si256 (intoSecond, c);
 
-            const auto result = _mm256_add_epi32 (cell, _mm256_add_epi32 (addWhole, _mm256_add_epi32 (addFirst, addSecond)));
-
-            if (eightCells)
-                _mm256_storeu_si256 (block, result);
-            else
-                _mm256_maskstore_epi32 (reinterpret_cast<int*> (block), lanes, result);
+            storeFirstLanes (cells + i, width - i, _mm256_add_epi32 (cell, _mm256_add_epi32 (addWhole, _mm256_add_epi32 (addFirst, addSecond))));
         }
     }
 
@@ -741,7 +732,6 @@ namespace
         for (int i = 0; i < width; i += 8)
         {
             const auto eight = eightBytesFrom (levels, i, width);
-            auto* block = reinterpret_cast<__m256i*> (destination + i * 4);
             auto tints = zero;
 
             if (eight != 0)
@@ -752,10 +742,7 @@ namespace
                 tints = _mm256_packus_epi16 (low, high);
             }
 
-            if (i + 8 <= width)
-                _mm256_storeu_si256 (block, tints);
-            else
-                _mm256_maskstore_epi32 (reinterpret_cast<int*> (block), firstLanes (width - i), tints);
+            storeFirstLanes (destination + i * 4, width - i, tints);
         }
     }
 
