@@ -17,6 +17,21 @@
 
 namespace
 {
+    /** Sets the pixels of a part of a picture (clipped to it) to 0. */
+    void clearPart (juce::Image::BitmapData& data, juce::Rectangle<int> part)
+    {
+        part = part.getIntersection ({ data.width, data.height });
+
+        for (int y = part.getY(); y < part.getBottom(); ++y)
+            std::memset (data.getPixelPointer (part.getX(), y), 0, (size_t) part.getWidth() * (size_t) data.pixelStride);
+    }
+
+    void clearPart (juce::Image& image, juce::Rectangle<int> part)
+    {
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+        clearPart (data, part);
+    }
+
     /** A position in a target split into the whole pixel and the fraction beyond it. */
     std::pair<juce::Point<int>, juce::Point<float>> wholeAndPhase (juce::Point<float> position)
     {
@@ -357,25 +372,17 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
     if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::ARGB)
     {
         if (clearFirst.has_value() && target.isValid())
-            target.clear (*clearFirst);
+            clearPart (target, *clearFirst);
 
         return {};
     }
 
-    const auto clear = [] (juce::Image::BitmapData& out, juce::Rectangle<int> part)
-    {
-        part = part.getIntersection ({ out.width, out.height });
-
-        for (int y = part.getY(); y < part.getBottom(); ++y)
-            std::memset (out.getPixelPointer (part.getX(), y), 0, (size_t) part.getWidth() * (size_t) out.pixelStride);
-    };
-
     auto toClear = clearFirst;
 
     const auto touched = compositeLayers (target, path, stroke, scale, position,
-                                          [&toClear, &clear] (const CachedLayer& cached, const juce::Image::BitmapData& mask,
-                                                              juce::Point<int> maskPosition, juce::Image::BitmapData& out,
-                                                              juce::Rectangle<int> area)
+                                          [&toClear] (const CachedLayer& cached, const juce::Image::BitmapData& mask,
+                                                      juce::Point<int> maskPosition, juce::Image::BitmapData& out,
+                                                      juce::Rectangle<int> area)
     {
         const auto atLevel = colourAtEveryLevel (cached.layer.colour);
         thread_local std::vector<juce::PixelARGB> row;
@@ -394,7 +401,7 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
                 rest.subtract (area);
 
             for (const auto& part : rest)
-                clear (out, part);
+                clearPart (out, part);
 
             toClear.reset();
         }
@@ -413,7 +420,7 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
 
     // No layer was drawn: the part is cleared all the same.
     if (toClear.has_value())
-        target.clear (*toClear);
+        clearPart (target, *toClear);
 
     return touched;
 }
@@ -731,14 +738,8 @@ void CachedShadow::sumStamps (CachedLayer& cached, const std::vector<std::pair<c
 
     auto mask = storage.getClippedImage ({ 0, 0, bounds.getWidth(), bounds.getHeight() });
 
-    {
-        juce::Image::BitmapData clearing (mask, juce::Image::BitmapData::writeOnly);
-
-        for (int y = 0; y < clearing.height; ++y)
-            std::memset (clearing.getLinePointer (y), 0, (size_t) (clearing.width * clearing.pixelStride));
-    }
-
     juce::Image::BitmapData out (mask, juce::Image::BitmapData::readWrite);
+    clearPart (out, { out.width, out.height });
     const auto& kernels = PixelKernels::best();
 
     for (const auto& [stamp, area] : placed)
