@@ -285,6 +285,22 @@ bool SoftwareImageBlend::blendAtPixel (juce::Graphics& g, const juce::Image& ima
     return state != nullptr && blendInto (*state, image, part, pixel);
 }
 
+bool SoftwareImageBlend::clipToPhysical (juce::Graphics& g, const juce::RectangleList<int>& physical)
+{
+    auto* state = rendererStateOf (g);
+
+    if (state == nullptr)
+        return false;
+
+    if (state->clip != nullptr)
+    {
+        state->cloneClipIfMultiplyReferenced();
+        state->clip = state->clip->clipToRectangleList (physical);
+    }
+
+    return true;
+}
+
 void SoftwareImageBlend::draw (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement)
 {
     if (! blend (g, image, image.getBounds(), placement))

@@ -29,6 +29,11 @@ namespace SoftwareImageBlend
         the software renderer (whether or not the direct drawing is on); nullopt otherwise. */
     std::optional<juce::AffineTransform> physicalTransformOf (juce::Graphics& g);
 
+    /** Reduces g's clip to rectangles of its target's physical pixels, for drawing through the
+        framework only there; false, having changed nothing, where the direct drawing is off or g
+        does not draw through the software renderer. */
+    bool clipToPhysical (juce::Graphics& g, const juce::RectangleList<int>& physical);
+
     /** One row of premultiplied ARGB source pixels over the destination's with the framework's
         arithmetic (each byte: source + destination x (256 - source alpha) / 256, at most 255).
         The destination is ARGB or RGB: destStride bytes a pixel, blue first. */

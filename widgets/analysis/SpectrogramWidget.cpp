@@ -88,6 +88,7 @@ void SpectrogramWidget::resized()
     writePos = 0;
     imageReady = true;
     keptOverflow = true;
+    phasePictures.clear();
 
     const auto axis = orientation == 1 ? w : h;
 
@@ -180,6 +181,7 @@ void SpectrogramWidget::tick()
     else
         keptOverflow = true;
 
+    phasePictures.columnWritten();
     writePos = (writePos + 1) % juce::jmax (columns, 1);
     repaint();
 }
@@ -195,11 +197,17 @@ void SpectrogramWidget::paint (juce::Graphics& g)
 {
     if (imageReady && image.isValid())
     {
-        if (! paintKeptPicture (g))
+        if (paintKeptPicture (g))
+        {
+            phasePictures.clear();
+        }
+        else
         {
             keptPicture = {};
             keptOverflow = true;
-            drawRing (g, false);
+
+            if (! phasePictures.paint (g, image, writePos, orientation == 1))
+                drawRing (g, false);
         }
     }
     else if (showBg)
@@ -210,24 +218,7 @@ void SpectrogramWidget::paint (juce::Graphics& g)
 
 void SpectrogramWidget::drawRing (juce::Graphics& g, bool inRingOrder) const
 {
-    // Oldest first: the part from the write position on, then the part before it. In ring
-    // order each part stays at its own time positions, drawn as apart as on screen.
-    const auto w = image.getWidth(), h = image.getHeight();
-
-    if (orientation == 1)
-    {
-        g.drawImage (image, 0, inRingOrder ? writePos : 0, w, h - writePos, 0, writePos, w, h - writePos);
-
-        if (writePos > 0)
-            g.drawImage (image, 0, inRingOrder ? 0 : h - writePos, w, writePos, 0, 0, w, writePos);
-    }
-    else
-    {
-        g.drawImage (image, inRingOrder ? writePos : 0, 0, w - writePos, h, writePos, 0, w - writePos, h);
-
-        if (writePos > 0)
-            g.drawImage (image, inRingOrder ? 0 : w - writePos, 0, writePos, h, 0, 0, writePos, h);
-    }
+    SpectrogramPhasePictures::drawRing (g, image, writePos, orientation == 1, inRingOrder);
 }
 
 bool SpectrogramWidget::paintKeptPicture (juce::Graphics& g)

@@ -2,6 +2,7 @@
 
 #include "analysis/SpectrogramColumns.h"
 #include "canvas/VizWidget.h"
+#include "widgets/analysis/SpectrogramPhasePictures.h"
 
 #include <JuceHeader.h>
 
@@ -40,7 +41,10 @@ public:
     int fftSizeChoiceIndex() const noexcept;
 
     /** Whether the last paint drew a picture kept at physical pixels. */
-    bool keepsPicture() const noexcept { return keptPicture.isValid(); }
+    bool keepsPicture() const noexcept { return keptPicture.isValid() || phasePictures.picturesKept() > 0; }
+
+    /** How many pictures for the phases of a fractional display scale are kept. */
+    int phasePicturesKept() const noexcept { return phasePictures.picturesKept(); }
 
     /** Where the picture is read: pixel of a frequency row at a time column. */
     juce::Point<int> pixelOf (int row, int column) const noexcept;
@@ -91,6 +95,9 @@ private:
     static constexpr size_t maxWrittenSince = 64;
     std::vector<int> writtenSince;      // time positions written since the picture was updated
     bool keptOverflow = true;
+
+    // At other scales than 1, 2 and 4, pictures of the ring for each phase of its parts.
+    SpectrogramPhasePictures phasePictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrogramWidget)
 };

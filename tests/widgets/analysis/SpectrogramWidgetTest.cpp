@@ -258,7 +258,7 @@ TEST_F (SpectrogramWidgetTest, ThePictureKeptAtPhysicalPixelsEqualsTheFrameworks
     };
 
     const Case cases[] { { 2.0f, 0, { 13, 7 }, true }, { 2.0f, 1, { 5, 11 }, true }, { 4.0f, 0, { 3, 1 }, true },
-                         { 1.0f, 0, { 13, 7 }, false }, { 1.5f, 0, { 13, 7 }, false }, { 1.5f, 1, { 4, 6 }, false } };
+                         { 1.0f, 0, { 13, 7 }, false } };
 
     for (const auto& c : cases)
     {
@@ -298,6 +298,91 @@ TEST_F (SpectrogramWidgetTest, ThePictureKeptAtPhysicalPixelsEqualsTheFrameworks
                 const auto partFramework = paintAt (c.scale, c.corner, bounds,
                                                     [&] (juce::Graphics& g) { part (g, [&] (juce::Graphics& h) { drawRingThroughTheFramework (h, shown); }); });
                 ASSERT_TRUE (samePixels (partKept, partFramework)) << "part of frame " << frame;
+            }
+        }
+    }
+}
+
+namespace
+{
+    /** The largest difference of any channel between two images of one size. */
+    int largestDifference (const juce::Image& a, const juce::Image& b)
+    {
+        int largest = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+        {
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+                for (const auto [u, v] : { std::pair { p.getRed(), q.getRed() }, { p.getGreen(), q.getGreen() },
+                                           { p.getBlue(), q.getBlue() }, { p.getAlpha(), q.getAlpha() } })
+                    largest = juce::jmax (largest, std::abs ((int) u - (int) v));
+            }
+        }
+
+        return largest;
+    }
+}
+
+TEST_F (SpectrogramWidgetTest, AtOtherScalesThePicturesKeptForEachPhaseLookAsTheFrameworksDrawing)
+{
+    struct Case
+    {
+        float scale;
+        int orientation;
+        juce::Point<int> corner;
+        juce::Rectangle<int> size;
+    };
+
+    // Odd corners land on half and quarter pixels; odd sizes put the parts' meeting on a pixel's
+    // fraction of its own. The framework places resampled pixels from where its spans start,
+    // which differ between the pictures and a whole drawing: a level or two apart, no more.
+    const Case cases[] { { 1.5f, 0, { 13, 7 }, { 23, 19 } }, { 1.5f, 1, { 4, 6 }, { 23, 19 } }, { 1.5f, 0, { 2, 2 }, { 24, 18 } },
+                         { 1.25f, 0, { 3, 5 }, { 21, 17 } }, { 1.75f, 1, { 1, 1 }, { 19, 22 } }, { 3.0f, 0, { 2, 3 }, { 17, 15 } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + "x, orientation " + juce::String (c.orientation) + " at " + c.corner.toString());
+        AnalysisTap caseTap;
+        SpectrogramWidget shown (&caseTap);
+        shown.orientation = c.orientation;
+        shown.setSize (c.size.getWidth(), c.size.getHeight());
+        shown.resized();
+        const auto bounds = shown.getLocalBounds();
+        const auto backdrop = [] (juce::Graphics& g) { g.fillAll (juce::Colour (0xff3a6e21)); };
+
+        // More frames than time positions, so the ring wraps; now and then two columns or none
+        // between paints, and a repaint of part of the widget only.
+        for (int frame = 0; frame < 34; ++frame)
+        {
+            const auto columns = frame % 7 == 3 ? 2 : (frame % 11 == 5 ? 0 : 1);
+
+            for (int k = 0; k < columns; ++k)
+            {
+                feedTap (caseTap, sineSignal (300.0 * std::pow (1.19, (double) ((frame + k) % 17)), 0.5f), 2048);
+                shown.tick();
+            }
+
+            const auto kept = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { backdrop (g); shown.paint (g); });
+            const auto framework = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { backdrop (g); drawRingThroughTheFramework (g, shown); });
+            ASSERT_LE (largestDifference (kept, framework), 2) << "frame " << frame;
+            EXPECT_TRUE (shown.keepsPicture());
+            EXPECT_LE (shown.phasePicturesKept(), 4);
+
+            if (frame % 9 == 4)
+            {
+                const auto part = [&] (juce::Graphics& g, auto&& draw)
+                {
+                    g.reduceClipRegion (2, 3, 9, 6);
+                    backdrop (g);
+                    draw (g);
+                };
+                const auto partKept = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { part (g, [&] (juce::Graphics& h) { shown.paint (h); }); });
+                const auto partFramework = paintAt (c.scale, c.corner, bounds,
+                                                    [&] (juce::Graphics& g) { part (g, [&] (juce::Graphics& h) { drawRingThroughTheFramework (h, shown); }); });
+                ASSERT_LE (largestDifference (partKept, partFramework), 2) << "part of frame " << frame;
             }
         }
     }
