@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -164,7 +165,8 @@ TEST (SoftwareBlendTest, RoundedPanelsUnderBandedClipsMatchTheFrameworkToTheBit)
     for (int i = 0; i < 3000; ++i)
     {
         const auto format = random.nextBool() ? juce::Image::ARGB : juce::Image::RGB;
-        const auto scale = random.nextInt (4) == 0 ? 2.0f : 1.0f;
+        // Whole scales, and fractional ones that put sides and corners' rows between pixels.
+        const auto scale = std::array { 1.0f, 1.0f, 2.0f, 1.5f, 1.25f, 1.75f }[(size_t) random.nextInt (6)];
         const juce::Rectangle<int> panel (random.nextInt (20) - 4, random.nextInt (14) - 4, 4 + random.nextInt (50), 4 + random.nextInt (36));
         const auto corner = random.nextInt (9);
         const auto colour = randomColour (random);

@@ -48,38 +48,28 @@ namespace
                                                         (int) std::round (physical.getRight()), (int) std::round (physical.getBottom()));
     }
 
-    /** Blends the colour over the whole-pixel rectangle. The renderer fills a shape through an
-        edge table made over the clip's bounds, which moves an edge at or beyond the bounds'
-        right side just inside it: with asShape the last pixel there takes that level, as the
-        renderer's does. */
-    bool blendColour (juce::Graphics& g, juce::Rectangle<int> area, bool asShape)
+    /** Blends the state's colour over a rectangle of physical pixels. The renderer fills a shape
+        through an edge table made over the clip's bounds, which moves an edge at or beyond the
+        bounds' right side just inside it: with asShape the last pixel there takes that level, as
+        the renderer's does. */
+    bool blendColourAtPixels (SoftwareState& state, juce::Rectangle<int> placed, bool asShape)
     {
-        auto* state = rectangleClippedState (g);
-
-        if (state == nullptr)
+        if (! state.fillType.isColour())
             return false;
 
-        if (state->clip == nullptr)
-            return true;
-
-        const auto placed = wholePixelsOf (*state, area);
-
-        if (! state->fillType.isColour() || ! placed.has_value())
-            return false;
-
-        const auto* clip = static_cast<const RectangleClip*> (state->clip.get());
+        const auto* clip = static_cast<const RectangleClip*> (state.clip.get());
 
         // The renderer blends the colour premultiplied, as here.
-        const auto colour = state->fillType.colour.getPixelARGB();
+        const auto colour = state.fillType.colour.getPixelARGB();
         const auto atEdge = FrameworkRules::atEdgeLevel (colour, FrameworkRules::levelAtClipBoundsRight);
 
         const auto boundsRight = clip->getClipBounds().getRight();
-        const auto edgeColumn = asShape && placed->getRight() >= boundsRight ? boundsRight - 1 : std::numeric_limits<int>::max();
-        juce::Image::BitmapData target (state->image, juce::Image::BitmapData::readWrite);
+        const auto edgeColumn = asShape && placed.getRight() >= boundsRight ? boundsRight - 1 : std::numeric_limits<int>::max();
+        juce::Image::BitmapData target (state.image, juce::Image::BitmapData::readWrite);
 
         for (const auto& rectangle : clip->clip)
         {
-            const auto part = rectangle.getIntersection (*placed).getIntersection ({ target.width, target.height });
+            const auto part = rectangle.getIntersection (placed).getIntersection ({ target.width, target.height });
             const auto fullRight = juce::jmin (part.getRight(), edgeColumn);
 
             for (int y = part.getY(); y < part.getBottom(); ++y)
@@ -91,6 +81,72 @@ namespace
                 if (part.getX() <= edgeColumn && edgeColumn < part.getRight())
                     SoftwareImageBlend::blendColourRow (atEdge, target.getPixelPointer (edgeColumn, y), 1, target.pixelStride);
             }
+        }
+
+        return true;
+    }
+
+    /** Blends the colour over the whole-pixel rectangle (logical pixels), as blendColourAtPixels. */
+    bool blendColour (juce::Graphics& g, juce::Rectangle<int> area, bool asShape)
+    {
+        auto* state = rectangleClippedState (g);
+
+        if (state == nullptr)
+            return false;
+
+        if (state->clip == nullptr)
+            return true;
+
+        const auto placed = wholePixelsOf (*state, area);
+        return placed.has_value() && blendColourAtPixels (*state, *placed, asShape);
+    }
+
+    /** A rounded rectangle whose sides fall between physical pixels (a fractional display scale,
+        or a place on half a pixel): the pixels it covers whole between its corners' rows are
+        blended directly, the rest (its corners' rows and the columns its sides cross) go through
+        the framework clipped to them. False, having drawn nothing, where the transform is rotated
+        or unequal in its scales, or the cut clip's bounds would limit the shape otherwise than
+        the whole clip's do. */
+    bool fillRoundedBetweenPixels (juce::Graphics& g, SoftwareState& state, juce::Rectangle<int> area, int cornerSize)
+    {
+        const auto& t = state.transform.complexTransform;
+
+        if (state.transform.isOnlyTranslated || state.transform.isRotated || t.mat01 != 0.0f || t.mat10 != 0.0f
+            || t.mat00 != t.mat11 || ! (t.mat00 > 0.0f) || ! state.fillType.isColour())
+            return false;
+
+        const auto physical = area.toFloat().transformedBy (t);
+        const auto corner = (float) cornerSize * t.mat00;
+        const auto inner = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (physical.getX()), (int) std::ceil (physical.getY() + corner),
+                                                                    (int) std::floor (physical.getRight()),
+                                                                    (int) std::floor (physical.getBottom() - corner));
+
+        if (inner.isEmpty())
+            return false;
+
+        const auto outer = physical.getSmallestIntegerContainer();
+        juce::RectangleList<int> rest (outer);
+        rest.subtract (inner);
+
+        const auto& clip = static_cast<const RectangleClip*> (state.clip.get())->clip;
+        auto cut = clip;
+        cut.clipTo (rest);
+
+        // A side on a pixel's edge reaches the column beyond it: a limit there moves it.
+        const auto reach = juce::Rectangle<int>::leftTopRightBottom (outer.getX(), outer.getY(), (int) std::floor (physical.getRight()) + 1,
+                                                                     outer.getBottom());
+
+        if (! cut.isEmpty() && ! FrameworkRules::sameEdgeLimits (clip.getBounds(), cut.getBounds(), reach))
+            return false;
+
+        blendColourAtPixels (state, inner, true);
+
+        if (! cut.isEmpty())
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+
+            if (SoftwareImageBlend::clipToPhysical (g, cut))
+                g.fillRoundedRectangle (area.toFloat(), (float) cornerSize);
         }
 
         return true;
@@ -135,6 +191,10 @@ void SoftwareBlend::fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<int
             const auto physical = direct ? wholePixelsOf (*state, band) : std::nullopt;
             direct = physical.has_value() && bandFillsAsTheWhole (*state, *physical, *shape);
         }
+
+        // Sides or corners' rows between physical pixels.
+        if (! direct && fillRoundedBetweenPixels (g, *state, area, r))
+            return;
     }
 
     if (! direct || ! blendColour (g, fullRows, true))

@@ -14,9 +14,10 @@ namespace SoftwareBlend
         false, having drawn nothing, otherwise. */
     bool fillRectangle (juce::Graphics& g, juce::Rectangle<int> area);
 
-    /** The same pixels as Graphics::fillRoundedRectangle on a whole-pixel rectangle: the parts
-        whose pixels are all covered go straight into the target, only the corners' rows through
-        the framework (or all of it where the direct fill cannot give the framework's levels). */
+    /** The same pixels as Graphics::fillRoundedRectangle: the parts whose pixels are all covered
+        go straight into the target, only the corners' rows (and, where the sides fall between
+        physical pixels, the columns they cross) through the framework, or all of it where the
+        direct fill cannot give the framework's levels. */
     void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<int> area, int cornerSize);
 
     /** The same pixels as Graphics::fillPath, cheaper for a shape much smaller than the clip:
