@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -47,8 +48,9 @@ namespace
 TEST (BoxBlurTest, BlursAsThreeBoxPassesWhateverTheImageSizeAndRadius)
 {
     // Where the picture holds something: everywhere, nothing, one pixel, the outline of a
-    // polygon with room around it, or a stroke along an edge.
-    enum class Content { noise, empty, onePixel, outline, edgeStroke };
+    // polygon with room around it, a stroke along an edge, or a long sloping line (and a dot
+    // apart from it) that leaves most rows of every strip of columns empty.
+    enum class Content { noise, empty, onePixel, outline, edgeStroke, slope };
 
     struct Case
     {
@@ -65,6 +67,7 @@ TEST (BoxBlurTest, BlursAsThreeBoxPassesWhateverTheImageSizeAndRadius)
         { 3, 60, 20.0f, 10, Content::noise }, { 64, 25, 20.0f, 10, Content::noise }, { 30, 20, 7.0f, 3, Content::empty },
         { 41, 33, 7.0f, 3, Content::onePixel }, { 5, 70, 7.0f, 3, Content::onePixel }, { 90, 77, 20.0f, 10, Content::outline },
         { 53, 61, 2.0f, 1, Content::outline }, { 47, 39, 7.0f, 3, Content::edgeStroke }, { 20, 50, 20.0f, 10, Content::edgeStroke },
+        { 150, 140, 7.0f, 3, Content::slope }, { 213, 97, 20.0f, 10, Content::slope }, { 70, 190, 2.0f, 1, Content::slope },
     };
 
     for (const auto& c : cases)
@@ -95,6 +98,11 @@ TEST (BoxBlurTest, BlursAsThreeBoxPassesWhateverTheImageSizeAndRadius)
                     return inRows && (onSide || onEnd) ? 96 + (x * 7 + y * 3) % 160 : 0;
                 }
                 case Content::edgeStroke: return x >= w - 2 && y > 3 ? 255 : 0;
+                case Content::slope:
+                {
+                    const auto along = std::abs (x * (h - 20) / w + 10 - y) <= 1 && x > 5 && x < w - 5;
+                    return along ? 120 + (x * 5) % 136 : (x == w - 3 && y == 1 ? 90 : 0);
+                }
             }
 
             return 0;

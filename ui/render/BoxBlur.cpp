@@ -63,6 +63,57 @@ namespace
 
         return left < right ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
     }
+
+    bool rowIsEmpty (const juce::uint8* row, int count) noexcept
+    {
+        int x = 0;
+
+        for (juce::uint64 eight; x + 8 <= count; x += 8)
+        {
+            std::memcpy (&eight, row + x, sizeof (eight));
+
+            if (eight != 0)
+                return false;
+        }
+
+        for (; x < count; ++x)
+            if (row[x] != 0)
+                return false;
+
+        return true;
+    }
+
+    /** A pass down the columns, a strip of columns at a time over only the rows of the strip
+        that hold something and the box's reach around them: the rows beyond would stay empty.
+        A long sloping line's picture is mostly empty in every strip. */
+    void boxFilledColumns (const PixelKernels::Set& kernels, juce::uint8* pixels, int width, int height, int stride, int boxRadius,
+                           PixelKernels::BoxScratch& scratch)
+    {
+        constexpr int stripWidth = 64;
+
+        for (int x = 0; x < width; x += stripWidth)
+        {
+            const auto columns = juce::jmin (stripWidth, width - x);
+            auto* strip = pixels + x;
+            const auto empty = [&] (int y) { return rowIsEmpty (strip + (ptrdiff_t) y * stride, columns); };
+            auto first = 0;
+
+            while (first < height && empty (first))
+                ++first;
+
+            if (first == height)
+                continue;
+
+            auto last = height - 1;
+
+            while (empty (last))
+                --last;
+
+            const auto top = juce::jmax (0, first - boxRadius);
+            const auto bottom = juce::jmin (height, last + 1 + boxRadius);
+            kernels.boxColumns (strip + (ptrdiff_t) top * stride, columns, bottom - top, stride, boxRadius, scratch);
+        }
+    }
 }
 
 int BoxBlur::reach (float radius)
@@ -109,12 +160,12 @@ void BoxBlur::gaussian (juce::Image& image, float radius)
         const auto w = part.getWidth();
         auto h = part.getHeight();
         kernels.transpose (pixels, data.lineStride, turned.data(), h, w, h);
-        kernels.boxColumns (turned.data(), h, w, h, boxRadius, scratch);
+        boxFilledColumns (kernels, turned.data(), h, w, h, boxRadius, scratch);
         kernels.transpose (turned.data(), h, pixels, data.lineStride, h, w);
 
         part = part.withTop (part.getY() - boxRadius).withBottom (part.getBottom() + boxRadius).getIntersection (bounds);
         pixels = data.getPixelPointer (part.getX(), part.getY());
         h = part.getHeight();
-        kernels.boxColumns (pixels, w, h, data.lineStride, boxRadius, scratch);
+        boxFilledColumns (kernels, pixels, w, h, data.lineStride, boxRadius, scratch);
     }
 }
