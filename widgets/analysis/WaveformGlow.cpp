@@ -5,6 +5,7 @@
 #include "ui/glow/SourceColouredGlow.h"
 #include "ui/WidgetPaintStyle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -89,13 +90,28 @@ void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int colu
     auto scrolled = historyStep - lastStep;
     auto kept = geometry == lastGeometry && unfaded.isValid() && unfaded.getBounds() == size;
 
-    // Moved by a fraction of a pixel: the coverage drawn before this one is kept aside, and this
-    // one is moved on from it (or drawn over it) while the last is kept aside in turn.
+    // Moved by a fraction of a pixel: the last coverage is kept aside, and this one is moved on
+    // from one kept earlier that the history has since moved on from by whole pixels (or, with
+    // none, drawn over the oldest).
     if (kept && scrolled > 0 && ! movesByWholePixels (scrolled, anchor.getScale()))
     {
-        std::swap (unfaded, earlier);
-        std::swap (lastGeometry, earlierGeometry);
-        std::swap (lastStep, earlierStep);
+        const auto movedOnFrom = [&] (const Earlier& e)
+        {
+            return e.geometry == geometry && e.unfaded.isValid() && historyStep > e.step
+                   && movesByWholePixels (historyStep - e.step, anchor.getScale());
+        };
+
+        auto* next = std::find_if (earlier.begin(), earlier.end(), movedOnFrom);
+
+        if (next == earlier.end())
+            next = std::min_element (earlier.begin(), earlier.end(), [] (const Earlier& a, const Earlier& b)
+            {
+                return a.unfaded.isValid() == b.unfaded.isValid() ? a.step < b.step : ! a.unfaded.isValid();
+            });
+
+        std::swap (unfaded, next->unfaded);
+        std::swap (lastGeometry, next->geometry);
+        std::swap (lastStep, next->step);
         scrolled = historyStep - lastStep;
         kept = geometry == lastGeometry && unfaded.isValid() && unfaded.getBounds() == size;
     }

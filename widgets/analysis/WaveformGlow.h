@@ -6,6 +6,7 @@
 
 #include <JuceHeader.h>
 
+#include <array>
 #include <functional>
 
 /** The waveform's glow: the lanes' envelopes blurred in the three layers of the audio meters'
@@ -62,12 +63,17 @@ private:
     juce::uint64 lastGeometry = 0;  // 0: nothing blurred yet
     juce::int64 lastStep = 0;
 
-    // The coverage of the history as it was drawn before the last, with its geometry and step:
-    // at a display scale where a column is no whole number of pixels (150 %), two columns may
-    // be, and the history moves on from this one instead.
-    juce::Image earlier;
-    juce::uint64 earlierGeometry = 0;
-    juce::int64 earlierStep = 0;
+    // The coverages of the history as it was drawn before the last, with their geometry and
+    // step: at a display scale where a column is no whole number of pixels, a few columns are
+    // (two at 150 %, four at 125 % and 175 %), and the history moves on from one of these.
+    struct Earlier
+    {
+        juce::Image unfaded;
+        juce::uint64 geometry = 0;
+        juce::int64 step = 0;
+    };
+
+    std::array<Earlier, 3> earlier;
     int wholeBlurs = 0, endBlurs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformGlow)

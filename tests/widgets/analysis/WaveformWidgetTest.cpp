@@ -277,11 +277,12 @@ namespace
 TEST_F (WaveformWidgetTest, AGlowKeptWhileScrollingMatchesOneBlurredWhole)
 {
     // At whole display scales the columns move by whole pixels, at any place in the window; at
-    // 150 % by whole pixels every other column.
-    struct Case { float speed; int source2; int colorMode; float scale; juce::Point<int> place; };
+    // 150 % by whole pixels every other column, at 125 % and 175 % every fourth.
+    struct Case { float speed; int source2; int colorMode; float scale; juce::Point<int> place; int endBlurs; };
 
-    for (const auto& c : { Case { 1.0f, 0, 1, 1.0f, {} }, Case { 4.0f, 2, 4, 1.0f, {} }, Case { 2.0f, 3, 0, 1.0f, {} },
-                           Case { 2.0f, 2, 1, 2.0f, { 7, 5 } }, Case { 1.0f, 0, 4, 1.5f, { 7, 5 } } })
+    for (const auto& c : { Case { 1.0f, 0, 1, 1.0f, {}, 50 }, Case { 4.0f, 2, 4, 1.0f, {}, 50 }, Case { 2.0f, 3, 0, 1.0f, {}, 50 },
+                           Case { 2.0f, 2, 1, 2.0f, { 7, 5 }, 50 }, Case { 1.0f, 0, 4, 1.5f, { 7, 5 }, 20 },
+                           Case { 1.0f, 2, 1, 1.25f, { 7, 5 }, 40 }, Case { 1.0f, 0, 4, 1.75f, { 3, 2 }, 40 } })
     {
         SCOPED_TRACE (juce::String (c.colorMode) + " at " + juce::String (c.scale));
         AnalysisTap feed;
@@ -300,7 +301,7 @@ TEST_F (WaveformWidgetTest, AGlowKeptWhileScrollingMatchesOneBlurredWhole)
             renderAt (shown, c.scale, c.place);
         }
 
-        EXPECT_GT (shown.glow.getEndBlurs(), c.scale == 1.5f ? 20 : 50);
+        EXPECT_GT (shown.glow.getEndBlurs(), c.endBlurs);
         EXPECT_TRUE (samePixels (renderAt (shown, c.scale, c.place), renderAfresh (shown, c.scale, c.place)));
     }
 }
