@@ -90,6 +90,12 @@ bool SpectrogramPhasePictures::paint (juce::Graphics& g, const juce::Image& ring
     if (clip.isEmpty())
         return true;
 
+    // Columns written the other way round changed other pixels than a picture would redraw.
+    if (vertical != lastVertical)
+        clear();
+
+    lastVertical = vertical;
+
     // Along the time axis t the oldest part (from the write position on) starts at the widget's
     // edge, the newer part where it ends; along the frequency axis f every row is in place.
     const auto columns = vertical ? ring.getHeight() : ring.getWidth();

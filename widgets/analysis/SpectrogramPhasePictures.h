@@ -58,4 +58,5 @@ private:
 
     std::array<Picture, maxPictures> pictures;
     juce::uint64 written = 0, uses = 0;
+    bool lastVertical = false;
 };

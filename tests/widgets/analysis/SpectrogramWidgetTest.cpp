@@ -387,3 +387,29 @@ TEST_F (SpectrogramWidgetTest, AtOtherScalesThePicturesKeptForEachPhaseLookAsThe
         }
     }
 }
+
+TEST_F (SpectrogramWidgetTest, TurningThePictureBetweenPaintsAtAFractionalScaleLeavesNoOldPixels)
+{
+    AnalysisTap caseTap;
+    SpectrogramWidget shown (&caseTap);
+    shown.setSize (23, 19);
+    shown.resized();
+    const auto bounds = shown.getLocalBounds();
+    int fed = 0;
+
+    // Columns are written while the picture stands the other way, then it is turned back.
+    for (const auto orientation : { 0, 1, 0, 1 })
+    {
+        shown.orientation = orientation;
+
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            feedTap (caseTap, sineSignal (300.0 * std::pow (1.19, (double) (++fed % 17)), 0.5f), 2048);
+            shown.tick();
+
+            const auto kept = paintAt (1.5f, { 13, 7 }, bounds, [&] (juce::Graphics& g) { shown.paint (g); });
+            const auto framework = paintAt (1.5f, { 13, 7 }, bounds, [&] (juce::Graphics& g) { drawRingThroughTheFramework (g, shown); });
+            ASSERT_LE (largestDifference (kept, framework), 2) << "orientation " << orientation << ", frame " << frame;
+        }
+    }
+}
