@@ -7,6 +7,7 @@
 #include "ui/ColourMaps.h"
 #include "ui/render/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
+#include "ui/glow/SourceSampleGrid.h"
 #include "ui/WidgetPaintStyle.h"
 
 #include <array>
@@ -149,15 +150,23 @@ void OscilloscopeWidget::paint (juce::Graphics& g)
                                                ^ (juce::uint64) GlowPainter::hashRound (8.0 * amplitude)
                                          : (juce::uint64) accent.getARGB() | (1ull << 40);
 
-        glow.paint (g, getLocalBounds(), trace, juce::PathStrokeType (1.5f), 30.0f,
-                    [map, centre, span, accent] (juce::Point<float> p)
-                    {
-                        if (map < 1)
-                            return accent;
+        const auto madeFor = std::make_tuple (map, centre, span, accent.getARGB(), WidgetPaintStyle::effectivePaint().hash(),
+                                              ThemePalette::wellBackground.getARGB());
 
-                        return colourMapColour (map, juce::jlimit (0.0f, 1.0f, std::abs (p.y - centre) / span) * 0.5f + 0.5f);
-                    },
-                    hash);
+        if (glowColours == nullptr || madeFor != glowColoursMadeFor)
+        {
+            glowColours = SourceSampleGrid::Source { [map, centre, span, accent] (juce::Point<float> p)
+                                                     {
+                                                         if (map < 1)
+                                                             return accent;
+
+                                                         return colourMapColour (map, juce::jlimit (0.0f, 1.0f, std::abs (p.y - centre) / span) * 0.5f + 0.5f);
+                                                     },
+                                                     std::make_shared<SourceSampleGrid>() };
+            glowColoursMadeFor = madeFor;
+        }
+
+        glow.paint (g, getLocalBounds(), trace, juce::PathStrokeType (1.5f), 30.0f, glowColours, hash);
     }
 
     if (colorMode < 2)

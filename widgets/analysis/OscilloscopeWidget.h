@@ -7,6 +7,7 @@
 #include <JuceHeader.h>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class AnalysisTap;
@@ -53,6 +54,12 @@ public:
 
 private:
     juce::Path trace;
+
+    // The glow's colours, which the painter samples every few pixels: kept, with the samples
+    // asked for, from frame to frame while the colour map, the theme's colours and the trace's
+    // centre and span stay as they were made for.
+    GlowPainter::ShapeSource glowColours;
+    std::tuple<int, float, float, juce::uint32, juce::uint32, juce::uint32> glowColoursMadeFor { -2, 0.0f, 0.0f, 0u, 0u, 0u };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscilloscopeWidget)
 };

@@ -199,6 +199,33 @@ TEST_F (OscilloscopeWidgetTest, ATraceShownAgainKeepsItsGlow)
     EXPECT_TRUE (samePixels (firstImage, renderAfresh (widget)));
 }
 
+TEST_F (OscilloscopeWidgetTest, AGlowColouredFromSamplesKeptOverManyTracesLooksAsOneColouredAfresh)
+{
+    // The colours sampled for the glow are kept from trace to trace; the colour map and the
+    // accent change on the way.
+    tap.setSampleRate (48000.0);
+    widget.setSize (200, 120);
+    widget.setColourMap (2);
+
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        SCOPED_TRACE ("frame " + juce::String (frame));
+        feedTap (tap, sineSignal (90.0 * std::pow (1.13, (double) frame), 0.2f + 0.06f * (float) frame), 4800);
+        widget.tick();
+
+        if (frame == 5)
+            widget.setColourMap (0);
+
+        if (frame == 8)
+            applyThemeSolid (0, juce::Colour (0xFF20C0FFu));
+
+        if (frame == 9)
+            widget.setColourMap (4);
+
+        EXPECT_TRUE (samePixels (renderComponent (widget), renderAfresh (widget)));
+    }
+}
+
 TEST_F (OscilloscopeWidgetTest, ChangesBetweenPaintsShowInTheNextGlow)
 {
     struct Case { const char* name; std::function<void (OscilloscopeWidget&)> change; };
