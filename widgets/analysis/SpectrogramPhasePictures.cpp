@@ -64,23 +64,24 @@ int SpectrogramPhasePictures::picturesKept() const noexcept
     return (int) std::count_if (pictures.begin(), pictures.end(), [] (const Picture& p) { return p.image.isValid(); });
 }
 
+std::optional<SpectrogramPhasePictures::Placement> SpectrogramPhasePictures::placementOf (juce::Graphics& g)
+{
+    const DirectPixelTarget target (g);
+
+    if (! target.isValid() || target.getClip().getNumRectangles() > 1)
+        return std::nullopt;
+
+    return Placement { target.getScale(), target.getOrigin(), target.getClip().getBounds() };
+}
+
 bool SpectrogramPhasePictures::paint (juce::Graphics& g, const juce::Image& ring, int writePos, bool vertical)
 {
-    float scale = 1.0f;
-    juce::Point<float> origin;
-    juce::Rectangle<int> clip;
+    const auto placement = placementOf (g);
 
-    {
-        const DirectPixelTarget target (g);
+    if (! placement.has_value())
+        return false;
 
-        if (! target.isValid() || target.getClip().getNumRectangles() > 1)
-            return false;
-
-        scale = target.getScale();
-        origin = target.getOrigin();
-        clip = target.getClip().getBounds();
-    }
-
+    const auto [scale, origin, clip] = *placement;
     const auto quarters = scale * 4.0f;
 
     if (! ring.isValid() || scale == 1.0f || ! (scale > 0.0f) || scale > 8.0f || quarters != std::floor (quarters)

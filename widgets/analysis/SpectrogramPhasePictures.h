@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <array>
+#include <optional>
 
 /** Pictures of a spectrogram's ring image at physical pixels, for display scales where the
     framework's resampling of the ring every frame costs several milliseconds and cannot be kept
@@ -25,6 +26,19 @@ public:
     /** Draws the ring through the framework: oldest first (from writePos on, then the part
         before it), or each part at its own time positions (inRingOrder). */
     static void drawRing (juce::Graphics& g, const juce::Image& ring, int writePos, bool vertical, bool inRingOrder);
+
+    /** Where a context draws: its scale and the physical point of its logical origin, and its
+        clip in physical pixels. */
+    struct Placement
+    {
+        float scale = 1.0f;
+        juce::Point<float> origin;
+        juce::Rectangle<int> clip;
+    };
+
+    /** The placement of a context whose target takes pixels directly and whose clip is one
+        rectangle; nullopt otherwise. */
+    static std::optional<Placement> placementOf (juce::Graphics& g);
 
     /** Notes that one time column was written at the write position before it moved on. */
     void columnWritten() noexcept { ++written; }

@@ -7,7 +7,6 @@
 #include "ui/ColourMaps.h"
 #include "ui/ThemePalette.h"
 #include "ui/render/PixelAnchor.h"
-#include "ui/render/DirectPixelTarget.h"
 
 #include <array>
 #include <cmath>
@@ -225,20 +224,12 @@ bool SpectrogramWidget::paintKeptPicture (juce::Graphics& g)
 {
     // Only where the framework's resampling is exact in binary fractions and the widget lies
     // on whole pixels does a picture drawn once equal the one the framework draws each frame.
-    float scale = 0.0f;
-    juce::Point<float> origin;
-    juce::Rectangle<int> clip;
+    const auto placement = SpectrogramPhasePictures::placementOf (g);
 
-    {
-        const DirectPixelTarget target (g);
+    if (! placement.has_value())
+        return false;
 
-        if (! target.isValid() || target.getClip().getNumRectangles() > 1)
-            return false;
-
-        scale = target.getScale();
-        origin = target.getOrigin();
-        clip = target.getClip().getBounds();
-    }
+    const auto [scale, origin, clip] = *placement;
 
     if ((scale != 2.0f && scale != 4.0f) || origin.x != std::floor (origin.x) || origin.y != std::floor (origin.y))
         return false;

@@ -316,7 +316,7 @@ namespace
             {
                 const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
 
-                for (const auto [u, v] : { std::pair { p.getRed(), q.getRed() }, { p.getGreen(), q.getGreen() },
+                for (const auto& [u, v] : { std::pair { p.getRed(), q.getRed() }, { p.getGreen(), q.getGreen() },
                                            { p.getBlue(), q.getBlue() }, { p.getAlpha(), q.getAlpha() } })
                     largest = juce::jmax (largest, std::abs ((int) u - (int) v));
             }
