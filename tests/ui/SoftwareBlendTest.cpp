@@ -171,6 +171,7 @@ TEST (SoftwareBlendTest, RoundedPanelsUnderBandedClipsMatchTheFrameworkToTheBit)
         const auto corner = random.nextInt (9);
         const auto colour = randomColour (random);
         const auto clip = bandedClip (random);
+        const juce::Rectangle<float> after ((float) random.nextInt (40), (float) random.nextInt (30), 20.0f, 15.0f);
 
         const auto alike = drawsAlike (format, clip, scale, [&] (juce::Graphics& g, bool throughFramework)
         {
@@ -180,6 +181,10 @@ TEST (SoftwareBlendTest, RoundedPanelsUnderBandedClipsMatchTheFrameworkToTheBit)
                 g.fillRoundedRectangle (panel.toFloat(), (float) corner);
             else
                 SoftwareBlend::fillRoundedRectangle (g, panel, corner);
+
+            // What is drawn next reaches the whole clip again.
+            g.setColour (colour.withRotatedHue (0.5f));
+            g.fillRect (after);
         });
 
         if (! alike)

@@ -287,10 +287,14 @@ bool SoftwareImageBlend::blendAtPixel (juce::Graphics& g, const juce::Image& ima
 
 bool SoftwareImageBlend::clipToPhysical (juce::Graphics& g, const juce::RectangleList<int>& physical)
 {
-    auto* state = rendererStateOf (g);
-
-    if (state == nullptr)
+    if (rendererStateOf (g) == nullptr)
         return false;
+
+    // Graphics::saveState leaves the context's own save until the next change made through the
+    // graphics; the clip is changed here past it, so the save is made first (an origin moved
+    // by nothing), or restoring the state would not take the clip back.
+    g.setOrigin (juce::Point<int>());
+    auto* state = rendererStateOf (g);
 
     if (state->clip != nullptr)
     {

@@ -30,8 +30,9 @@ namespace SoftwareImageBlend
     std::optional<juce::AffineTransform> physicalTransformOf (juce::Graphics& g);
 
     /** Reduces g's clip to rectangles of its target's physical pixels, for drawing through the
-        framework only there; false, having changed nothing, where the direct drawing is off or g
-        does not draw through the software renderer. */
+        framework only there, as reduceClipRegion does in g's own coordinates (a saved state
+        restored takes it back); false, having changed nothing, where the direct drawing is off
+        or g does not draw through the software renderer. */
     bool clipToPhysical (juce::Graphics& g, const juce::RectangleList<int>& physical);
 
     /** One row of premultiplied ARGB source pixels over the destination's with the framework's

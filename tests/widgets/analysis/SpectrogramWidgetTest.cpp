@@ -365,8 +365,11 @@ TEST_F (SpectrogramWidgetTest, AtOtherScalesThePicturesKeptForEachPhaseLookAsThe
                 shown.tick();
             }
 
-            const auto kept = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { backdrop (g); shown.paint (g); });
-            const auto framework = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { backdrop (g); drawRingThroughTheFramework (g, shown); });
+            // What is drawn after the widget reaches its whole clip.
+            const auto over = [] (juce::Graphics& g) { g.fillAll (juce::Colour (0x40FF30C0u)); };
+            const auto kept = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { backdrop (g); shown.paint (g); over (g); });
+            const auto framework = paintAt (c.scale, c.corner, bounds,
+                                            [&] (juce::Graphics& g) { backdrop (g); drawRingThroughTheFramework (g, shown); over (g); });
             ASSERT_LE (largestDifference (kept, framework), 2) << "frame " << frame;
             EXPECT_TRUE (shown.keepsPicture());
             EXPECT_LE (shown.phasePicturesKept(), 4);
