@@ -4,6 +4,7 @@
 #include "ui/render/DirectPixelTarget.h"
 #include "ui/render/MaskLayer.h"
 #include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelClearing.h"
 #include "ui/render/PixelKernels.h"
 #include "ui/render/SoftwareImageBlend.h"
 
@@ -17,21 +18,6 @@
 
 namespace
 {
-    /** Sets the pixels of a part of a picture (clipped to it) to 0. */
-    void clearPart (juce::Image::BitmapData& data, juce::Rectangle<int> part)
-    {
-        part = part.getIntersection ({ data.width, data.height });
-
-        for (int y = part.getY(); y < part.getBottom(); ++y)
-            std::memset (data.getPixelPointer (part.getX(), y), 0, (size_t) part.getWidth() * (size_t) data.pixelStride);
-    }
-
-    void clearPart (juce::Image& image, juce::Rectangle<int> part)
-    {
-        juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-        clearPart (data, part);
-    }
-
     /** A position in a target split into the whole pixel and the fraction beyond it. */
     std::pair<juce::Point<int>, juce::Point<float>> wholeAndPhase (juce::Point<float> position)
     {
@@ -372,7 +358,7 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
     if (path.isEmpty() || layers.empty() || ! target.isValid() || target.getFormat() != juce::Image::ARGB)
     {
         if (clearFirst.has_value() && target.isValid())
-            clearPart (target, *clearFirst);
+            PixelClearing::clear (target, *clearFirst);
 
         return {};
     }
@@ -401,7 +387,7 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
                 rest.subtract (area);
 
             for (const auto& part : rest)
-                clearPart (out, part);
+                PixelClearing::clear (out, part);
 
             toClear.reset();
         }
@@ -420,7 +406,7 @@ juce::Rectangle<int> CachedShadow::renderInto (juce::Image& target, const juce::
 
     // No layer was drawn: the part is cleared all the same.
     if (toClear.has_value())
-        clearPart (target, *toClear);
+        PixelClearing::clear (target, *toClear);
 
     return touched;
 }
@@ -739,7 +725,7 @@ void CachedShadow::sumStamps (CachedLayer& cached, const std::vector<std::pair<c
     auto mask = storage.getClippedImage ({ 0, 0, bounds.getWidth(), bounds.getHeight() });
 
     juce::Image::BitmapData out (mask, juce::Image::BitmapData::readWrite);
-    clearPart (out, { out.width, out.height });
+    PixelClearing::clear (out, { out.width, out.height });
     const auto& kernels = PixelKernels::best();
 
     for (const auto& [stamp, area] : placed)

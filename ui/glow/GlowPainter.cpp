@@ -3,6 +3,7 @@
 #include "ui/AlphaByte.h"
 #include "ui/glow/SourceSampleGrid.h"
 #include "ui/render/PixelAnchor.h"
+#include "ui/render/PixelClearing.h"
 #include "ui/render/PixelKernels.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -14,20 +15,6 @@
 
 namespace
 {
-    void clearPixels (juce::Image& image, juce::Rectangle<int> area)
-    {
-        area = area.getIntersection (image.getBounds());
-
-        if (area.isEmpty())
-            return;
-
-        juce::Image::BitmapData data (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                                      juce::Image::BitmapData::writeOnly);
-
-        for (int y = 0; y < data.height; ++y)
-            std::memset (data.getLinePointer (y), 0, (size_t) (data.width * data.pixelStride));
-    }
-
     /** Clears the pixels of the part before that are not in the part kept. */
     void clearOutside (juce::Image& image, juce::Rectangle<int> before, juce::Rectangle<int> kept)
     {
@@ -36,14 +23,14 @@ namespace
 
         if (overlap.isEmpty())
         {
-            clearPixels (image, before);
+            PixelClearing::clear (image, before);
             return;
         }
 
-        clearPixels (image, before.withBottom (overlap.getY()));
-        clearPixels (image, before.withTop (overlap.getBottom()));
-        clearPixels (image, { before.getX(), overlap.getY(), overlap.getX() - before.getX(), overlap.getHeight() });
-        clearPixels (image, { overlap.getRight(), overlap.getY(), before.getRight() - overlap.getRight(), overlap.getHeight() });
+        PixelClearing::clear (image, before.withBottom (overlap.getY()));
+        PixelClearing::clear (image, before.withTop (overlap.getBottom()));
+        PixelClearing::clear (image, { before.getX(), overlap.getY(), overlap.getX() - before.getX(), overlap.getHeight() });
+        PixelClearing::clear (image, { overlap.getRight(), overlap.getY(), before.getRight() - overlap.getRight(), overlap.getHeight() });
     }
 
     /** Fades the image's edges as GlowPainter::fadeEdges does, touching only the pixels within
@@ -364,7 +351,7 @@ void GlowPainter::renderColouredFromSource (const juce::Path& path, const std::o
         }
 
         if (sizeMatches (coverage))
-            clearPixels (coverage, reached);
+            PixelClearing::clear (coverage, reached);
         else
             coverage = juce::Image (juce::Image::SingleChannel, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
 

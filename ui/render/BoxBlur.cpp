@@ -17,6 +17,26 @@ namespace
         return juce::jmax (1, (int) std::lround ((ideal - 1.0) / 2.0));
     }
 
+    /** Where the first pixel that is not 0 lies in a row of count, eight empty pixels at a time;
+        count when there is none. */
+    int firstFilled (const juce::uint8* row, int count) noexcept
+    {
+        int x = 0;
+
+        for (juce::uint64 eight; x + 8 <= count; x += 8)
+        {
+            std::memcpy (&eight, row + x, sizeof (eight));
+
+            if (eight != 0)
+                break;
+        }
+
+        while (x < count && row[x] == 0)
+            ++x;
+
+        return x;
+    }
+
     /** The smallest rectangle holding every pixel that is not 0; empty for an empty picture. */
     juce::Rectangle<int> contentBounds (const juce::Image::BitmapData& data)
     {
@@ -25,23 +45,12 @@ namespace
         for (int y = 0; y < data.height; ++y)
         {
             const auto* row = data.getLinePointer (y);
-            int first = 0;
-
-            // Eight empty pixels at a time from the left, then from the right.
-            for (juce::uint64 eight; first + 8 <= data.width; first += 8)
-            {
-                std::memcpy (&eight, row + first, sizeof (eight));
-
-                if (eight != 0)
-                    break;
-            }
-
-            while (first < data.width && row[first] == 0)
-                ++first;
+            const auto first = firstFilled (row, data.width);
 
             if (first == data.width)
                 continue;
 
+            // Eight empty pixels at a time from the right as well.
             auto last = data.width;
 
             for (juce::uint64 eight; last - 8 > first; last -= 8)
@@ -64,25 +73,6 @@ namespace
         return left < right ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
     }
 
-    bool rowIsEmpty (const juce::uint8* row, int count) noexcept
-    {
-        int x = 0;
-
-        for (juce::uint64 eight; x + 8 <= count; x += 8)
-        {
-            std::memcpy (&eight, row + x, sizeof (eight));
-
-            if (eight != 0)
-                return false;
-        }
-
-        for (; x < count; ++x)
-            if (row[x] != 0)
-                return false;
-
-        return true;
-    }
-
     /** A pass down the columns, a strip of columns at a time over only the rows of the strip
         that hold something and the box's reach around them: the rows beyond would stay empty.
         A long sloping line's picture is mostly empty in every strip. */
@@ -95,7 +85,7 @@ namespace
         {
             const auto columns = juce::jmin (stripWidth, width - x);
             auto* strip = pixels + x;
-            const auto empty = [&] (int y) { return rowIsEmpty (strip + (ptrdiff_t) y * stride, columns); };
+            const auto empty = [&] (int y) { return firstFilled (strip + (ptrdiff_t) y * stride, columns) == columns; };
             auto first = 0;
 
             while (first < height && empty (first))

@@ -1,37 +1,16 @@
 #include "widgets/analysis/SpectrogramPhasePictures.h"
 
 #include "ui/render/DirectPixelTarget.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/render/SoftwareImageBlend.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
     /** Beyond this many columns written since a picture was shown, it is made again whole. */
     constexpr juce::uint64 maxColumnsSince = 64;
-
-    /** A physical position as its whole pixel and the 256ths of a pixel beyond it. */
-    struct Split
-    {
-        int pixel = 0;
-        int steps = 0;
-    };
-
-    Split split (double physical) noexcept
-    {
-        auto whole = std::floor (physical);
-        auto steps = (int) std::lround ((physical - whole) * 256.0);
-
-        if (steps >= 256)
-        {
-            steps -= 256;
-            whole += 1.0;
-        }
-
-        return { (int) whole, steps };
-    }
 }
 
 void SpectrogramPhasePictures::drawRing (juce::Graphics& g, const juce::Image& ring, int writePos, bool vertical, bool inRingOrder)
@@ -108,11 +87,15 @@ bool SpectrogramPhasePictures::paint (juce::Graphics& g, const juce::Image& ring
     const auto seam = t0 + s * (columns - writePos), t1 = t0 + s * columns, f1 = f0 + s * rows;
 
     // Ring position p of the oldest part lies at t0 + s (p - writePos), of the newer part at
-    // seam + s p, and a picture of phase d holds it at s p + d: each part is its picture moved
-    // by a whole pixel.
-    const auto older = split (t0 - s * writePos);
-    const auto newer = split (seam);
-    const auto across = split (f0);
+    // seam + s p, and a picture made for the phase of a part's ring position 0 holds it at
+    // s p + that phase: each part is its picture moved by the whole pixel of that position.
+    const auto alongTime = [vertical] (int position)
+    {
+        return vertical ? juce::Point<float> (0.0f, (float) position) : juce::Point<float> ((float) position, 0.0f);
+    };
+
+    const PixelAnchor older (g, alongTime (-writePos));
+    const PixelAnchor newer (g, alongTime (columns - writePos));
 
     const auto area = [vertical] (int ta, int tb, int fa, int fb)
     {
@@ -126,18 +109,16 @@ bool SpectrogramPhasePictures::paint (juce::Graphics& g, const juce::Image& ring
     juce::RectangleList<int> throughFramework (
         area ((int) std::floor (t0), (int) std::ceil (t1), (int) std::floor (f0), (int) std::ceil (f1)).getIntersection (clip));
 
-    const auto copy = [&] (juce::Rectangle<int> inside, Split phase)
+    const auto copy = [&] (juce::Rectangle<int> inside, const PixelAnchor& part)
     {
         inside = inside.getIntersection (copyable);
 
         if (inside.isEmpty())
             return;
 
-        const auto phaseSteps = vertical ? juce::Point<int> (across.steps, phase.steps) : juce::Point<int> (phase.steps, across.steps);
-        const auto shift = vertical ? juce::Point<int> (across.pixel, phase.pixel) : juce::Point<int> (phase.pixel, across.pixel);
-        const auto& picture = pictureFor (phaseSteps, scale, ring, writePos, vertical);
+        const auto& picture = pictureFor (part, ring, writePos, vertical);
 
-        if (SoftwareImageBlend::blendAtPixel (g, picture, inside - shift, inside.getPosition()))
+        if (SoftwareImageBlend::blendAtPixel (g, picture, inside - part.getPixel(), inside.getPosition()))
             throughFramework.subtract (inside);
     };
 
@@ -160,13 +141,12 @@ bool SpectrogramPhasePictures::paint (juce::Graphics& g, const juce::Image& ring
     return true;
 }
 
-const juce::Image& SpectrogramPhasePictures::pictureFor (juce::Point<int> phaseSteps, float scale, const juce::Image& ring,
-                                                         int writePos, bool vertical)
+const juce::Image& SpectrogramPhasePictures::pictureFor (const PixelAnchor& part, const juce::Image& ring, int writePos, bool vertical)
 {
-    juce::uint32 scaleBits;
-    std::memcpy (&scaleBits, &scale, sizeof (scaleBits));
-    const auto key = ((juce::uint64) scaleBits << 32) | ((juce::uint64) (juce::uint32) phaseSteps.x << 17)
-                     | ((juce::uint64) (juce::uint32) phaseSteps.y << 1) | (vertical ? 1u : 0u);
+    // The orientation is not in the key: every picture goes when it changes.
+    const auto key = part.keyBits();
+    const auto scale = part.getScale();
+    const auto phase = part.getPhase();
 
     auto* picture = std::find_if (pictures.begin(), pictures.end(), [key] (const Picture& p) { return p.image.isValid() && p.key == key; });
     auto whole = picture == pictures.end();
@@ -210,12 +190,12 @@ const juce::Image& SpectrogramPhasePictures::pictureFor (juce::Point<int> phaseS
         // A physical pixel blends the time positions on either side of it, and each part's ends
         // stand alone: what was written changes its neighbours too, and the ends of the parts
         // moved with the write position.
-        const auto phase = (double) (vertical ? phaseSteps.y : phaseSteps.x) / 256.0;
+        const auto phaseAlong = (double) (vertical ? phase.y : phase.x);
         const auto add = [&] (int position)
         {
             position = ((position % columns) + columns) % columns;
-            const auto from = (int) std::floor (scale * position + phase);
-            const auto to = (int) std::ceil (scale * (position + 1) + phase);
+            const auto from = (int) std::floor (scale * position + phaseAlong);
+            const auto to = (int) std::ceil (scale * (position + 1) + phaseAlong);
             region.add (vertical ? juce::Rectangle<int> (0, from, width, to - from) : juce::Rectangle<int> (from, 0, to - from, height));
         };
 
@@ -233,8 +213,7 @@ const juce::Image& SpectrogramPhasePictures::pictureFor (juce::Point<int> phaseS
     {
         juce::LowLevelGraphicsSoftwareRenderer context (picture->image, {}, region);
         juce::Graphics pictureGraphics (context);
-        pictureGraphics.addTransform (juce::AffineTransform::scale (scale).translated ((float) phaseSteps.x / 256.0f,
-                                                                                      (float) phaseSteps.y / 256.0f));
+        pictureGraphics.addTransform (juce::AffineTransform::scale (scale).translated (phase));
         drawRing (pictureGraphics, ring, writePos, vertical, true);
     }
 

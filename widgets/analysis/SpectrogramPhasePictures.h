@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 
+class PixelAnchor;
+
 /** Pictures of a spectrogram's ring image at physical pixels, for display scales where the
     framework's resampling of the ring every frame costs several milliseconds and cannot be kept
     exactly (1.25, 1.5, 1.75, 3 ...: a whole number of quarter pixels per logical pixel).
@@ -67,8 +69,9 @@ private:
         juce::uint64 lastUse = 0;
     };
 
-    /** The picture for a phase, brought up to the ring's present columns. */
-    const juce::Image& pictureFor (juce::Point<int> phaseSteps, float scale, const juce::Image& ring, int writePos, bool vertical);
+    /** The picture for the scale and phase of a part's anchor, brought up to the ring's present
+        columns. */
+    const juce::Image& pictureFor (const PixelAnchor& part, const juce::Image& ring, int writePos, bool vertical);
 
     std::array<Picture, maxPictures> pictures;
     juce::uint64 written = 0, uses = 0;

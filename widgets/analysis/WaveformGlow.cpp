@@ -87,33 +87,32 @@ void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int colu
 
     setLayers();
     const auto geometry = geometryKey (area, columns, historyKey, anchor.keyBits());
-    auto scrolled = historyStep - lastStep;
-    auto kept = geometry == lastGeometry && unfaded.isValid() && unfaded.getBounds() == size;
+    const auto holds = [&] (const Unfaded& u) { return u.geometry == geometry && u.image.isValid() && u.image.getBounds() == size; };
+    auto scrolled = historyStep - last.step;
+    auto kept = holds (last);
 
     // Moved by a fraction of a pixel: the last coverage is kept aside, and this one is moved on
     // from one kept earlier that the history has since moved on from by whole pixels (or, with
     // none, drawn over the oldest).
     if (kept && scrolled > 0 && ! movesByWholePixels (scrolled, anchor.getScale()))
     {
-        const auto movedOnFrom = [&] (const Earlier& e)
+        const auto movedOnFrom = [&] (const Unfaded& e)
         {
-            return e.geometry == geometry && e.unfaded.isValid() && historyStep > e.step
+            return e.geometry == geometry && e.image.isValid() && historyStep > e.step
                    && movesByWholePixels (historyStep - e.step, anchor.getScale());
         };
 
         auto* next = std::find_if (earlier.begin(), earlier.end(), movedOnFrom);
 
         if (next == earlier.end())
-            next = std::min_element (earlier.begin(), earlier.end(), [] (const Earlier& a, const Earlier& b)
+            next = std::min_element (earlier.begin(), earlier.end(), [] (const Unfaded& a, const Unfaded& b)
             {
-                return a.unfaded.isValid() == b.unfaded.isValid() ? a.step < b.step : ! a.unfaded.isValid();
+                return a.image.isValid() == b.image.isValid() ? a.step < b.step : ! a.image.isValid();
             });
 
-        std::swap (unfaded, next->unfaded);
-        std::swap (lastGeometry, next->geometry);
-        std::swap (lastStep, next->step);
-        scrolled = historyStep - lastStep;
-        kept = geometry == lastGeometry && unfaded.isValid() && unfaded.getBounds() == size;
+        std::swap (last, *next);
+        scrolled = historyStep - last.step;
+        kept = holds (last);
     }
 
     if (! kept || scrolled != 0)
@@ -121,8 +120,8 @@ void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int colu
         if (! (kept && blurEnds (envelopes, columns, scrolled, anchor)))
             blurWhole (envelopes, columns, size, anchor);
 
-        lastGeometry = geometry;
-        lastStep = historyStep;
+        last.geometry = geometry;
+        last.step = historyStep;
         fadeCoverage (anchor.getScale());
         colouring.coverageChanged();
     }
@@ -132,13 +131,13 @@ void WaveformGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, int colu
 
 void WaveformGlow::fadeCoverage (float scale)
 {
-    const auto width = unfaded.getWidth(), height = unfaded.getHeight();
+    const auto width = last.image.getWidth(), height = last.image.getHeight();
 
     if (! SourceColouredGlow::sizeMatches (coverage, width, height))
         coverage = juce::Image (juce::Image::SingleChannel, width, height, false, juce::SoftwareImageType());
 
     {
-        const juce::Image::BitmapData from (unfaded, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData from (last.image, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData to (coverage, juce::Image::BitmapData::writeOnly);
 
         for (int y = 0; y < height; ++y)
@@ -150,10 +149,10 @@ void WaveformGlow::fadeCoverage (float scale)
 
 void WaveformGlow::blurWhole (const EnvelopeBuilder& envelopes, int columns, juce::Rectangle<int> size, const PixelAnchor& anchor)
 {
-    makeOrClear (unfaded, juce::Image::SingleChannel, size.getWidth(), size.getHeight());
+    makeOrClear (last.image, juce::Image::SingleChannel, size.getWidth(), size.getHeight());
     path.clear();
     envelopes (path, 0, columns - 1);
-    shadow.renderAlphaInto (unfaded, path, std::nullopt, anchor.getScale(), anchor.toPicture ({}));
+    shadow.renderAlphaInto (last.image, path, std::nullopt, anchor.getScale(), anchor.toPicture ({}));
     ++wholeBlurs;
 }
 
@@ -163,7 +162,7 @@ bool WaveformGlow::blurEnds (const EnvelopeBuilder& envelopes, int columns, juce
     // does at every whole display scale.
     const auto scale = anchor.getScale();
     const auto shift = (int) std::lround ((double) scrolled * (double) scale);
-    const auto width = unfaded.getWidth();
+    const auto width = last.image.getWidth();
 
     if (scrolled <= 0 || ! movesByWholePixels (scrolled, scale) || shift > width)
         return false;
@@ -183,7 +182,7 @@ bool WaveformGlow::blurEnds (const EnvelopeBuilder& envelopes, int columns, juce
         return false;
 
     {
-        juce::Image::BitmapData data (unfaded, juce::Image::BitmapData::readWrite);
+        juce::Image::BitmapData data (last.image, juce::Image::BitmapData::readWrite);
 
         for (int y = 0; y < data.height; ++y)
         {
@@ -210,7 +209,7 @@ void WaveformGlow::blurColumns (const EnvelopeBuilder& envelopes, int firstColum
     // The envelopes cut off at firstColumn and lastColumn have ends of their own there, which
     // the caller keeps a reach away from the pixels taken.
     const auto stripWidth = endPixel - firstPixel;
-    const auto height = unfaded.getHeight();
+    const auto height = last.image.getHeight();
 
     if (! (scratch.isValid() && scratch.getWidth() >= stripWidth && scratch.getHeight() == height))
         scratch = juce::Image (juce::Image::SingleChannel, juce::jmax (stripWidth, scratch.isValid() ? scratch.getWidth() : 0), height,
@@ -223,7 +222,7 @@ void WaveformGlow::blurColumns (const EnvelopeBuilder& envelopes, int firstColum
     shadow.renderAlphaInto (scratch, path, std::nullopt, anchor.getScale(), anchor.toPicture ({}) - juce::Point<float> ((float) firstPixel, 0.0f));
 
     const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData to (unfaded, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData to (last.image, juce::Image::BitmapData::readWrite);
 
     for (int y = 0; y < height; ++y)
         std::memcpy (to.getPixelPointer (firstPixel, y), from.getLinePointer (y), (size_t) stripWidth);

@@ -55,25 +55,25 @@ private:
     void fadeCoverage (float scale);
 
     CachedShadow shadow;
-    juce::Image unfaded;        // the layers' coverage before the fade, image pixels
-    juce::Image coverage;       // faded
-    SourceColouredGlow colouring;
-    juce::Image scratch;
-    juce::Path path;
-    juce::uint64 lastGeometry = 0;  // 0: nothing blurred yet
-    juce::int64 lastStep = 0;
 
-    // The coverages of the history as it was drawn before the last, with their geometry and
-    // step: at a display scale where a column is no whole number of pixels, a few columns are
-    // (two at 150 %, four at 125 % and 175 %), and the history moves on from one of these.
-    struct Earlier
+    /** The layers' coverage of the history before the fade (image pixels), with the geometry
+        and the history's step it was drawn for; geometry 0: nothing blurred yet. */
+    struct Unfaded
     {
-        juce::Image unfaded;
+        juce::Image image;
         juce::uint64 geometry = 0;
         juce::int64 step = 0;
     };
 
-    std::array<Earlier, 3> earlier;
+    Unfaded last;
+    // The coverages drawn before the last: at a display scale where a column is no whole number
+    // of pixels, a few columns are (two at 150 %, four at 125 % and 175 %), and the history
+    // moves on from one of these.
+    std::array<Unfaded, 3> earlier;
+    juce::Image coverage;       // the last, faded
+    SourceColouredGlow colouring;
+    juce::Image scratch;
+    juce::Path path;
     int wholeBlurs = 0, endBlurs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformGlow)

@@ -13,6 +13,28 @@ juce::Colour noteColourByFifths (int pitchClass, int rootPitchClass, float satur
     return juce::Colour::fromHSV (hue, saturation, brightness, alpha);
 }
 
+namespace
+{
+    /** A key's body: its square part filled by fillSquare, the rounded strip under it through
+        the graphics' fill. */
+    template <typename FillSquare>
+    void fillRoundedBottomWith (juce::Graphics& g, juce::Rectangle<float> area, float radius, FillSquare&& fillSquare)
+    {
+        const auto r = juce::jmin (radius, area.getWidth() / 2.0f, area.getHeight() / 2.0f);
+
+        if (r <= 0.5f)
+        {
+            fillSquare (area);
+            return;
+        }
+
+        // The square upper part and a rounded strip under it, overlapping by r rows only, so a
+        // gradient is not filled twice over the whole key.
+        fillSquare (area.withHeight (area.getHeight() - r));
+        g.fillRoundedRectangle (area.withTop (area.getBottom() - 2.0f * r), r);
+    }
+}
+
 namespace KeyboardRules
 {
 int roundHalfEven (double value) noexcept
@@ -226,35 +248,17 @@ juce::Path roundedBottomPath (juce::Rectangle<float> area, float radius)
 
 void fillRoundedBottom (juce::Graphics& g, juce::Rectangle<float> area, float radius)
 {
-    const auto r = juce::jmin (radius, area.getWidth() / 2.0f, area.getHeight() / 2.0f);
-
-    if (r <= 0.5f)
-    {
-        g.fillRect (area);
-        return;
-    }
-
-    // The square upper part and a rounded strip under it, overlapping by r rows only, so a
-    // gradient is not filled twice over the whole key.
-    g.fillRect (area.withHeight (area.getHeight() - r));
-    g.fillRoundedRectangle (area.withTop (area.getBottom() - 2.0f * r), r);
+    fillRoundedBottomWith (g, area, radius, [&g] (juce::Rectangle<float> square) { g.fillRect (square); });
 }
 
 void fillRoundedBottom (juce::Graphics& g, juce::Rectangle<float> area, float radius, const juce::ColourGradient& gradient,
                         FrameworkRules::VerticalGradient& rows)
 {
-    const auto r = juce::jmin (radius, area.getWidth() / 2.0f, area.getHeight() / 2.0f);
-
-    if (r <= 0.5f)
+    fillRoundedBottomWith (g, area, radius, [&] (juce::Rectangle<float> square)
     {
-        SoftwareBlend::fillVerticalGradient (g, area, gradient, rows);
+        SoftwareBlend::fillVerticalGradient (g, square, gradient, rows);
         g.setGradientFill (gradient);
-        return;
-    }
-
-    SoftwareBlend::fillVerticalGradient (g, area.withHeight (area.getHeight() - r), gradient, rows);
-    g.setGradientFill (gradient);
-    g.fillRoundedRectangle (area.withTop (area.getBottom() - 2.0f * r), r);
+    });
 }
 
 juce::Rectangle<int> wholePixelCover (juce::Rectangle<float> area)
