@@ -1,5 +1,7 @@
 #include "ui/TonefoldLookAndFeel.h"
 
+#include "ui/ColourContrast.h"
+
 #include "platform/DesktopWindowStacking.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
@@ -74,6 +76,8 @@ void TonefoldLookAndFeel::refreshColours()
     const juce::Colour transparent (0x00000000u);
     const std::pair<int, juce::Colour> ids[] {
         { juce::TextButton::buttonColourId, controlBackground },
+        // A tip is drawn on the accent: its text must stay readable on a white or pale one.
+        { juce::TooltipWindow::textColourId, readableOn (accent, juce::Colours::white) },
         { juce::TextButton::textColourOffId, textSecondary },
         { juce::TextButton::textColourOnId, textSecondary },
         { juce::ToggleButton::textColourId, textSecondary },

@@ -1,4 +1,5 @@
 #include "ui/TonefoldLookAndFeel.h"
+#include "ui/ColourContrast.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/ThemePalette.h"
 
@@ -286,5 +287,41 @@ TEST_F (TonefoldLookAndFeelTest, TitleBarButtonsHoverInTheirOwnColours)
         EXPECT_EQ (hovered.getPixelAt (10, 10), c.hover);
         EXPECT_EQ (hovered.getPixelAt (6, 25).getAlpha(), 0);
         EXPECT_EQ (hovered.getPixelAt (43, 25).getAlpha(), 0);
+    }
+}
+
+// A tip is drawn on the accent: under a white, a pale and a dark accent its text still shows,
+// at the contrast text needs, and white stays on an accent dark enough for it.
+TEST_F (TonefoldLookAndFeelTest, TooltipTextStaysReadableOnEveryAccent)
+{
+    for (const auto accent : { juce::Colour (0xFFFFFFFFu), juce::Colour (0xFFF2E36Bu), juce::Colour (0xFFFF5A5Fu), juce::Colour (0xFF1E3A8Au) })
+    {
+        SCOPED_TRACE (accent.toDisplayString (true));
+        applyThemeSolid (0, accent);
+        TonefoldLookAndFeel laf;
+        const auto background = laf.findColour (juce::TooltipWindow::backgroundColourId);
+        const auto text = laf.findColour (juce::TooltipWindow::textColourId);
+        EXPECT_EQ (background, accent);
+        EXPECT_GE (contrastRatio (background, text), 4.5f);
+
+        if (contrastRatio (accent, juce::Colours::white) >= 4.5f)
+        {
+            EXPECT_EQ (text, juce::Colours::white);
+        }
+
+        // Drawn, the tip shows ink of the text colour's side over its plate.
+        juce::Image tip (juce::Image::ARGB, 120, 24, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (tip);
+            laf.drawTooltip (g, "MIDI in", tip.getWidth(), tip.getHeight());
+        }
+
+        auto inked = 0;
+
+        for (int y = 4; y < 20; ++y)
+            for (int x = 6; x < 114; ++x)
+                inked += contrastRatio (tip.getPixelAt (x, y), background) >= 2.0f ? 1 : 0;
+
+        EXPECT_GT (inked, 20);
     }
 }
