@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 
 #include <array>
+#include <cstdlib>
+#include <utility>
 
 // Where a component is painted on a display of some scale: a logical position that may fall
 // between physical pixels.
@@ -35,4 +37,24 @@ inline juce::Image paintAtScale (juce::Component& component, const ScaledPlaceme
     g.addTransform (juce::AffineTransform::translation (where.at).scaled (where.scale));
     component.paintEntireComponent (g, false);
     return image;
+}
+
+// The largest difference of any channel between two images of one size.
+inline int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+            for (const auto& [u, v] : { std::pair { p.getRed(), q.getRed() }, { p.getGreen(), q.getGreen() },
+                                       { p.getBlue(), q.getBlue() }, { p.getAlpha(), q.getAlpha() } })
+                largest = juce::jmax (largest, std::abs ((int) u - (int) v));
+        }
+    }
+
+    return largest;
 }

@@ -81,6 +81,14 @@ namespace FrameworkRules
         pixels lie in rows both share) only when their bounds meet the shape's columns alike. */
     bool sameEdgeLimits (juce::Rectangle<int> clipBounds, juce::Rectangle<int> otherClipBounds, juce::Rectangle<int> shapeColumns) noexcept;
 
+    /** Strokes (Graphics::strokePath, juce_GraphicsContext.cpp, and SavedStateBase::fillPath and
+        fillShape, juce_RenderingHelpers.h): the outline is made in the graphics' own coordinates
+        with the physical pixel scale as its extra accuracy, then scanned into an edge table over
+        the clip's bounds under the whole transform, which the clip then cuts and the fill fills.
+        RasterisedStroke makes that table itself, once for the stroke and its glow's mask; where
+        a pixel to spare lies between the outline and the table's sides no edge is held at them
+        (the clamp above), and the levels are those of a table over any such bounds. */
+
     //==============================================================================
     /** Image draws (SoftwareRendererSavedState::renderImage, juce_RenderingHelpers.h): a
         transform within this tolerance of a plain translation in each matrix entry is a blit. */

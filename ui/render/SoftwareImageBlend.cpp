@@ -3,6 +3,7 @@
 #include "log/Log.h"
 #include "ui/render/FrameworkRules.h"
 #include "ui/render/PixelKernels.h"
+#include "ui/render/RasterisedStroke.h"
 #include "ui/render/SoftwareBlend.h"
 
 #include <atomic>
@@ -119,8 +120,8 @@ namespace
     }
 
     /** The probes: a picture blended at a whole pixel, a translucent rectangle and a rounded
-        panel filled, and the rows of a vertical gradient, each at two scales and into both
-        kinds of target. */
+        panel filled, a stroke drawn from its rasterised edge table, and the rows of a vertical
+        gradient, each at two scales and into both kinds of target. */
     bool probesMatchTheFramework()
     {
         const auto picture = patterned (juce::Image::ARGB, 13, 9, 3);
@@ -145,6 +146,27 @@ namespace
                 if (scale == 1.0f
                     && ! probe (format, scale, [&] (juce::Graphics& g) { g.setColour (colour); g.fillRoundedRectangle (2.0f, 1.0f, 36.0f, 20.0f, 4.0f); },
                                 [&] (juce::Graphics& g) { g.setColour (colour); SoftwareBlend::fillRoundedRectangle (g, { 2, 1, 36, 20 }, 4); return true; }))
+                    return false;
+
+                // A stroke drawn through the edge table it was rasterised into for a glow's mask.
+                const auto trace = []
+                {
+                    juce::Path path;
+                    path.startNewSubPath (1.5f, 12.0f);
+                    path.quadraticTo (6.0f, 1.0f, 11.0f, 7.5f);
+                    path.lineTo (17.0f, 2.5f);
+                    return path;
+                }();
+
+                if (! probe (format, scale, [&] (juce::Graphics& g) { g.setColour (colour); g.strokePath (trace, juce::PathStrokeType (1.5f)); },
+                             [&] (juce::Graphics& g)
+                             {
+                                 g.setColour (colour);
+                                 RasterisedStroke stroke (g, trace, juce::PathStrokeType (1.5f));
+                                 const auto rasterised = stroke.rasterise();
+                                 stroke.draw();
+                                 return rasterised;
+                             }))
                     return false;
 
                 if (format != juce::Image::ARGB)

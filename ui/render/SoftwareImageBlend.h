@@ -46,11 +46,12 @@ namespace SoftwareImageBlend
     /** As blend, or through the framework where blend cannot: the whole image at placement. */
     void draw (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement);
 
-    /** Whether the direct drawing (these blends, SoftwareBlend's fills, DirectPixelTarget and
-        the meters' gradient rows) is on. The first call draws a few small probes both directly
-        and through the framework; should any pixel differ, as it may under another framework
-        version, the direct drawing stays off for the rest of the run (and the log says so) and
-        everything is drawn through the framework. The application asks once at start. */
+    /** Whether the direct drawing (these blends, SoftwareBlend's fills, DirectPixelTarget,
+        RasterisedStroke and the meters' gradient rows) is on. The first call draws a few small
+        probes both directly and through the framework; should any pixel differ, as it may under
+        another framework version, the direct drawing stays off for the rest of the run (and the
+        log says so) and everything is drawn through the framework. The application asks once at
+        start. */
     bool directPathsEnabled();
 
     /** Turns the direct drawing off (or back to what the probes found), for tests that compare

@@ -42,7 +42,8 @@ OscilloscopeGlow::OscilloscopeGlow() = default;
 OscilloscopeGlow::~OscilloscopeGlow() = default;
 
 void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, const juce::Path& trace, const juce::PathStrokeType& stroke,
-                              float radius, const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash)
+                              float radius, const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash,
+                              RasterisedStroke* rasterised)
 {
     if (trace.isEmpty() || ! (radius > 0.0f) || colours == nullptr)
         return;
@@ -65,7 +66,7 @@ void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, cons
 
     geometry = geometry == 0 ? 1 : geometry;
 
-    const auto& shown = findOrBlur (geometry, trace, stroke, radius, anchor, size);
+    const auto& shown = findOrBlur (geometry, trace, stroke, radius, anchor, size, rasterised);
 
     if (shown.serial != lastSerial)
     {
@@ -78,7 +79,8 @@ void OscilloscopeGlow::paint (juce::Graphics& g, juce::Rectangle<int> area, cons
 }
 
 OscilloscopeGlow::Kept& OscilloscopeGlow::findOrBlur (juce::uint64 key, const juce::Path& trace, const juce::PathStrokeType& stroke,
-                                                      float radius, const PixelAnchor& anchor, juce::Rectangle<int> size)
+                                                      float radius, const PixelAnchor& anchor, juce::Rectangle<int> size,
+                                                      RasterisedStroke* rasterised)
 {
     ++uses;
 
@@ -123,13 +125,14 @@ OscilloscopeGlow::Kept& OscilloscopeGlow::findOrBlur (juce::uint64 key, const ju
     }
 
     coverage = entry.coverage;
-    blurTrace (trace, stroke, radius, anchor);
+    blurTrace (trace, stroke, radius, anchor, rasterised);
     GlowPainter::fadeEdges (entry.coverage, juce::roundToInt (12.0f * anchor.getScale()));
     kept.push_back (std::move (entry));
     return kept.back();
 }
 
-void OscilloscopeGlow::blurTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, const PixelAnchor& anchor)
+void OscilloscopeGlow::blurTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, const PixelAnchor& anchor,
+                                  RasterisedStroke* rasterised)
 {
     ++blurs;
     const auto scale = anchor.getScale();
@@ -146,33 +149,12 @@ void OscilloscopeGlow::blurTrace (const juce::Path& trace, const juce::PathStrok
         widest = juce::jmax (widest, radii[k]);
     }
 
-    // The trace in the coverage's pixels: where it falls among the physical pixels.
-    scaled = trace;
-    scaled.applyTransform (anchor.logicalToPicture());
-    juce::PathStrokeType scaledStroke (stroke);
-    scaledStroke.setStrokeThickness (stroke.getStrokeThickness() * scale);
-    stroked.clear();
-    scaledStroke.createStrokedPath (stroked, scaled);
-
     // Room on every side for the widest layer's blur to fade out; the others take a part of it.
     const auto marginOf = [] (float r) { return (int) std::ceil (r * 1.5f) + 2; };
-    const auto shape = stroked.getBounds().getSmallestIntegerContainer();
-    const auto bounds = shape.expanded (marginOf (widest));
+    const auto shape = fillTrace (trace, stroke, anchor, rasterised, marginOf (widest));
 
-    if (bounds.isEmpty() || bounds.getWidth() > 16384 || bounds.getHeight() > 16384)
+    if (shape.isEmpty())
         return;
-
-    if (fill.isValid() && fill.getBounds() == bounds.withZeroOrigin())
-        fill.clear (fill.getBounds());
-    else
-        fill = juce::Image (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
-
-    {
-        juce::Graphics mg (fill);
-        mg.setOrigin (-bounds.getPosition());
-        mg.setColour (juce::Colours::white);
-        mg.fillPath (stroked);
-    }
 
     juce::Image::BitmapData out (coverage, juce::Image::BitmapData::readWrite);
 
@@ -182,9 +164,59 @@ void OscilloscopeGlow::blurTrace (const juce::Path& trace, const juce::PathStrok
             continue;
 
         const auto part = shape.expanded (marginOf (radii[k]));
-        copyInto (layerMask, fill, part - bounds.getPosition());
+        copyInto (layerMask, fill, part - fillOrigin);
         BoxBlur::gaussian (layerMask, radii[k]);
         const juce::Image::BitmapData mask (layerMask, juce::Image::BitmapData::readOnly);
         compositeLayer (mask, part.getPosition(), out, alphas[k]);
     }
+}
+
+juce::Rectangle<int> OscilloscopeGlow::fillTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, const PixelAnchor& anchor,
+                                                  RasterisedStroke* rasterised, int margin)
+{
+    // Where the owner rasterises the stroke in the display's physical pixels anyway, the filled
+    // trace is that raster, whole pixels away: the coverage's pixel (0, 0) lies on the anchor's.
+    const auto fromRaster = rasterised != nullptr && rasterised->rasterise();
+    juce::Rectangle<int> shape;
+
+    if (fromRaster)
+    {
+        shape = rasterised->getPhysicalBounds() - anchor.getPixel();
+    }
+    else
+    {
+        // The trace in the coverage's pixels: where it falls among the physical pixels.
+        scaled = trace;
+        scaled.applyTransform (anchor.logicalToPicture());
+        juce::PathStrokeType scaledStroke (stroke);
+        scaledStroke.setStrokeThickness (stroke.getStrokeThickness() * anchor.getScale());
+        stroked.clear();
+        scaledStroke.createStrokedPath (stroked, scaled);
+        shape = stroked.getBounds().getSmallestIntegerContainer();
+    }
+
+    const auto bounds = shape.expanded (margin);
+
+    if (shape.isEmpty() || bounds.getWidth() > 16384 || bounds.getHeight() > 16384)
+        return {};
+
+    if (fill.isValid() && fill.getBounds() == bounds.withZeroOrigin())
+        fill.clear (fill.getBounds());
+    else
+        fill = juce::Image (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+
+    fillOrigin = bounds.getPosition();
+
+    if (fromRaster)
+    {
+        juce::Image::BitmapData pixels (fill, juce::Image::BitmapData::readWrite);
+        rasterised->addCoverageTo (pixels, anchor.getPixel() + fillOrigin);
+        return shape;
+    }
+
+    juce::Graphics mg (fill);
+    mg.setOrigin (-fillOrigin);
+    mg.setColour (juce::Colours::white);
+    mg.fillPath (stroked);
+    return shape;
 }

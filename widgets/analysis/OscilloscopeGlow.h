@@ -2,6 +2,7 @@
 
 #include "ui/glow/GlowPainter.h"
 #include "ui/glow/SourceColouredGlow.h"
+#include "ui/render/RasterisedStroke.h"
 
 #include <JuceHeader.h>
 
@@ -20,15 +21,24 @@ public:
     ~OscilloscopeGlow();
 
     /** Draws the glow of the stroked trace over area (the owner's bounds); the owner calls it
-        from paint with the glow enabled. The colours hash identifies what the source describes. */
+        from paint with the glow enabled. The colours hash identifies what the source describes.
+        When the owner draws the trace itself through a RasterisedStroke of it, a trace not kept
+        takes its coverage from there instead of being stroked and filled again. */
     void paint (juce::Graphics& g, juce::Rectangle<int> area, const juce::Path& trace, const juce::PathStrokeType& stroke,
-                float radius, const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash);
+                float radius, const GlowPainter::ShapeSource& colours, juce::uint64 coloursHash,
+                RasterisedStroke* rasterised = nullptr);
 
     /** How many times the trace has been blurred. */
     int getBlurs() const noexcept   { return blurs; }
 
 private:
-    void blurTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, const PixelAnchor& anchor);
+    void blurTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, float radius, const PixelAnchor& anchor,
+                    RasterisedStroke* rasterised);
+
+    /** Fills the stroked trace into fill, white on clear; returns the pixels it covers (coverage
+        pixels), or an empty rectangle where there is nothing to blur. */
+    juce::Rectangle<int> fillTrace (const juce::Path& trace, const juce::PathStrokeType& stroke, const PixelAnchor& anchor,
+                                    RasterisedStroke* rasterised, int margin);
 
     /** The faded coverage of one trace. */
     struct Kept
@@ -41,9 +51,10 @@ private:
     };
 
     Kept& findOrBlur (juce::uint64 key, const juce::Path& trace, const juce::PathStrokeType& stroke, float radius,
-                      const PixelAnchor& anchor, juce::Rectangle<int> size);
+                      const PixelAnchor& anchor, juce::Rectangle<int> size, RasterisedStroke* rasterised);
 
     juce::Image fill;           // the stroked trace at the widest layer's margin
+    juce::Point<int> fillOrigin;    // fill's pixel (0, 0) in coverage pixels
     juce::Image layerMask;
     juce::Image coverage;       // the layers composited and faded, image pixels
     SourceColouredGlow colouring;

@@ -5,6 +5,7 @@
 #include "engine/AnalysisTap.h"
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
+#include "ui/render/RasterisedStroke.h"
 #include "ui/render/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 #include "ui/glow/SourceSampleGrid.h"
@@ -140,6 +141,9 @@ void OscilloscopeWidget::paint (juce::Graphics& g)
 
     const auto hasSegment = length > step;
 
+    // The trace is rasterised once for its glow's mask and its own stroke.
+    RasterisedStroke stroke (g, trace, juce::PathStrokeType (1.5f));
+
     if (hasSegment && WidgetPaintStyle::glowEnabled())
     {
         const auto map = colorMode - 1;
@@ -166,7 +170,7 @@ void OscilloscopeWidget::paint (juce::Graphics& g)
             glowColoursMadeFor = madeFor;
         }
 
-        glow.paint (g, getLocalBounds(), trace, juce::PathStrokeType (1.5f), 30.0f, glowColours, hash);
+        glow.paint (g, getLocalBounds(), trace, juce::PathStrokeType (1.5f), 30.0f, glowColours, hash, &stroke);
     }
 
     if (colorMode < 2)
@@ -182,7 +186,7 @@ void OscilloscopeWidget::paint (juce::Graphics& g)
     }
 
     if (hasSegment && ! g.isClipEmpty())
-        g.strokePath (trace, juce::PathStrokeType (1.5f));
+        stroke.draw();
 }
 
 //==============================================================================

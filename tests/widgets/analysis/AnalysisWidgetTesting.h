@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/SettingsStack.h"
+#include "support/PaintAtScale.h"
 #include "ui/ThemePalette.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/WidgetPaintStyle.h"
@@ -8,6 +9,8 @@
 #include <JuceHeader.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tonefold::test
 {
@@ -52,6 +55,22 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b)
                 return false;
 
     return true;
+}
+
+/** A widget's paint at a display scale with its corner at a logical position, clipped to its
+    bounds as a window's repaint of it is. */
+inline juce::Image paintAt (float scale, juce::Point<int> corner, juce::Rectangle<int> widgetSize,
+                            const std::function<void (juce::Graphics&)>& paint)
+{
+    const auto size = (widgetSize + corner).getBottomRight().toFloat() * scale + juce::Point<float> (3.0f, 3.0f);
+    juce::Image target (juce::Image::ARGB, (int) size.x, (int) size.y, true, juce::SoftwareImageType());
+    juce::LowLevelGraphicsSoftwareRenderer context (target);
+    juce::Graphics g (context);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.setOrigin (corner);
+    g.reduceClipRegion (widgetSize);
+    paint (g);
+    return target;
 }
 
 /** The page a widget builds, as a SettingsStack. */

@@ -2,6 +2,9 @@
 
 #include "AnalysisSignals.h"
 #include "AnalysisWidgetTesting.h"
+#include "ui/render/SoftwareImageBlend.h"
+
+#include <limits>
 
 using namespace tonefold::test;
 
@@ -252,5 +255,73 @@ TEST_F (OscilloscopeWidgetTest, ChangesBetweenPaintsShowInTheNextGlow)
 
         c.change (shown);
         EXPECT_TRUE (samePixels (renderComponent (shown), renderAfresh (shown)));
+    }
+}
+
+TEST_F (OscilloscopeWidgetTest, AGlowMaskTakenFromTheTracesOwnRasterLooksAsOneStrokedForTheGlowAlone)
+{
+    // The same traces painted by two widgets: one rasterises its trace once for the glow's mask
+    // and the line, the other (the direct drawing off) strokes and fills the trace for the mask
+    // apart. At display scales whole and fractional, with the widget's corner between physical
+    // pixels, in both colourings, and repainted in part. The two masks are the framework's
+    // stroke scanned from coordinates rounded apart, a level or two off in a few pixels; the
+    // glows differ by a few levels at most (a mask a pixel off shows as tens).
+    struct Case { float scale; juce::Point<int> corner; int colourMap; };
+    const Case cases[] { { 1.0f, { 0, 0 }, 0 }, { 1.0f, { 7, 3 }, 3 }, { 1.5f, { 13, 7 }, 0 }, { 1.25f, { 3, 5 }, 4 },
+                         { 2.0f, { 5, 2 }, 3 }, { 1.75f, { 1, 1 }, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + "x at " + c.corner.toString() + ", map " + juce::String (c.colourMap));
+        AnalysisTap feed;
+        feed.setSampleRate (48000.0);
+        OscilloscopeWidget rastered { &feed }, stroked { &feed };
+        const juce::Rectangle<int> bounds (0, 0, 131, 77);
+
+        for (auto* w : { &rastered, &stroked })
+        {
+            w->setBounds (bounds);
+            w->setColourMap (c.colourMap);
+        }
+
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            feedTap (feed, sineSignal (140.0 * std::pow (1.3, (double) frame), 0.3f + 0.15f * (float) frame), 4800);
+            rastered.tick();
+            stroked.tick();
+
+            const auto clip = frame == 2 ? juce::Rectangle<int> (20, 10, 61, 40) : bounds;
+            const auto paint = [&] (OscilloscopeWidget& w, bool direct)
+            {
+                SoftwareImageBlend::setDirectPathsForcedOff (! direct);
+                auto image = paintAt (c.scale, c.corner, clip, [&] (juce::Graphics& g) { w.paint (g); });
+                SoftwareImageBlend::setDirectPathsForcedOff (false);
+                return image;
+            };
+
+            ASSERT_LE (largestDifference (paint (rastered, true), paint (stroked, false)), 4) << "frame " << frame;
+        }
+    }
+}
+
+TEST_F (OscilloscopeWidgetTest, SamplesGoneWildPaintWithoutHarm)
+{
+    // A hosted instrument's output can hold infinities and NaNs: the trace and its glow are
+    // drawn (through the framework where they cannot be rasterised) and nothing else is touched.
+    tap.setSampleRate (48000.0);
+    widget.setBounds (0, 0, 131, 77);
+    feedTap (tap, sineSignal (220.0, 0.5f), 4800);
+    widget.tick();
+
+    for (const auto wild : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -3.0e38f })
+    {
+        for (size_t i = widget.mid.size() / 3; i < widget.mid.size(); i += 97)
+            widget.mid[i] = wild;
+
+        for (const auto scale : { 1.0f, 2.0f, 1.5f })
+        {
+            const auto image = paintAt (scale, { 3, 2 }, widget.getLocalBounds(), [this] (juce::Graphics& g) { widget.paint (g); });
+            EXPECT_TRUE (image.isValid());
+        }
     }
 }

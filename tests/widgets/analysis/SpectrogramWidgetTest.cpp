@@ -208,22 +208,6 @@ TEST_F (SpectrogramWidgetTest, PageRowsMapToTheSettings)
 
 namespace
 {
-    /** The widget's paint at a display scale with its corner at a logical position, clipped to
-        its bounds as a window's repaint of it is. */
-    juce::Image paintAt (float scale, juce::Point<int> corner, juce::Rectangle<int> widgetSize,
-                         const std::function<void (juce::Graphics&)>& paint)
-    {
-        const auto size = (widgetSize + corner).getBottomRight().toFloat() * scale + juce::Point<float> (3.0f, 3.0f);
-        juce::Image target (juce::Image::ARGB, (int) size.x, (int) size.y, true, juce::SoftwareImageType());
-        juce::LowLevelGraphicsSoftwareRenderer context (target);
-        juce::Graphics g (context);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.setOrigin (corner);
-        g.reduceClipRegion (widgetSize);
-        paint (g);
-        return target;
-    }
-
     /** The ring drawn through the framework, oldest first, as every frame once drew it. */
     void drawRingThroughTheFramework (juce::Graphics& g, const SpectrogramWidget& widget)
     {
@@ -300,29 +284,6 @@ TEST_F (SpectrogramWidgetTest, ThePictureKeptAtPhysicalPixelsEqualsTheFrameworks
                 ASSERT_TRUE (samePixels (partKept, partFramework)) << "part of frame " << frame;
             }
         }
-    }
-}
-
-namespace
-{
-    /** The largest difference of any channel between two images of one size. */
-    int largestDifference (const juce::Image& a, const juce::Image& b)
-    {
-        int largest = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-        {
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-
-                for (const auto& [u, v] : { std::pair { p.getRed(), q.getRed() }, { p.getGreen(), q.getGreen() },
-                                           { p.getBlue(), q.getBlue() }, { p.getAlpha(), q.getAlpha() } })
-                    largest = juce::jmax (largest, std::abs ((int) u - (int) v));
-            }
-        }
-
-        return largest;
     }
 }
 
