@@ -85,6 +85,12 @@ juce::Rectangle<int> PixelAnchor::pictureBoundsFor (juce::Point<float> logicalSi
     return { cover (far.x), cover (far.y) };
 }
 
+juce::Image PixelAnchor::makePicture (juce::Point<float> logicalSize) const
+{
+    const auto size = pictureBoundsFor (logicalSize);
+    return juce::Image (juce::Image::ARGB, juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()), true, juce::SoftwareImageType());
+}
+
 void PixelAnchor::draw (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> part, juce::Point<int> pictureOrigin) const
 {
     part = part.getIntersection (picture.getBounds());

@@ -35,6 +35,10 @@ public:
     /** The size in picture pixels that covers a logical size from the anchored point on. */
     juce::Rectangle<int> pictureBoundsFor (juce::Point<float> logicalSize) const noexcept;
 
+    /** A clear ARGB picture of that size (at least one pixel each way), for drawing into through
+        logicalToPicture. */
+    juce::Image makePicture (juce::Point<float> logicalSize) const;
+
     /** Draws the part of a picture made for this anchor at full opacity, the picture's pixel
         (0, 0) on the anchor's pixel moved by pictureOrigin: blended directly where the target
         allows, through the framework otherwise. */

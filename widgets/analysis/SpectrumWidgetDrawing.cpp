@@ -231,9 +231,7 @@ void SpectrumWidget::paintBackdrop (juce::Graphics& g, float plotWidth, float bo
     if (! (backdrop.isValid() && key == backdropKey))
     {
         backdropKey = key;
-        const auto size = anchor.pictureBoundsFor ({ (float) getWidth(), (float) getHeight() });
-        backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()), true,
-                                juce::SoftwareImageType());
+        backdrop = anchor.makePicture ({ (float) getWidth(), (float) getHeight() });
         juce::Graphics picture (backdrop);
         picture.addTransform (anchor.logicalToPicture());
 

@@ -6,10 +6,12 @@
 #include "processor/SettingValueForms.h"
 #include "ui/ColourMaps.h"
 #include "ui/glow/GlowArea.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/render/SoftwareBlend.h"
 #include "ui/ThemePalette.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -218,7 +220,38 @@ void StereometerWidget::paint (juce::Graphics& g)
         paintCorrelationBar (g, bar);
 }
 
+bool StereometerWidget::GuidesKey::operator== (const GuidesKey& other) const noexcept
+{
+    const auto same = [] (float a, float b) { return std::bit_cast<juce::uint32> (a) == std::bit_cast<juce::uint32> (b); };
+
+    return area == other.area && scaleAndPhase == other.scaleAndPhase && same (cx, other.cx) && same (cy, other.cy)
+        && same (radius, other.radius) && polar == other.polar && unipolar == other.unipolar && colour == other.colour;
+}
+
 void StereometerWidget::paintGuides (juce::Graphics& g, const Geometry& geo)
+{
+    // The guides change only with the size, the mode and the look, so they are drawn once into a
+    // picture in the display's physical pixels where they fall among them; blending it costs a
+    // fraction of stroking them every frame. Only where two guides cross does a pixel differ,
+    // by a level or two, from stroking them over what lies below.
+    const auto reach = geo.radius + 2.0f;
+    const auto area = juce::Rectangle<float> (geo.cx - reach, geo.cy - reach, 2.0f * reach, 2.0f * reach).getSmallestIntegerContainer();
+    const PixelAnchor anchor (g, area.getPosition().toFloat());
+    const GuidesKey key { area, anchor.keyBits(), geo.cx, geo.cy, geo.radius, isPolar(), unipolar, ThemePalette::outline.getARGB() };
+
+    if (! (guidesPicture.isValid() && key == guidesKey))
+    {
+        guidesKey = key;
+        guidesPicture = anchor.makePicture ({ (float) area.getWidth(), (float) area.getHeight() });
+        juce::Graphics picture (guidesPicture);
+        picture.addTransform (anchor.logicalToPicture());
+        drawGuides (picture, geo);
+    }
+
+    anchor.draw (g, guidesPicture, guidesPicture.getBounds());
+}
+
+void StereometerWidget::drawGuides (juce::Graphics& g, const Geometry& geo)
 {
     // Fills and returns the shared scratch path, so that no guide shape is copied.
     const auto shapeAt = [&] (float scale) -> const juce::Path&

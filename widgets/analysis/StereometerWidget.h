@@ -49,6 +49,10 @@ public:
 
     bool isPolar() const noexcept               { return mode == 2 || mode == 3; }
 
+    /** Strokes the guide shapes and axes for the geometry straight into g; paint blends a
+        picture of them, drawn by this once for each size, mode and look. */
+    void drawGuides (juce::Graphics& g, const Geometry& geo);
+
     AnalysisTap* const tap;
     int mode = 3;               // 0 Lissajous, 1 correlation text, 2 linear polar, 3 scaled polar
     int style = 0;              // 0 dots, 1 lines
@@ -70,6 +74,21 @@ public:
 
 private:
     juce::Path scratchPath;
+
+    /** What the guides' picture was drawn for. */
+    struct GuidesKey
+    {
+        juce::Rectangle<int> area;
+        juce::uint64 scaleAndPhase = 0;
+        float cx = 0.0f, cy = 0.0f, radius = 0.0f;
+        bool polar = false, unipolar = false;
+        juce::uint32 colour = 0;
+
+        bool operator== (const GuidesKey&) const noexcept;
+    };
+
+    juce::Image guidesPicture;
+    GuidesKey guidesKey;
 
     void paintGuides (juce::Graphics&, const Geometry&);
     void paintPoints (juce::Graphics&, const Geometry&);

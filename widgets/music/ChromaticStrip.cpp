@@ -4,6 +4,7 @@
 #include "theory/SpelledNote.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/glow/GlowShapeList.h"
+#include "ui/render/PixelAnchor.h"
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
@@ -66,6 +67,39 @@ juce::String ChromaticStrip::cellName (int pitchClass, int style, int index)
     return NoteNames::letterName (spelled.letter, spelled.accidental, style);
 }
 
+void ChromaticStrip::drawCell (juce::Graphics& g, juce::Rectangle<float> cell, juce::Colour fill, juce::Colour outline)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (cell, 1.0f);
+    g.setColour (outline);
+    g.drawRoundedRectangle (cell.getX() + 0.5f, cell.getY() + 0.5f, juce::jmax (cell.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (cell.getHeight() - 1.0f, 0.0f), 1.0f, 1.0f);
+}
+
+void ChromaticStrip::paintCell (juce::Graphics& g, CellPicture& picture, juce::Rectangle<float> cell, juce::Colour fill,
+                                juce::Colour outline)
+{
+    // Made where the cell falls among the display's pixels; where the outline lies over the
+    // plate's soft edge a pixel differs by a level or two from drawing both in place.
+    const PixelAnchor anchor (g, cell.getPosition());
+
+    if (! (picture.image.isValid() && picture.cell == cell && picture.fill == fill.getARGB() && picture.outline == outline.getARGB()
+           && picture.scaleAndPhase == anchor.keyBits()))
+    {
+        picture.cell = cell;
+        picture.fill = fill.getARGB();
+        picture.outline = outline.getARGB();
+        picture.scaleAndPhase = anchor.keyBits();
+        picture.image = anchor.makePicture ({ cell.getWidth(), cell.getHeight() });
+
+        juce::Graphics pg (picture.image);
+        pg.addTransform (anchor.logicalToPicture());
+        drawCell (pg, cell, fill, outline);
+    }
+
+    anchor.draw (g, picture.image, picture.image.getBounds());
+}
+
 void ChromaticStrip::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
@@ -89,10 +123,12 @@ void ChromaticStrip::paint (juce::Graphics& g)
         const juce::Colour a (colourAtPosition (paint, (float) i / 11.0f));
         const juce::Rectangle<float> cell (x, (float) e, cw, ch);
 
-        g.setColour (lit ? a : ThemePalette::controlBackground);
-        g.fillRoundedRectangle (cell, 1.0f);
-        g.setColour (lit ? a : ThemePalette::outline);
-        g.drawRoundedRectangle (x + 0.5f, (float) e + 0.5f, juce::jmax (cw - 1.0f, 0.0f), juce::jmax (ch - 1.0f, 0.0f), 1.0f, 1.0f);
+        // An unlit cell looks the same from chord to chord, so it is copied from a picture; a lit
+        // one changes with the chords and is drawn in place.
+        if (lit)
+            drawCell (g, cell, a, a);
+        else
+            paintCell (g, cellPictures[(size_t) i], cell, ThemePalette::controlBackground, ThemePalette::outline);
 
         if (lit && glowOn)
         {

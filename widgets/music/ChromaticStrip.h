@@ -4,6 +4,7 @@
 
 #include <JuceHeader.h>
 
+#include <array>
 #include <vector>
 
 /** Twelve cells C..B: the chord's cells lit in the accent at their place, a glow around them
@@ -35,13 +36,33 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** A cell's plate and outline drawn straight into g; paint copies a picture of it. */
+    static void drawCell (juce::Graphics&, juce::Rectangle<float> cell, juce::Colour fill, juce::Colour outline);
+
 private:
+    /** An unlit cell's plate and outline, drawn once into an image and copied while what it is
+        drawn from stays the same: its place and size, its colours, and the display's scale and
+        the cell's place among its pixels. */
+    struct CellPicture
+    {
+        juce::Rectangle<float> cell;
+        juce::uint32 fill = 0, outline = 0;
+        juce::uint64 scaleAndPhase = 0;
+        juce::Image image;
+    };
+
+    /** Draws a cell from its picture, made again when anything it is drawn from changed. */
+    static void paintCell (juce::Graphics&, CellPicture& picture, juce::Rectangle<float> cell, juce::Colour fill, juce::Colour outline);
+
     int root = -1;
     std::vector<int> pitchClasses;
     juce::String fontName;
     int namingStyle = 0;
     int keyIndex = 0;
     GlowPainter glow { 3 };
+
+    // Per cell, unlit.
+    std::array<CellPicture, 12> cellPictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChromaticStrip)
 };

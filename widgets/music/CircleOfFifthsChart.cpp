@@ -275,9 +275,7 @@ void CircleOfFifthsChart::paintDisc (juce::Graphics& g, int slot, int variant, c
     {
         picture = wanted;
         picture.scaleAndPhase = anchor.keyBits();
-        const auto size = anchor.pictureBoundsFor ({ area.getWidth(), area.getHeight() });
-        picture.image = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()), true,
-                                     juce::SoftwareImageType());
+        picture.image = anchor.makePicture ({ area.getWidth(), area.getHeight() });
 
         juce::Graphics pg (picture.image);
         pg.addTransform (anchor.logicalToPicture());

@@ -604,9 +604,7 @@ const juce::Image& DrawnKeyboard::blackKeyPicture (juce::Rectangle<float> area, 
 
     if (! picture.isValid())
     {
-        const auto size = anchor.pictureBoundsFor ({ area.getWidth(), area.getHeight() });
-        picture = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()), true,
-                               juce::SoftwareImageType());
+        picture = anchor.makePicture ({ area.getWidth(), area.getHeight() });
         juce::Graphics pg (picture);
         pg.addTransform (anchor.logicalToPicture());
         pg.setGradientFill (juce::ColourGradient::vertical (juce::Colour (style.blackTop), area.getY(),

@@ -191,3 +191,86 @@ TEST_F (StereometerWidgetTest, SettingsRoundTripWithTheOlderGuidesKey)
     EXPECT_FALSE (widget.corrBar);
     EXPECT_EQ (changes, 7);
 }
+
+TEST_F (StereometerWidgetTest, TheGuidesPictureLooksAsTheGuidesStrokedOverThePlate)
+{
+    // No pairs and no bar: the widget paints its plate and its guides alone. Against the plate
+    // with the guides stroked over it, at display scales whole and fractional, with the widget's
+    // corner between physical pixels, in each figure. Where two guides cross, the picture blends
+    // one over the other first: a level or two apart there (a picture a pixel off shows as many).
+    struct Case { float scale; juce::Point<int> corner; int mode; bool unipolar; };
+    const Case cases[] { { 1.0f, { 0, 0 }, 0, false }, { 1.0f, { 7, 3 }, 3, false }, { 1.5f, { 13, 7 }, 3, true },
+                         { 1.25f, { 3, 5 }, 0, false }, { 2.0f, { 5, 2 }, 2, false }, { 1.75f, { 1, 1 }, 3, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + "x at " + c.corner.toString() + ", mode " + juce::String (c.mode));
+        StereometerWidget shown { &tap };
+        shown.mode = c.mode;
+        shown.unipolar = c.unipolar;
+        shown.corrBar = false;
+        shown.setSize (157, 131);
+        const auto bounds = shown.getLocalBounds();
+        const auto backdrop = [] (juce::Graphics& g) { g.fillAll (juce::Colour (0xff3a6e21)); };
+
+        const auto kept = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { backdrop (g); shown.paint (g); });
+        const auto stroked = paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g)
+        {
+            backdrop (g);
+            shown.showGuides = false;
+            shown.paint (g);
+            shown.showGuides = true;
+            shown.drawGuides (g, shown.geometry (145.0f, 119.0f));
+        });
+
+        EXPECT_LE (largestDifference (kept, stroked), 2);
+
+        // Drawn again from the picture kept: the same pixels.
+        EXPECT_TRUE (samePixels (paintAt (c.scale, c.corner, bounds, [&] (juce::Graphics& g) { backdrop (g); shown.paint (g); }), kept));
+    }
+}
+
+TEST_F (StereometerWidgetTest, TheGuidesFollowTheSizeTheFigureTheLookAndTheScale)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (StereometerWidget&)> change;
+        float scale = 1.0f;
+    };
+
+    const Case cases[] {
+        { "resized", [] (StereometerWidget& w) { w.setSize (190, 120); } },
+        { "Lissajous", [] (StereometerWidget& w) { w.mode = 0; } },
+        { "half disc", [] (StereometerWidget& w) { w.unipolar = true; } },
+        { "light theme", [] (StereometerWidget&) { applyThemeSolid (1, juce::Colour (0xFF3080FFu)); } },
+        { "scale", [] (StereometerWidget&) {}, 1.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        reset();
+        const auto paintOf = [&c] (StereometerWidget& w, float scale)
+        {
+            return paintAt (scale, { 3, 2 }, w.getLocalBounds(), [&w] (juce::Graphics& g) { w.paint (g); });
+        };
+
+        StereometerWidget shown { &tap };
+        shown.setSize (160, 140);
+        const auto before = paintOf (shown, 1.0f);
+        c.change (shown);
+        const auto after = paintOf (shown, c.scale);
+
+        StereometerWidget fresh { &tap };
+        fresh.setSize (160, 140);
+        c.change (fresh);
+
+        if (c.scale == 1.0f)
+        {
+            EXPECT_FALSE (samePixels (before, after));
+        }
+
+        EXPECT_TRUE (samePixels (after, paintOf (fresh, c.scale)));
+    }
+}

@@ -5,6 +5,7 @@
 #include "ui/ThemePalette.h"
 #include "ui/WidgetPaintStyle.h"
 
+#include "support/PaintAtScale.h"
 #include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +128,99 @@ TEST (ChromaticStripWidgetTest, NamingAndFontChangesRepaintOnlyWhenTheyChangeSom
     widget.chordChanged (snapshotOf ({ 60, 64 }));
     widget.chordChanged (snapshotOf ({ 60, 64 }));
     EXPECT_EQ (repaints.take(), 2);
+}
+
+TEST (ChromaticStripWidgetTest, CellsCopiedFromTheirPicturesLookAsCellsDrawnInPlaceAtEveryScale)
+{
+    // The glow off, so that the cells' rows hold the cells alone: against the same cells drawn
+    // in place, at whole and fractional scales and where the strip lands between physical
+    // pixels. Where an outline lies over its plate's soft edge the picture blends one over the
+    // other first: a level or two apart there (a picture a pixel off shows as many).
+    loadEmbeddedFonts();
+    applyTheme (0, AccentPaint());
+    ChromaticStrip strip;
+    strip.setSize (405, 100);
+    strip.setChord (0, { 0, 4, 7 });
+
+    struct InPlace final : juce::Component
+    {
+        const ChromaticStrip& strip;
+        explicit InPlace (const ChromaticStrip& s) : strip (s) { setSize (s.getWidth(), s.getHeight()); }
+
+        void paint (juce::Graphics& g) override
+        {
+            // H = 100 without the glow: cells from the top, 78 high, 31 wide, 3 apart.
+            for (int i = 0; i < 12; ++i)
+            {
+                const auto lit = strip.isLit (i);
+                const juce::Colour a (colourAtPosition (WidgetPaintStyle::effectivePaint(), (float) i / 11.0f));
+                ChromaticStrip::drawCell (g, { (float) i * 34.0f, 0.0f, 31.0f, 78.0f }, lit ? a : ThemePalette::controlBackground,
+                                          lit ? a : ThemePalette::outline);
+            }
+        }
+    } inPlace (strip);
+
+    auto places = std::vector<ScaledPlacement> (everyScaleAndAnOddPlace.begin(), everyScaleAndAnOddPlace.end());
+    places.push_back ({ 1.25f, { 3.3f, 1.7f } });
+    places.push_back ({ 1.75f, { 0.5f, 0.25f } });
+
+    for (const auto& where : places)
+    {
+        SCOPED_TRACE (juce::String (where.scale) + "x at " + where.at.toString());
+        WidgetPaintStyle::Scope scope (false, 1.0f, red);
+        const auto backdrop = juce::Colour (0xff3a6e21);
+        const auto kept = paintAtScale (strip, where, backdrop);
+        const auto drawn = paintAtScale (inPlace, where, backdrop);
+
+        // The rows above the names.
+        const auto rows = (int) ((where.at.y + 77.0f) * where.scale);
+        EXPECT_LE (largestDifference (kept.getClippedImage ({ 0, 0, kept.getWidth(), rows }),
+                                      drawn.getClippedImage ({ 0, 0, drawn.getWidth(), rows })), 2);
+
+        // Copied again from the pictures kept: the same pixels.
+        EXPECT_EQ (largestDifference (paintAtScale (strip, where, backdrop), kept), 0);
+    }
+}
+
+TEST (ChromaticStripWidgetTest, KeptCellsFollowTheLookTheChordTheSizeAndTheScale)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ChromaticStrip&)> change;
+        ScaledPlacement where { 1.0f, { 7.0f, 5.0f } };
+    };
+
+    const Case cases[] {
+        { "light theme", [] (ChromaticStrip&) { applyTheme (1, AccentPaint()); } },
+        { "another chord", [] (ChromaticStrip& s) { s.setChord (2, { 2, 5, 9 }); } },
+        { "resized", [] (ChromaticStrip& s) { s.setSize (333, 90); } },
+        { "scale", [] (ChromaticStrip&) {}, { 1.5f, { 3.5f, 2.25f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        loadEmbeddedFonts();
+        applyTheme (0, AccentPaint());
+        WidgetPaintStyle::Scope scope (true, 1.0f, red);
+        const auto made = [] (ChromaticStrip& s)
+        {
+            s.setSize (405, 100);
+            s.setChord (0, { 0, 4, 7 });
+        };
+
+        ChromaticStrip shown;
+        made (shown);
+        paintAtScale (shown, { 1.0f, { 7.0f, 5.0f } });
+        c.change (shown);
+
+        ChromaticStrip fresh;
+        made (fresh);
+        c.change (fresh);
+
+        EXPECT_EQ (largestDifference (paintAtScale (shown, c.where), paintAtScale (fresh, c.where)), 0);
+    }
+
+    applyTheme (0, AccentPaint());
 }
