@@ -32,8 +32,8 @@ public:
     }
 
     /** Paints the component whole, as its window would (into a window of the component's
-        current size). */
-    void paint (bool ignoreAlphaLevel = false)
+        current size). Never inlined, so that a profiler can count the instructions of each paint. */
+    [[gnu::noinline]] void paint (bool ignoreAlphaLevel = false)
     {
         const auto width = juce::roundToInt ((float) (component.getWidth() + 2 * left) * scale);
         const auto height = juce::roundToInt ((float) (component.getHeight() + 2 * top) * scale);

@@ -896,9 +896,10 @@ TEST (PixelKernelsTest, EveryWidthKeepsTheGreaterValueAsThePlainLoop)
 }
 
 // Rectangles, lines and points measured from points all round, on their edges and at their ends,
-// and from a point that is not a number: every vector set gives the plain loop's bits, and the
-// plain loop measures as the geometry says.
-TEST (PixelKernelsTest, EverySetMeasuresShapesAsThePlainLoop)
+// and from a point that is not a number, and the shapes near enough to count picked from those
+// distances: every vector set gives the plain loop's bits, and the plain loop measures and picks
+// as the geometry says.
+TEST (PixelKernelsTest, EverySetMeasuresShapesAndPicksTheNearOnesAsThePlainLoop)
 {
     juce::Random random (73);
     constexpr size_t count = 24;
@@ -1001,5 +1002,89 @@ TEST (PixelKernelsTest, EverySetMeasuresShapesAsThePlainLoop)
                 }
             }
         }
+
+        // The shapes near enough to count, among every shape, some, one, none and those of the
+        // first lanes alone, with a reach that takes in few and one that takes in many.
+        const auto some = random.nextInt64() & random.nextInt64();
+        const auto one = juce::uint64 (1) << random.nextInt ((int) count);
+
+        for (const auto candidates : { ~juce::uint64 (0), (juce::uint64) some, one, juce::uint64 (0), juce::uint64 (0x3F) })
+        {
+            for (const auto reach : { 0.5f, 12.0f })
+            {
+                SCOPED_TRACE ("candidates " + juce::String::toHexString ((juce::int64) candidates) + ", reach " + juce::String (reach));
+                auto expectedDistances = expected;
+                auto expectedNearest = -1.0f;
+                const auto expectedNear = PixelKernels::plain().nearShapes (isRect.data(), count, expectedDistances.data(), candidates,
+                                                                              reach, expectedNearest);
+
+                // The plain loop against the definition: roots of the rectangles, the least, and
+                // those within reach of it, a distance that is not a number left out.
+                auto least = std::numeric_limits<float>::max();
+                juce::uint64 near = 0;
+
+                for (size_t i = 0; i < count; ++i)
+                    if ((candidates >> i) & 1)
+                        if (const auto d = isRect[i] != 0 ? std::sqrt (expected[i]) : expected[i]; d < least)
+                            least = d;
+
+                for (size_t i = 0; i < count; ++i)
+                {
+                    const auto d = isRect[i] != 0 ? std::sqrt (expected[i]) : expected[i];
+
+                    if (((candidates >> i) & 1) != 0)
+                    {
+                        EXPECT_EQ (bitsOf ({ expectedDistances[i] }), bitsOf ({ d })) << "lane " << i;
+                        near |= (juce::uint64) (d - least <= reach ? 1 : 0) << i;
+                    }
+                    else
+                    {
+                        EXPECT_EQ (bitsOf ({ expectedDistances[i] }), bitsOf ({ expected[i] })) << "lane " << i << " left alone";
+                    }
+                }
+
+                EXPECT_EQ (expectedNearest, least);
+                EXPECT_EQ (expectedNear, near);
+
+                for (const auto* set : vectorSets())
+                {
+                    SCOPED_TRACE (set->name);
+                    auto actualDistances = expected;
+                    auto actualNearest = -1.0f;
+                    const auto actualNear = set->nearShapes (isRect.data(), count, actualDistances.data(), candidates, reach, actualNearest);
+                    EXPECT_EQ (actualNear, expectedNear);
+                    EXPECT_EQ (bitsOf ({ actualNearest }), bitsOf ({ expectedNearest }));
+                    EXPECT_EQ (bitsOf (actualDistances), bitsOf (expectedDistances));
+                }
+            }
+        }
+    }
+
+    // Distances that are not numbers, infinite or tied, in lanes before and after the least.
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+    std::vector<float> odd (count, 50.0f);
+    std::vector<juce::int32> lines (count, 0);
+    odd[0] = nan;
+    odd[3] = 4.0f;
+    odd[8] = nan;
+    odd[9] = infinity;
+    odd[12] = 4.0f;
+    odd[13] = 4.5f;
+    odd[17] = nan;
+    auto everySet = vectorSets();
+    everySet.push_back (&PixelKernels::plain());
+
+    for (const auto* set : everySet)
+    {
+        SCOPED_TRACE (set->name);
+        auto distances = odd;
+        auto nearest = -1.0f;
+        EXPECT_EQ (set->nearShapes (lines.data(), count, distances.data(), ~juce::uint64 (0), 0.5f, nearest),
+                   (juce::uint64 (1) << 3) | (juce::uint64 (1) << 12) | (juce::uint64 (1) << 13));
+        EXPECT_EQ (nearest, 4.0f);
+
+        auto none = std::vector<float> (count, nan);
+        EXPECT_EQ (set->nearShapes (lines.data(), count, none.data(), ~juce::uint64 (0), 0.5f, nearest), juce::uint64 (0));
+        EXPECT_EQ (nearest, std::numeric_limits<float>::max());
     }
 }

@@ -152,6 +152,13 @@ namespace
             kernels.measureShapes (lanes, point.x, point.y, distances, along);
         }
 
+        /** The candidates near enough to count, from the distances measure gave (rectangles'
+            taken to their roots in place), and the nearest distance among them. */
+        juce::uint64 near (const PixelKernels::Set& kernels, juce::uint64 candidates, float reach, float* distances, float& nearest) const
+        {
+            return kernels.nearShapes (lanes.isRect, lanes.count, distances, candidates, reach, nearest);
+        }
+
     private:
         static constexpr int numRows = 10;
         std::vector<float> values;
@@ -160,64 +167,33 @@ namespace
     };
 
     /** The blend of GlowShapeList::blend from the shapes' distances as ShapeLaneStore measures
-        them (rectangles' squared; taken to their roots here where they count), the colour along
-        a line whose two colours differ given by colourAlong (index, t, red, green, blue), which
-        adds nothing to the arithmetic. */
+        them (rectangles' squared; taken to their roots by nearShapes where they count), the
+        colour along a line whose two colours differ given by colourAlong (index, t, red, green,
+        blue), which adds nothing to the arithmetic. */
     template <typename Shapes, typename ColourAlong>
-    juce::Colour blendShapes (const Shapes& shapes, float radius, juce::uint64 candidates, float* distances, const float* along,
-                              ColourAlong&& colourAlong)
+    juce::Colour blendShapes (const Shapes& shapes, const ShapeLaneStore& store, const PixelKernels::Set& kernels, float radius,
+                              juce::uint64 candidates, float* distances, const float* along, ColourAlong&& colourAlong)
     {
         if (shapes.empty())
             return juce::Colour (0xFF000000u);
-
-        // A rectangle's distance is kept squared until it is known to be near enough to count.
-        bool squared[GlowShapeList::maxBlendedShapes];
-        auto nearestSquared = std::numeric_limits<float>::max();
-        auto nearestLine = std::numeric_limits<float>::max();
-        const auto count = shapes.size();
-
-        // The candidates among the shapes there are, visited in order through their bits.
-        const auto weighed = candidates & (count >= 64 ? ~juce::uint64 (0) : (juce::uint64 (1) << count) - 1);
-
-        for (auto bits = weighed; bits != 0; bits &= bits - 1)
-        {
-            const auto i = (size_t) std::countr_zero (bits);
-            squared[i] = shapes[i].isRect;
-
-            if (squared[i])
-                nearestSquared = std::min (nearestSquared, distances[i]);
-            else
-                nearestLine = std::min (nearestLine, distances[i]);
-        }
-
-        const auto nearest = std::min (nearestLine, nearestSquared < std::numeric_limits<float>::max() ? std::sqrt (nearestSquared)
-                                                                                                       : nearestSquared);
 
         // The owner promises a radius of at least 1; a smaller one would divide by nothing.
         const auto falloff = 0.15f * std::max (radius, 1.0f);
 
         // Beyond 20 falloffs a shape weighs below 2e-9 of the nearest: nothing an 8-bit colour shows.
         const auto reach = 20.0f * falloff;
-        const auto farthest = nearest + reach;
-        const auto farthestSquared = farthest * farthest * 1.0001f;
+
+        // The candidates among the shapes there are that lie within reach of the nearest.
+        const auto count = shapes.size();
+        const auto weighed = candidates & (count >= 64 ? ~juce::uint64 (0) : (juce::uint64 (1) << count) - 1);
+        auto nearest = 0.0f;
+        const auto near = store.near (kernels, weighed, reach, distances, nearest);
         float r = 0.0f, g = 0.0f, b = 0.0f, total = 0.0f;
 
-        for (auto bits = weighed; bits != 0; bits &= bits - 1)
+        for (auto bits = near; bits != 0; bits &= bits - 1)
         {
             const auto i = (size_t) std::countr_zero (bits);
-
-            if (squared[i])
-            {
-                if (! (distances[i] <= farthestSquared))
-                    continue;
-
-                distances[i] = std::sqrt (distances[i]);
-            }
-
             const auto beyondNearest = distances[i] - nearest;
-
-            if (! (beyondNearest <= reach))
-                continue;
 
             // The nearest shape weighs exactly 1 (e to the 0): no exponential is worked out for it.
             const auto w = beyondNearest == 0.0f ? 1.0f : std::exp (-beyondNearest / falloff);
@@ -256,9 +232,10 @@ juce::Colour GlowShapeList::blend (const std::vector<PreparedShape>& shapes, flo
 {
     // The plain loops measure here: the reference the look-up's vector measure is held to.
     float distances[maxBlendedShapes], along[maxBlendedShapes];
-    ShapeLaneStore (shapes).measure (PixelKernels::plain(), point, distances, along);
+    const ShapeLaneStore store (shapes);
+    store.measure (PixelKernels::plain(), point, distances, along);
 
-    return blendShapes (shapes, radius, candidates, distances, along, [&shapes] (size_t i, float t, float& red, float& green, float& blue)
+    return blendShapes (shapes, store, PixelKernels::plain(), radius, candidates, distances, along, [&shapes] (size_t i, float t, float& red, float& green, float& blue)
     {
         const auto c = shapes[i].fromColour.interpolatedWith (shapes[i].toColour, t);
         red = c.getFloatRed();
@@ -328,7 +305,7 @@ private:
         float distances[maxBlendedShapes], along[maxBlendedShapes];
         lanes.measure (kernels, point, distances, along);
 
-        return blendShapes (shapes, radius, lastCandidates, distances, along, [this] (size_t i, float t, float& red, float& green, float& blue)
+        return blendShapes (shapes, lanes, kernels, radius, lastCandidates, distances, along, [this] (size_t i, float t, float& red, float& green, float& blue)
         {
             colourAlong (i, t, red, green, blue);
         });

@@ -3,8 +3,10 @@
 #include "ui/render/PixelKernelSets.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -375,12 +377,45 @@ namespace
     }
 }
 
+namespace
+{
+    juce::uint64 nearShapesPlain (const juce::int32* isRect, size_t count, float* distances, juce::uint64 candidates, float reach,
+                                  float& nearest)
+    {
+        candidates &= count >= 64 ? ~juce::uint64 (0) : (juce::uint64 (1) << count) - 1;
+        auto least = std::numeric_limits<float>::max();
+
+        for (auto bits = candidates; bits != 0; bits &= bits - 1)
+        {
+            const auto i = (size_t) std::countr_zero (bits);
+
+            if (isRect[i] != 0)
+                distances[i] = std::sqrt (distances[i]);
+
+            least = std::min (least, distances[i]);
+        }
+
+        nearest = least;
+        juce::uint64 near = 0;
+
+        for (auto bits = candidates; bits != 0; bits &= bits - 1)
+        {
+            const auto i = std::countr_zero (bits);
+
+            if (distances[i] - least <= reach)
+                near |= juce::uint64 (1) << i;
+        }
+
+        return near;
+    }
+}
+
 const Set& plain()
 {
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
                            transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, maxRowPlain,
                            blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, addLayerToCellsRowPlain, blendTintedRowPlain,
-                           tintRowPlain, plainMeasureShapes, "plain" };
+                           tintRowPlain, plainMeasureShapes, nearShapesPlain, "plain" };
     return set;
 }
 

@@ -145,6 +145,15 @@ namespace PixelKernels
             squared length, within 0..1, along it (t goes into along; a rectangle's is unused). */
         void (*measureShapes) (const ShapeLanes& shapes, float x, float y, float* distances, float* along);
 
+        /** Which of the candidate shapes (bit i for lane i of count, a multiple of 8 up to 64)
+            lie near enough to a point to count, from their distances as measureShapes gives
+            them: each candidate rectangle's squared distance is taken to its root in place (the
+            other lanes are left alone), nearest becomes the least candidate distance (the
+            largest float where there is none; a distance that is not a number is passed over),
+            and the candidates whose distance less nearest is at most reach come back as bits. */
+        juce::uint64 (*nearShapes) (const juce::int32* isRect, size_t count, float* distances, juce::uint64 candidates, float reach,
+                                    float& nearest);
+
         const char* name;
     };
 

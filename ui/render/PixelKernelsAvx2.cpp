@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #if defined (__GNUC__) && defined (__x86_64__) && defined (__SSE2__)
  #include <immintrin.h>
@@ -782,6 +783,57 @@ namespace
         }
     }
 
+    /** Eight lanes at a time: a lane takes part where its candidate bit is set, through a
+        mask that leaves the others as they were. _mm256_min_ps (a, b) gives b unless a < b, as
+        std::min (b, a) does, so a distance that is not a number leaves the least alone; the
+        compare is ordered, false for it, as <= is. */
+    __attribute__ ((target ("avx2"))) juce::uint64 nearShapes (const juce::int32* isRect, size_t count, float* distances,
+                                                             juce::uint64 candidates, float reach, float& nearest)
+    {
+        const auto laneBits = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
+        count = std::min (count, (size_t) 64);
+        auto least = _mm256_set1_ps (std::numeric_limits<float>::max());
+
+        for (size_t i = 0; i < count; i += 8)
+        {
+            const auto bits = (int) ((candidates >> i) & 0xFF);
+
+            if (bits == 0)
+                continue;
+
+            const auto chosen = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (bits), laneBits), laneBits));
+            const auto rects = _mm256_and_ps (chosen, _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (isRect + i))));
+            const auto measured = _mm256_loadu_ps (distances + i);
+            const auto distance = _mm256_blendv_ps (measured, _mm256_sqrt_ps (measured), rects);
+            _mm256_storeu_ps (distances + i, distance);
+            least = _mm256_min_ps (_mm256_blendv_ps (least, distance, chosen), least);
+        }
+
+        // The least of the eight lanes: none is a number that is not one.
+        auto fewer = _mm_min_ps (_mm256_castps256_ps128 (least), _mm256_extractf128_ps (least, 1));
+        fewer = _mm_min_ps (fewer, _mm_movehl_ps (fewer, fewer));
+        fewer = _mm_min_ss (fewer, _mm_shuffle_ps (fewer, fewer, _MM_SHUFFLE (1, 1, 1, 1)));
+        nearest = _mm_cvtss_f32 (fewer);
+
+        const auto nearestLanes = _mm256_set1_ps (nearest);
+        const auto reachLanes = _mm256_set1_ps (reach);
+        juce::uint64 near = 0;
+
+        for (size_t i = 0; i < count; i += 8)
+        {
+            const auto bits = (juce::uint64) ((candidates >> i) & 0xFF);
+
+            if (bits == 0)
+                continue;
+
+            const auto beyond = _mm256_sub_ps (_mm256_loadu_ps (distances + i), nearestLanes);
+            const auto within = (juce::uint64) (unsigned) _mm256_movemask_ps (_mm256_cmp_ps (beyond, reachLanes, _CMP_LE_OQ));
+            near |= (within & bits) << i;
+        }
+
+        return near;
+    }
+
     __attribute__ ((target ("avx2"))) void maxRow (const juce::uint32* source, juce::uint32* destination, int width)
     {
         auto i = 0;
@@ -818,6 +870,7 @@ const Set* avx2Set()
         wider.blendTintedRow = blendTintedRow;
         wider.tintRow = tintRow;
         wider.measureShapes = measureShapes;
+        wider.nearShapes = nearShapes;
         wider.name = "AVX2";
         return wider;
     }();

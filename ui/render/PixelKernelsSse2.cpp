@@ -409,7 +409,7 @@ const Set* sse2Set()
     static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn,
                            plain().blendGlowCellsRow, plain().blendCoverageRow, plain().maxRow, blendColourRow,
                            haloColumnsThrough<haloColumn>, plain().addLayerToCellsRow, plain().blendTintedRow,
-                           plain().tintRow, measureShapes, "SSE2" };
+                           plain().tintRow, measureShapes, plain().nearShapes, "SSE2" };
     return &set;
 }
 
