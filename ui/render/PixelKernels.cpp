@@ -375,10 +375,7 @@ namespace
         for (int i = 0; i < width; ++i)
             destination[i] = std::max (destination[i], source[i]);
     }
-}
 
-namespace
-{
     juce::uint64 nearShapesPlain (const juce::int32* isRect, size_t count, float* distances, juce::uint64 candidates, float reach,
                                   float& nearest)
     {
