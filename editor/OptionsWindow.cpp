@@ -121,11 +121,12 @@ void OptionsWindow::timerCallback()
     if (frameKnownAtMs == 0)
         frameKnownAtMs = now;
 
-    // The frame was put where the content should be: the content moves back, and the window's
-    // frame now being known, it lands there.
-    const auto shiftedByFrame = intendedPlace.translated (frame->getLeft(), frame->getTop());
-
-    if (getBounds().getPosition() == shiftedByFrame.getPosition() && shiftedByFrame != intendedPlace)
+    // The window manager put the window elsewhere as it framed it: where the content should be,
+    // so that the frame moved the content, or where its own policy puts new windows, as it does
+    // when the window's hints carry no place as it maps it (the framework rewrites them with the
+    // size limits alone whenever it learns the window's bounds, which may come first). The
+    // window moves back once, and the window's frame now being known, it lands there.
+    if (getBounds().getPosition() != intendedPlace.getPosition())
     {
         setTopLeftPosition (intendedPlace.getPosition());
         stopTimer();

@@ -48,11 +48,12 @@ public:
     /** Puts the window on the desktop with its content at this place (as placementFor and
         boundsToRemember give it). A window manager may take the place of a window that has no
         frame yet for its frame's place, which would leave the content lower and to the right by
-        the frame, and the window creeping so at every opening: once the frame is known, a window
-        found there is moved back. */
+        the frame, and the window creeping so at every opening; and one that finds no place in
+        the window's hints as it maps it puts the window where its own policy puts new ones. Once
+        the frame is known, a window found elsewhere than this place is moved back, once. */
     void showAt (juce::Rectangle<int> place);
 
-    /** How long after the frame is known a window moved by it is still put back. */
+    /** How long after the frame is known a window found elsewhere is still put back. */
     static constexpr int placeWatchMs = 1500;
 
     /** How long after showAt the window is watched at most, whether or not its frame ever became

@@ -9,6 +9,7 @@
 #include "support/PrivateDisplay.h"
 #include "support/RealPointer.h"
 #include "support/ScreenPixels.h"
+#include "support/StalledWindowManager.h"
 #include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,41 @@ const ChildRoutine optionsWindowKeepsItsPlace ("options-window-keeps-its-place",
 
     if (const auto again = settledPlace (*harness.editor); again != moved)
         return failed (7, "after a restart at " + describe (again) + " instead of " + describe (moved));
+
+    harness.closeEditor();
+    return 0;
+});
+
+/** Where the user left the options window, and its hints losing that place before the window
+    manager maps it, as they do when the framework learns the window's bounds first and writes
+    the size limits alone (a race a loaded machine loses now and then): the window manager places
+    it by its own policy (openbox centres it in the free space), and the window goes back to where
+    the user left it. Returns 0, or the step that failed. */
+const ChildRoutine optionsWindowTakesItsPlaceBack ("options-window-takes-its-place-back", [] (const juce::String&)
+{
+    prepareVirtualDisplayForWindows();
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    const juce::Rectangle<int> left (120, 60, 900, 720);
+    EditorHarness harness (juce::AudioProcessor::wrapperType_Standalone);
+    harness.skipFactoryLayouts();
+    harness.processor->prefs.optionsWindowBounds = left;
+    harness.openEditor();
+
+    {
+        StalledWindowManager manager;
+
+        if (! manager.isStalled())
+            return failed (1, "the window manager could not be held");
+
+        harness.editor->openOptionsWindow();
+
+        if (! clearPlaceFromHints ((unsigned long) (juce::pointer_sized_uint) harness.editor->optionsWindow->getPeer()->getNativeHandle()))
+            return failed (2, "the window's hints could not be rewritten");
+    }
+
+    if (const auto place = settledPlace (*harness.editor); place != left)
+        return failed (3, "settled at " + describe (place) + " instead of " + describe (left));
 
     harness.closeEditor();
     return 0;
@@ -271,6 +307,12 @@ TEST (EditorOptionsWindowOnScreenTest, ItOpensAtOneSizeAndPlaceAlsoAfterARestart
 {
     juce::String output;
     EXPECT_EQ (runChildRoutineOnPrivateDisplay ("options-window-keeps-its-place", { false, true }, output), 0) << output;
+}
+
+TEST (EditorOptionsWindowOnScreenTest, PlacedElsewhereByTheWindowManagerItGoesBackWhereTheUserLeftIt)
+{
+    juce::String output;
+    EXPECT_EQ (runChildRoutineOnPrivateDisplay ("options-window-takes-its-place-back", { false, true }, output), 0) << output;
 }
 
 TEST (EditorOptionsWindowOnScreenTest, ANoticeOrAReportAskedForThereAnswersThere)

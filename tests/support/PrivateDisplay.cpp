@@ -139,6 +139,9 @@ PrivateDisplay::~PrivateDisplay()
     for (auto it = processes.rbegin(); it != processes.rend(); ++it)
     {
         ::kill (*it, SIGTERM);
+
+        // A manager a test held stopped (and could not let go of) must run to end.
+        ::kill (*it, SIGCONT);
         int status = 0;
         waitpid (*it, &status, 0);
     }
