@@ -58,3 +58,15 @@ inline int largestDifference (const juce::Image& a, const juce::Image& b)
 
     return largest;
 }
+
+// How many pixels of two images of one size differ in any channel.
+inline int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    auto differing = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+    return differing;
+}

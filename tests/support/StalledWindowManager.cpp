@@ -12,7 +12,8 @@ namespace tonefold::test
 {
 namespace
 {
-    /** A file of /proc whole: the framework's readers go by the file's size, which is 0 there. */
+    /** A file of /proc whole, NUL bytes and all: File::loadFileAsData also checks what it read
+        against the file's size, which /proc gives as 0. */
     std::string readWhole (const std::string& path)
     {
         std::ifstream in (path, std::ios::binary);

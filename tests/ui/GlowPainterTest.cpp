@@ -2,6 +2,8 @@
 #include "ui/glow/SourceSampleGrid.h"
 #include "ui/WidgetPaintStyle.h"
 
+#include "support/PaintAtScale.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -56,18 +58,6 @@ namespace
                 n += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
 
         return n;
-    }
-
-    /** Pixels that differ between two pictures of one size. */
-    static int differingPixels (const juce::Image& a, const juce::Image& b)
-    {
-        int differing = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-        return differing;
     }
 
     std::array<int, 3> radii (const GlowPainter& p)

@@ -1,5 +1,7 @@
 #include "ui/render/RasterisedStroke.h"
 
+#include "support/PaintAtScale.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,18 +21,6 @@ namespace
                 image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 2), (juce::uint8) (y * 3), (juce::uint8) ((x + y) * 5), (juce::uint8) (40 + x + y)));
 
         return image;
-    }
-
-    /** Pixels of a and b that differ, for the failure message. */
-    int differingPixels (const juce::Image& a, const juce::Image& b)
-    {
-        auto differing = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-        return differing;
     }
 
     /** An oscilloscope's kind of trace: a polyline of many short steps across the area, as often
