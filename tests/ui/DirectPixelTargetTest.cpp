@@ -1,5 +1,7 @@
 #include "ui/render/DirectPixelTarget.h"
 
+#include "support/PaintAtScale.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,25 +15,6 @@ namespace
         g.setGradientFill (juce::ColourGradient (juce::Colour (0x80204060u), 0.0f, 0.0f, juce::Colour (0xFFE0C0A0u), 40.0f, 30.0f, false));
         g.fillAll();
         return image;
-    }
-
-    int largestDifference (const juce::Image& a, const juce::Image& b)
-    {
-        auto largest = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-        {
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-
-                for (const auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(),
-                                      p.getAlpha() - q.getAlpha() })
-                    largest = std::max (largest, std::abs (d));
-            }
-        }
-
-        return largest;
     }
 }
 
