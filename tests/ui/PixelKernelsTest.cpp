@@ -473,6 +473,60 @@ TEST (PixelKernelsTest, EveryWidthFillsCoverageAsTheFrameworkFillsAShape)
     });
 }
 
+// A bar and its border over a row, in one pass: as the framework fills the bar's coverage and
+// then the border's. The bar covers whole blocks wholly (where an opaque colour is taken as it
+// is), its soft edges and the border lie at either end, and some rows have no border at all.
+TEST (PixelKernelsTest, EveryWidthFillsTwoCoveragesAsTheFrameworkFillsOneShapeAfterTheOther)
+{
+    juce::Random random (59);
+    const auto colourOf = [&random] (int alpha)
+    {
+        return juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                             (juce::uint8) alpha)
+            .getPixelARGB();
+    };
+
+    forEverySetAndWidth ([&] (const PixelKernels::Set& set, int width)
+    {
+        for (const auto fillAlpha : { 255, 1 + random.nextInt (255) })
+        {
+            for (const auto bordered : { true, false })
+            {
+                const auto fill = colourOf (fillAlpha), edge = colourOf (bordered ? 1 + random.nextInt (255) : 255);
+                const auto edgeWidth = 1 + random.nextInt (3);
+                std::vector<juce::uint8> covered ((size_t) width), outlined ((size_t) width);
+
+                for (int i = 0; i < width; ++i)
+                {
+                    const auto fromEnd = std::min (i, width - 1 - i);
+                    covered[(size_t) i] = (juce::uint8) (fromEnd == 0 ? random.nextInt (255) : 255);
+                    outlined[(size_t) i] = (juce::uint8) (bordered && fromEnd < edgeWidth ? random.nextInt (256) : 0);
+                }
+
+                auto actual = pixelRow (random, width);
+                auto expected = actual;
+
+                for (int i = 0; i < width; ++i)
+                {
+                    auto* pixel = reinterpret_cast<juce::PixelARGB*> (expected.data() + i * 4);
+
+                    for (const auto& [level, colour] : { std::pair (covered[(size_t) i], fill), std::pair (outlined[(size_t) i], edge) })
+                    {
+                        if (level == 255)
+                            pixel->blend (colour);
+                        else if (level != 0)
+                            pixel->blend (colour, (juce::uint32) level + 1);
+                    }
+                }
+
+                set.blendTwoCoverageRows (covered.data(), outlined.data(), actual.data(), width, fill.getInARGBMaskOrder(),
+                                          edge.getInARGBMaskOrder());
+                EXPECT_EQ (actual, expected) << "fill alpha " << fillAlpha << (bordered ? ", bordered" : "");
+            }
+        }
+    });
+}
+
 TEST (PixelKernelsTest, EveryWidthMeasuresTheHaloAsThePlainLoop)
 {
     juce::Random random (5);

@@ -51,6 +51,13 @@ namespace
         PixelKernels::plainBlendCoverage (coverage, pixels, 0, width, colour);
     }
 
+    void blendTwoCoverageRowsPlain (const juce::uint8* first, const juce::uint8* second, juce::uint8* pixels, int width,
+                                    juce::uint32 firstColour, juce::uint32 secondColour)
+    {
+        PixelKernels::plainBlendCoverage (first, pixels, 0, width, firstColour);
+        PixelKernels::plainBlendCoverage (second, pixels, 0, width, secondColour);
+    }
+
     void addLayerToCellsRowPlain (const juce::uint8* coverage, juce::uint32* cells, int width)
     {
         PixelKernels::plainAddLayerToCells (coverage, cells, 0, width);
@@ -410,7 +417,8 @@ namespace
 const Set& plain()
 {
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
-                           transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain, maxRowPlain,
+                           transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain,
+                           blendTwoCoverageRowsPlain, maxRowPlain,
                            blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, addLayerToCellsRowPlain, blendTintedRowPlain,
                            tintRowPlain, plainMeasureShapes, nearShapesPlain, "plain" };
     return set;

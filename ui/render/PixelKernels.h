@@ -108,6 +108,11 @@ namespace PixelKernels
             alpha) over ARGB pixels, as the framework fills it; coverage 0 leaves the pixel. */
         void (*blendCoverageRow) (const juce::uint8* coverage, juce::uint8* pixels, int width, juce::uint32 colour);
 
+        /** blendCoverageRow of first in firstColour and then of second in secondColour (a shape
+            and its border), in one pass. */
+        void (*blendTwoCoverageRows) (const juce::uint8* first, const juce::uint8* second, juce::uint8* pixels, int width,
+                                      juce::uint32 firstColour, juce::uint32 secondColour);
+
         /** Each destination value becomes the greater of it and the source's (unsigned). */
         void (*maxRow) (const juce::uint32* source, juce::uint32* destination, int width);
 

@@ -370,6 +370,60 @@ namespace
         }
     }
 
+    /** Two coverage fills of a row one after the other, each pixel loaded and stored once: the
+        first coverage in its colour, then the second in its. A block the first covers wholly in
+        an opaque colour takes that colour as it is (what blending it gives). */
+    __attribute__ ((target ("avx2"))) void blendTwoCoverageRows (const juce::uint8* first, const juce::uint8* second, juce::uint8* pixels,
+                                                                int width, juce::uint32 firstColour, juce::uint32 secondColour)
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto firstLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) firstColour), zero);
+        const auto secondLanes = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) secondColour), zero);
+        const auto firstOpaque = (firstColour >> 24) == 255u;
+
+        for (int i = 0; i < width; i += 8)
+        {
+            const auto count = width - i;
+            const auto firstLevels = eightBytesFrom (first, i, width);
+            const auto secondLevels = eightBytesFrom (second, i, width);
+
+            if ((firstLevels | secondLevels) == 0)
+                continue;
+
+            auto* block = pixels + i * 4;
+            __m256i low, high;
+
+            if (firstOpaque && firstLevels == ~juce::uint64 (0))
+            {
+                low = high = firstLanes;
+            }
+            else
+            {
+                const auto d = loadFirstLanes (block, count);
+                low = _mm256_unpacklo_epi8 (d, zero);
+                high = _mm256_unpackhi_epi8 (d, zero);
+
+                if (firstLevels != 0)
+                {
+                    __m256i sourceLow, sourceHigh;
+                    atLevels (firstLanes, _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) firstLevels)), sourceLow, sourceHigh);
+                    low = blendLanes (low, sourceLow, inverseOfAlpha (sourceLow));
+                    high = blendLanes (high, sourceHigh, inverseOfAlpha (sourceHigh));
+                }
+            }
+
+            if (secondLevels != 0)
+            {
+                __m256i sourceLow, sourceHigh;
+                atLevels (secondLanes, _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) secondLevels)), sourceLow, sourceHigh);
+                low = blendLanes (low, sourceLow, inverseOfAlpha (sourceLow));
+                high = blendLanes (high, sourceHigh, inverseOfAlpha (sourceHigh));
+            }
+
+            storeFirstLanes (block, count, _mm256_packus_epi16 (low, high));
+        }
+    }
+
     /** Sixteen bytes widened to sixteen-bit lanes, in order. */
     __attribute__ ((target ("avx2"))) inline __m256i widenBytes (const juce::uint8* bytes)
     {
@@ -861,6 +915,7 @@ const Set* avx2Set()
         wider.haloColumns = haloColumns;
         wider.blendGlowCellsRow = blendGlowCellsRow;
         wider.blendCoverageRow = blendCoverageRow;
+        wider.blendTwoCoverageRows = blendTwoCoverageRows;
         wider.boxColumns = boxColumns;
         wider.transpose = transpose;
         wider.maxRow = maxRow;

@@ -155,27 +155,6 @@ namespace
         }
     }
 
-    /** blendBarRowRgb for ARGB pixels, through the pixel kernels: the bar's coverage over the whole
-        row (but for its solid run, which an opaque bar fills), then its border's. */
-    void blendBarRowArgb (const juce::uint8* covered, const juce::uint8* outlined, juce::uint8* pixels, int count,
-                          juce::uint32 fill, juce::uint32 edge, int solidFrom, int solidTo) noexcept
-    {
-        const auto& kernels = PixelKernels::best();
-
-        if ((fill >> 24) == 255u && solidTo > solidFrom)
-        {
-            kernels.blendCoverageRow (covered, pixels, solidFrom, fill);
-            std::fill_n (reinterpret_cast<juce::uint32*> (pixels) + solidFrom, solidTo - solidFrom, fill);
-            kernels.blendCoverageRow (covered + solidTo, pixels + (size_t) solidTo * 4, count - solidTo, fill);
-        }
-        else
-        {
-            kernels.blendCoverageRow (covered, pixels, count, fill);
-        }
-
-        kernels.blendCoverageRow (outlined, pixels, count, edge);
-    }
-
     /** A premultiplied colour scaled to every coverage level, as the framework scales a fill's
         colour at a shape's soft edge: four bytes a level. */
     void scaleToLevels (juce::PixelARGB colour, juce::uint8* out) noexcept
@@ -477,12 +456,6 @@ void PianoRollTiles::assemble (Tile& out, const Tile& top, const Tile& bottom, i
         }
     }
 
-    out.solidRuns.clear();
-
-    if (! top.solidRuns.empty())
-        for (int y = 0; y < height; ++y)
-            out.solidRuns.push_back (sourceRow (y).first->solidRuns[(size_t) sourceRow (y).second]);
-
     out.sameAsAbove.clear();
 
     if (! top.sameAsAbove.empty())
@@ -532,29 +505,6 @@ void PianoRollTiles::renderBar (Tile& tile, const Key& key, juce::int64 length, 
     {
         renderCoverage (image, PianoRollWidget::borderPath (local, nowAtTop), transform);
         copyPlane (image, tile.pixels.data() + (size_t) tile.width * (size_t) tile.height);
-    }
-
-    // Each row's longest run of pixels wholly inside the bar and clear of its border.
-    tile.solidRuns.assign ((size_t) tile.height, { 0, 0 });
-
-    for (int y = 0; y < tile.height; ++y)
-    {
-        const auto* covered = tile.pixels.data() + (size_t) y * (size_t) tile.width;
-        const auto* outlined = covered + (size_t) tile.width * (size_t) tile.height;
-        auto& best = tile.solidRuns[(size_t) y];
-
-        for (int x = 0; x < tile.width;)
-        {
-            auto end = x;
-
-            while (end < tile.width && covered[end] == 255 && outlined[end] == 0)
-                ++end;
-
-            if (end - x > best.second - best.first)
-                best = { x, end };
-
-            x = end + 1;
-        }
     }
 
     bytes += tile.pixels.size();
@@ -637,12 +587,8 @@ void PianoRollTiles::drawBar (const DirectPixelTarget& target, const NoteBar& ba
     {
         const auto* covered = tile.pixels.data() + (size_t) (y - area.getY()) * (size_t) tile.width + (size_t) (x - area.getX());
 
-        const auto& solid = tile.solidRuns[(size_t) (y - area.getY())];
-        const auto solidFrom = juce::jlimit (0, count, solid.first - (x - area.getX()));
-        const auto solidTo = juce::jlimit (solidFrom, count, solid.second - (x - area.getX()));
-
         if (pixelStride == 4)
-            blendBarRowArgb (covered, covered + plane, pixels, count, fill, edge, solidFrom, solidTo);
+            PixelKernels::best().blendTwoCoverageRows (covered, covered + plane, pixels, count, fill, edge);
         else
             blendBarRowRgb (covered, covered + plane, pixels, count, fill, edge);
     });

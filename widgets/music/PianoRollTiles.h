@@ -78,7 +78,7 @@ private:
         std::vector<juce::uint8> pixels;
         int width = 0, height = 0, stride = 0;  // stride: bytes a row (of a plane)
         std::vector<bool> sameAsAbove;          // a glow's rows whose cells repeat the row above's
-        std::vector<std::pair<int, int>> solidRuns; // a bar's run of pixels a row it covers alone, wholly
+        std::vector<std::pair<int, int>> solidRuns; // the panel's run of pixels a row it covers wholly
         int margin = 0;                     // pixels between the tile's edge and the shape's whole-pixel origin
         juce::uint64 lastUsed = 0;
     };
