@@ -527,6 +527,88 @@ TEST (PixelKernelsTest, EveryWidthFillsTwoCoveragesAsTheFrameworkFillsOneShapeAf
     });
 }
 
+// A halo column turned into pixels: every set writes what the plain loop writes (the opacity of
+// each measured distance's step, clear steps writing nothing, beyond the table its last step),
+// leaves unmeasured rows and the pixels between rows alone, and marks the column unmeasured again.
+TEST (PixelKernelsTest, EverySetTurnsAHaloColumnIntoPixelsAsThePlainLoop)
+{
+    juce::Random random (61);
+    constexpr float stepsPerSquarePixel = 16.0f;
+    constexpr int stride = 12;   // three pixels a row: the ones between must stay
+
+    std::vector<juce::uint32> opacities (200);
+
+    for (auto& o : opacities)
+        o = (juce::uint32) (random.nextInt (4) == 0 ? 0 : (random.nextInt (4) == 0 ? 255 : random.nextInt (256)));
+
+    const auto lastStep = (int) opacities.size() - 1;
+
+    for (const auto* set : vectorSets())
+    {
+        SCOPED_TRACE (set->name);
+
+        for (int rows = 0; rows <= 37; ++rows)
+        {
+            SCOPED_TRACE (rows);
+            const auto from = random.nextInt (3);
+            const auto to = from + rows - 1;
+            std::vector<float> column ((size_t) (to + 4), PixelKernels::farAway);
+
+            for (int r = from; r <= to; ++r)
+            {
+                const auto kind = random.nextInt (8);
+                column[(size_t) r] = kind == 0 ? PixelKernels::farAway
+                                   : kind == 1 ? std::numeric_limits<float>::quiet_NaN()
+                                   : kind == 2 ? 100.0f + random.nextFloat() * 1.0e6f               // past the table
+                                               : random.nextFloat() * (float) lastStep / stepsPerSquarePixel;
+            }
+
+            auto plainColumn = column;
+            std::vector<juce::uint8> pixels ((size_t) ((rows + 1) * stride));
+
+            for (auto& b : pixels)
+                b = (juce::uint8) random.nextInt (256);
+
+            auto plainPixels = pixels;
+            const auto colour = (juce::uint32) random.nextInt();
+
+            PixelKernels::plain().haloPixelsColumn (plainColumn.data(), from, to, opacities.data(), lastStep, stepsPerSquarePixel, colour,
+                                                    plainPixels.data(), stride);
+            set->haloPixelsColumn (column.data(), from, to, opacities.data(), lastStep, stepsPerSquarePixel, colour, pixels.data(), stride);
+
+            EXPECT_EQ (pixels, plainPixels);
+            EXPECT_TRUE (std::all_of (column.begin(), column.end(), [] (float d) { return d == PixelKernels::farAway; }));
+        }
+    }
+}
+
+// The plain loop writes each measured pixel as the framework premultiplies the colour by the
+// opacity of its distance's step.
+TEST (PixelKernelsTest, AHaloColumnsPixelsAreTheColourPremultipliedByEachStepsOpacity)
+{
+    const std::vector<juce::uint32> opacities { 255, 200, 1, 0 };
+    std::vector<float> column { 0.0f, 1.0f / 16.0f, 2.5f / 16.0f, 3.0f / 16.0f, 50.0f, PixelKernels::farAway };
+    std::vector<juce::uint32> pixels (column.size(), 0x12345678u);
+    const auto colour = juce::PixelARGB (77, 200, 100, 50);
+
+    PixelKernels::plain().haloPixelsColumn (column.data(), 0, (int) column.size() - 1, opacities.data(), 3, 16.0f,
+                                            colour.getNativeARGB(), reinterpret_cast<juce::uint8*> (pixels.data()), 4);
+
+    const auto premultipliedBy = [&colour] (juce::uint8 alpha)
+    {
+        auto p = juce::PixelARGB (alpha, colour.getRed(), colour.getGreen(), colour.getBlue());
+        p.premultiply();
+        return p.getNativeARGB();
+    };
+
+    EXPECT_EQ (pixels[0], premultipliedBy (255));
+    EXPECT_EQ (pixels[1], premultipliedBy (200));
+    EXPECT_EQ (pixels[2], premultipliedBy (1));
+    EXPECT_EQ (pixels[3], 0x12345678u);     // a clear step writes nothing
+    EXPECT_EQ (pixels[4], 0x12345678u);     // nor does one beyond the table, whose last step is clear
+    EXPECT_EQ (pixels[5], 0x12345678u);     // nor an unmeasured row
+}
+
 TEST (PixelKernelsTest, EveryWidthMeasuresTheHaloAsThePlainLoop)
 {
     juce::Random random (5);

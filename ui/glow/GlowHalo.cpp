@@ -128,7 +128,7 @@ void GlowHalo::makeOpacityTable (float strokeWidth, float alpha, float scale)
         for (size_t i = 0; i < haloPasses.size(); ++i)
             clear *= 1.0f - opacities[i] * juce::jlimit (0.0f, 1.0f, halfWidths[i] + 0.5f - distance);
 
-        opacityByDistance[k] = (juce::uint8) juce::roundToInt (255.0f * (1.0f - clear));
+        opacityByDistance[k] = (juce::uint32) juce::jlimit (0, 255, juce::roundToInt (255.0f * (1.0f - clear)));
     }
 }
 
@@ -291,6 +291,13 @@ void GlowHalo::paintImage (juce::Colour colour, const juce::ColourGradient* grad
         auto pixel = colourPerColumn && linearRamp ? rampColourAt (position) : solid;
         auto* out = pixels.getPixelPointer (c, top);
 
+        if (colourPerColumn)
+        {
+            PixelKernels::best().haloPixelsColumn (column, top, bottom, opacityByDistance.data(), lastStep, stepsPerSquarePixel,
+                                                   pixel.getNativeARGB(), out, pixels.lineStride);
+            continue;
+        }
+
         for (int r = top; r <= bottom; ++r, position += positionPerRow, out += pixels.lineStride)
         {
             const auto d = column[r];
@@ -300,16 +307,16 @@ void GlowHalo::paintImage (juce::Colour colour, const juce::ColourGradient* grad
 
             column[r] = farAway;
             // Beyond the reach the table's last step is transparent.
-            const auto opacity = opacityByDistance[(size_t) juce::jmin (lastStep, (int) (d * stepsPerSquarePixel))];
+            const auto opacity = opacityByDistance[(size_t) juce::jlimit (0, lastStep, (int) (d * stepsPerSquarePixel))];
 
             if (opacity == 0)
                 continue;
 
-            if (! colourPerColumn && linearRamp)
+            if (linearRamp)
             {
                 pixel = rampColourAt (position);
             }
-            else if (! colourPerColumn)
+            else
             {
                 const auto dx = x - gradientStart.x;
                 const auto dy = anchor.toLogical ({ 0.0f, (float) r + 0.5f }).y - gradientStart.y;

@@ -63,7 +63,7 @@ private:
     std::vector<float> squaredDistances;            // per image pixel, column by column; "far" where untouched
     std::vector<int> columnTop, columnBottom;       // rows measured per column; top > bottom for none
     std::vector<juce::Point<float>> polyline;       // one flattened subpath in image pixels
-    std::vector<juce::uint8> opacityByDistance;     // stacked opacity by squared distance in image pixels
+    std::vector<juce::uint32> opacityByDistance;    // stacked opacity (0..255) by squared distance in image pixels
     std::vector<juce::PixelARGB> rampColours;       // a gradient's colours, opaque
     juce::ColourGradient rampGradient;              // the gradient rampColours were made for
 

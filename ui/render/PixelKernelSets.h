@@ -18,6 +18,8 @@ namespace PixelKernels
                          int fromColumn, int width, int height) noexcept;
     void plainBlendGlowCells (juce::uint32* cells, juce::uint8* pixels, int from, int width, juce::uint32 colour, bool consume) noexcept;
     void plainBlendCoverage (const juce::uint8* coverage, juce::uint8* pixels, int from, int width, juce::uint32 colour) noexcept;
+    void plainHaloPixels (float* column, int from, int to, const juce::uint32* opacities, int lastStep, float stepsPerSquarePixel,
+                          juce::uint32 colour, juce::uint8* pixels, int stride) noexcept;
     void plainAddLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int from, int width) noexcept;
     void plainBlendTinted (const juce::uint8* levels, juce::uint32 colour, juce::uint8* destination, int from, int width) noexcept;
     juce::uint32 plainTint (juce::uint32 colour, juce::uint32 level) noexcept;

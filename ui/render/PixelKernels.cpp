@@ -1,5 +1,6 @@
 #include "ui/render/PixelKernels.h"
 
+#include "ui/render/FrameworkRules.h"
 #include "ui/render/PixelKernelSets.h"
 
 #include <algorithm>
@@ -291,6 +292,27 @@ void plainBlendCoverage (const juce::uint8* coverage, juce::uint8* pixels, int f
     }
 }
 
+void plainHaloPixels (float* column, int from, int to, const juce::uint32* opacities, int lastStep, float stepsPerSquarePixel,
+                      juce::uint32 colour, juce::uint8* pixels, int stride) noexcept
+{
+    for (int r = from; r <= to; ++r, pixels += stride)
+    {
+        const auto d = column[r];
+
+        if (d >= farAway)
+            continue;
+
+        column[r] = farAway;
+        const auto opacity = opacities[juce::jlimit (0, lastStep, (int) (d * stepsPerSquarePixel))];
+
+        if (opacity == 0)
+            continue;
+
+        const auto premultiplied = FrameworkRules::premultiplied (colour, opacity);
+        std::memcpy (pixels, &premultiplied, sizeof (premultiplied));
+    }
+}
+
 void plainAddLayerToCells (const juce::uint8* coverage, juce::uint32* cells, int from, int width) noexcept
 {
     for (int i = from; i < width; ++i)
@@ -419,7 +441,8 @@ const Set& plain()
     static const Set set { blendArgbRowPlain, compositeMaskRowPlain, addSaturatedRowPlain, colourFromSamplesPlain, plainBoxColumns,
                            transposePlain, haloColumnPlain, blendGlowCellsRowPlain, blendCoverageRowPlain,
                            blendTwoCoverageRowsPlain, maxRowPlain,
-                           blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, addLayerToCellsRowPlain, blendTintedRowPlain,
+                           blendColourRowPlain, haloColumnsThrough<haloColumnPlain>, plainHaloPixels, addLayerToCellsRowPlain,
+                           blendTintedRowPlain,
                            tintRowPlain, plainMeasureShapes, nearShapesPlain, "plain" };
     return set;
 }

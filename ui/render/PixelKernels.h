@@ -127,6 +127,15 @@ namespace PixelKernels
         void (*haloColumns) (float* columns, size_t stride, int firstColumn, int count, float ax, int from, int to,
                              const HaloColumn& segment);
 
+        /** A column of the halo's squared distances, rows from..to (inclusive), turned into
+            pixels of one colour (packed ARGB, its alpha not read), the pixel of row from at
+            pixels and each next one stride bytes on: a distance below farAway (or not a number)
+            takes the opacity of its step (the table's entry at distance x stepsPerSquarePixel,
+            truncated, within 0..lastStep), the colour premultiplied by that opacity is written
+            over its pixel unless the opacity is 0, and the distance becomes farAway again. */
+        void (*haloPixelsColumn) (float* column, int from, int to, const juce::uint32* opacities, int lastStep,
+                                  float stepsPerSquarePixel, juce::uint32 colour, juce::uint8* pixels, int stride);
+
         /** One more glow layer's coverage (one byte a pixel, 255 for whole) added to a row of
             glow cells (as blendGlowCellsRow reads them), the layers coming widest first: whole
             coverage counts one more whole layer while the cell has no partial layer yet; other

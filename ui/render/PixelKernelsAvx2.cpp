@@ -1,6 +1,7 @@
 #include "ui/render/PixelKernelSets.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -422,6 +423,64 @@ namespace
 
             storeFirstLanes (block, count, _mm256_packus_epi16 (low, high));
         }
+    }
+
+    /** Eight rows of the halo's column a step: the opacities gathered by step, premultiplied
+        as the plain loop does it, and only the lanes that write stored, one by one down the
+        column; the last few rows through the plain loop. */
+    __attribute__ ((target ("avx2"))) void haloPixelsColumn (float* column, int from, int to, const juce::uint32* opacities, int lastStep,
+                                                            float stepsPerSquarePixel, juce::uint32 colour, juce::uint8* pixels,
+                                                            int stride)
+    {
+        const auto far = _mm256_set1_ps (farAway);
+        const auto steps = _mm256_set1_ps (stepsPerSquarePixel);
+        const auto last = _mm256_set1_epi32 (lastStep);
+        const auto zero = _mm256_setzero_si256();
+        const auto redBlue = _mm256_set1_epi32 ((int) (colour & 0x00FF00FFu));
+        const auto green = _mm256_set1_epi32 ((int) ((colour >> 8) & 0xFFu));
+        const auto opaque = _mm256_set1_epi32 ((int) (colour | 0xFF000000u));
+        const auto whole = _mm256_set1_epi32 (255);
+        int r = from;
+
+        for (; r + 8 <= to + 1; r += 8, pixels += 8 * (ptrdiff_t) stride)
+        {
+            const auto d = _mm256_loadu_ps (column + r);
+            // Not at least far: what the plain loop measures, a distance that is not a number too.
+            const auto measured = _mm256_cmp_ps (d, far, _CMP_NGE_UQ);
+
+            if (_mm256_testz_ps (measured, measured))
+                continue;
+
+            _mm256_storeu_ps (column + r, _mm256_blendv_ps (d, far, measured));
+
+            const auto step = _mm256_max_epi32 (zero, _mm256_min_epi32 (last, _mm256_cvttps_epi32 (_mm256_mul_ps (d, steps))));
+            const auto opacity = _mm256_mask_i32gather_epi32 (zero, reinterpret_cast<const int*> (opacities), step,
+                                                              _mm256_castps_si256 (measured), 4);
+
+            const auto rb = _mm256_and_si256 (_mm256_srli_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (redBlue, opacity),
+                                                                                    _mm256_set1_epi32 (0x007F007F)), 8),
+                                              _mm256_set1_epi32 (0x00FF00FF));
+            const auto g = _mm256_srli_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (green, opacity), _mm256_set1_epi32 (0x7F)), 8);
+            const auto premultiplied = _mm256_or_si256 (_mm256_or_si256 (_mm256_slli_epi32 (opacity, 24), rb), _mm256_slli_epi32 (g, 8));
+            const auto result = _mm256_blendv_epi8 (premultiplied, opaque, _mm256_cmpeq_epi32 (opacity, whole));
+
+            // An opacity of 0 writes nothing (and lanes not measured gathered 0).
+            auto writes = (unsigned) _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpeq_epi32 (opacity, zero))) ^ 0xFFu;
+
+            if (writes == 0)
+                continue;
+
+            alignas (32) juce::uint32 lanes[8];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes), result);
+
+            for (; writes != 0; writes &= writes - 1)
+            {
+                const auto k = std::countr_zero (writes);
+                std::memcpy (pixels + (ptrdiff_t) k * stride, lanes + k, sizeof (juce::uint32));
+            }
+        }
+
+        plainHaloPixels (column, r, to, opacities, lastStep, stepsPerSquarePixel, colour, pixels, stride);
     }
 
     /** Sixteen bytes widened to sixteen-bit lanes, in order. */
@@ -913,6 +972,7 @@ const Set* avx2Set()
         wider.colourFromSamples = colourFromSamples;
         wider.haloColumn = haloColumn;
         wider.haloColumns = haloColumns;
+        wider.haloPixelsColumn = haloPixelsColumn;
         wider.blendGlowCellsRow = blendGlowCellsRow;
         wider.blendCoverageRow = blendCoverageRow;
         wider.blendTwoCoverageRows = blendTwoCoverageRows;

@@ -408,7 +408,7 @@ const Set* sse2Set()
     // Glow cells and coverage take the plain loops at this width; the AVX2 set has vector ones.
     static const Set set { blendArgbRow, compositeMaskRow, addSaturatedRow, colourFromSamples, boxColumns, transpose, haloColumn,
                            plain().blendGlowCellsRow, plain().blendCoverageRow, plain().blendTwoCoverageRows, plain().maxRow, blendColourRow,
-                           haloColumnsThrough<haloColumn>, plain().addLayerToCellsRow, plain().blendTintedRow,
+                           haloColumnsThrough<haloColumn>, plain().haloPixelsColumn, plain().addLayerToCellsRow, plain().blendTintedRow,
                            plain().tintRow, measureShapes, plain().nearShapes, "SSE2" };
     return &set;
 }
