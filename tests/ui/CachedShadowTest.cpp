@@ -366,6 +366,60 @@ TEST (CachedShadowTest, ShapesPlayedInTurnAreBlurredOnlyTheFirstTime)
     EXPECT_EQ (lines.getBlurCount(), linesAfterFirstRound);
 }
 
+// The same on a large chart at every display scale: the chords' polygons, each a piece of its
+// own of several hundred pixels, are kept at 2x as at 1x, so that chords played again are not
+// blurred again.
+TEST (CachedShadowTest, LargePolygonsPlayedInTurnAreBlurredOnlyTheFirstTimeAtEveryScale)
+{
+    const auto sides = [] (std::initializer_list<int> slots)
+    {
+        const auto at = [] (int slot)
+        {
+            const auto angle = (float) slot / 6.0f * juce::MathConstants<float>::pi;
+            return juce::Point<float> (200.0f + 180.0f * std::cos (angle), 200.0f + 180.0f * std::sin (angle));
+        };
+
+        juce::Path p;
+        const std::vector<int> corners (slots);
+
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            p.startNewSubPath (at (corners[k]));
+            p.lineTo (at (corners[(k + 1) % corners.size()]));
+        }
+
+        return p;
+    };
+
+    const std::initializer_list<int> chords[] { { 0, 4, 7 }, { 2, 6, 9 }, { 4, 8, 11 }, { 11, 3, 6 }, { 1, 5, 8 }, { 3, 7, 10 }, { 5, 9, 0 } };
+
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const auto size = juce::roundToInt (400.0f * scale);
+        juce::Image image (juce::Image::ARGB, size, size, true);
+        CachedShadow lines { { juce::Colours::black, 8, {}, 0 } };
+        const auto frame = [&] (const juce::Path& path)
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            lines.render (g, path, juce::PathStrokeType (2.0f));
+        };
+
+        for (const auto& chord : chords)
+            frame (sides (chord));
+
+        const auto afterFirstRound = lines.getBlurCount();
+        EXPECT_GT (afterFirstRound, 0);
+
+        for (int round = 0; round < 3; ++round)
+            for (const auto& chord : chords)
+                frame (sides (chord));
+
+        EXPECT_EQ (lines.getBlurCount(), afterFirstRound);
+    }
+}
+
 // A shape of one piece (a polygon, whose sides meet) is drawn from its kept blur as it is, with
 // no sum made: going from one polygon to another, to shapes of many pieces (whose sum is drawn
 // into a picture of its own) and back, every frame shows what a fresh shadow draws.

@@ -599,13 +599,14 @@ juce::Image CachedShadow::blurShape (const juce::Path& shape, float radius, floa
     return mask;
 }
 
-void CachedShadow::forgetOldStamps (CachedLayer& cached, juce::uint32 update)
+void CachedShadow::forgetOldStamps (CachedLayer& cached, juce::uint32 update, float scale)
 {
     // A widget cycles through a handful of shapes (the chords played in turn light a few keys or
     // discs among a dozen), so the pieces stay while their masks fit the budget, the most
     // recently used first; those of the last two paths stay whatever they weigh, so that going
-    // back and forth blurs nothing.
-    constexpr size_t budgetBytes = (size_t) 2 << 20;
+    // back and forth blurs nothing. The budget grows with the display's pixels, so that as many
+    // shapes stay at every scale.
+    const auto budgetBytes = (size_t) ((double) (2 << 20) * juce::jlimit (1.0, 16.0, (double) scale * (double) scale));
     const auto weight = [] (const Stamp& stamp)
     {
         return stamp.mask.isValid() ? (size_t) stamp.mask.getWidth() * (size_t) stamp.mask.getHeight() : (size_t) 0;
@@ -756,7 +757,7 @@ bool CachedShadow::composeFromStamps (CachedLayer& cached, const std::vector<Pie
     for (const auto& piece : pieces)
         stampFor (cached, piece, radius, spread).lastUse = update;
 
-    forgetOldStamps (cached, update);
+    forgetOldStamps (cached, update, cachedScale);
 
     // Every piece's stamp survived: those of the latest use are never dropped.
     std::vector<std::pair<const Stamp*, juce::Rectangle<int>>> placed;

@@ -125,7 +125,7 @@ private:
     static Stamp* findStamp (CachedLayer&, const Piece&);
     Stamp& stampFor (CachedLayer&, const Piece&, float radius, float spread);
     static void sumStamps (CachedLayer&, const std::vector<std::pair<const Stamp*, juce::Rectangle<int>>>& placed, juce::Rectangle<int> bounds);
-    static void forgetOldStamps (CachedLayer&, juce::uint32 update);
+    static void forgetOldStamps (CachedLayer&, juce::uint32 update, float scale);
     juce::Image blurShape (const juce::Path& shape, float radius, float spread, juce::Point<int>& maskOrigin);
 
     void renderLayers (juce::Graphics&, const juce::Path&, const std::optional<juce::PathStrokeType>&);
