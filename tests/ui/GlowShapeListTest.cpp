@@ -1,10 +1,12 @@
 #include "ui/glow/GlowShapeList.h"
+#include "ui/glow/SourceSampleGrid.h"
 #include "ui/ThemePalette.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -53,7 +55,7 @@ TEST (GlowShapeListTest, ColourFlagsDecideWhetherASourceIsInstalled)
         painter.setShapeSource ([] (juce::Point<float>) { return juce::Colours::white; }, 5);
         list.applyTo (painter);
         EXPECT_EQ (painter.hasShapeSource(), c.multiColour);
-        EXPECT_EQ (painter.getShapeHash(), c.multiColour ? list.getHash() : 0u);
+        EXPECT_EQ (painter.getShapeHash(), c.multiColour ? list.getSourceKey() : 0u);
 
         // By convention a single-coloured list glows in its colour, anything else in the accent.
         EXPECT_EQ (list.glowColour(), c.hasColour && ! c.multiColour ? juce::Colour (0xFFFF0000u) : ThemePalette::accent);
@@ -265,6 +267,52 @@ TEST (GlowShapeListTest, PaintersGivenTheSameShapesInTurnColourAsEachWouldAlone)
 
         EXPECT_EQ (differing, 0);
     }
+}
+
+// A chord played again, after others, finds the source that learnt its colours (its sample
+// grid with them); the same shapes at another radius do not, and only the last few are kept.
+TEST (GlowShapeListTest, APainterGivenShapesAgainTakesBackTheSourceItWasGivenForThem)
+{
+    const auto chord = [] (int root, float radius)
+    {
+        GlowShapeList l (radius);
+        l.add ({ 10.0f + 20.0f * (float) root, 10.0f, 12.0f, 12.0f }, red);
+        l.add ({ 10.0f + 20.0f * (float) ((root + 4) % 12), 40.0f, 12.0f, 12.0f }, blue);
+        return l;
+    };
+
+    const auto gridOf = [] (const GlowPainter& painter)
+    {
+        const auto* source = painter.getShapeSource().target<SourceSampleGrid::Source>();
+        return source != nullptr ? source->grid : nullptr;
+    };
+
+    GlowPainter painter (1);
+    chord (0, 12.0f).applyTo (painter);
+    const std::weak_ptr<SourceSampleGrid> first = gridOf (painter);
+    ASSERT_FALSE (first.expired());
+
+    for (const auto root : { 5, 7, 0 })
+        chord (root, 12.0f).applyTo (painter);
+
+    EXPECT_EQ (gridOf (painter), first.lock());
+    EXPECT_EQ (painter.getShapeHash(), chord (0, 12.0f).getSourceKey());
+
+    // The colours of the source taken back are those of the shapes.
+    const auto list = chord (0, 12.0f);
+
+    for (auto x = 0.0f; x < 260.0f; x += 7.0f)
+        EXPECT_EQ (painter.getShapeSource() ({ x, 30.0f }), list.colourAt ({ x, 30.0f }));
+
+    chord (0, 20.0f).applyTo (painter);
+    EXPECT_NE (gridOf (painter), first.lock());
+    EXPECT_NE (painter.getShapeHash(), chord (0, 12.0f).getSourceKey());
+
+    // Many chords later the first is gone: what is kept stays bounded.
+    for (int root = 1; root < 12; ++root)
+        chord (root, 12.0f).applyTo (painter);
+
+    EXPECT_TRUE (first.expired());
 }
 
 TEST (GlowShapeListTest, EmptyListAndDegenerateInput)

@@ -266,11 +266,39 @@ void GlowPainter::setGlow (juce::Colour colour, float radius, float newIntensity
 
 void GlowPainter::setShapeSource (ShapeSource source, juce::uint64 hash)
 {
+    // A few sources are kept: a widget goes back and forth between a handful of chords, whose
+    // sources have found their colours already. Each holds little (the colours at its grid).
+    constexpr size_t sourcesKept = 8;
+
+    if (shapeSource != nullptr && hash != shapeHash)
+    {
+        keptSources.erase (std::remove_if (keptSources.begin(), keptSources.end(),
+                                           [this] (const auto& kept) { return kept.first == shapeHash; }),
+                           keptSources.end());
+        keptSources.insert (keptSources.begin(), { shapeHash, std::move (shapeSource) });
+
+        if (keptSources.size() > sourcesKept)
+            keptSources.pop_back();
+    }
+
     shapeSource = std::move (source);
     shapeHash = hash;
 
     if (shapeSource == nullptr)
         lastKey = 0;
+}
+
+bool GlowPainter::useKeptShapeSource (juce::uint64 hash)
+{
+    const auto kept = std::find_if (keptSources.begin(), keptSources.end(), [hash] (const auto& k) { return k.first == hash; });
+
+    if (kept == keptSources.end())
+        return false;
+
+    auto source = std::move (kept->second);
+    keptSources.erase (kept);
+    setShapeSource (std::move (source), hash);
+    return true;
 }
 
 void GlowPainter::drawShadow (juce::Graphics& g, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke)

@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class PixelAnchor;
 
@@ -56,8 +58,13 @@ public:
     void shareKeptBlurs (const GlowPainter& other);
 
     /** An empty source removes it. The hash identifies what the source describes; with a source
-        installed the rendered image is reused while nothing that went into it changed. */
+        installed the rendered image is reused while nothing that went into it changed. The last
+        few sources given are kept (see useKeptShapeSource). */
     void setShapeSource (ShapeSource source, juce::uint64 hash);
+
+    /** Installs again the kept source of this hash, as setShapeSource would: the shapes of a
+        chord played again find the source that learnt their colours. False when none is kept. */
+    bool useKeptShapeSource (juce::uint64 hash);
 
     /** Draws the glow of the filled path, or of the path stroked with stroke. */
     void render (juce::Graphics& g, const juce::Path& path, const std::optional<juce::PathStrokeType>& stroke = std::nullopt);
@@ -138,6 +145,7 @@ private:
     juce::Rectangle<int> previousBounds;
     ShapeSource shapeSource;
     juce::uint64 shapeHash = 0;
+    std::vector<std::pair<juce::uint64, ShapeSource>> keptSources;   // given before, the latest first
     juce::uint64 lastKey = 0;   // the key of the cached image; 0: none rendered yet
     float intensity = 1.0f;
     bool composited = false;

@@ -430,9 +430,15 @@ void GlowShapeList::applyTo (GlowPainter& painter) const
         return;
     }
 
-    // The hash names the shapes and their colours: while it stays, the painter's source
-    // answers as a new one would, and the look-up it learnt is kept with it.
-    if (painter.hasShapeSource() && painter.getShapeHash() == hash)
+    // The hash names the shapes and their colours: while it (and the radius) stays, the
+    // painter's source answers as a new one would, and the look-up it learnt is kept with it.
+    const auto sourceKey = getSourceKey();
+
+    if (painter.hasShapeSource() && painter.getShapeHash() == sourceKey)
+        return;
+
+    // Shapes met before (a chord played again): the source that learnt their colours.
+    if (painter.useKeptShapeSource (sourceKey))
         return;
 
     // Shared, so that copies of the source share what the tiles learnt; the painters given the
@@ -454,7 +460,12 @@ void GlowShapeList::applyTo (GlowPainter& painter) const
     // The painters given the look-up also share the colours it gave at their sample grids: the
     // glows of one widget cover much the same area, and a colour found there once is not sought again.
     painter.setShapeSource (SourceSampleGrid::Source { [lookUp] (juce::Point<float> p) { return lookUp->colourAt (p); }, lookUp->samples },
-                            hash);
+                            sourceKey);
+}
+
+juce::uint64 GlowShapeList::getSourceKey() const noexcept
+{
+    return (hash ^ (juce::uint64) std::bit_cast<juce::uint32> (radius)) * fnvPrime;
 }
 
 juce::Colour GlowShapeList::glowColour() const

@@ -38,9 +38,13 @@ public:
     juce::Colour colourAt (juce::Point<float> point) const;
 
     /** Installs a source answering colourAt (with a copy of the shapes) when the shapes differ in
-        colour, unless the painter's source already answers for a list of the same hash;
-        otherwise removes the painter's source. */
+        colour, unless the painter's source already answers for a list of the same source key, or
+        the painter kept one given before for it; otherwise removes the painter's source. */
     void applyTo (GlowPainter& painter) const;
+
+    /** What a painter knows this list's source by: the hash with the radius the colours are
+        weighed by. */
+    juce::uint64 getSourceKey() const noexcept;
 
     /** What the owner passes to GlowPainter::setGlow by convention: the one colour of a
         single-coloured list, opaque, else the theme's accent. */
