@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -22,6 +23,45 @@ namespace
         juce::Graphics g (image);
         shadow.render (g, path);
         return image;
+    }
+
+    /** The sides of a chord's polygon, each a subpath of its own: lines between the chord's
+        slots (of twelve round a ring of the radius about the centre), taken in turn. */
+    juce::Path polygonSides (std::initializer_list<int> slots, juce::Point<float> centre, float radius)
+    {
+        const auto at = [&] (int slot)
+        {
+            const auto angle = (float) slot / 6.0f * juce::MathConstants<float>::pi;
+            return centre + juce::Point<float> (radius * std::cos (angle), radius * std::sin (angle));
+        };
+
+        juce::Path p;
+        const std::vector<int> corners (slots);
+
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            p.startNewSubPath (at (corners[k]));
+            p.lineTo (at (corners[(k + 1) % corners.size()]));
+        }
+
+        return p;
+    }
+
+    /** Draws every chord's shape once, then three rounds more: the shadow's blur count after
+        the first round and after the last. */
+    std::pair<int, int> blursOverRounds (const CachedShadow& shadow, const std::vector<juce::Path>& shapes,
+                                         const std::function<void (const juce::Path&)>& frame)
+    {
+        for (const auto& shape : shapes)
+            frame (shape);
+
+        const auto afterFirstRound = shadow.getBlurCount();
+
+        for (int round = 0; round < 3; ++round)
+            for (const auto& shape : shapes)
+                frame (shape);
+
+        return { afterFirstRound, shadow.getBlurCount() };
     }
 }
 
@@ -308,62 +348,34 @@ TEST (CachedShadowTest, ShapesPlayedInTurnAreBlurredOnlyTheFirstTime)
     const std::initializer_list<int> chords[] { { 0, 4, 1 }, { 2, 6, 3 }, { 4, 8, 5 }, { 11, 3, 0 }, { 1, 5, 2 }, { 3, 7, 4 }, { 5, 9, 6 } };
     CachedShadow shadow { { juce::Colours::black, 12, {}, 0 }, { juce::Colours::black, 5, {}, 0 } };
     juce::Image image (juce::Image::ARGB, 200, 200, true);
-    const auto frame = [&] (const juce::Path& path)
+    std::vector<juce::Path> discSets;
+
+    for (const auto& chord : chords)
+        discSets.push_back (discs (chord));
+
+    const auto [afterFirstRound, atTheEnd] = blursOverRounds (shadow, discSets, [&] (const juce::Path& path)
     {
         juce::Graphics g (image);
         shadow.render (g, path);
-    };
+    });
 
-    for (const auto& chord : chords)
-        frame (discs (chord));
-
-    const auto afterFirstRound = shadow.getBlurCount();
     EXPECT_GT (afterFirstRound, 0);
-
-    for (int round = 0; round < 3; ++round)
-        for (const auto& chord : chords)
-            frame (discs (chord));
-
-    EXPECT_EQ (shadow.getBlurCount(), afterFirstRound);
+    EXPECT_EQ (atTheEnd, afterFirstRound);
 
     // The same with the sides of each chord's polygon, lines that meet at the discs, stroked.
-    const auto sides = [] (std::initializer_list<int> slots)
-    {
-        const auto at = [] (int slot)
-        {
-            const auto angle = (float) slot / 6.0f * juce::MathConstants<float>::pi;
-            return juce::Point<float> (100.0f + 70.0f * std::cos (angle), 100.0f + 70.0f * std::sin (angle));
-        };
+    std::vector<juce::Path> polygons;
 
-        juce::Path p;
-        const std::vector<int> corners (slots);
-
-        for (size_t k = 0; k < corners.size(); ++k)
-        {
-            p.startNewSubPath (at (corners[k]));
-            p.lineTo (at (corners[(k + 1) % corners.size()]));
-        }
-
-        return p;
-    };
+    for (const auto& chord : chords)
+        polygons.push_back (polygonSides (chord, { 100.0f, 100.0f }, 70.0f));
 
     CachedShadow lines { { juce::Colours::black, 8, {}, 0 } };
-    const auto strokeFrame = [&] (const juce::Path& path)
+    const auto [linesAfterFirstRound, linesAtTheEnd] = blursOverRounds (lines, polygons, [&] (const juce::Path& path)
     {
         juce::Graphics g (image);
         lines.render (g, path, juce::PathStrokeType (2.0f));
-    };
+    });
 
-    for (const auto& chord : chords)
-        strokeFrame (sides (chord));
-
-    const auto linesAfterFirstRound = lines.getBlurCount();
-
-    for (int round = 0; round < 3; ++round)
-        for (const auto& chord : chords)
-            strokeFrame (sides (chord));
-
-    EXPECT_EQ (lines.getBlurCount(), linesAfterFirstRound);
+    EXPECT_EQ (linesAtTheEnd, linesAfterFirstRound);
 }
 
 // The same on a large chart at every display scale: the chords' polygons, each a piece of its
@@ -371,27 +383,11 @@ TEST (CachedShadowTest, ShapesPlayedInTurnAreBlurredOnlyTheFirstTime)
 // blurred again.
 TEST (CachedShadowTest, LargePolygonsPlayedInTurnAreBlurredOnlyTheFirstTimeAtEveryScale)
 {
-    const auto sides = [] (std::initializer_list<int> slots)
-    {
-        const auto at = [] (int slot)
-        {
-            const auto angle = (float) slot / 6.0f * juce::MathConstants<float>::pi;
-            return juce::Point<float> (200.0f + 180.0f * std::cos (angle), 200.0f + 180.0f * std::sin (angle));
-        };
+    std::vector<juce::Path> polygons;
 
-        juce::Path p;
-        const std::vector<int> corners (slots);
-
-        for (size_t k = 0; k < corners.size(); ++k)
-        {
-            p.startNewSubPath (at (corners[k]));
-            p.lineTo (at (corners[(k + 1) % corners.size()]));
-        }
-
-        return p;
-    };
-
-    const std::initializer_list<int> chords[] { { 0, 4, 7 }, { 2, 6, 9 }, { 4, 8, 11 }, { 11, 3, 6 }, { 1, 5, 8 }, { 3, 7, 10 }, { 5, 9, 0 } };
+    for (const auto& chord : { std::initializer_list<int> { 0, 4, 7 }, { 2, 6, 9 }, { 4, 8, 11 }, { 11, 3, 6 }, { 1, 5, 8 }, { 3, 7, 10 },
+                               { 5, 9, 0 } })
+        polygons.push_back (polygonSides (chord, { 200.0f, 200.0f }, 180.0f));
 
     for (const auto scale : { 1.0f, 1.5f, 2.0f })
     {
@@ -399,24 +395,15 @@ TEST (CachedShadowTest, LargePolygonsPlayedInTurnAreBlurredOnlyTheFirstTimeAtEve
         const auto size = juce::roundToInt (400.0f * scale);
         juce::Image image (juce::Image::ARGB, size, size, true);
         CachedShadow lines { { juce::Colours::black, 8, {}, 0 } };
-        const auto frame = [&] (const juce::Path& path)
+        const auto [afterFirstRound, atTheEnd] = blursOverRounds (lines, polygons, [&] (const juce::Path& path)
         {
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));
             lines.render (g, path, juce::PathStrokeType (2.0f));
-        };
+        });
 
-        for (const auto& chord : chords)
-            frame (sides (chord));
-
-        const auto afterFirstRound = lines.getBlurCount();
         EXPECT_GT (afterFirstRound, 0);
-
-        for (int round = 0; round < 3; ++round)
-            for (const auto& chord : chords)
-                frame (sides (chord));
-
-        EXPECT_EQ (lines.getBlurCount(), afterFirstRound);
+        EXPECT_EQ (atTheEnd, afterFirstRound);
     }
 }
 
