@@ -267,8 +267,9 @@ void GlowPainter::setGlow (juce::Colour colour, float radius, float newIntensity
 void GlowPainter::setShapeSource (ShapeSource source, juce::uint64 hash)
 {
     // A few sources are kept: a widget goes back and forth between a handful of chords, whose
-    // sources have found their colours already. Each holds little (the colours at its grid).
-    constexpr size_t sourcesKept = 8;
+    // sources have found their colours already. Each holds the colours at its grid (a word for
+    // every 4 x 4 pixels of the glow's area), and a keyboard keeps a dozen painters: only four.
+    constexpr size_t sourcesKept = 4;
 
     if (shapeSource != nullptr && hash != shapeHash)
     {
