@@ -62,13 +62,15 @@ TEST (EditorSourcesGalleryTest, TheTopBarWithAFileDuringAScanAndWhileAnInstrumen
 
             auto& p = *t.harness.processor;
             p.setInternalInstrument ("cp80");
+            t.editor().updateInstrumentButton();
+            const auto caption = t.editor().instrumentButton.getButtonText();
 
-            // A release build can finish so small a load on its own thread before this line.
+            // So small a load can end on its own thread at any moment, even before the caption
+            // was read: the caption shows the load only if it was still going after the reading.
             if (! p.sampledInstrument.isLoading())
                 GTEST_SKIP() << "the load ended before its caption could be read";
 
-            t.editor().updateInstrumentButton();
-            EXPECT_EQ (t.editor().instrumentButton.getButtonText(), juce::String (juce::CharPointer_UTF8 ("CP80 El. Grand \xe2\x80\xa6")));
+            EXPECT_EQ (caption, juce::String (juce::CharPointer_UTF8 ("CP80 El. Grand \xe2\x80\xa6")));
             t.snapTopBar ("instrument-loading", theme, false);
 
             EXPECT_TRUE (runMessagesUntil ([&] { return ! p.sampledInstrument.isLoading(); }, 5000));
