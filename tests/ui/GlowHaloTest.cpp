@@ -26,6 +26,26 @@ namespace
             appGlowAmount = savedAmount;
         }
 
+        /** A halo of the path in the gradient, 60 x 40 logical pixels moved by a fraction of a
+            pixel, at the scale. */
+        static juce::Image gradientHalo (const juce::Path& path, const juce::ColourGradient& gradient, float scale)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (60.0f * scale), juce::roundToInt (40.0f * scale), true,
+                               juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::translation (halfwayOffset).scaled (scale));
+            strokeGlowHaloGradient (g, path, gradient, 1.5f, 1.0f);
+            return image;
+        }
+
+        /** Where a red-to-blue pixel's colour lies between the two. */
+        static float blueShare (juce::Colour pixel)
+        {
+            return (float) pixel.getBlue() / (float) (pixel.getRed() + pixel.getBlue());
+        }
+
+        static constexpr juce::Point<float> halfwayOffset { 0.37f, 0.61f };
+
         static juce::Path line()
         {
             juce::Path p;
@@ -159,18 +179,12 @@ TEST_F (GlowHaloTest, GradientAcrossGivesEveryColumnItsOwnColourAtEveryScale)
     for (int i = 1; i <= 16; ++i)
         zigzag.lineTo (12.0f + 2.0f * (float) i, i % 2 == 1 ? 34.0f : 6.0f);
 
-    const juce::Point<float> offset (0.37f, 0.61f);
+    const auto offset = halfwayOffset;
 
     for (const auto scale : { 1.0f, 2.0f, 1.5f })
     {
         SCOPED_TRACE ("scale " + juce::String (scale));
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (60.0f * scale), juce::roundToInt (40.0f * scale), true,
-                           juce::SoftwareImageType());
-        {
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::translation (offset).scaled (scale));
-            strokeGlowHaloGradient (g, zigzag, gradient, 1.5f, 1.0f);
-        }
+        const auto image = gradientHalo (zigzag, gradient, scale);
 
         // The ramp holds about one entry per device pixel of the gradient; premultiplying rounds.
         const auto tolerance = 0.5f / (gradientLength * scale) + 0.02f;
@@ -187,8 +201,7 @@ TEST_F (GlowHaloTest, GradientAcrossGivesEveryColumnItsOwnColourAtEveryScale)
                 if (pixel.getAlpha() < 48)
                     continue;
 
-                const auto blueShare = (float) pixel.getBlue() / (float) (pixel.getRed() + pixel.getBlue());
-                ASSERT_NEAR (blueShare, alongGradient, tolerance) << "at " << x << ", " << y;
+                ASSERT_NEAR (blueShare (pixel), alongGradient, tolerance) << "at " << x << ", " << y;
 
                 if (y == image.getHeight() - 1 || image.getPixelAt (x, y + 1).getAlpha() < 48)
                     ++columnsChecked;
@@ -196,6 +209,53 @@ TEST_F (GlowHaloTest, GradientAcrossGivesEveryColumnItsOwnColourAtEveryScale)
         }
 
         EXPECT_GT (columnsChecked, (int) (30.0f * scale));
+    }
+}
+
+TEST_F (GlowHaloTest, GradientDownGivesEveryRowItsOwnColourAtEveryScale)
+{
+    // A gradient running down colours each pixel by its row: a zigzag running across from edge
+    // to edge puts many columns in each row, and a short gradient makes one row's colour plainly
+    // differ from the next's.
+    const auto gradientStart = 10.0f, gradientLength = 16.0f;
+    const juce::ColourGradient gradient (juce::Colours::red, 0.0f, gradientStart, juce::Colours::blue, 0.0f,
+                                         gradientStart + gradientLength, false);
+    juce::Path zigzag;
+    zigzag.startNewSubPath (6.0f, 6.0f);
+
+    for (int i = 1; i <= 14; ++i)
+        zigzag.lineTo (i % 2 == 1 ? 54.0f : 6.0f, 6.0f + 2.0f * (float) i);
+
+    const auto offset = halfwayOffset;
+
+    for (const auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        SCOPED_TRACE ("scale " + juce::String (scale));
+        const auto image = gradientHalo (zigzag, gradient, scale);
+
+        const auto tolerance = 0.5f / (gradientLength * scale) + 0.02f;
+        auto rowsChecked = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const auto alongGradient = juce::jlimit (0.0f, 1.0f, (((float) y + 0.5f) / scale - offset.y - gradientStart) / gradientLength);
+            auto checked = false;
+
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+
+                if (pixel.getAlpha() < 48)
+                    continue;
+
+                ASSERT_NEAR (blueShare (pixel), alongGradient, tolerance) << "at " << x << ", " << y;
+                checked = true;
+            }
+
+            rowsChecked += checked ? 1 : 0;
+        }
+
+        EXPECT_GT (rowsChecked, (int) (20.0f * scale));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "ui/glow/GlowHalo.h"
 
-#include "ui/render/FrameworkRules.h"
 #include "ui/render/PixelAnchor.h"
 #include "ui/render/PixelKernels.h"
 #include "ui/WidgetPaintStyle.h"
@@ -298,18 +297,12 @@ void GlowHalo::paintImage (juce::Colour colour, const juce::ColourGradient* grad
             continue;
         }
 
+        // Otherwise each measured pixel takes its own colour, as the column's kernel would.
+        const auto& onePixel = PixelKernels::plain();
+
         for (int r = top; r <= bottom; ++r, position += positionPerRow, out += pixels.lineStride)
         {
-            const auto d = column[r];
-
-            if (d >= farAway)
-                continue;
-
-            column[r] = farAway;
-            // Beyond the reach the table's last step is transparent.
-            const auto opacity = opacityByDistance[(size_t) juce::jlimit (0, lastStep, (int) (d * stepsPerSquarePixel))];
-
-            if (opacity == 0)
+            if (column[r] >= farAway)
                 continue;
 
             if (linearRamp)
@@ -323,8 +316,8 @@ void GlowHalo::paintImage (juce::Colour colour, const juce::ColourGradient* grad
                 pixel = rampColourAt (std::sqrt ((dx * dx + dy * dy) * axisScale));
             }
 
-            const auto premultiplied = FrameworkRules::premultiplied (pixel.getNativeARGB(), opacity);
-            std::memcpy (out, &premultiplied, sizeof (premultiplied));
+            onePixel.haloPixelsColumn (column, r, r, opacityByDistance.data(), lastStep, stepsPerSquarePixel, pixel.getNativeARGB(),
+                                       out, pixels.lineStride);
         }
     }
 }

@@ -371,6 +371,16 @@ namespace
         }
     }
 
+    /** Blends eight pixels' worth of one coverage (bytes, the first in the lowest) in a colour
+        into their unpacked lanes (pixels 0, 1, 4 and 5 in low, 2, 3, 6 and 7 in high). */
+    __attribute__ ((target ("avx2"))) inline void blendLevels (__m256i& low, __m256i& high, __m256i colourLanes, juce::uint64 levels)
+    {
+        __m256i sourceLow, sourceHigh;
+        atLevels (colourLanes, _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) levels)), sourceLow, sourceHigh);
+        low = blendLanes (low, sourceLow, inverseOfAlpha (sourceLow));
+        high = blendLanes (high, sourceHigh, inverseOfAlpha (sourceHigh));
+    }
+
     /** Two coverage fills of a row one after the other, each pixel loaded and stored once: the
         first coverage in its colour, then the second in its. A block the first covers wholly in
         an opaque colour takes that colour as it is (what blending it gives). */
@@ -405,21 +415,11 @@ namespace
                 high = _mm256_unpackhi_epi8 (d, zero);
 
                 if (firstLevels != 0)
-                {
-                    __m256i sourceLow, sourceHigh;
-                    atLevels (firstLanes, _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) firstLevels)), sourceLow, sourceHigh);
-                    low = blendLanes (low, sourceLow, inverseOfAlpha (sourceLow));
-                    high = blendLanes (high, sourceHigh, inverseOfAlpha (sourceHigh));
-                }
+                    blendLevels (low, high, firstLanes, firstLevels);
             }
 
             if (secondLevels != 0)
-            {
-                __m256i sourceLow, sourceHigh;
-                atLevels (secondLanes, _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) secondLevels)), sourceLow, sourceHigh);
-                low = blendLanes (low, sourceLow, inverseOfAlpha (sourceLow));
-                high = blendLanes (high, sourceHigh, inverseOfAlpha (sourceHigh));
-            }
+                blendLevels (low, high, secondLanes, secondLevels);
 
             storeFirstLanes (block, count, _mm256_packus_epi16 (low, high));
         }

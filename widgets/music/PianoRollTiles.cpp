@@ -349,7 +349,7 @@ void PianoRollTiles::drawPanel (const DirectPixelTarget& target, juce::Rectangle
         ++renderCount;
 
         // The kept middle row's run of the panel's one colour, around its centre.
-        panel.solidRuns.clear();
+        panelRun = {};
 
         if (kept < height)
         {
@@ -362,7 +362,7 @@ void PianoRollTiles::drawPanel (const DirectPixelTarget& target, juce::Rectangle
             while (to < width && middle[to] == middle[width / 2])
                 ++to;
 
-            panel.solidRuns.push_back ({ from, to });
+            panelRun = { from, to };
         }
     }
 
@@ -382,7 +382,7 @@ void PianoRollTiles::drawPanel (const DirectPixelTarget& target, juce::Rectangle
     // The middle rows repeat the kept one: its edges blended from it, the run between them in
     // its one colour (the same arithmetic, with the colour's lanes made once).
     const auto* middle = rows + (size_t) ends * stride;
-    const auto [runFrom, runTo] = panel.solidRuns.front();
+    const auto [runFrom, runTo] = panelRun;
     const auto middleRows = height - 2 * ends;
     juce::PixelARGB runColour;
     std::memcpy (&runColour, middle + (size_t) runFrom * 4, sizeof (runColour));

@@ -78,7 +78,6 @@ private:
         std::vector<juce::uint8> pixels;
         int width = 0, height = 0, stride = 0;  // stride: bytes a row (of a plane)
         std::vector<bool> sameAsAbove;          // a glow's rows whose cells repeat the row above's
-        std::vector<std::pair<int, int>> solidRuns; // the panel's run of pixels a row it covers wholly
         int margin = 0;                     // pixels between the tile's edge and the shape's whole-pixel origin
         juce::uint64 lastUsed = 0;
     };
@@ -165,6 +164,7 @@ private:
     std::unordered_map<juce::uint64, std::vector<juce::uint8>> layerTables;
     Tile panel;
     Key panelKey;
+    std::pair<int, int> panelRun;           // the panel's kept middle row: the run of its one colour
     Tile assembledBar;                      // the long bar drawn last, from its ends
     std::vector<Tile> assembledGlows;       // the long bars' glows of the group drawn last, from their ends
     std::vector<Placed> placed;             // the group's glows
