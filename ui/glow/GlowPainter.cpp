@@ -1,6 +1,7 @@
 #include "ui/glow/GlowPainter.h"
 
 #include "ui/AlphaByte.h"
+#include "ui/glow/EdgeFade.h"
 #include "ui/glow/SourceSampleGrid.h"
 #include "ui/render/PixelAnchor.h"
 #include "ui/render/PixelClearing.h"
@@ -31,155 +32,6 @@ namespace
         PixelClearing::clear (image, before.withTop (overlap.getBottom()));
         PixelClearing::clear (image, { before.getX(), overlap.getY(), overlap.getX() - before.getX(), overlap.getHeight() });
         PixelClearing::clear (image, { overlap.getRight(), overlap.getY(), before.getRight() - overlap.getRight(), overlap.getHeight() });
-    }
-
-    /** Fades the image's edges as GlowPainter::fadeEdges does, touching only the pixels within
-        the area: the rest is transparent, which fading leaves as it is. */
-    void fadeEdgesWithin (juce::Image& image, int fadePixels, juce::Rectangle<int> within)
-    {
-        if (! image.isValid() || (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::SingleChannel))
-            return;
-
-        within = within.getIntersection (image.getBounds());
-
-        const auto width = image.getWidth();
-        const auto height = image.getHeight();
-        const auto band = std::min ({ fadePixels, width / 2, height / 2 });
-
-        if (band < 1)
-            return;
-
-        // Multiplier (1..256) per distance from the edge: smoothstep, so the fade starts and ends flat.
-        std::vector<int> factor ((size_t) band);
-
-        for (int d = 0; d < band; ++d)
-        {
-            const auto t = (double) d / (double) band;
-            const auto s = t * t * (3.0 - 2.0 * t);
-            factor[(size_t) d] = 1 + (int) std::floor (255.0 * s);
-        }
-
-        juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-
-        // Premultiplied, so every byte of a pixel fades alike.
-        const auto bytesPerPixel = data.pixelStride;
-
-        auto fadePixel = [&] (int i, int j, int d)
-        {
-            auto* p = data.getPixelPointer (i, j);
-
-            if (bytesPerPixel == 4)
-            {
-                juce::uint32 pixel;
-                std::memcpy (&pixel, p, sizeof (pixel));
-
-                if (pixel == 0)
-                    return;
-            }
-
-            const auto n = (unsigned) factor[(size_t) d];
-
-            for (int c = 0; c < bytesPerPixel; ++c)
-                p[c] = (juce::uint8) (((unsigned) p[c] * n) >> 8);
-        };
-
-        const auto left = within.getX(), right = within.getRight();
-
-        // Between the side bands of a row near the top or bottom every pixel lies rowDistance
-        // from the nearest edge, so every byte there fades by that one factor. Gives the part
-        // of the row it faded, from..to.
-        const auto fadeMiddle = [&] (int j, int rowDistance)
-        {
-            const auto from = std::max (left, rowDistance), to = std::min (right, width - rowDistance);
-
-            if (from < to)
-            {
-                const auto n = (unsigned) factor[(size_t) rowDistance];
-                auto* bytes = data.getPixelPointer (from, j);
-
-                for (int b = 0; b < (to - from) * bytesPerPixel; ++b)
-                    bytes[b] = (juce::uint8) (((unsigned) bytes[b] * n) >> 8);
-            }
-
-            return std::make_pair (from, to);
-        };
-
-        if (bytesPerPixel == 1)
-        {
-            // The pixels from..to of a row, each at its distance from the nearest edge but no
-            // farther than cap. A clear pixel stays clear, so clear runs are passed over eight
-            // pixels at a time, in the side bands as along the top and bottom.
-            const auto fadeEach = [&factor, width] (juce::uint8* line, int from, int to, int cap)
-            {
-                const auto fade = [&] (int i)
-                {
-                    line[i] = (juce::uint8) (((unsigned) line[i] * (unsigned) factor[(size_t) std::min ({ cap, i, width - 1 - i })]) >> 8);
-                };
-
-                for (int i = from; i < to;)
-                {
-                    if (i + 8 <= to)
-                    {
-                        juce::uint64 eight;
-                        std::memcpy (&eight, line + i, sizeof (eight));
-
-                        if (eight != 0)
-                            for (int k = i; k < i + 8; ++k)
-                                fade (k);
-
-                        i += 8;
-                        continue;
-                    }
-
-                    fade (i++);
-                }
-            };
-
-            for (int j = within.getY(); j < within.getBottom(); ++j)
-            {
-                auto* line = data.getLinePointer (j);
-                const auto rowDistance = std::min (j, height - 1 - j);
-
-                if (rowDistance >= band)
-                {
-                    // Only the side bands of an inner row fade.
-                    fadeEach (line, left, std::min (band, right), band);
-                    fadeEach (line, std::max (width - band, left), right, band);
-                    continue;
-                }
-
-                const auto [middleFrom, middleTo] = fadeMiddle (j, rowDistance);
-                fadeEach (line, left, std::min (right, middleFrom), rowDistance);
-                fadeEach (line, std::max (left, middleTo), right, rowDistance);
-            }
-
-            return;
-        }
-
-        for (int j = within.getY(); j < within.getBottom(); ++j)
-        {
-            const auto rowDistance = std::min (j, height - 1 - j);
-
-            if (rowDistance < band)
-            {
-                const auto [middleFrom, middleTo] = fadeMiddle (j, rowDistance);
-
-                for (int i = left; i < std::min (right, middleFrom); ++i)
-                    fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
-
-                for (int i = std::max (left, middleTo); i < right; ++i)
-                    fadePixel (i, j, std::min (rowDistance, std::min (i, width - 1 - i)));
-
-                continue;
-            }
-
-            // Only the side bands of an inner row fade.
-            for (int i = left; i < std::min (band, right); ++i)
-                fadePixel (i, j, i);
-
-            for (int i = std::max (width - band, left); i < right; ++i)
-                fadePixel (i, j, width - 1 - i);
-        }
     }
 
     constexpr std::array<GlowLayerFactors, 3> defaultFactors { { { 0.20f, 0.60f }, { 0.42f, 0.40f }, { 0.88f, 0.18f } } };
@@ -385,7 +237,7 @@ void GlowPainter::renderColouredFromSource (const juce::Path& path, const std::o
             coverage = juce::Image (juce::Image::SingleChannel, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
 
         coverageBounds = shadow.renderAlphaInto (coverage, path, stroke, anchor.getScale(), anchor.toPicture ({}));
-        fadeEdgesWithin (coverage, juce::roundToInt ((float) fadeRadius * anchor.getScale()), coverageBounds);
+        EdgeFade::fadeWithin (coverage, juce::roundToInt ((float) fadeRadius * anchor.getScale()), coverageBounds);
         coverageGeometry = geometry;
     }
 
@@ -418,7 +270,7 @@ void GlowPainter::renderInLayerColours (const juce::Path& path, const std::optio
     coverageGeometry = 0;
     previousGeometry = 0;
     drawnBounds = shadow.renderInto (cachedImage, path, stroke, anchor.getScale(), anchor.toPicture ({}), toClear);
-    fadeEdgesWithin (cachedImage, juce::roundToInt ((float) fadeRadius * anchor.getScale()), drawnBounds);
+    EdgeFade::fadeWithin (cachedImage, juce::roundToInt ((float) fadeRadius * anchor.getScale()), drawnBounds);
 }
 
 void GlowPainter::drawCached (juce::Graphics& g, const PixelAnchor& anchor)
@@ -514,7 +366,7 @@ juce::uint64 GlowPainter::cacheKey (juce::uint64 coverageKeyValue) const
 
 void GlowPainter::fadeEdges (juce::Image& image, int fadePixels)
 {
-    fadeEdgesWithin (image, fadePixels, image.getBounds());
+    EdgeFade::fadeWithin (image, fadePixels, image.getBounds());
 }
 
 

@@ -4,6 +4,7 @@
 #include "analysis/SpectrumAnalyser.h"
 #include "canvas/VizWidget.h"
 #include "ui/glow/GlowHalo.h"
+#include "widgets/analysis/SpectrumFillLayer.h"
 
 #include <JuceHeader.h>
 
@@ -93,10 +94,7 @@ public:
     int cachedColourCount = 0;
     int cachedColourMap = -1;
     juce::Image fillImage;          // one row of the fill's colours, one pixel per plot column
-    juce::Image fillLayer;          // the fill under the curve, in physical pixels
-    std::vector<int> fillLayerTops; // per physical column, the first row of fillLayer written
-    std::vector<int> fillLayerSolidFrom;            // per physical column, the first row of its whole colour on
-    std::vector<juce::uint32> fillLayerColours;     // per physical column, that colour
+    SpectrumFillLayer fillLayer;
 
     bool& showBg = showFlags[0];
     bool& showGuides = showFlags[1];
@@ -125,11 +123,6 @@ private:
     juce::Image backdrop;       // the plate, the guides and their labels
     BackdropKey backdropKey;
 
-    std::vector<juce::Point<float>> fillOutline;   // the flattened curve
-
-    /** Draws the fill in the display's physical pixels; false, having drawn nothing, when there
-        is no curve to fill. */
-    bool paintFillLayer (juce::Graphics&, float bottom, int columnCount);
     void paintBackdrop (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintGuides (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintBars (juce::Graphics&, float plotWidth, float plotHeight, float bottom, int columnCount);

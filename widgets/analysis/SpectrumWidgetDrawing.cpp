@@ -7,7 +7,6 @@
 #include "ui/render/PixelAnchor.h"
 #include "ui/ThemePalette.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -384,7 +383,7 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
             }
         }
 
-        if (! paintFillLayer (g, bottom, columnCount))
+        if (! fillLayer.paint (g, curvePath, fillImage, { plotInset, plotInset }, bottom, columnCount))
         {
             // Scaled, the row is resampled across its wrap-around as the repeated fill does it.
             buildSmoothPath (curvePoints, fillPath);
@@ -432,144 +431,4 @@ void SpectrumWidget::paintNote (juce::Graphics& g, float plotWidth, float plotHe
                 juce::Rectangle<float> (9.0f, 9.0f, juce::jmax (plotWidth - 12.0f, 0.0f),
                                         juce::jmin (juce::jmax (plotHeight - 12.0f, 0.0f), 16.0f)),
                 juce::Justification::topRight, true);
-}
-
-bool SpectrumWidget::paintFillLayer (juce::Graphics& g, float bottom, int columnCount)
-{
-    // The area under the curve in the display's physical pixels, from where the plot's corner
-    // falls among them. Each physical column takes the colours of the two plot columns around
-    // its centre, blended (wrapping around at the ends), as the repeated one-row fill is
-    // resampled; whole pixels below the curve take that colour, the pixels the curve crosses
-    // take it in proportion to the part of them below it (measured at sixteen points across
-    // the column), as the framework's path fill would. The layer is then blended directly.
-    constexpr int samples = 16;
-    const PixelAnchor anchor (g, { plotInset, plotInset });
-    const auto size = anchor.pictureBoundsFor ({ (float) columnCount, juce::jmax (1.0f, bottom - plotInset) });
-    const auto layerWidth = size.getWidth(), layerHeight = size.getHeight();
-
-    if (layerWidth < 1 || layerHeight < 1)
-        return false;
-
-    if (fillLayer.getWidth() != layerWidth || fillLayer.getHeight() != layerHeight)
-    {
-        fillLayer = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, true, juce::SoftwareImageType());
-        fillLayerTops.assign ((size_t) layerWidth, layerHeight);
-        fillLayerSolidFrom.assign ((size_t) layerWidth, layerHeight);
-        fillLayerColours.assign ((size_t) layerWidth, 0);
-    }
-
-    // The curve in the layer's pixels.
-    fillOutline.clear();
-
-    for (juce::PathFlatteningIterator it (curvePath, anchor.logicalToPicture(), juce::Path::defaultToleranceForMeasurement); it.next();)
-    {
-        if (fillOutline.empty())
-            fillOutline.push_back ({ it.x1, it.y1 });
-
-        fillOutline.push_back ({ it.x2, it.y2 });
-    }
-
-    if (fillOutline.size() < 2)
-        return false;
-
-    const auto first = fillOutline.front().x;
-    const auto last = fillOutline.back().x;
-    const juce::Image::BitmapData colours (fillImage, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData layer (fillLayer, juce::Image::BitmapData::readWrite);
-    const auto columnColour = [&colours, columnCount] (int c)
-    {
-        return *reinterpret_cast<const juce::PixelARGB*> (colours.getPixelPointer ((c % columnCount + columnCount) % columnCount, 0));
-    };
-
-    std::array<float, samples> heights {};
-    size_t segment = 0;
-    auto highestRow = layerHeight;
-
-    for (int c = 0; c < layerWidth; ++c)
-    {
-        auto top = (float) layerHeight;
-        auto lowest = 0.0f;
-        auto inside = 0;
-
-        for (int k = 0; k < samples; ++k)
-        {
-            const auto x = (float) c + ((float) k + 0.5f) / (float) samples;
-
-            if (x < first || x > last)
-            {
-                heights[(size_t) k] = (float) layerHeight;
-                continue;
-            }
-
-            while (segment + 2 < fillOutline.size() && fillOutline[segment + 1].x < x)
-                ++segment;
-
-            const auto a = fillOutline[segment];
-            const auto b = fillOutline[segment + 1];
-            const auto t = b.x > a.x ? juce::jlimit (0.0f, 1.0f, (x - a.x) / (b.x - a.x)) : 1.0f;
-            const auto y = juce::jlimit (0.0f, (float) layerHeight, a.y + t * (b.y - a.y));
-            heights[(size_t) k] = y;
-            top = juce::jmin (top, y);
-            lowest = juce::jmax (lowest, y);
-            ++inside;
-        }
-
-        // The plot column under this pixel's centre, and how far towards the next.
-        const auto u = anchor.toLogical ({ (float) c + 0.5f, 0.0f }).x - plotInset - 0.5f;
-        const auto before = (int) std::floor (u);
-        auto colour = columnColour (before);
-
-        if (const auto towards = u - (float) before; towards > 0.0f)
-            colour.tween (columnColour (before + 1), (juce::uint32) juce::roundToInt (towards * 256.0f));
-
-        const auto firstRow = juce::jlimit (0, layerHeight, (int) std::floor (top));
-        const auto wholeFrom = juce::jlimit (firstRow, layerHeight, (int) std::ceil (lowest));
-        auto& previousTop = fillLayerTops[(size_t) c];
-
-        for (int r = previousTop; r < firstRow; ++r)
-            reinterpret_cast<juce::PixelARGB*> (layer.getPixelPointer (c, r))->setARGB (0, 0, 0, 0);
-
-        // Below the curve a column is its colour whole; the rows that were that already, the
-        // last frame, are kept as they are.
-        auto& solidFrom = fillLayerSolidFrom[(size_t) c];
-        auto& solidColour = fillLayerColours[(size_t) c];
-        const auto keptFrom = solidColour == colour.getNativeARGB() ? juce::jmax (solidFrom, firstRow) : layerHeight;
-        solidFrom = inside < samples ? layerHeight : wholeFrom;
-        solidColour = colour.getNativeARGB();
-
-        for (int r = firstRow; r < layerHeight; ++r)
-        {
-            if (r >= keptFrom && r >= solidFrom)
-                break;
-
-            auto covered = 0.0f;
-
-            if (r < wholeFrom || inside < samples)
-            {
-                for (const auto y : heights)
-                    covered += juce::jlimit (0.0f, 1.0f, (float) r + 1.0f - y);
-
-                covered /= (float) samples;
-            }
-            else
-            {
-                covered = 1.0f;
-            }
-
-            auto pixel = colour;
-            const auto level = juce::roundToInt (covered * 255.0f);
-
-            if (level < 255)
-                pixel.multiplyAlpha (level);
-
-            *reinterpret_cast<juce::PixelARGB*> (layer.getPixelPointer (c, r)) = pixel;
-        }
-
-        previousTop = firstRow;
-        highestRow = juce::jmin (highestRow, firstRow);
-    }
-
-    // Only the rows the fill reaches are blended.
-    anchor.draw (g, fillLayer, fillLayer.getBounds().withTop (highestRow));
-    return true;
 }

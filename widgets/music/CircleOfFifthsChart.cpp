@@ -105,75 +105,78 @@ std::vector<int> CircleOfFifthsChart::activeSlots() const
 }
 
 //==============================================================================
+juce::Point<float> CircleOfFifthsChart::Ring::centreOf (int slot) const
+{
+    const auto angle = ((double) slot / 6.0 - 0.5) * juce::MathConstants<double>::pi;
+    return { width * 0.5f + ringRadius * (float) std::cos (angle), height * 0.5f + ringRadius * (float) std::sin (angle) };
+}
+
+juce::Colour CircleOfFifthsChart::colourOf (int slot)
+{
+    return juce::Colour (colourAtPosition (WidgetPaintStyle::effectivePaint(), (float) slot / 11.0f));
+}
+
 void CircleOfFifthsChart::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
-
     if (getWidth() < minimumSize || getHeight() < minimumSize)
         return;
 
-    const auto m = juce::jmin (w, h);
-    const auto r = juce::jlimit (9.0f, 56.0f, 0.068f * m);
-    const auto rootRadius = 1.2f * r;
-    const auto ringRadius = 0.5f * m - rootRadius - 8.0f;
+    Ring ring;
+    ring.width = (float) getWidth();
+    ring.height = (float) getHeight();
+    const auto m = juce::jmin (ring.width, ring.height);
+    ring.discRadius = juce::jlimit (9.0f, 56.0f, 0.068f * m);
+    ring.rootRadius = 1.2f * ring.discRadius;
+    ring.ringRadius = 0.5f * m - ring.rootRadius - 8.0f;
+    ring.rootSlot = root >= 0 && root <= 11 ? slotOf (root) : -1;
+    ring.rootLarger = highlightRoot;
 
-    if (r > ringRadius)
+    if (ring.discRadius > ring.ringRadius)
         return;
-
-    const auto rootSlot = root >= 0 && root <= 11 ? slotOf (root) : -1;
-    const auto centreOf = [w, h, ringRadius] (int slot)
-    {
-        const auto angle = ((double) slot / 6.0 - 0.5) * juce::MathConstants<double>::pi;
-        return juce::Point<float> (w * 0.5f + ringRadius * (float) std::cos (angle),
-                                   h * 0.5f + ringRadius * (float) std::sin (angle));
-    };
-    const auto radiusOf = [this, r, rootRadius, rootSlot] (int slot)
-    {
-        return highlightRoot && slot == rootSlot ? rootRadius : r;
-    };
-
-    const auto& paint = WidgetPaintStyle::effectivePaint();
-    const auto colourOf = [&paint] (int slot) { return juce::Colour (colourAtPosition (paint, (float) slot / 11.0f)); };
 
     const auto slots = activeSlots();
     const auto edges = edgesBetween (slots);
-    const auto isActive = [&slots] (int slot) { return std::binary_search (slots.begin(), slots.end(), slot); };
 
-    GlowShapeList shapes (juce::jmax (r, 1.0f));
+    // One glow colouring for the discs and the polygon: each shape glows in its own colour.
+    GlowShapeList shapes (juce::jmax (ring.discRadius, 1.0f));
 
     for (const auto slot : slots)
-        shapes.addLine (centreOf (slot), centreOf (slot), colourOf (slot).withAlpha ((juce::uint8) 255),
-                        colourOf (slot).withAlpha ((juce::uint8) 255), radiusOf (slot));
+        shapes.addLine (ring.centreOf (slot), ring.centreOf (slot), colourOf (slot).withAlpha ((juce::uint8) 255),
+                        colourOf (slot).withAlpha ((juce::uint8) 255), ring.radiusOf (slot));
 
     for (const auto& [from, to] : edges)
-        shapes.addLine (centreOf (from), centreOf (to), colourOf (from).withAlpha ((juce::uint8) 255),
+        shapes.addLine (ring.centreOf (from), ring.centreOf (to), colourOf (from).withAlpha ((juce::uint8) 255),
                         colourOf (to).withAlpha ((juce::uint8) 255), 0.0f);
 
     shapes.applyTo (dotGlow);
     shapes.applyTo (lineGlow);
 
-    const auto glowOn = WidgetPaintStyle::glowEnabled();
-    const auto area = getLocalBounds();
+    paintPolygon (g, ring, edges, shapes.glowColour());
+    paintDiscGlow (g, ring, slots, shapes.glowColour());
+    paintDiscs (g, ring, slots);
+}
 
-    // The polygon's glow, then the polygon.
-    lineGlow.setArea (area, juce::jmax (0, juce::roundToInt (0.8f * r)));
+void CircleOfFifthsChart::paintPolygon (juce::Graphics& g, const Ring& ring, const std::vector<std::pair<int, int>>& edges,
+                                        juce::Colour glowColour)
+{
+    const auto r = ring.discRadius;
+    lineGlow.setArea (getLocalBounds(), juce::jmax (0, juce::roundToInt (0.8f * r)));
 
     juce::Path edgePath;
 
     for (const auto& [from, to] : edges)
     {
-        edgePath.startNewSubPath (centreOf (from));
-        edgePath.lineTo (centreOf (to));
+        edgePath.startNewSubPath (ring.centreOf (from));
+        edgePath.lineTo (ring.centreOf (to));
     }
 
-    if (glowOn && ! edges.empty())
-        lineGlow.glowPathUnit (g, edgePath, shapes.glowColour(), 0.8f * r, juce::PathStrokeType (2.0f));
+    if (WidgetPaintStyle::glowEnabled() && ! edges.empty())
+        lineGlow.glowPathUnit (g, edgePath, glowColour, 0.8f * r, juce::PathStrokeType (2.0f));
 
     for (const auto& [from, to] : edges)
     {
-        const auto a = centreOf (from);
-        const auto b = centreOf (to);
+        const auto a = ring.centreOf (from);
+        const auto b = ring.centreOf (to);
         const auto ca = colourOf (from).withAlpha ((juce::uint8) 140);
         const auto cb = colourOf (to).withAlpha ((juce::uint8) 140);
 
@@ -188,32 +191,36 @@ void CircleOfFifthsChart::paint (juce::Graphics& g)
 
         g.strokePath (line, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
+}
 
-    // The discs' glow.
-    if (glowOn)
+void CircleOfFifthsChart::paintDiscGlow (juce::Graphics& g, const Ring& ring, const std::vector<int>& slots, juce::Colour glowColour)
+{
+    if (! WidgetPaintStyle::glowEnabled())
+        return;
+
+    juce::Path discs;
+
+    for (const auto slot : slots)
     {
-        juce::Path discs;
-
-        for (const auto slot : slots)
-        {
-            const auto s = radiusOf (slot);
-            const auto c = centreOf (slot);
-            discs.addEllipse (c.x - s, c.y - s, 2.0f * s, 2.0f * s);
-        }
-
-        dotGlow.setArea (area, juce::jmax (0, juce::roundToInt (1.3f * r)));
-
-        if (! discs.isEmpty())
-            dotGlow.glowPathUnit (g, discs, shapes.glowColour(), 2.0f * r);
+        const auto s = ring.radiusOf (slot);
+        const auto c = ring.centreOf (slot);
+        discs.addEllipse (c.x - s, c.y - s, 2.0f * s, 2.0f * s);
     }
 
-    // The discs and their names.
+    dotGlow.setArea (getLocalBounds(), juce::jmax (0, juce::roundToInt (1.3f * ring.discRadius)));
+
+    if (! discs.isEmpty())
+        dotGlow.glowPathUnit (g, discs, glowColour, 2.0f * ring.discRadius);
+}
+
+void CircleOfFifthsChart::paintDiscs (juce::Graphics& g, const Ring& ring, const std::vector<int>& slots)
+{
     for (int slot = 0; slot < 12; ++slot)
     {
-        const auto s = radiusOf (slot);
-        const auto c = centreOf (slot);
-        const auto active = isActive (slot);
-        const auto lit = active && (! highlightRoot || slot == rootSlot);
+        const auto s = ring.radiusOf (slot);
+        const auto c = ring.centreOf (slot);
+        const auto active = std::binary_search (slots.begin(), slots.end(), slot);
+        const auto lit = active && (! highlightRoot || slot == ring.rootSlot);
         const auto colour = colourOf (slot);
         const auto pitchClass = slotOf (slot);
 
@@ -231,7 +238,7 @@ void CircleOfFifthsChart::paint (juce::Graphics& g)
         // application's widget font, which the options change under the chart.
         wanted.font = widgetFontFor (fontName, juce::jlimit (9.0f, 40.0f, 0.95f * s), 600);
 
-        const auto variant = (lit ? 2 : (active ? 1 : 0)) + (juce::approximatelyEqual (s, r) ? 0 : 3);
+        const auto variant = (lit ? 2 : (active ? 1 : 0)) + (juce::approximatelyEqual (s, ring.discRadius) ? 0 : 3);
         paintDisc (g, slot, variant, wanted);
     }
 }

@@ -59,6 +59,25 @@ private:
         juce::Image image;
     };
 
+    /** Where the discs lie for the chart's size and the root's slot (-1 for none). */
+    struct Ring
+    {
+        float width = 0.0f, height = 0.0f;
+        float discRadius = 0.0f, rootRadius = 0.0f, ringRadius = 0.0f;
+        int rootSlot = -1;
+        bool rootLarger = false;
+
+        juce::Point<float> centreOf (int slot) const;
+        float radiusOf (int slot) const noexcept   { return rootLarger && slot == rootSlot ? rootRadius : discRadius; }
+    };
+
+    static juce::Colour colourOf (int slot);
+
+    /** The polygon's glow, then the polygon. */
+    void paintPolygon (juce::Graphics&, const Ring&, const std::vector<std::pair<int, int>>& edges, juce::Colour glowColour);
+    void paintDiscGlow (juce::Graphics&, const Ring&, const std::vector<int>& slots, juce::Colour glowColour);
+    void paintDiscs (juce::Graphics&, const Ring&, const std::vector<int>& slots);
+
     /** Draws a disc from its picture, made again when anything it is drawn from changed. */
     void paintDisc (juce::Graphics&, int slot, int variant, const DiscPicture& wanted);
     static void drawDisc (juce::Graphics&, const DiscPicture&);
