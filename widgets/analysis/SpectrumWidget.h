@@ -123,6 +123,12 @@ private:
     juce::Image backdrop;       // the plate, the guides and their labels
     BackdropKey backdropKey;
 
+    /** Each bin's column and slope gain, worked out again when the plot or the spectrum changed. */
+    void placeBins (int count, double sampleRate, float plotWidth);
+
+    /** The curve's and the peaks' points, and the highlight at each. */
+    void gatherPoints (int count, double sampleRate, float plotHeight, float bottom, bool highlightActive);
+
     void paintBackdrop (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintGuides (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintBars (juce::Graphics&, float plotWidth, float plotHeight, float bottom, int columnCount);

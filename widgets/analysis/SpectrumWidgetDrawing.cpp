@@ -111,27 +111,64 @@ void SpectrumWidget::paint (juce::Graphics& g)
         return;
 
     const auto highlightActive = isHighlightActive();
+    placeBins (count, sampleRate, plotWidth);
+    gatherPoints (count, sampleRate, plotHeight, bottom, highlightActive);
 
-    if (count != cachedBinCount || differsFloat (sampleRate, cachedSampleRate) || differsFloat (plotWidth, cachedWidth)
-        || scale != cachedScale || differsFloat (slope, cachedSlope) || (int) xPositions.size() != count)
+    if (curvePoints.size() < 2)
+        return;
+
+    curvePoints.front().x = plotInset;
+    peakPoints.front().x = plotInset;
+
+    const auto columnCount = juce::jmax (juce::roundToInt (plotWidth + plotInset) - 3, 1);
+
+    if (colorMap != 0)
+        updateBarColours (columnCount);
+
+    if (shape != 1)
+        paintBars (g, plotWidth, plotHeight, bottom, columnCount);
+
+    if (shape != 0)
+        paintCurve (g, plotWidth, bottom, columnCount);
+
+    if (peakHold)
     {
-        cachedBinCount = count;
-        cachedSampleRate = sampleRate;
-        cachedWidth = plotWidth;
-        cachedScale = scale;
-        cachedSlope = slope;
-        xPositions.resize ((size_t) count);
-        slopeGains.resize ((size_t) count);
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto f = (float) ((double) i * sampleRate / (double) n);
-            xPositions[(size_t) i] = frequencyToX (f, sampleRate, plotWidth);
-            slopeGains[(size_t) i] = slopeGain (f);
-        }
+        buildSmoothPath (peakPoints, peakPath);
+        g.setColour (ThemePalette::textSecondary.withAlpha ((juce::uint8) 178));
+        g.strokePath (peakPath, juce::PathStrokeType (1.0f));
     }
 
-    const auto reserve = (size_t) juce::jmax (0, (int) plotWidth + 8);
+    if (showNote)
+        paintNote (g, plotWidth, plotHeight, sampleRate);
+}
+
+void SpectrumWidget::placeBins (int count, double sampleRate, float plotWidth)
+{
+    if (count == cachedBinCount && ! differsFloat (sampleRate, cachedSampleRate) && ! differsFloat (plotWidth, cachedWidth)
+        && scale == cachedScale && ! differsFloat (slope, cachedSlope) && (int) xPositions.size() == count)
+        return;
+
+    cachedBinCount = count;
+    cachedSampleRate = sampleRate;
+    cachedWidth = plotWidth;
+    cachedScale = scale;
+    cachedSlope = slope;
+    xPositions.resize ((size_t) count);
+    slopeGains.resize ((size_t) count);
+    const auto n = analyser.fftSize;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto f = (float) ((double) i * sampleRate / (double) n);
+        xPositions[(size_t) i] = frequencyToX (f, sampleRate, plotWidth);
+        slopeGains[(size_t) i] = slopeGain (f);
+    }
+}
+
+void SpectrumWidget::gatherPoints (int count, double sampleRate, float plotHeight, float bottom, bool highlightActive)
+{
+    const auto n = analyser.fftSize;
+    const auto reserve = (size_t) juce::jmax (0, (int) cachedWidth + 8);     // the plot's width, as placed
     curvePoints.clear();
     peakPoints.clear();
     pointHighlights.clear();
@@ -141,6 +178,8 @@ void SpectrumWidget::paint (juce::Graphics& g)
     if (highlightActive)
         pointHighlights.reserve (reserve);
 
+    // One point per plot column: the bins that fall within a column of the last point raise it
+    // to the highest of them.
     for (int i = 1; i < count; ++i)
     {
         const auto f = (float) ((double) i * sampleRate / (double) n);
@@ -177,33 +216,6 @@ void SpectrumWidget::paint (juce::Graphics& g)
                 pointHighlights.push_back (h);
         }
     }
-
-    if (curvePoints.size() < 2)
-        return;
-
-    curvePoints.front().x = plotInset;
-    peakPoints.front().x = plotInset;
-
-    const auto columnCount = juce::jmax (juce::roundToInt (plotWidth + plotInset) - 3, 1);
-
-    if (colorMap != 0)
-        updateBarColours (columnCount);
-
-    if (shape != 1)
-        paintBars (g, plotWidth, plotHeight, bottom, columnCount);
-
-    if (shape != 0)
-        paintCurve (g, plotWidth, bottom, columnCount);
-
-    if (peakHold)
-    {
-        buildSmoothPath (peakPoints, peakPath);
-        g.setColour (ThemePalette::textSecondary.withAlpha ((juce::uint8) 178));
-        g.strokePath (peakPath, juce::PathStrokeType (1.0f));
-    }
-
-    if (showNote)
-        paintNote (g, plotWidth, plotHeight, sampleRate);
 }
 
 bool SpectrumWidget::BackdropKey::operator== (const BackdropKey& other) const noexcept
