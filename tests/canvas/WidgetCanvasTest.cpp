@@ -344,14 +344,37 @@ TEST_F (WidgetCanvasTest, EditModeReachesEveryFrameAndLeavingItClearsTheSelectio
 
 TEST_F (WidgetCanvasTest, PressAndHoldEntersEditModeUnlessDraggedOrReleased)
 {
-    // Released after 400 ms: nothing.
-    canvas->mouseDown (mouseEventAt (*canvas, 600, 400));
-    EXPECT_TRUE (canvas->isPressArmed());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-    canvas->mouseUp (mouseEventAt (*canvas, 600, 400, {}));
-    EXPECT_FALSE (canvas->isPressArmed());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-    EXPECT_FALSE (canvas->isInEditMode());
+    // The framework's timer thread wakes at least every 100 ms and counts a new timer from its
+    // last wake, so the hold may end that much early. A loaded machine can also stretch a wait
+    // of the test's past the hold: what the test checks before the hold it checks only while
+    // the hold cannot have ended yet, and a release the load made late is tried again.
+    const auto earliestHoldEnd = (juce::uint32) WidgetCanvas::pressAndHoldMs - 110;
+    const auto elapsedSince = [] (juce::uint32 start) { return juce::Time::getMillisecondCounter() - start; };
+
+    // Released before the hold ends: nothing, then or later.
+    for (int attempt = 0;; ++attempt)
+    {
+        ASSERT_LT (attempt, 10);
+        const auto pressed = juce::Time::getMillisecondCounter();
+        canvas->mouseDown (mouseEventAt (*canvas, 600, 400));
+        EXPECT_TRUE (canvas->isPressArmed());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+        const auto releasedInTime = ! canvas->isInEditMode() && elapsedSince (pressed) < earliestHoldEnd;
+        canvas->mouseUp (mouseEventAt (*canvas, 600, 400, {}));
+        EXPECT_FALSE (canvas->isPressArmed());
+
+        if (! releasedInTime)
+        {
+            canvas->setEditMode (false);
+            take();
+            continue;
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        EXPECT_FALSE (canvas->isInEditMode());
+        EXPECT_TRUE (take().isEmpty());
+        break;
+    }
 
     // Dragged: nothing.
     canvas->mouseDown (mouseEventAt (*canvas, 600, 400));
@@ -361,15 +384,19 @@ TEST_F (WidgetCanvasTest, PressAndHoldEntersEditModeUnlessDraggedOrReleased)
     EXPECT_FALSE (canvas->isInEditMode());
     EXPECT_TRUE (take().isEmpty());
 
-    // Held: edit mode after the hold time, not before. The framework's timer thread wakes at
-    // least every 100 ms and counts a new timer from its last wake, so it may fire that much early.
+    // Held: edit mode after the hold time, not before.
     const auto start = juce::Time::getMillisecondCounter();
     canvas->mouseDown (mouseEventAt (*canvas, 600, 400));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    EXPECT_FALSE (canvas->isInEditMode());
-    EXPECT_TRUE (canvas->isPressArmed());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+
+    if (const auto inEditMode = canvas->isInEditMode(); elapsedSince (start) < earliestHoldEnd)
+    {
+        EXPECT_FALSE (inEditMode);
+        EXPECT_TRUE (canvas->isPressArmed());
+    }
+
     ASSERT_TRUE (runMessagesUntil ([&] { return canvas->isInEditMode(); }, 5000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, (juce::uint32) WidgetCanvas::pressAndHoldMs - 110);
+    EXPECT_GE (elapsedSince (start), earliestHoldEnd);
     EXPECT_FALSE (canvas->isPressArmed());
     EXPECT_EQ (take(), strings ({ "edit on" }));
 
