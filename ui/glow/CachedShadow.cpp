@@ -470,12 +470,31 @@ namespace
     }
 }
 
+CachedShadow::Piece CachedShadow::makePiece (const juce::Path& part)
+{
+    const auto bounds = part.getBounds();
+    Piece piece;
+    piece.corner = { (int) std::floor (bounds.getX()), (int) std::floor (bounds.getY()) };
+    piece.local = part;
+    piece.local.applyTransform (juce::AffineTransform::translation ((float) -piece.corner.x, (float) -piece.corner.y));
+    piece.hash = 0xCBF29CE484222325ull;
+
+    for (juce::Path::Iterator it (piece.local); it.next();)
+    {
+        piece.hash = foldHash (piece.hash, (float) it.elementType);
+
+        for (auto value : { it.x1, it.y1, it.x2, it.y2, it.x3, it.y3 })
+            piece.hash = foldHash (piece.hash, value);
+    }
+
+    return piece;
+}
+
 bool CachedShadow::splitIntoPieces (const juce::Path& scaled, float reach, std::vector<Piece>& pieces) const
 {
-    // More pieces than this are checked for overlaps no faster than blurring them whole.
-    constexpr size_t mostPieces = 256;
     pieces.clear();
     juce::Path current;
+    current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
 
     const auto finish = [&]
     {
@@ -485,28 +504,11 @@ bool CachedShadow::splitIntoPieces (const juce::Path& scaled, float reach, std::
         if (pieces.size() >= mostPieces)
             return false;
 
-        const auto bounds = current.getBounds();
-        Piece piece;
-        piece.corner = { (int) std::floor (bounds.getX()), (int) std::floor (bounds.getY()) };
-        piece.local = current;
-        piece.local.applyTransform (juce::AffineTransform::translation ((float) -piece.corner.x, (float) -piece.corner.y));
-        piece.hash = 0xCBF29CE484222325ull;
-
-        for (juce::Path::Iterator it (piece.local); it.next();)
-        {
-            piece.hash = foldHash (piece.hash, (float) it.elementType);
-
-            for (auto value : { it.x1, it.y1, it.x2, it.y2, it.x3, it.y3 })
-                piece.hash = foldHash (piece.hash, value);
-        }
-
-        pieces.push_back (std::move (piece));
+        pieces.push_back (makePiece (current));
         current = {};
         current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
         return true;
     };
-
-    current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
 
     for (juce::Path::Iterator it (scaled); it.next();)
     {
@@ -526,9 +528,11 @@ bool CachedShadow::splitIntoPieces (const juce::Path& scaled, float reach, std::
         }
     }
 
-    if (! finish())
-        return false;
+    return finish() && mergeMeetingPieces (pieces, reach, scaled.isUsingNonZeroWinding()) && ! pieces.empty();
+}
 
+bool CachedShadow::mergeMeetingPieces (std::vector<Piece>& pieces, float reach, bool nonZeroWinding)
+{
     // Only pieces whose pixels (grown by the stroke and the spread) never meet add up to the
     // whole: subpaths that meet (a hole inside its outline, two shapes that overlap, the sides
     // of a polygon) are one piece, blurred together, until no two pieces meet.
@@ -549,18 +553,19 @@ bool CachedShadow::splitIntoPieces (const juce::Path& scaled, float reach, std::
                     continue;
 
                 // The later subpaths join the earlier piece, in the path's order.
-                current = {};
-                current.setUsingNonZeroWinding (scaled.isUsingNonZeroWinding());
+                juce::Path joined;
+                joined.setUsingNonZeroWinding (nonZeroWinding);
 
                 for (auto* part : { &pieces[i], &pieces[j] })
-                    current.addPath (part->local, juce::AffineTransform::translation ((float) part->corner.x, (float) part->corner.y));
+                    joined.addPath (part->local, juce::AffineTransform::translation ((float) part->corner.x, (float) part->corner.y));
 
                 pieces.erase (pieces.begin() + (std::ptrdiff_t) j);
                 pieces.erase (pieces.begin() + (std::ptrdiff_t) i);
 
-                if (! finish())
+                if (joined.isEmpty())
                     return false;
 
+                pieces.push_back (makePiece (joined));
                 std::rotate (pieces.begin() + (std::ptrdiff_t) i, pieces.end() - 1, pieces.end());
                 merged = true;
                 break;
@@ -568,7 +573,7 @@ bool CachedShadow::splitIntoPieces (const juce::Path& scaled, float reach, std::
         }
     }
 
-    return ! pieces.empty();
+    return true;
 }
 
 juce::Image CachedShadow::blurShape (const juce::Path& shape, float radius, float spread, juce::Point<int>& maskOrigin)

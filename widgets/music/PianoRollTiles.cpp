@@ -321,57 +321,64 @@ void PianoRollTiles::drawPanel (const DirectPixelTarget& target, juce::Rectangle
     if (panel.pixels.empty() || ! (key == panelKey))
     {
         panelKey = key;
-        const auto kept = std::min (height, 2 * ends + 1);
-        juce::Image image (juce::Image::ARGB, width, kept, true, juce::SoftwareImageType());
-        {
-            juce::Graphics g (image);
-            g.setColour (colour);
-            const auto placeAt = [&] (int firstRow)
-            {
-                juce::Graphics::ScopedSaveState saved (g);
-                g.reduceClipRegion (0, firstRow == 0 ? 0 : ends + 1, width, firstRow == 0 ? ends + 1 : kept);
-                g.addTransform (juce::AffineTransform::scale (scale).translated ((float) panelMargin + (float) p.stepX / barSteps,
-                                                                                  (float) (panelMargin - firstRow) + (float) p.stepY / barSteps));
-                g.fillRoundedRectangle (0.0f, 0.0f, area.getWidth(), area.getHeight(), cornerSize);
-            };
-
-            if (kept == height)
-            {
-                placeAt (0);
-            }
-            else
-            {
-                placeAt (0);
-                placeAt (height - kept);
-            }
-        }
-        copyFrom (panel, image);
-        ++renderCount;
-
-        // The kept middle row's run of the panel's one colour, around its centre.
-        panelRun = {};
-
-        if (kept < height)
-        {
-            const auto* middle = reinterpret_cast<const juce::uint32*> (panel.pixels.data() + (size_t) ends * (size_t) panel.stride);
-            auto from = width / 2, to = width / 2 + 1;
-
-            while (from > 0 && middle[from - 1] == middle[width / 2])
-                --from;
-
-            while (to < width && middle[to] == middle[width / 2])
-                ++to;
-
-            panelRun = { from, to };
-        }
+        renderPanel (area.withZeroOrigin(), cornerSize, colour, scale, p, { width, height }, ends);
     }
 
-    const auto x = p.x - panelMargin, y = p.y - panelMargin;
+    blendPanel (target, { p.x - panelMargin, p.y - panelMargin, width, height }, ends);
+}
+
+void PianoRollTiles::renderPanel (juce::Rectangle<float> area, float cornerSize, juce::Colour colour, float scale,
+                                  Placement p, juce::Point<int> size, int ends)
+{
+    const auto [width, height] = size;
+    const auto kept = std::min (height, 2 * ends + 1);
+    juce::Image image (juce::Image::ARGB, width, kept, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.setColour (colour);
+        const auto placeAt = [&] (int firstRow)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (0, firstRow == 0 ? 0 : ends + 1, width, firstRow == 0 ? ends + 1 : kept);
+            g.addTransform (juce::AffineTransform::scale (scale).translated ((float) panelMargin + (float) p.stepX / barSteps,
+                                                                              (float) (panelMargin - firstRow) + (float) p.stepY / barSteps));
+            g.fillRoundedRectangle (0.0f, 0.0f, area.getWidth(), area.getHeight(), cornerSize);
+        };
+
+        placeAt (0);
+
+        if (kept < height)
+            placeAt (height - kept);
+    }
+    copyFrom (panel, image);
+    ++renderCount;
+
+    // The kept middle row's run of the panel's one colour, around its centre.
+    panelRun = {};
+
+    if (kept < height)
+    {
+        const auto* middle = reinterpret_cast<const juce::uint32*> (panel.pixels.data() + (size_t) ends * (size_t) panel.stride);
+        auto from = width / 2, to = width / 2 + 1;
+
+        while (from > 0 && middle[from - 1] == middle[width / 2])
+            --from;
+
+        while (to < width && middle[to] == middle[width / 2])
+            ++to;
+
+        panelRun = { from, to };
+    }
+}
+
+void PianoRollTiles::blendPanel (const DirectPixelTarget& target, juce::Rectangle<int> area, int ends)
+{
+    const auto x = area.getX(), y = area.getY(), width = area.getWidth(), height = area.getHeight();
     const auto& clip = target.getClip();
 
     if (panel.height == height)
     {
-        target.blendPremultiplied (panel.pixels.data(), panel.stride, { x, y, width, height }, clip);
+        target.blendPremultiplied (panel.pixels.data(), panel.stride, area, clip);
         return;
     }
 

@@ -103,6 +103,12 @@ private:
     };
 
     static Placement place (juce::Point<float> physical, int steps) noexcept;
+
+    // The panel: its picture made (the ends and one middle row of a tall one, for size pixels
+    // in all), and blended over area with the middle row repeated.
+    void renderPanel (juce::Rectangle<float> area, float cornerSize, juce::Colour colour, float scale, Placement p,
+                      juce::Point<int> size, int ends);
+    void blendPanel (const DirectPixelTarget& target, juce::Rectangle<int> area, int ends);
     static void renderCoverage (juce::Image& image, const juce::Path& path, const juce::AffineTransform& transform);
 
     /** lengthVaries: the shape's length changes from paint to paint (a sounding bar on the now
