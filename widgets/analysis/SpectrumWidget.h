@@ -133,6 +133,9 @@ private:
     void paintGuides (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintBars (juce::Graphics&, float plotWidth, float plotHeight, float bottom, int columnCount);
     void paintCurve (juce::Graphics&, float plotWidth, float bottom, int columnCount);
+
+    /** The one-row picture of the fill's colours, a pixel a plot column. */
+    void updateFillColours (int columnCount, float fillAlpha);
     void paintNote (juce::Graphics&, float plotWidth, float plotHeight, double sampleRate);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumWidget)

@@ -325,7 +325,6 @@ void SpectrumWidget::paintBars (juce::Graphics& g, float, float plotHeight, floa
 
 void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float bottom, int columnCount)
 {
-    const auto n = curvePoints.size();
     const auto highlightActive = isHighlightActive();
     const auto amount = highlight.amount;
     const auto accent = ThemePalette::accent;
@@ -367,33 +366,7 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
 
     if (shape != 2)
     {
-        if (! fillImage.isValid() || fillImage.getWidth() != columnCount)
-            fillImage = juce::Image (juce::Image::ARGB, columnCount, 1, true);
-
-        {
-            juce::Image::BitmapData pixels (fillImage, juce::Image::BitmapData::writeOnly);
-            size_t j = 0;
-
-            for (int c = 0; c < columnCount; ++c)
-            {
-                const auto x = (float) c + plotInset;
-
-                while (j + 2 < n && curvePoints[j + 1].x < x)
-                    ++j;
-
-                const auto x0 = curvePoints[j].x;
-                const auto x1 = curvePoints[j + 1].x;
-                const auto t = juce::jlimit (0.0f, 1.0f, (x - x0) / juce::jmax (x1 - x0, 0.0001f));
-                auto k = 1.0f;
-
-                if (highlightActive && j + 1 < pointHighlights.size())
-                    k = highlightGain (amount, pointHighlights[j] + t * (pointHighlights[j + 1] - pointHighlights[j]));
-
-                const auto base = colorMap == 0 ? accent : barColours[(size_t) c];
-                auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, 0));
-                *pixel = brightenColour (base, k, k * fillAlpha).getPixelARGB();
-            }
-        }
+        updateFillColours (columnCount, fillAlpha);
 
         if (! fillLayer.paint (g, curvePath, fillImage, { plotInset, plotInset }, bottom, columnCount))
         {
@@ -414,6 +387,38 @@ void SpectrumWidget::paintCurve (juce::Graphics& g, float plotWidth, float botto
         g.setColour (accent);
 
     g.strokePath (curvePath, juce::PathStrokeType (1.5f));
+}
+
+void SpectrumWidget::updateFillColours (int columnCount, float fillAlpha)
+{
+    if (! fillImage.isValid() || fillImage.getWidth() != columnCount)
+        fillImage = juce::Image (juce::Image::ARGB, columnCount, 1, true);
+
+    // Each plot column's colour, brightened by the highlight between the points around it.
+    const auto n = curvePoints.size();
+    const auto highlightActive = isHighlightActive();
+    juce::Image::BitmapData pixels (fillImage, juce::Image::BitmapData::writeOnly);
+    size_t j = 0;
+
+    for (int c = 0; c < columnCount; ++c)
+    {
+        const auto x = (float) c + plotInset;
+
+        while (j + 2 < n && curvePoints[j + 1].x < x)
+            ++j;
+
+        const auto x0 = curvePoints[j].x;
+        const auto x1 = curvePoints[j + 1].x;
+        const auto t = juce::jlimit (0.0f, 1.0f, (x - x0) / juce::jmax (x1 - x0, 0.0001f));
+        auto k = 1.0f;
+
+        if (highlightActive && j + 1 < pointHighlights.size())
+            k = highlightGain (highlight.amount, pointHighlights[j] + t * (pointHighlights[j + 1] - pointHighlights[j]));
+
+        const auto base = colorMap == 0 ? ThemePalette::accent : barColours[(size_t) c];
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, 0));
+        *pixel = brightenColour (base, k, k * fillAlpha).getPixelARGB();
+    }
 }
 
 void SpectrumWidget::paintNote (juce::Graphics& g, float plotWidth, float plotHeight, double sampleRate)
