@@ -528,10 +528,14 @@ bool CachedShadow::splitIntoPieces (const juce::Path& scaled, float reach, std::
         }
     }
 
-    return finish() && mergeMeetingPieces (pieces, reach, scaled.isUsingNonZeroWinding()) && ! pieces.empty();
+    if (! finish())
+        return false;
+
+    mergeMeetingPieces (pieces, reach, scaled.isUsingNonZeroWinding());
+    return ! pieces.empty();
 }
 
-bool CachedShadow::mergeMeetingPieces (std::vector<Piece>& pieces, float reach, bool nonZeroWinding)
+void CachedShadow::mergeMeetingPieces (std::vector<Piece>& pieces, float reach, bool nonZeroWinding)
 {
     // Only pieces whose pixels (grown by the stroke and the spread) never meet add up to the
     // whole: subpaths that meet (a hole inside its outline, two shapes that overlap, the sides
@@ -561,10 +565,6 @@ bool CachedShadow::mergeMeetingPieces (std::vector<Piece>& pieces, float reach, 
 
                 pieces.erase (pieces.begin() + (std::ptrdiff_t) j);
                 pieces.erase (pieces.begin() + (std::ptrdiff_t) i);
-
-                if (joined.isEmpty())
-                    return false;
-
                 pieces.push_back (makePiece (joined));
                 std::rotate (pieces.begin() + (std::ptrdiff_t) i, pieces.end() - 1, pieces.end());
                 merged = true;
@@ -572,8 +572,6 @@ bool CachedShadow::mergeMeetingPieces (std::vector<Piece>& pieces, float reach, 
             }
         }
     }
-
-    return true;
 }
 
 juce::Image CachedShadow::blurShape (const juce::Path& shape, float radius, float spread, juce::Point<int>& maskOrigin)

@@ -124,11 +124,12 @@ private:
     /** A subpath (or several that meet) as a piece: moved to its bounds' whole-pixel corner and hashed. */
     static Piece makePiece (const juce::Path& part);
 
-    /** Joins pieces until no two meet within reach of each other; false where a join is empty. */
-    static bool mergeMeetingPieces (std::vector<Piece>& pieces, float reach, bool nonZeroWinding);
+    /** Joins pieces until no two meet within reach of each other. */
+    static void mergeMeetingPieces (std::vector<Piece>& pieces, float reach, bool nonZeroWinding);
 
     // More pieces than this are checked for overlaps no faster than blurring them whole.
     static constexpr size_t mostPieces = 256;
+
     bool composeFromStamps (CachedLayer&, const std::vector<Piece>&, float radius, float spread);
     bool newPiecesCostLessThanTheWhole (const CachedLayer&, const std::vector<Piece>&, float margin) const;
     static Stamp* findStamp (CachedLayer&, const Piece&);

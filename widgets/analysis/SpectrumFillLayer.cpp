@@ -67,7 +67,8 @@ SpectrumFillLayer::ColumnHeights SpectrumFillLayer::measureColumn (int column, s
     const auto first = outline.front().x;
     const auto last = outline.back().x;
     ColumnHeights measured;
-    measured.top = height;
+    auto top = height, lowest = 0.0f;
+    auto inside = 0;
 
     for (int k = 0; k < samples; ++k)
     {
@@ -87,11 +88,14 @@ SpectrumFillLayer::ColumnHeights SpectrumFillLayer::measureColumn (int column, s
         const auto t = b.x > a.x ? juce::jlimit (0.0f, 1.0f, (x - a.x) / (b.x - a.x)) : 1.0f;
         const auto y = juce::jlimit (0.0f, height, a.y + t * (b.y - a.y));
         measured.heights[(size_t) k] = y;
-        measured.top = juce::jmin (measured.top, y);
-        measured.lowest = juce::jmax (measured.lowest, y);
-        ++measured.inside;
+        top = juce::jmin (top, y);
+        lowest = juce::jmax (lowest, y);
+        ++inside;
     }
 
+    measured.top = top;
+    measured.lowest = lowest;
+    measured.inside = inside;
     return measured;
 }
 
@@ -116,21 +120,28 @@ juce::PixelARGB SpectrumFillLayer::colourOfColumn (int column, const PixelAnchor
 
 int SpectrumFillLayer::writeColumn (juce::Image::BitmapData& pixels, int column, const ColumnHeights& measured, juce::PixelARGB colour)
 {
+    // Everything the row loop reads is held locally: the pixel writes could otherwise be taken
+    // to change it, and it would be read again for every row.
     const auto height = layer.getHeight();
+    const auto heights = measured.heights;
+    const auto partial = measured.inside < samples;
     const auto firstRow = juce::jlimit (0, height, (int) std::floor (measured.top));
     const auto wholeFrom = juce::jlimit (firstRow, height, (int) std::ceil (measured.lowest));
-    auto& previousTop = tops[(size_t) column];
+    auto* const columnTop = pixels.getPixelPointer (column, 0);
+    const auto lineStride = (size_t) pixels.lineStride;
+    const auto pixelAt = [columnTop, lineStride] (int row) { return reinterpret_cast<juce::PixelARGB*> (columnTop + (size_t) row * lineStride); };
 
-    for (int r = previousTop; r < firstRow; ++r)
-        reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, r))->setARGB (0, 0, 0, 0);
+    for (int r = tops[(size_t) column]; r < firstRow; ++r)
+        pixelAt (r)->setARGB (0, 0, 0, 0);
+
+    tops[(size_t) column] = firstRow;
 
     // Below the curve a column is its colour whole; the rows that were that already, the last
     // frame, are kept as they are.
-    auto& solid = solidFrom[(size_t) column];
-    auto& solidColour = solidColours[(size_t) column];
-    const auto keptFrom = solidColour == colour.getNativeARGB() ? juce::jmax (solid, firstRow) : height;
-    solid = measured.inside < samples ? height : wholeFrom;
-    solidColour = colour.getNativeARGB();
+    const auto keptFrom = solidColours[(size_t) column] == colour.getNativeARGB() ? juce::jmax (solidFrom[(size_t) column], firstRow) : height;
+    const auto solid = partial ? height : wholeFrom;
+    solidFrom[(size_t) column] = solid;
+    solidColours[(size_t) column] = colour.getNativeARGB();
 
     for (int r = firstRow; r < height; ++r)
     {
@@ -139,9 +150,9 @@ int SpectrumFillLayer::writeColumn (juce::Image::BitmapData& pixels, int column,
 
         auto covered = 0.0f;
 
-        if (r < wholeFrom || measured.inside < samples)
+        if (r < wholeFrom || partial)
         {
-            for (const auto y : measured.heights)
+            for (const auto y : heights)
                 covered += juce::jlimit (0.0f, 1.0f, (float) r + 1.0f - y);
 
             covered /= (float) samples;
@@ -157,9 +168,8 @@ int SpectrumFillLayer::writeColumn (juce::Image::BitmapData& pixels, int column,
         if (level < 255)
             pixel.multiplyAlpha (level);
 
-        *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, r)) = pixel;
+        *pixelAt (r) = pixel;
     }
 
-    previousTop = firstRow;
     return firstRow;
 }

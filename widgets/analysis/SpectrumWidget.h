@@ -127,7 +127,7 @@ private:
     void placeBins (int count, double sampleRate, float plotWidth);
 
     /** The curve's and the peaks' points, and the highlight at each. */
-    void gatherPoints (int count, double sampleRate, float plotHeight, float bottom, bool highlightActive);
+    void gatherPoints (int count, double sampleRate, float plotWidth, float plotHeight, float bottom, bool highlightActive);
 
     void paintBackdrop (juce::Graphics&, float plotWidth, float bottom, double sampleRate);
     void paintGuides (juce::Graphics&, float plotWidth, float bottom, double sampleRate);

@@ -112,7 +112,7 @@ void SpectrumWidget::paint (juce::Graphics& g)
 
     const auto highlightActive = isHighlightActive();
     placeBins (count, sampleRate, plotWidth);
-    gatherPoints (count, sampleRate, plotHeight, bottom, highlightActive);
+    gatherPoints (count, sampleRate, plotWidth, plotHeight, bottom, highlightActive);
 
     if (curvePoints.size() < 2)
         return;
@@ -165,10 +165,10 @@ void SpectrumWidget::placeBins (int count, double sampleRate, float plotWidth)
     }
 }
 
-void SpectrumWidget::gatherPoints (int count, double sampleRate, float plotHeight, float bottom, bool highlightActive)
+void SpectrumWidget::gatherPoints (int count, double sampleRate, float plotWidth, float plotHeight, float bottom, bool highlightActive)
 {
     const auto n = analyser.fftSize;
-    const auto reserve = (size_t) juce::jmax (0, (int) cachedWidth + 8);     // the plot's width, as placed
+    const auto reserve = (size_t) juce::jmax (0, (int) plotWidth + 8);
     curvePoints.clear();
     peakPoints.clear();
     pointHighlights.clear();

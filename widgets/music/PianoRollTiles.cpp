@@ -321,7 +321,7 @@ void PianoRollTiles::drawPanel (const DirectPixelTarget& target, juce::Rectangle
     if (panel.pixels.empty() || ! (key == panelKey))
     {
         panelKey = key;
-        renderPanel (area.withZeroOrigin(), cornerSize, colour, scale, p, { width, height }, ends);
+        renderPanel (area, cornerSize, colour, scale, p, { width, height }, ends);
     }
 
     blendPanel (target, { p.x - panelMargin, p.y - panelMargin, width, height }, ends);

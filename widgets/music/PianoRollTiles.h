@@ -105,7 +105,7 @@ private:
     static Placement place (juce::Point<float> physical, int steps) noexcept;
 
     // The panel: its picture made (the ends and one middle row of a tall one, for size pixels
-    // in all), and blended over area with the middle row repeated.
+    // in all; only area's size counts), and blended over area with the middle row repeated.
     void renderPanel (juce::Rectangle<float> area, float cornerSize, juce::Colour colour, float scale, Placement p,
                       juce::Point<int> size, int ends);
     void blendPanel (const DirectPixelTarget& target, juce::Rectangle<int> area, int ends);
